@@ -1,0 +1,83 @@
+// The one error path of the system's own code.
+//
+// Every failure is a CZVExceptionClass thrown by value and caught by
+// reference, raised through ThrowZVException (always) or ThrowIfFailed (when a
+// result is negative). Codes are HRESULT-like: 0x80004005 is the generic
+// failure; module failures are 0x8004NNNN with NNNN the module's decimal number
+// written in hexadecimal; an empty owning pointer raises 0xFFFFFFFF.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kErrorGeneric = 0x80004005u;
+constexpr uint32_t kErrorEmptyPointer = 0xFFFFFFFFu;
+
+// The failure code of a module's decimal error number (21601 -> 0x80045461).
+constexpr uint32_t ModuleErrorCode(uint32_t decimalNumber) { return 0x80040000u | (decimalNumber & 0xFFFFu); }
+
+// Abstract base of the system's exceptions; CIOException derives from it too,
+// so a handler for CZVExceptionClass does not catch stream failures.
+class CZevroException {
+public:
+    virtual ~CZevroException() = default;
+    virtual const char16_t* GetText() const = 0;
+};
+
+class CZVExceptionClass : public CZevroException {
+public:
+    static constexpr int kFileChars = 260;
+    static constexpr int kMessageChars = 2048;
+    static constexpr int kStackBytes = 1024;
+
+    CZVExceptionClass(const char16_t* file, int32_t line, uint32_t code, int32_t cause);
+    CZVExceptionClass(const char* file, int32_t line, uint32_t code, int32_t cause);
+    CZVExceptionClass(const CZVExceptionClass&) = default;
+    CZVExceptionClass& operator=(const CZVExceptionClass&) = default;
+    ~CZVExceptionClass() override = default;
+
+    // The message; empty for every exception the throw functions raise.
+    const char16_t* GetText() const override { return m_Message; }
+
+    uint32_t GetCode() const { return m_Code; }
+    int32_t GetCause() const { return m_Cause; }
+    int32_t GetLine() const { return m_Line; }
+    uint32_t GetSubCode() const { return m_SubCode; }
+    const char16_t* GetFile() const { return m_File; }
+    const char* GetStackText() const { return m_StackText; }
+
+private:
+    void Fill(int32_t line, uint32_t code, int32_t cause);
+
+    // Texts live inside the object: building and copying allocates nothing.
+    char16_t m_File[kFileChars];
+    char16_t m_Message[kMessageChars];
+    char m_StackText[kStackBytes];
+    uint32_t m_Code;
+    int32_t m_Cause;
+    int32_t m_Line;
+    uint32_t m_SubCode;
+};
+
+// Always throws, with cause 1. Arguments after the code are accepted and ignored.
+template <class File, class... Ignored>
+[[noreturn]] void ThrowZVException(const File* file, int32_t line, uint32_t code, const Ignored&...)
+{
+    throw CZVExceptionClass(file, line, code, 1);
+}
+
+// Throws when result is negative, keeping the result as the cause.
+template <class File, class... Ignored>
+void ThrowIfFailed(int32_t result, const File* file, int32_t line, uint32_t code, const Ignored&...)
+{
+    if (result < 0)
+        throw CZVExceptionClass(file, line, code, result);
+}
+
+// Throws when a condition is false.
+#define ZV_THROW(code, ...) ThrowZVException(__FILE__, __LINE__, (code)__VA_OPT__(, ) __VA_ARGS__)
+#define ZV_THROW_IF_FAILED(result, code) ThrowIfFailed(static_cast<int32_t>(result), __FILE__, __LINE__, (code))
+#define ZV_CHECK(condition, code)                              \
+    do {                                                       \
+        if (!(condition))                                      \
+            ThrowZVException(__FILE__, __LINE__, (code));      \
+    } while (0)
