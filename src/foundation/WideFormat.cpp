@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
 
+#include "foundation/FloatToInt.h"
 #include "foundation/TextConvert.h"
 
 namespace {
@@ -345,7 +347,10 @@ void Store(const CScanArg& target, long long si, unsigned long long ui, double d
     if (!t)
         return;
     if (fromFloat) {
+        // Narrow integers take the truncating conversion the whole system uses.
         si = std::isfinite(d) && d < 9.2e18 && d > -9.2e18 ? static_cast<long long>(d) : INT64_MIN;
+        if (target.GetKind() != CScanArg::Kind::Int64 && target.GetKind() != CScanArg::Kind::UInt64)
+            si = FloatToInt(d);
         ui = static_cast<unsigned long long>(si);
     } else {
         d = static_cast<double>(si);
@@ -357,7 +362,14 @@ void Store(const CScanArg& target, long long si, unsigned long long ui, double d
     case CScanArg::Kind::UInt32: *static_cast<uint32_t*>(t) = static_cast<uint32_t>(ui); break;
     case CScanArg::Kind::Int64: *static_cast<int64_t*>(t) = si; break;
     case CScanArg::Kind::UInt64: *static_cast<uint64_t*>(t) = ui; break;
-    case CScanArg::Kind::Float: *static_cast<float*>(t) = static_cast<float>(d); break;
+    case CScanArg::Kind::Float:
+        // Beyond float's range a cast is undefined: saturate to infinity as the parser would.
+        if (d > FLT_MAX)
+            d = HUGE_VAL;
+        else if (d < -FLT_MAX)
+            d = -HUGE_VAL;
+        *static_cast<float*>(t) = static_cast<float>(d);
+        break;
     case CScanArg::Kind::Double: *static_cast<double*>(t) = d; break;
     case CScanArg::Kind::Char: *static_cast<char16_t*>(t) = static_cast<char16_t>(si); break;
     case CScanArg::Kind::Text: *static_cast<std::u16string*>(t) = Utf8ToUtf16(std::to_string(si)); break;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -86,6 +87,11 @@ TEST(WideScan, ReadsTheForms)
     int32_t truncated = 0;
     EXPECT_EQ(ScanWide(u"3.9", u"%f", &truncated), 1);
     EXPECT_EQ(truncated, 3);
+    EXPECT_EQ(ScanWide(u"5e9", u"%f", &truncated), 1);
+    EXPECT_EQ(truncated, INT32_MIN);  // out of range: the truncating conversion's value
+    float huge = 0;
+    EXPECT_EQ(ScanWide(u"1e300", u"%f", &huge), 1);
+    EXPECT_TRUE(std::isinf(huge));
 }
 
 TEST(WideScan, StopsAtTheFirstMismatch)
