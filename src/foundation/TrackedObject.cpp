@@ -19,7 +19,10 @@ CTrackedObject::CTrackedObject(const char* typeName, int32_t size, ITrackedObjec
 {
 }
 
-CTrackedObject::~CTrackedObject() { Release(); }
+CTrackedObject::~CTrackedObject()
+{
+    Release();
+}
 
 void CTrackedObject::Release()
 {
@@ -49,9 +52,15 @@ void CTrackedObject::AddMemberSize(const char* memberName, int32_t byteCount)
     m_MemberTotal += byteCount;
 }
 
-void CTrackedObject::SetInfoProvider(ITrackedInfoProvider* provider) { m_InfoProvider.Reset(provider); }
+void CTrackedObject::SetInfoProvider(ITrackedInfoProvider* provider)
+{
+    m_InfoProvider.Reset(provider);
+}
 
-void CTrackedObject::SetNameProvider(ITrackedNameProvider* provider) { m_NameProvider.Reset(provider); }
+void CTrackedObject::SetNameProvider(ITrackedNameProvider* provider)
+{
+    m_NameProvider.Reset(provider);
+}
 
 const char* CTrackedObject::GetName()
 {

@@ -38,23 +38,35 @@ void CEventDispatch::NotifyChildDetached(CVAsset* parent, CVAsset* child)
     Notify(&IEventDispatchListener::OnChildDetached, parent, child);
 }
 
-void CEventDispatch::NotifyAssetChanged(CVAsset* asset) { Notify(&IEventDispatchListener::OnAssetChanged, asset); }
+void CEventDispatch::NotifyAssetChanged(CVAsset* asset)
+{
+    Notify(&IEventDispatchListener::OnAssetChanged, asset);
+}
 
 void CEventDispatch::NotifyAssetCopied(CVAsset* child, CVAsset* copy)
 {
     Notify(&IEventDispatchListener::OnAssetCopied, child, copy);
 }
 
-void CEventDispatch::NotifySlideEntered(CVAsset* asset) { Notify(&IEventDispatchListener::OnSlideEntered, asset); }
+void CEventDispatch::NotifySlideEntered(CVAsset* asset)
+{
+    Notify(&IEventDispatchListener::OnSlideEntered, asset);
+}
 
-void CEventDispatch::NotifyAssetActivated(CVAsset* asset) { Notify(&IEventDispatchListener::OnAssetActivated, asset); }
+void CEventDispatch::NotifyAssetActivated(CVAsset* asset)
+{
+    Notify(&IEventDispatchListener::OnAssetActivated, asset);
+}
 
 void CEventDispatch::NotifyAssetDeactivated(CVAsset* asset)
 {
     Notify(&IEventDispatchListener::OnAssetDeactivated, asset);
 }
 
-void CEventDispatch::NotifyChildRemoved(CVAsset* child) { Notify(&IEventDispatchListener::OnChildRemoved, child); }
+void CEventDispatch::NotifyChildRemoved(CVAsset* child)
+{
+    Notify(&IEventDispatchListener::OnChildRemoved, child);
+}
 
 void CEventDispatch::NotifyBufferReleased(int32_t bufferKind, CGUID id)
 {

@@ -78,7 +78,10 @@ struct ChangeCase {
     const char* secondPass;
 };
 
-void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const ChangeCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
 
 class ListenerListChange : public ::testing::TestWithParam<ChangeCase> {};
 

@@ -72,7 +72,10 @@ std::vector<ITrackedObject*> Children(ITrackedObject& object)
     return std::vector<ITrackedObject*>(object.ChildrenBegin(), object.ChildrenEnd());
 }
 
-std::string Id(ITrackedObject& object) { return std::to_string(object.GetId()); }
+std::string Id(ITrackedObject& object)
+{
+    return std::to_string(object.GetId());
+}
 
 TEST(TrackedObject, IdsFollowOneAnotherAndAreNeverReused)
 {

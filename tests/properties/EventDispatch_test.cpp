@@ -15,9 +15,18 @@ namespace {
 
 // Assets and buffers are only passed along: stand-in addresses do.
 char g_Objects[4];
-CVAsset* Asset(int n) { return reinterpret_cast<CVAsset*>(&g_Objects[n]); }
-CSharedBuffer* Buffer(int n) { return reinterpret_cast<CSharedBuffer*>(&g_Objects[n]); }
-std::string Name(const void* p) { return p ? std::to_string(static_cast<const char*>(p) - g_Objects) : "null"; }
+CVAsset* Asset(int n)
+{
+    return reinterpret_cast<CVAsset*>(&g_Objects[n]);
+}
+CSharedBuffer* Buffer(int n)
+{
+    return reinterpret_cast<CSharedBuffer*>(&g_Objects[n]);
+}
+std::string Name(const void* p)
+{
+    return p ? std::to_string(static_cast<const char*>(p) - g_Objects) : "null";
+}
 
 // Logs "tag:Operation(arguments)" for every call, then runs its action.
 class CRecorder : public IEventDispatchListener {
