@@ -1,0 +1,56 @@
+// The properties of each component class, by component type code: the name of
+// an identifier, the identifier of a name, the ordered identifier list and the
+// default attribute. Only the fourteen component type codes are recognised,
+// compared whole; the settings groups belong to no class.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "foundation/CString.h"
+#include "properties/Attribute.h"
+#include "properties/PropertyTable.h"
+
+constexpr int32_t kTypeScene = 0x1000001;
+constexpr int32_t kTypeMaterial = 0x1000010;
+constexpr int32_t kTypeImage = 0x1000020;
+constexpr int32_t kTypeMusic = 0x1000100;
+constexpr int32_t kTypeAnimationTrack = 0x1000200;
+constexpr int32_t kTypeBehavior = 0x1000400;
+constexpr int32_t kTypeVideo = 0x1001020;
+constexpr int32_t kTypeLayer = 0x3000002;
+constexpr int32_t kTypeGroup = 0x3000004;
+constexpr int32_t kTypeModel = 0x3000008;
+constexpr int32_t kTypeLight = 0x3000040;
+constexpr int32_t kTypeCamera = 0x3000080;
+constexpr int32_t kTypeSound = 0x3000800;
+constexpr int32_t kTypeText = 0x3004000;
+
+// A component class and the groups of its properties, its own group first.
+struct CComponentClassInfo {
+    int32_t typeCode;
+    const char16_t* name;
+    std::span<const EPropertyGroup> groups;
+};
+
+// The fourteen classes, in ascending type-code order.
+std::span<const CComponentClassInfo> GetComponentClasses();
+
+// True and the name (exact case) when id is a property of the class; otherwise
+// false and empty text (also for an unknown type code).
+bool GetClassPropertyName(int32_t typeCode, int32_t id, CString& name);
+
+// True and id set when the name names a property of the class, ignoring the
+// case of a to z only. A miss leaves id alone on a known class and sets it to
+// 0 on an unknown type code.
+bool FindPropertyIdByName(int32_t typeCode, const CString& name, int32_t& id);
+
+// Appends the class's identifiers in its group order; the vector is not
+// cleared, and an unknown type code appends nothing.
+void GetClassPropertyIds(int32_t typeCode, std::vector<int32_t>& ids);
+
+// True and value pointing at the default when id is a property of the class;
+// otherwise false and null. The attribute belongs to the table: callers that
+// keep the value copy it and unshare their copy.
+bool GetClassPropertyDefault(int32_t typeCode, int32_t id, const CAttribute*& value);
