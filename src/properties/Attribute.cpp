@@ -122,19 +122,6 @@ CAttribute& CAttribute::operator=(const CAttribute& other)
     return *this;
 }
 
-CAttribute& CAttribute::operator=(CAttribute&& other) noexcept
-{
-    if (this != &other) {
-        // Taken before clearing: the source may live inside this payload.
-        int32_t type = std::exchange(other.m_Type, EEMPTY);
-        Storage payload = std::exchange(other.m_Payload, Storage{.object = nullptr});
-        Clear();
-        m_Type = type;
-        m_Payload = payload;
-    }
-    return *this;
-}
-
 void CAttribute::Clear()
 {
     void* object = std::exchange(m_Payload.object, nullptr);

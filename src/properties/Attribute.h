@@ -86,8 +86,8 @@ public:
     }
     ~CAttribute() { Clear(); }
 
+    // Also for temporaries: a same-kind assignment keeps the payload object.
     CAttribute& operator=(const CAttribute& other);
-    CAttribute& operator=(CAttribute&& other) noexcept;
     CAttribute& Assign(const CAttribute& other) { return *this = other; }
 
     void SetLong(int32_t value);

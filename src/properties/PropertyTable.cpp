@@ -35,7 +35,7 @@ consteval bool GroupsAreRuns()
     }
     return true;
 }
-static_assert(GroupsAreRuns(), "every group is listed in one piece");
+static_assert(GroupsAreRuns(), "every group is one run of rows");
 
 // Row of each number 0..201, -1 where the number names no property.
 constexpr std::array<int16_t, kLastPropertyId + 1> MakeRowIndex()

@@ -1,0 +1,79 @@
+// Property reads and writes of a component-sized container (24 properties)
+// against a plain vector of (id, float) pairs scanned the same way: the
+// BM_Container* times divided by BM_PlainScan give the ratio.
+#include <benchmark/benchmark.h>
+
+#include <utility>
+#include <vector>
+
+#include "properties/PropertyContainer.h"
+
+namespace {
+
+constexpr int32_t kProperties = 24;
+
+CPropertyContainer MakeContainer()
+{
+    CPropertyContainer container;
+    for (int32_t id = 1; id <= kProperties; ++id)
+        container.SetFloat(id, static_cast<float>(id));
+    container.SetVector3Property(kProperties + 1, CSharedVector3::Make(1.0f, 2.0f, 3.0f));
+    return container;
+}
+
+void BM_PlainScan(benchmark::State& state)
+{
+    std::vector<std::pair<int32_t, float>> pairs;
+    for (int32_t id = kProperties; id >= 1; --id)
+        pairs.emplace_back(id, static_cast<float>(id));
+    int32_t wanted = 1;  // the oldest: found last
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(wanted);
+        float value = 0;
+        for (const auto& pair : pairs) {
+            if (pair.first == wanted) {
+                value = pair.second;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_PlainScan);
+
+void BM_ContainerGetFloat(benchmark::State& state)
+{
+    CPropertyContainer container = MakeContainer();
+    int32_t wanted = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(wanted);
+        benchmark::DoNotOptimize(container.GetFloat(wanted));
+    }
+}
+BENCHMARK(BM_ContainerGetFloat);
+
+// Alternating values, so every write is a change and is signalled.
+void BM_ContainerSetFloat(benchmark::State& state)
+{
+    CPropertyContainer container = MakeContainer();
+    float value = 0;
+    for (auto _ : state) {
+        value = value == 0 ? 1.0f : 0.0f;
+        benchmark::DoNotOptimize(container.SetFloat(1, value));
+    }
+}
+BENCHMARK(BM_ContainerSetFloat);
+
+// A shared value written into the stored object.
+void BM_ContainerSetSharedVector(benchmark::State& state)
+{
+    CPropertyContainer container = MakeContainer();
+    CSharedVector3 value = CSharedVector3::Make(0.0f, 0.0f, 0.0f);
+    for (auto _ : state) {
+        value->x += 1.0f;
+        benchmark::DoNotOptimize(container.SetVector3Property(kProperties + 1, value));
+    }
+}
+BENCHMARK(BM_ContainerSetSharedVector);
+
+}  // namespace
