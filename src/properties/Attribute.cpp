@@ -124,8 +124,10 @@ CAttribute& CAttribute::operator=(const CAttribute& other)
 
 void CAttribute::Clear()
 {
-    void* object = std::exchange(m_Payload.object, nullptr);
-    int32_t type = std::exchange(m_Type, EEMPTY);
+    const int32_t type = std::exchange(m_Type, EEMPTY);
+    const bool inlineKind = type == ELONG || type == EFLOAT || type == EBOOLEAN || type == ESHORT;
+    void* object = inlineKind ? nullptr : m_Payload.object;
+    m_Payload.object = nullptr;
     switch (type) {
     case EVECTOR2: delete static_cast<CVector2*>(object); break;
     case EVECTOR3: delete static_cast<CVector3*>(object); break;
