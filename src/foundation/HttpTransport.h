@@ -1,0 +1,51 @@
+// What the system needs from an HTTP client: one request, the head of its
+// final response and its body read piece by piece. The platform layer
+// installs the real transport at start-up; until one is installed every
+// request fails, so nothing here touches the network by itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct CHttpRequest {
+    std::string method = "GET";
+    std::string url;                   // escaped; UTF-8
+    std::string userAgent;
+    std::vector<std::string> headers;  // "Name: value"
+    std::string body;                  // sent as it is with "POST"
+    bool useProxySettings = true;      // false: always connect directly
+};
+
+// One request and its answer, used by one thread, except Abort.
+class IHttpExchange {
+public:
+    virtual ~IHttpExchange() = default;
+    // Sends the request and waits for the head of the final answer, following
+    // redirects. False when no answer came (refused, time-out, certificate,
+    // a redirect to another scheme, abort).
+    virtual bool Start() = 0;
+    // The answer's status; 0 before one came.
+    virtual int32_t GetStatus() const = 0;
+    // The Content-Type of the answer; empty when it has none.
+    virtual std::string GetContentType() const = 0;
+    // Up to count bytes of the body: the number read, 0 at its end, -1 when
+    // the transfer failed or was aborted.
+    virtual int32_t Read(void* buffer, int32_t count) = 0;
+    // From any thread: ends the transfer; a blocked Start or Read returns
+    // its failure at once.
+    virtual void Abort() = 0;
+    // What went wrong last, for the log.
+    virtual std::string GetFailureText() const = 0;
+};
+
+class IHttpTransport {
+public:
+    virtual ~IHttpTransport() = default;
+    virtual std::unique_ptr<IHttpExchange> CreateExchange(const CHttpRequest& request) = 0;
+};
+
+// Installs the transport (null removes it); callable from any thread.
+void SetHttpTransport(std::shared_ptr<IHttpTransport> transport);
+std::shared_ptr<IHttpTransport> GetHttpTransport();
