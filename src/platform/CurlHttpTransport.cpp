@@ -1,0 +1,293 @@
+// Note: libcurl's handle type is also called CURL; this file never sees the
+// system's URL class, so the name here is always libcurl's.
+#include "platform/CurlHttpTransport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr int kPollMilliseconds = 1000;  // upper bound; Abort wakes the poll at once
+
+void InitialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool StartsWithNoCase(const char* text, size_t length, const char* prefix)
+{
+    size_t n = std::strlen(prefix);
+    if (length < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+class CCurlExchange : public IHttpExchange {
+public:
+    CCurlExchange(const CHttpRequest& request, const CCurlTransportOptions& options)
+    {
+        m_Easy = curl_easy_init();
+        m_Multi = curl_multi_init();
+        if (!m_Easy || !m_Multi || !Configure(request, options) || curl_multi_add_handle(m_Multi, m_Easy) != CURLM_OK) {
+            m_Failure = "cannot set up the transfer";
+            m_Broken = true;
+        }
+    }
+
+    ~CCurlExchange() override
+    {
+        if (m_Multi && m_Easy)
+            curl_multi_remove_handle(m_Multi, m_Easy);
+        if (m_Easy)
+            curl_easy_cleanup(m_Easy);
+        if (m_Multi)
+            curl_multi_cleanup(m_Multi);
+        curl_slist_free_all(m_Headers);
+    }
+
+    bool Start() override
+    {
+        if (m_Broken)
+            return false;
+        PumpUntil([this] { return m_HeadDone || HasPending() || m_Paused; });
+        if (m_Aborted.load()) {
+            m_Failure = "aborted";
+            return false;
+        }
+        if (m_Done && m_Result != CURLE_OK) {
+            NoteCurlFailure();
+            return false;
+        }
+        if (GetStatus() <= 0) {
+            m_Failure = "no answer";
+            return false;
+        }
+        return true;
+    }
+
+    int32_t GetStatus() const override
+    {
+        long code = 0;
+        if (m_Easy)
+            curl_easy_getinfo(m_Easy, CURLINFO_RESPONSE_CODE, &code);
+        return static_cast<int32_t>(code);
+    }
+
+    std::string GetContentType() const override
+    {
+        char* type = nullptr;
+        if (m_Easy && curl_easy_getinfo(m_Easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+            return type;
+        return std::string();
+    }
+
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        if (m_Broken || count < 0)
+            return -1;
+        if (count == 0)
+            return 0;
+        PumpUntil([this] { return HasPending(); });
+        if (m_Aborted.load())
+            return -1;
+        if (HasPending()) {
+            size_t n = std::min(static_cast<size_t>(count), m_Pending.size() - m_PendingAt);
+            std::memcpy(buffer, m_Pending.data() + m_PendingAt, n);
+            m_PendingAt += n;
+            return static_cast<int32_t>(n);
+        }
+        if (m_Result != CURLE_OK) {
+            NoteCurlFailure();
+            return -1;
+        }
+        return 0;
+    }
+
+    void Abort() override
+    {
+        m_Aborted.store(true);
+        if (m_Multi)
+            curl_multi_wakeup(m_Multi);  // documented as safe from any thread
+    }
+
+    std::string GetFailureText() const override { return m_Failure; }
+
+private:
+    bool Configure(const CHttpRequest& request, const CCurlTransportOptions& options)
+    {
+        m_ErrorText[0] = 0;
+        for (const std::string& header : request.headers)
+            m_Headers = curl_slist_append(m_Headers, header.c_str());
+        // No "100-continue" round trip before a posted body.
+        m_Headers = curl_slist_append(m_Headers, "Expect:");
+
+        bool ok = true;
+        auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(m_Easy, option, value) == CURLE_OK; };
+        set(CURLOPT_URL, request.url.c_str());
+        set(CURLOPT_USERAGENT, request.userAgent.c_str());
+        set(CURLOPT_HTTPHEADER, m_Headers);
+        set(CURLOPT_ERRORBUFFER, m_ErrorText);
+        set(CURLOPT_NOSIGNAL, 1L);
+        // Only the web: a redirect cannot lead to a file, ftp or other scheme.
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_FOLLOWLOCATION, 1L);
+        set(CURLOPT_MAXREDIRS, options.maxRedirects);
+        // Certificates and host names are always checked; nothing turns it off.
+        set(CURLOPT_SSL_VERIFYPEER, 1L);
+        set(CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options.trustFile.empty()) {
+            set(CURLOPT_CAINFO, options.trustFile.c_str());
+            curl_easy_setopt(m_Easy, CURLOPT_CAPATH, nullptr);
+        }
+        set(CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        set(CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds);
+        if (!request.useProxySettings)
+            set(CURLOPT_PROXY, "");  // empty: direct, whatever the environment says
+        set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        if (request.method == "POST") {
+            set(CURLOPT_POST, 1L);
+            set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            set(CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+        } else if (request.method == "GET") {
+            set(CURLOPT_HTTPGET, 1L);
+        } else {
+            set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+        set(CURLOPT_WRITEFUNCTION, &CCurlExchange::OnBody);
+        set(CURLOPT_WRITEDATA, this);
+        set(CURLOPT_HEADERFUNCTION, &CCurlExchange::OnHeader);
+        set(CURLOPT_HEADERDATA, this);
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, &CCurlExchange::OnProgress);
+        set(CURLOPT_XFERINFODATA, this);
+        return ok;
+    }
+
+    bool HasPending() const { return m_PendingAt < m_Pending.size(); }
+
+    // Runs the transfer on this thread until ready() holds, it ends or it is
+    // aborted. At most one piece of the body waits here at a time: further
+    // pieces pause the transfer, so the rest stays in the connection.
+    template <class Ready>
+    void PumpUntil(Ready ready)
+    {
+        while (!ready() && !m_Done && !m_Aborted.load()) {
+            if (m_Paused) {
+                m_Paused = false;
+                curl_easy_pause(m_Easy, CURLPAUSE_CONT);  // may deliver the held piece at once
+                continue;
+            }
+            int running = 0;
+            if (curl_multi_perform(m_Multi, &running) != CURLM_OK) {
+                m_Done = true;
+                m_Result = CURLE_FAILED_INIT;
+                break;
+            }
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(m_Multi, &left)) {
+                if (message->msg == CURLMSG_DONE) {
+                    m_Done = true;
+                    m_Result = message->data.result;
+                }
+            }
+            if (ready() || m_Done || m_Paused)
+                continue;
+            curl_multi_poll(m_Multi, nullptr, 0, kPollMilliseconds, nullptr);
+        }
+    }
+
+    void NoteCurlFailure()
+    {
+        m_Failure = m_ErrorText[0] ? m_ErrorText : curl_easy_strerror(m_Result);
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* self)
+    {
+        auto* exchange = static_cast<CCurlExchange*>(self);
+        size_t total = size * count;
+        if (exchange->m_Aborted.load())
+            return total == 0 ? 1 : 0;  // any other count ends the transfer
+        if (exchange->HasPending()) {
+            exchange->m_Paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        exchange->m_Pending.assign(data, total);
+        exchange->m_PendingAt = 0;
+        return total;
+    }
+
+    // Tells when the head of the final answer is complete: not an interim
+    // (1xx) one, and not a redirect that is about to be followed.
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self)
+    {
+        auto* exchange = static_cast<CCurlExchange*>(self);
+        size_t length = size * count;
+        if (StartsWithNoCase(data, length, "http/")) {
+            const char* space = static_cast<const char*>(std::memchr(data, ' ', length));
+            exchange->m_HeadStatus = space ? std::atoi(space + 1) : 0;
+            exchange->m_SawLocation = false;
+            exchange->m_HeadDone = false;
+        } else if (StartsWithNoCase(data, length, "location:")) {
+            exchange->m_SawLocation = true;
+        } else if ((length == 2 && data[0] == '\r') || (length == 1 && data[0] == '\n')) {
+            int status = exchange->m_HeadStatus;
+            bool interim = status >= 100 && status < 200;
+            bool redirected = status >= 300 && status < 400 && exchange->m_SawLocation;
+            exchange->m_HeadDone = !interim && !redirected;
+        }
+        return length;
+    }
+
+    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<CCurlExchange*>(self)->m_Aborted.load() ? 1 : 0;
+    }
+
+    CURL* m_Easy = nullptr;
+    CURLM* m_Multi = nullptr;
+    curl_slist* m_Headers = nullptr;
+    char m_ErrorText[CURL_ERROR_SIZE];
+    std::string m_Failure;
+    std::string m_Pending;
+    size_t m_PendingAt = 0;
+    std::atomic<bool> m_Aborted{false};
+    bool m_Broken = false;
+    bool m_Paused = false;
+    bool m_Done = false;
+    CURLcode m_Result = CURLE_OK;
+    bool m_HeadDone = false;
+    bool m_SawLocation = false;
+    int m_HeadStatus = 0;
+};
+
+class CCurlHttpTransport : public IHttpTransport {
+public:
+    explicit CCurlHttpTransport(const CCurlTransportOptions& options) : m_Options(options) {}
+
+    std::unique_ptr<IHttpExchange> CreateExchange(const CHttpRequest& request) override
+    {
+        return std::make_unique<CCurlExchange>(request, m_Options);
+    }
+
+private:
+    CCurlTransportOptions m_Options;
+};
+
+}  // namespace
+
+std::shared_ptr<IHttpTransport> CreateCurlHttpTransport(const CCurlTransportOptions& options)
+{
+    InitialiseCurlOnce();
+    return std::make_shared<CCurlHttpTransport>(options);
+}

@@ -1,0 +1,260 @@
+#include "platform/CurlHttpTransport.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <future>
+#include <thread>
+
+#include "foundation/Connection.h"
+#include "foundation/HTTPUtils.h"
+#include "foundation/PointerTestSupport.h"
+#include "foundation/ScratchDirectory.h"
+#include "platform/LoopbackHttpServer.h"
+#include "platform/TlsTestServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadAll(CInputStream& in)
+{
+    std::string out;
+    char buffer[5000];
+    while (int32_t n = in.Read(buffer, sizeof buffer))
+        out.append(buffer, static_cast<size_t>(n));
+    return out;
+}
+
+std::string ReadExactly(CInputStream& in, size_t count)
+{
+    std::string out;
+    char buffer[512];
+    while (out.size() < count) {
+        int32_t n = in.Read(buffer, static_cast<int32_t>(std::min(sizeof buffer, count - out.size())));
+        if (n == 0)
+            break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+CURL URLOf(const std::string& text) { return CURL(CString::FromAnsi(text.c_str())); }
+
+class CurlHttpTransport : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Whatever proxy the machine has, loopback is reached directly.
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        Install({});
+    }
+    void TearDown() override { SetHttpTransport(nullptr); }
+
+    void Install(const CCurlTransportOptions& options) { SetHttpTransport(CreateCurlHttpTransport(options)); }
+
+    CLoopbackHttpServer server;
+};
+
+std::string AllByteValues(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return bytes;
+}
+
+TEST_F(CurlHttpTransport, ConnectionReadsTheExactBytes)
+{
+    const std::string body = AllByteValues(300 * 1024);
+    server.Answer("/media/file.bin", 200, body, {"Content-Type: application/x-zm"});
+
+    auto connection = CConnection::Create(URLOf(server.URL("/media/file.bin")));
+    CInputStream* in = connection->GetInputStream();
+    EXPECT_EQ(in->GetContentType().ToUtf8(), "application/x-zm");
+    EXPECT_EQ(ReadAll(*in), body);
+
+    std::vector<CReceivedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/media/file.bin");
+    EXPECT_EQ(requests[0].Header("user-agent"), "X");
+}
+
+TEST_F(CurlHttpTransport, EscapedAddressesReachTheServer)
+{
+    server.Answer("/my%20docs/caf%C3%A9.zm?x=1", 200, "found");
+    auto connection = CConnection::Create(URLOf(server.URL("/my docs/caf\xC3\xA9.zm?x=1")));
+    EXPECT_EQ(ReadAll(*connection->GetInputStream()), "found");
+}
+
+TEST_F(CurlHttpTransport, MissingPathsAndRefusedConnectionsFailWithTheGenericCode)
+{
+    auto missing = CConnection::Create(URLOf(server.URL("/missing.zm")));
+    EXPECT_EQ(ExceptionCodeOf([&] { missing->GetInputStream(); }), kErrorGeneric);
+
+    server.Answer("/error", 500, "boom");
+    auto failing = CConnection::Create(URLOf(server.URL("/error")));
+    EXPECT_EQ(ExceptionCodeOf([&] { failing->GetInputStream(); }), kErrorGeneric);
+
+    uint16_t closedPort;
+    {
+        CLoopbackHttpServer gone;
+        closedPort = gone.Port();
+    }
+    auto refused = CConnection::Create(URLOf("http://127.0.0.1:" + std::to_string(closedPort) + "/a"));
+    EXPECT_EQ(ExceptionCodeOf([&] { refused->GetInputStream(); }), kErrorGeneric);
+}
+
+TEST_F(CurlHttpTransport, RedirectsAreFollowedOnlyToTheWeb)
+{
+    server.Answer("/target", 200, "arrived");
+    server.Answer("/to-target", 302, "", {"Location: " + server.URL("/target")});
+    server.Answer("/to-file", 302, "", {"Location: file:///etc/hostname"});
+    server.Answer("/to-ftp", 301, "", {"Location: ftp://127.0.0.1:" + std::to_string(server.Port()) + "/x"});
+    server.Answer("/loop", 302, "", {"Location: /loop"});
+
+    auto followed = CConnection::Create(URLOf(server.URL("/to-target")));
+    EXPECT_EQ(ReadAll(*followed->GetInputStream()), "arrived");
+    for (const char* target : {"/to-file", "/to-ftp", "/loop"}) {
+        auto refused = CConnection::Create(URLOf(server.URL(target)));
+        EXPECT_EQ(ExceptionCodeOf([&] { refused->GetInputStream(); }), kErrorGeneric) << target;
+    }
+}
+
+TEST_F(CurlHttpTransport, SlowBodyIsReadAsItArrives)
+{
+    const std::string first = AllByteValues(100 * 1024);
+    const std::string second = "and the rest";
+    bool gateOpened = false;
+    server.Route("/slow", [&](const CReceivedRequest&, CReplyChannel& reply) {
+        reply.SendHead(200, {"Content-Length: " + std::to_string(first.size() + second.size())});
+        reply.Send(first);
+        // Held back until the reader has had the first part: a reader that
+        // waited for the whole body would wait here until the limit.
+        gateOpened = server.WaitForGate(20s);
+        reply.Send(second);
+    });
+    auto connection = CConnection::Create(URLOf(server.URL("/slow")));
+    CInputStream* in = connection->GetInputStream();
+    EXPECT_EQ(ReadExactly(*in, first.size()), first);
+    server.OpenGate();
+    EXPECT_EQ(ReadAll(*in), second);
+    EXPECT_TRUE(gateOpened);
+}
+
+TEST_F(CurlHttpTransport, AbortFromAnotherThreadEndsABlockedRead)
+{
+    server.Route("/stall", [&](const CReceivedRequest&, CReplyChannel& reply) {
+        reply.SendHead(200, {"Content-Length: 1000"});
+        reply.Send("0123456789");
+        server.WaitForGate(30s);
+    });
+    CInetInputStream stream;
+    stream.Open(URLOf(server.URL("/stall")));
+    EXPECT_EQ(ReadExactly(stream, 10), "0123456789");
+
+    std::future<bool> reader = std::async(std::launch::async, [&] {
+        char buffer[16];
+        try {
+            stream.Read(buffer, sizeof buffer);
+        } catch (const CIOException&) {
+            return true;
+        }
+        return false;
+    });
+    std::this_thread::sleep_for(100ms);  // most likely blocked by now; raising is required either way
+    stream.Abort();
+    ASSERT_EQ(reader.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(reader.get());
+    server.OpenGate();
+}
+
+TEST_F(CurlHttpTransport, StalledTransferEndsAfterTheStallTime)
+{
+    CCurlTransportOptions options;
+    options.stallTimeoutSeconds = 1;
+    Install(options);
+    server.Route("/stall", [&](const CReceivedRequest&, CReplyChannel& reply) {
+        reply.SendHead(200, {"Content-Length: 1000"});
+        reply.Send("abc");
+        server.WaitForGate(30s);
+    });
+    auto connection = CConnection::Create(URLOf(server.URL("/stall")));
+    CInputStream* in = connection->GetInputStream();
+    EXPECT_EQ(ReadExactly(*in, 3), "abc");
+    char buffer[16];
+    EXPECT_THROW(in->Read(buffer, sizeof buffer), CIOException);
+    server.OpenGate();
+}
+
+TEST_F(CurlHttpTransport, PostReachesTheServerAsUtf8Xml)
+{
+    server.Answer("/submit", 500, "server trouble");
+    const CString body(u"<score name=\"caf\u00e9\">\u20ac \U0001F600</score>");
+    EXPECT_TRUE(HTTPPostXML(CString::FromAnsi(server.URL("/submit").c_str()), body, true));
+
+    std::vector<CReceivedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const CReceivedRequest& post = requests[0];
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(post.target, "/submit");
+    EXPECT_EQ(post.Header("content-type"), "text/xml");
+    EXPECT_EQ(post.Header("user-agent"), "ZevroClient");
+    EXPECT_EQ(post.body, "<score name=\"caf\xC3\xA9\">\xE2\x82\xAC \xF0\x9F\x98\x80</score>");
+    EXPECT_EQ(post.Header("content-length"), std::to_string(post.body.size()));
+    EXPECT_EQ(post.Header("expect"), "");
+
+    EXPECT_FALSE(HTTPPostXML(CString::FromAnsi(server.URL("/submit").c_str()), body, false));
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(CurlHttpTransport, DownloadWritesTheFile)
+{
+    CScratchDirectory dir;
+    const std::string body = AllByteValues(5000);
+    server.Answer("/file.bin", 200, body);
+    int32_t progressTotal = 0;
+    struct CProgress : IDownloadProgress {
+        int32_t& total;
+        explicit CProgress(int32_t& t) : total(t) {}
+        void OnBytesWritten(int32_t count) override { total += count; }
+    } progress(progressTotal);
+
+    EXPECT_EQ(DownloadURLToFile("Downloader", server.URL("/file.bin").c_str(), dir.Of("got.bin").c_str(), &progress), 0u);
+    EXPECT_EQ(dir.Read("got.bin"), body);
+    EXPECT_EQ(progressTotal, 5000);
+    EXPECT_EQ(server.Requests().back().Header("user-agent"), "Downloader");
+    EXPECT_EQ(DownloadURLToFile("D", server.URL("/missing").c_str(), dir.Of("none.bin").c_str(), nullptr), kErrorGeneric);
+}
+
+TEST_F(CurlHttpTransport, HttpsVerifiesTheCertificateAndTheHostName)
+{
+    CScratchDirectory dir;
+    std::filesystem::create_directory(dir.Of("right"));
+    std::filesystem::create_directory(dir.Of("wrong"));
+    CTlsTestServer rightName(dir.Of("right"), "IP:127.0.0.1");
+    CTlsTestServer wrongName(dir.Of("wrong"), "DNS:elsewhere.invalid");
+    ASSERT_TRUE(rightName.Started());
+    ASSERT_TRUE(wrongName.Started());
+
+    // Self-signed and not trusted by the system: refused.
+    CInetInputStream untrusted;
+    EXPECT_EQ(ExceptionCodeOf([&] { untrusted.Open(URLOf(rightName.URL("/"))); }), kErrorGeneric);
+
+    // Trusted, with the name that was asked for: real bytes over TLS.
+    CCurlTransportOptions trusting;
+    trusting.trustFile = rightName.CertificateFile();
+    Install(trusting);
+    CInetInputStream trusted;
+    trusted.Open(URLOf(rightName.URL("/")));
+    EXPECT_NE(ReadAll(trusted).find("<HTML>"), std::string::npos);
+
+    // Trusted, but issued for another name: refused.
+    trusting.trustFile = wrongName.CertificateFile();
+    Install(trusting);
+    CInetInputStream misnamed;
+    EXPECT_EQ(ExceptionCodeOf([&] { misnamed.Open(URLOf(wrongName.URL("/"))); }), kErrorGeneric);
+}
+
+}  // namespace

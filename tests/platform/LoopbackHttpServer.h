@@ -1,0 +1,80 @@
+// A small HTTP/1.1 server for tests, on 127.0.0.1 and a port the system picks.
+// It serves one connection at a time on its own thread, records every request
+// and answers by route; unknown routes get 404. Every answer closes its
+// connection. A gate lets a handler hold its answer until the test opens it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+struct CReceivedRequest {
+    std::string method;
+    std::string target;
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+
+    std::string Header(const std::string& lowerName) const
+    {
+        auto it = headers.find(lowerName);
+        return it == headers.end() ? std::string() : it->second;
+    }
+};
+
+class CReplyChannel {
+public:
+    explicit CReplyChannel(int socket) : m_Socket(socket) {}
+    // Status line, the given headers and "Connection: close".
+    bool SendHead(int status, const std::vector<std::string>& headers);
+    // False once the client has gone.
+    bool Send(std::string_view bytes);
+
+private:
+    int m_Socket;
+};
+
+class CLoopbackHttpServer {
+public:
+    using Handler = std::function<void(const CReceivedRequest&, CReplyChannel&)>;
+
+    CLoopbackHttpServer();
+    ~CLoopbackHttpServer();
+    CLoopbackHttpServer(const CLoopbackHttpServer&) = delete;
+    CLoopbackHttpServer& operator=(const CLoopbackHttpServer&) = delete;
+
+    void Route(const std::string& target, Handler handler);
+    // A whole answer with Content-Length.
+    void Answer(const std::string& target, int status, const std::string& body,
+                std::vector<std::string> headers = {});
+
+    uint16_t Port() const { return m_Port; }
+    std::string URL(const std::string& target) const;
+    std::vector<CReceivedRequest> Requests() const;
+
+    // For handlers: waits until the test opens the gate (true) or the limit
+    // passes or the server stops (false).
+    bool WaitForGate(std::chrono::seconds limit);
+    void OpenGate();
+
+private:
+    void Serve();
+    void HandleConnection(int client);
+
+    int m_Listener = -1;
+    uint16_t m_Port = 0;
+    std::atomic<bool> m_Stopping{false};
+    mutable std::mutex m_Lock;
+    std::condition_variable m_GateChanged;
+    bool m_GateOpen = false;
+    std::map<std::string, Handler> m_Routes;
+    std::vector<CReceivedRequest> m_Requests;
+    std::thread m_Thread;
+};
