@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -126,7 +127,7 @@ TEST_F(CurlHttpTransport, SlowBodyIsReadAsItArrives)
 {
     const std::string first = AllByteValues(100 * 1024);
     const std::string second = "and the rest";
-    bool gateOpened = false;
+    std::atomic<bool> gateOpened{false};
     server.Route("/slow", [&](const CReceivedRequest&, CReplyChannel& reply) {
         reply.SendHead(200, {"Content-Length: " + std::to_string(first.size() + second.size())});
         reply.Send(first);
