@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   zlib1g-dev libdw-dev libcurl4-openssl-dev uuid-dev libsigc++-3.0-dev
   libexpat1-dev libpng-dev libjpeg62-turbo-dev libfontconfig-dev libfreetype-dev
-  libssl-dev openssl python3 ca-certificates
+  libssl-dev openssl python3 ca-certificates xdg-utils
 )
 
 missing=()

@@ -33,8 +33,8 @@ public:
     // Up to count bytes of the body: the number read, 0 at its end, -1 when
     // the transfer failed or was aborted.
     virtual int32_t Read(void* buffer, int32_t count) = 0;
-    // From any thread: ends the transfer; a blocked Start or Read returns
-    // its failure at once.
+    // From any thread while the owner keeps the exchange alive: ends the
+    // transfer; a blocked Start or Read returns its failure at once.
     virtual void Abort() = 0;
     // What went wrong last, for the log.
     virtual std::string GetFailureText() const = 0;

@@ -257,7 +257,7 @@ private:
     CURL* m_Easy = nullptr;
     CURLM* m_Multi = nullptr;
     curl_slist* m_Headers = nullptr;
-    char m_ErrorText[CURL_ERROR_SIZE];
+    char m_ErrorText[CURL_ERROR_SIZE] = {};
     std::string m_Failure;
     std::string m_Pending;
     size_t m_PendingAt = 0;
