@@ -20,7 +20,10 @@ namespace {
 
 constexpr size_t kCombineBufferChars = 1024;
 
-bool StatPath(const CString& path, struct stat& info) { return ::stat(path.GetAnsiText(), &info) == 0; }
+bool StatPath(const CString& path, struct stat& info)
+{
+    return ::stat(path.GetAnsiText(), &info) == 0;
+}
 
 // Removes one entry of the folder dirFd, a directory with everything in it,
 // without ever following a link. True when its own removal succeeded.
@@ -110,7 +113,10 @@ int32_t CFilePath::GetFileSize() const
     return ok ? static_cast<int32_t>(static_cast<uint32_t>(info.st_size)) : -1;
 }
 
-int CFilePath::Create() const { return ::open(GetAnsiText(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }
+int CFilePath::Create() const
+{
+    return ::open(GetAnsiText(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
 
 bool CFilePath::MoveTo(const CString& target) const
 {
@@ -142,7 +148,10 @@ void CFilePath::SetReadOnly(bool readOnly) const
     ::chmod(GetAnsiText(), mode);
 }
 
-void CFilePath::ShellOpen() const { OpenInDesktop(*this); }
+void CFilePath::ShellOpen() const
+{
+    OpenInDesktop(*this);
+}
 
 namespace {
 

@@ -25,7 +25,7 @@ public:
     // After the last "."; empty without one.
     CString GetExtension() const;
     bool Exists() const;
-    bool IsFile() const;  // exists and is not a directory
+    bool IsFile() const;      // exists and is not a directory
     bool IsWritable() const;  // exists and its owner may write it
     // The low 32 bits of the size; -1 when the file cannot be opened.
     int32_t GetFileSize() const;

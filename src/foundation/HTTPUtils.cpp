@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t kPostURLChars = 2048;   // longest address, terminator included
+constexpr size_t kPostURLChars = 2048;    // longest address, terminator included
 constexpr int32_t kDownloadChunk = 1023;  // bytes per read of a download
 
 // Internal failure codes of a download; callers see the generic one.
@@ -21,7 +21,10 @@ constexpr uint32_t kDownloadOpenFailed = ModuleErrorCode(21602);
 constexpr uint32_t kDownloadCreateFailed = ModuleErrorCode(21603);
 constexpr uint32_t kDownloadWriteFailed = ModuleErrorCode(21604);
 
-std::string EscapedUtf8(const std::u16string& text) { return Utf16ToUtf8(EscapeURLText(text)); }
+std::string EscapedUtf8(const std::u16string& text)
+{
+    return Utf16ToUtf8(EscapeURLText(text));
+}
 
 }  // namespace
 
@@ -98,7 +101,8 @@ uint32_t DownloadURLToFile(const char* userAgent, const char* url, const char* f
         file->Close();
         return 0;
     } catch (const CZVExceptionClass& e) {
-        ZV_LOG(LOG_LOADER, u"TRANSM: download of %S failed (0x%08lX)", url ? url : "", static_cast<unsigned long>(e.GetCode()));
+        ZV_LOG(LOG_LOADER, u"TRANSM: download of %S failed (0x%08lX)", url ? url : "",
+               static_cast<unsigned long>(e.GetCode()));
         return kErrorGeneric;
     } catch (...) {
         return kErrorGeneric;

@@ -33,9 +33,9 @@ int32_t IsInternetConnected(bool& connected);
 
 struct CHostRequest {
     CString url;
-    CString target;    // browser window or frame name; empty for the default
-    CString postData;  // empty: nothing to post
-    CString headers;   // extra request headers separated by ";"
+    CString target;      // browser window or frame name; empty for the default
+    CString postData;    // empty: nothing to post
+    CString headers;     // extra request headers separated by ";"
     int32_t value1 = 0;  // passed along by the script, not read by the navigation
     int32_t value2 = 0;
 };

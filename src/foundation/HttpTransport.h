@@ -11,7 +11,7 @@
 
 struct CHttpRequest {
     std::string method = "GET";
-    std::string url;                   // escaped; UTF-8
+    std::string url;  // escaped; UTF-8
     std::string userAgent;
     std::vector<std::string> headers;  // "Name: value"
     std::string body;                  // sent as it is with "POST"

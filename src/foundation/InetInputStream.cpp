@@ -6,12 +6,15 @@
 
 namespace {
 
-constexpr size_t kEscapedURLChars = 4168;   // longest escaped address, terminator included
+constexpr size_t kEscapedURLChars = 4168;  // longest escaped address, terminator included
 constexpr size_t kContentTypeBytes = 259;  // longest Content-Type kept
 
 }  // namespace
 
-CInetInputStream::~CInetInputStream() { Close(); }
+CInetInputStream::~CInetInputStream()
+{
+    Close();
+}
 
 void CInetInputStream::Open(const CURL& url)
 {

@@ -29,7 +29,10 @@ CInputStream* CRFileConnection::GetInputStream()
     return m_Input.get();
 }
 
-COutputStream* CRFileConnection::GetOutputStream() { ThrowIOException(); }
+COutputStream* CRFileConnection::GetOutputStream()
+{
+    ThrowIOException();
+}
 
 CString CRFileConnection::GetLocalPath()
 {

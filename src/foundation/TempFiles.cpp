@@ -82,7 +82,10 @@ CTempFileRecord& Record()
 
 }  // namespace
 
-CString GetTempFilesFolder() { return CString::FromAnsi(Record().Folder().c_str()); }
+CString GetTempFilesFolder()
+{
+    return CString::FromAnsi(Record().Folder().c_str());
+}
 
 CString MakeTempFileName()
 {
@@ -119,6 +122,12 @@ void DeleteTemporaryFiles()
         ::unlink(path.GetAnsiText());
 }
 
-std::vector<CString> GetRecordedTempFiles() { return Record().List(); }
+std::vector<CString> GetRecordedTempFiles()
+{
+    return Record().List();
+}
 
-void ForgetTempFile(const CString& path) { Record().Forget(path); }
+void ForgetTempFile(const CString& path)
+{
+    Record().Forget(path);
+}

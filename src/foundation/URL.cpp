@@ -26,7 +26,10 @@ CString LocalPathOf(const std::u16string& prepared, size_t bufferChars)
 
 }  // namespace
 
-CURL::CURL(const CString& text) : m_Text(text) { Canonicalise(); }
+CURL::CURL(const CString& text) : m_Text(text)
+{
+    Canonicalise();
+}
 
 CURL::CURL(const CString& base, const CString& relative)
     : m_Text(base.IsEmpty() ? relative : CombineURL(base, relative))
@@ -34,7 +37,10 @@ CURL::CURL(const CString& base, const CString& relative)
     Canonicalise();
 }
 
-CURL CURL::CreateRelative(const CString& base, const CString& relative) { return CURL(CombineURL(base, relative)); }
+CURL CURL::CreateRelative(const CString& base, const CString& relative)
+{
+    return CURL(CombineURL(base, relative));
+}
 
 void CURL::Canonicalise()
 {
@@ -97,7 +103,10 @@ CString CURL::GetEscapedLocalPath() const
     return LocalPathOf(EscapeURLText(ViewOf(m_Text)), kEscapedPathBufferChars);
 }
 
-bool CURL::IsValid() const { return IsValidURLText(ViewOf(m_Text)); }
+bool CURL::IsValid() const
+{
+    return IsValidURLText(ViewOf(m_Text));
+}
 
 CString CombineURL(const CString& base, const CString& relative)
 {

@@ -6,8 +6,14 @@
 
 namespace {
 
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool IsAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 int HexValue(char16_t c)
 {
@@ -67,17 +73,17 @@ bool IsUnsafe(char16_t c)
     if (c <= 0x20 || c == 0x7F)
         return true;
     switch (c) {
-    case u'"':
-    case u'<':
-    case u'>':
-    case u'^':
-    case u'`':
-    case u'{':
-    case u'|':
-    case u'}':
-        return true;
-    default:
-        return false;
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'^':
+        case u'`':
+        case u'{':
+        case u'|':
+        case u'}':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -266,9 +272,10 @@ std::u16string EscapeURLText(std::u16string_view text)
             else
                 out += c;
         } else {
-            size_t n = (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-                           ? 2
-                           : 1;
+            size_t n =
+                (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+                    ? 2
+                    : 1;
             for (unsigned char byte : Utf16ToUtf8(text.data() + i, n))
                 AppendPercentByte(out, byte);
             i += n - 1;

@@ -131,7 +131,9 @@ private:
         m_Headers = curl_slist_append(m_Headers, "Expect:");
 
         bool ok = true;
-        auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(m_Easy, option, value) == CURLE_OK; };
+        auto set = [&](CURLoption option, auto value) {
+            ok = ok && curl_easy_setopt(m_Easy, option, value) == CURLE_OK;
+        };
         set(CURLOPT_URL, request.url.c_str());
         set(CURLOPT_USERAGENT, request.userAgent.c_str());
         set(CURLOPT_HTTPHEADER, m_Headers);
@@ -207,10 +209,7 @@ private:
         }
     }
 
-    void NoteCurlFailure()
-    {
-        m_Failure = m_ErrorText[0] ? m_ErrorText : curl_easy_strerror(m_Result);
-    }
+    void NoteCurlFailure() { m_Failure = m_ErrorText[0] ? m_ErrorText : curl_easy_strerror(m_Result); }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* self)
     {

@@ -102,7 +102,9 @@ std::string AppendedFile(const std::string& prefix, const std::string& payload, 
 TEST(Connection, AppendedDataOpensAtItsOffset)
 {
     CScratchDirectory dir;
-    const std::string prefix = "\x7F" "ELF program bytes";
+    const std::string prefix =
+        "\x7F"
+        "ELF program bytes";
     const std::string payload = "appended presentation";
     std::string file = AppendedFile(prefix, payload, static_cast<uint32_t>(prefix.size()));
     dir.Write("player", file);

@@ -17,7 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string Text(const CString& s) { return s.ToU16String(); }
+std::u16string Text(const CString& s)
+{
+    return s.ToU16String();
+}
 
 TEST(FilePath, NameAndExtension)
 {

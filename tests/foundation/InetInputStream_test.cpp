@@ -47,7 +47,7 @@ TEST(InetInputStream, OpensWithAgentXAndReadsTheBody)
 
 TEST(InetInputStream, StatusBelow300IsRequired)
 {
-    const std::pair<int32_t, bool> cases[] = {{200, true}, {204, true}, {299, true}, {300, false},
+    const std::pair<int32_t, bool> cases[] = {{200, true},  {204, true},  {299, true}, {300, false},
                                               {302, false}, {404, false}, {500, false}};
     for (auto [status, opens] : cases) {
         CScopedScriptedTransport transport;

@@ -15,7 +15,7 @@ struct CScriptedAnswer {
     int32_t status = 200;
     std::string contentType;
     std::string body;
-    bool breaksOff = false;       // after the body, the transfer fails
+    bool breaksOff = false;        // after the body, the transfer fails
     bool stallsAfterBody = false;  // after the body, Read waits until Abort
 };
 

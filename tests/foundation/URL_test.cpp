@@ -8,7 +8,10 @@
 
 namespace {
 
-std::u16string Text(const CString& s) { return s.ToU16String(); }
+std::u16string Text(const CString& s)
+{
+    return s.ToU16String();
+}
 
 struct CCanonicalCase {
     const char16_t* input;
@@ -127,7 +130,8 @@ TEST(URL, CombineFollowsTheRelativeReferenceRules)
     };
     for (const auto& c : cases) {
         CString combined = CombineURL(CString(c.base), CString(c.relative));
-        EXPECT_EQ(Text(combined), c.expected) << "base " << CString(c.base).ToUtf8() << " + " << CString(c.relative).ToUtf8();
+        EXPECT_EQ(Text(combined), c.expected)
+            << "base " << CString(c.base).ToUtf8() << " + " << CString(c.relative).ToUtf8();
     }
     // Too long to combine: the relative text alone.
     std::u16string longName(2100, u'n');

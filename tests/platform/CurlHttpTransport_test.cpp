@@ -40,7 +40,10 @@ std::string ReadExactly(CInputStream& in, size_t count)
     return out;
 }
 
-CURL URLOf(const std::string& text) { return CURL(CString::FromAnsi(text.c_str())); }
+CURL URLOf(const std::string& text)
+{
+    return CURL(CString::FromAnsi(text.c_str()));
+}
 
 class CurlHttpTransport : public testing::Test {
 protected:
@@ -222,11 +225,13 @@ TEST_F(CurlHttpTransport, DownloadWritesTheFile)
         void OnBytesWritten(int32_t count) override { total += count; }
     } progress(progressTotal);
 
-    EXPECT_EQ(DownloadURLToFile("Downloader", server.URL("/file.bin").c_str(), dir.Of("got.bin").c_str(), &progress), 0u);
+    EXPECT_EQ(DownloadURLToFile("Downloader", server.URL("/file.bin").c_str(), dir.Of("got.bin").c_str(), &progress),
+              0u);
     EXPECT_EQ(dir.Read("got.bin"), body);
     EXPECT_EQ(progressTotal, 5000);
     EXPECT_EQ(server.Requests().back().Header("user-agent"), "Downloader");
-    EXPECT_EQ(DownloadURLToFile("D", server.URL("/missing").c_str(), dir.Of("none.bin").c_str(), nullptr), kErrorGeneric);
+    EXPECT_EQ(DownloadURLToFile("D", server.URL("/missing").c_str(), dir.Of("none.bin").c_str(), nullptr),
+              kErrorGeneric);
 }
 
 TEST_F(CurlHttpTransport, HttpsVerifiesTheCertificateAndTheHostName)

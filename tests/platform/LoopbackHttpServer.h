@@ -52,8 +52,7 @@ public:
 
     void Route(const std::string& target, Handler handler);
     // A whole answer with Content-Length.
-    void Answer(const std::string& target, int status, const std::string& body,
-                std::vector<std::string> headers = {});
+    void Answer(const std::string& target, int status, const std::string& body, std::vector<std::string> headers = {});
 
     uint16_t Port() const { return m_Port; }
     std::string URL(const std::string& target) const;

@@ -53,9 +53,9 @@ CTlsTestServer::CTlsTestServer(const std::string& folder, const std::string& sub
     : m_Certificate(folder + "/cert.pem")
 {
     std::string key = folder + "/key.pem";
-    if (!RunToSuccess({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                       "-nodes", "-keyout", key, "-out", m_Certificate, "-days", "1", "-subj", "/CN=zm test",
-                       "-addext", "subjectAltName=" + subjectAltName}))
+    if (!RunToSuccess({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                       "-keyout", key, "-out", m_Certificate, "-days", "1", "-subj", "/CN=zm test", "-addext",
+                       "subjectAltName=" + subjectAltName}))
         return;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)

@@ -18,11 +18,13 @@ TEST(XdgDesktopLauncher, PassesTheTargetAsOneUninterpretedArgument)
     CScratchDirectory dir;
     // Stands in for xdg-open: records its arguments, one per NUL.
     const std::string program = dir.Of("fake-open");
-    dir.Write("fake-open", "#!/bin/sh\nd=$(dirname \"$0\")\nprintf '%s\\0' \"$@\" > \"$d/args.tmp\" && mv \"$d/args.tmp\" \"$d/args\"\n");
+    dir.Write(
+        "fake-open",
+        "#!/bin/sh\nd=$(dirname \"$0\")\nprintf '%s\\0' \"$@\" > \"$d/args.tmp\" && mv \"$d/args.tmp\" \"$d/args\"\n");
     fs::permissions(program, fs::perms::owner_all);
 
-    const std::string target = "/docs/a b;touch " + dir.Of("injected") + " $(touch " + dir.Of("substituted") +
-                               ")'\"*.zm";
+    const std::string target =
+        "/docs/a b;touch " + dir.Of("injected") + " $(touch " + dir.Of("substituted") + ")'\"*.zm";
     SetDesktopLauncher(CreateXdgDesktopLauncher(program));
     EXPECT_TRUE(OpenInDesktop(CString::FromAnsi(target.c_str())));
     EXPECT_FALSE(OpenInDesktop(CString()));
