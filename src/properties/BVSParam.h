@@ -26,6 +26,25 @@ public:
 
     CString GetName() const { return m_Name; }
     void SetName(const CString& name) { m_Name = name; }
+    const CString& GetFormalName() const { return m_FormalName; }
+    void SetFormalName(const CString& name) { m_FormalName = name; }
+    const CString& GetHelp() const { return m_Help; }
+    void SetHelp(const CString& help) { m_Help = help; }
+    // Minimum and maximum both 0: no range given.
+    float GetMin() const { return m_Min; }
+    float GetMax() const { return m_Max; }
+    void SetRange(float min, float max)
+    {
+        m_Min = min;
+        m_Max = max;
+    }
+    bool IsAnimatable() const { return m_Animatable; }
+    void SetAnimatable(bool animatable) { m_Animatable = animatable; }
+    // 1 hidden ... 5 shared; 0 for none.
+    int32_t GetPublishLevel() const { return m_PublishLevel; }
+    void SetPublishLevel(int32_t level) { m_PublishLevel = level; }
+    bool IsReadOnly() const { return m_ReadOnly; }
+    void SetReadOnly(bool readOnly) { m_ReadOnly = readOnly; }
     // The attribute tag of the value; 0 when unset.
     int32_t GetType() const { return m_Type; }
     // Plain vectors, rotations and colours (tags 4 to 7) are refused with the

@@ -108,9 +108,15 @@ public:
     CDynamicParamHolder& GetDynamicParams();
     // True only when the holder exists and holds a parameter; never makes it.
     bool HasDynamicParams() const;
+    // The holder when it exists, else null; never makes it.
+    const CDynamicParamHolder* FindDynamicParams() const { return m_DynamicParams.Get(); }
 
     // Listeners connect slots taking the identifier; emission is synchronous.
     ChangeSignal& GetChangeSignal() { return m_ChangeSignal; }
+
+protected:
+    // Makes the entry array when missing, so that InsertOrAssign stores.
+    void EnsureRecords() { Records(); }
 
 private:
     std::vector<CPropertyEntry>& Records();
