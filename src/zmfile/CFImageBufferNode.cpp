@@ -20,12 +20,9 @@ size_t CCFImageBufferNode::PreparePixels(int32_t bytesPerPixel)
     m_BytesPerPixel = 0;
     m_Data = {};
     m_PixelCount = 0;
-    if (bytesPerPixel < 1 || bytesPerPixel > 4 || m_Width <= 0 || m_Height <= 0)
+    if (bytesPerPixel < 1 || bytesPerPixel > 4 || !IsImageShapeAllowed(m_Width, m_Height, bytesPerPixel))
         ThrowCanonicalException();
-    const int64_t bytes = int64_t{m_Width} * m_Height * bytesPerPixel;
-    if (bytes > kMaxPixelBytes)
-        ThrowCanonicalException();
-    return static_cast<size_t>(bytes);
+    return static_cast<size_t>(int64_t{m_Width} * m_Height * bytesPerPixel);
 }
 
 void CCFImageBufferNode::AllocatePixels(int32_t bytesPerPixel)

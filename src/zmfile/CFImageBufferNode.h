@@ -12,14 +12,10 @@
 #include <vector>
 
 #include "zmfile/CFNode.h"
+#include "zmfile/ImagePixelFormat.h"
 
 class CCFImageBufferNode : public CCFNode {
 public:
-    // The largest pixel block a node takes (width x height x bytes per pixel,
-    // computed in 64 bits): 256 MiB, an 8192 x 8192 RGBA image. Images come
-    // from files, and a hostile header must not make a huge allocation.
-    static constexpr int64_t kMaxPixelBytes = int64_t{1} << 28;
-
     CCFImageBufferNode() : CCFNode(kCFNodeImageBuffer) {}
     ~CCFImageBufferNode() override = default;
 
@@ -34,9 +30,10 @@ public:
     // Frees the data (pixels or encoded block), then sets the shape.
     void SetDimensions(int32_t width, int32_t height);
 
-    // Uninitialised pixels for the current width and height. Both must be
-    // above 0 and the block within kMaxPixelBytes, else CCanonicalException
-    // and the node holds no data.
+    // Pixels for the current width and height. Both must be above 0 and the
+    // block within kMaxImageBytes (shapes come from files: a hostile header
+    // must not make a huge allocation), else CCanonicalException and the node
+    // holds no data.
     void AllocGrey() { AllocatePixels(1); }
     void AllocGreyAlpha() { AllocatePixels(2); }
     void AllocRGB() { AllocatePixels(3); }

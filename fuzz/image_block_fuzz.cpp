@@ -1,0 +1,77 @@
+// Decodes arbitrary bytes as an encoded image block, as a block read whole,
+// and as the complete PNG and JPEG files a block may carry: every outcome
+// must be pixels or the system's own exception, never a crash, an over-read
+// or a huge allocation. Small images that decode are encoded again, and PNG
+// must then give back the very same pixels.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "foundation/BufferStream.h"
+#include "foundation/DataStream.h"
+#include "foundation/MemoryIOStream.h"
+#include "zmfile/ImageBlockHeader.h"
+#include "zmfile/ImageCompressor.h"
+#include "zmfile/JPEGDecompressor.h"
+#include "zmfile/PNGDecompressor.h"
+
+namespace {
+
+struct Reader {
+    explicit Reader(std::vector<uint8_t>& bytes) { stream.SetData(bytes.data(), static_cast<int32_t>(bytes.size())); }
+    CFixedByteBuffer buffer;
+    CByteBufferInputStream stream{&buffer};
+    CDataInputStream in{&stream};
+};
+
+void RoundTrip(CCFImageBufferNode& node, int32_t type)
+{
+    CMemoryStream memory;
+    CDataOutputStream out(memory.GetOutputStream());
+    ImageCompressor compressor;
+    compressor.SetQuality(type, 75.0f);
+    compressor.CompressCFImage(node, out);
+    CDataInputStream in(memory.GetInputStream());
+    CCFImageBufferNode back;
+    ImageCompressor().DecompressCFImage(in, back);
+    if (back.GetDataSize() != node.GetDataSize() || back.GetPixelFormat() != node.GetPixelFormat())
+        std::abort();
+    if (type == 0 && !std::equal(back.GetPixelData(), back.GetPixelData() + back.GetDataSize(), node.GetPixelData()))
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> bytes(data, data + size);
+    try {
+        Reader reader(bytes);
+        CCFImageBufferNode node;
+        ImageCompressor().DecompressCFImage(reader.in, node);
+        if (node.GetPixelCount() <= 4096) {
+            RoundTrip(node, 0);
+            RoundTrip(node, 1);
+        }
+    } catch (const CZevroException&) {
+    }
+    try {
+        Reader reader(bytes);
+        ImagePixelFormat format;
+        ImageCompressor().ReadFormat(reader.in, format);
+        Reader again(bytes);
+        ReadEncodedImageBlock(again.in, static_cast<int32_t>(size));
+    } catch (const CZevroException&) {
+    }
+    if (size > kImageBlockHeaderBytes) {
+        try {
+            PNGDecompressor().Decompress(bytes.data() + kImageBlockHeaderBytes, size - kImageBlockHeaderBytes);
+        } catch (const CZevroException&) {
+        }
+        try {
+            JPEGDecompressor().Decompress(bytes.data() + kImageBlockHeaderBytes, size - kImageBlockHeaderBytes);
+        } catch (const CZevroException&) {
+        }
+    }
+    return 0;
+}

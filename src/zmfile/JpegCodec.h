@@ -1,0 +1,65 @@
+// JPEG encoding and decoding in memory over libjpeg.
+//
+// libjpeg reports errors through an exit hook that must not return. Ours
+// jumps back to a guard around the library call, and the system's error is
+// raised afterwards from ordinary code: nothing unwinds through the library,
+// and no object with a destructor lives in the skipped frames.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <csetjmp>
+#include <vector>
+
+#include <jpeglib.h>
+
+// Appends one JPEG stream to out: components 1 (greyscale) or 3 (RGB), taken
+// from pixels of pixelStride bytes starting at firstChannel; the library's
+// defaults with the given quality (0..100). Raises kErrorJpegCodec when
+// libjpeg fails.
+void AppendJpegStream(std::vector<uint8_t>& out, const uint8_t* pixels, int32_t width, int32_t height,
+                      int32_t pixelStride, int32_t firstChannel, int32_t components, int32_t quality);
+
+struct JpegStreamInfo {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int32_t components = 0;
+};
+
+// Decodes one JPEG stream from the start of a memory block; several streams
+// may follow one another, and GetConsumed tells where the next one begins.
+// Data that ends early is closed with an end-of-image marker, so the library
+// never reads past the block (the missing rows come out flat). Every library
+// failure raises kErrorJpegCodec.
+class CJpegStreamReader {
+public:
+    CJpegStreamReader(const uint8_t* data, size_t size);
+    ~CJpegStreamReader();
+    CJpegStreamReader(const CJpegStreamReader&) = delete;
+    CJpegStreamReader& operator=(const CJpegStreamReader&) = delete;
+
+    JpegStreamInfo ReadHeader();
+    // Decodes into outComponents bytes (1 grey, 3 RGB) per pixel, pixel (x, y)
+    // at pixels + (y x width + x) x pixelStride + firstChannel. The block of
+    // pixelBytes bytes must hold the stream's whole image.
+    void Decode(int32_t outComponents, uint8_t* pixels, size_t pixelBytes, int32_t pixelStride, int32_t firstChannel);
+    // Bytes of the block the stream took: all of them when it ended early.
+    size_t GetConsumed() const;
+
+    struct Source {
+        jpeg_source_mgr manager;
+        size_t size;
+        bool ended;
+    };
+    struct ErrorExit {
+        jpeg_error_mgr manager;
+        std::jmp_buf jump;
+    };
+
+private:
+    jpeg_decompress_struct m_Info{};
+    ErrorExit m_Error{};
+    Source m_Source{};
+    jpeg_progress_mgr m_Progress{};
+};

@@ -1,0 +1,103 @@
+// Synthetic images and encoded-block plumbing for the image codec tests and
+// the fuzz seed generator.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "foundation/BufferStream.h"
+#include "foundation/DataStream.h"
+#include "foundation/MemoryIOStream.h"
+#include "zmfile/CFImageBufferNode.h"
+#include "zmfile/ImageBlockHeader.h"
+#include "zmfile/ImageCompressor.h"
+
+namespace imagetest {
+
+// Smooth gradients (so that JPEG stays close) with a different ramp per channel.
+inline std::unique_ptr<CCFImageBufferNode> MakeImage(int32_t width, int32_t height, int32_t bytesPerPixel)
+{
+    auto node = std::make_unique<CCFImageBufferNode>();
+    node->SetDimensions(width, height);
+    std::vector<uint8_t> pixels;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t channels[4] = {20 + x * 200 / width, 20 + y * 200 / height,
+                                         60 + (x + y) * 120 / (width + height), 240 - x * 150 / width};
+            for (int32_t c = 0; c < bytesPerPixel; ++c)
+                pixels.push_back(static_cast<uint8_t>(channels[bytesPerPixel == 2 && c == 1 ? 3 : c]));
+        }
+    }
+    node->AdoptPixels(std::move(pixels), bytesPerPixel);
+    return node;
+}
+
+inline std::vector<uint8_t> Compress(CCFImageBufferNode& node, int32_t type, float quality)
+{
+    ImageCompressor compressor;
+    compressor.SetQuality(type, quality);
+    CMemoryStream memory;
+    CDataOutputStream out(memory.GetOutputStream());
+    compressor.CompressCFImage(node, out);
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+    memory.GetDataAndSize(data, size);
+    return std::vector<uint8_t>(data, data + size);
+}
+
+// Reads bytes in place through a fixed buffer.
+struct BytesReader {
+    explicit BytesReader(std::vector<uint8_t> data) : bytes(std::move(data))
+    {
+        stream.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
+    }
+    std::vector<uint8_t> bytes;
+    CFixedByteBuffer buffer;
+    CByteBufferInputStream stream{&buffer};
+    CDataInputStream in{&stream};
+};
+
+inline std::unique_ptr<CCFImageBufferNode> Decompress(const std::vector<uint8_t>& block)
+{
+    BytesReader reader(block);
+    auto node = std::make_unique<CCFImageBufferNode>();
+    ImageCompressor().DecompressCFImage(reader.in, *node);
+    return node;
+}
+
+// The block's index-th little-endian 32-bit word (0 size, 1 tag, 2 version,
+// 3 codec, 4..15 the pixel-format record).
+inline uint32_t Word(const std::vector<uint8_t>& block, size_t index)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value |= uint32_t{block.at(index * 4 + i)} << (8 * i);
+    return value;
+}
+
+inline void SetWord(std::vector<uint8_t>& block, size_t index, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        block.at(index * 4 + i) = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A block of the given codec around codec bytes, with a pixel-format record.
+inline std::vector<uint8_t> MakeBlock(int32_t codec, const ImagePixelFormat& format, const std::vector<uint8_t>& body)
+{
+    CMemoryStream memory;
+    CDataOutputStream out(memory.GetOutputStream());
+    ImageBlockHeader header;
+    header.blockSize = static_cast<uint32_t>(64 + body.size());
+    header.codec = codec;
+    header.format = format;
+    WriteImageHeader(out, header);
+    out.WriteExact(body.data(), static_cast<int32_t>(body.size()));
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+    memory.GetDataAndSize(data, size);
+    return std::vector<uint8_t>(data, data + size);
+}
+
+}  // namespace imagetest
