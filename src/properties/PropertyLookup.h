@@ -9,23 +9,9 @@
 #include <vector>
 
 #include "foundation/CString.h"
+#include "foundation/ComponentTypes.h"  // the type codes
 #include "properties/Attribute.h"
 #include "properties/PropertyTable.h"
-
-constexpr int32_t kTypeScene = 0x1000001;
-constexpr int32_t kTypeMaterial = 0x1000010;
-constexpr int32_t kTypeImage = 0x1000020;
-constexpr int32_t kTypeMusic = 0x1000100;
-constexpr int32_t kTypeAnimationTrack = 0x1000200;
-constexpr int32_t kTypeBehavior = 0x1000400;
-constexpr int32_t kTypeVideo = 0x1001020;
-constexpr int32_t kTypeLayer = 0x3000002;
-constexpr int32_t kTypeGroup = 0x3000004;
-constexpr int32_t kTypeModel = 0x3000008;
-constexpr int32_t kTypeLight = 0x3000040;
-constexpr int32_t kTypeCamera = 0x3000080;
-constexpr int32_t kTypeSound = 0x3000800;
-constexpr int32_t kTypeText = 0x3004000;
 
 // A component class and the groups of its properties, its own group first.
 struct CComponentClassInfo {
