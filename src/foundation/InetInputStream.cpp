@@ -31,7 +31,7 @@ void CInetInputStream::Open(const CURL& url)
 
     CHttpRequest request;
     request.url = Utf16ToUtf8(escaped);
-    request.userAgent = kUserAgent;
+    request.userAgent = std::string(kUserAgent);
     std::unique_ptr<IHttpExchange> exchange = transport->CreateExchange(request);
     if (!exchange)
         Fail("no exchange");
