@@ -50,6 +50,27 @@ bool HasString(const FcPattern* pattern, const char* object, std::string_view te
     return false;
 }
 
+// Whether the pattern names the family with that style. Family and style
+// names come in matching lists (typographic and legacy names, languages): a
+// family takes the style at its own index, or the last one when there are
+// fewer styles.
+bool HasFamilyStyle(const FcPattern* pattern, std::string_view family, std::string_view style)
+{
+    FcChar8* name = nullptr;
+    FcChar8* styleName = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        if (!EqualsIgnoringCase(reinterpret_cast<const char*>(name), family))
+            continue;
+        int j = i;
+        while (j > 0 && FcPatternGetString(pattern, FC_STYLE, j, &styleName) != FcResultMatch)
+            --j;
+        if (FcPatternGetString(pattern, FC_STYLE, j, &styleName) == FcResultMatch &&
+            EqualsIgnoringCase(reinterpret_cast<const char*>(styleName), style))
+            return true;
+    }
+    return false;
+}
+
 bool FileOf(const FcPattern* pattern, std::string& path, int32_t& faceIndex)
 {
     FcChar8* file = nullptr;
@@ -121,8 +142,7 @@ private:
             const FcPattern* font = fonts->fonts[i];
             std::string candidate;
             int32_t index = 0;
-            if (!IsOutline(font) || !HasString(font, FC_FAMILY, family) || !HasString(font, FC_STYLE, style) ||
-                !FileOf(font, candidate, index))
+            if (!IsOutline(font) || !HasFamilyStyle(font, family, style) || !FileOf(font, candidate, index))
                 continue;
             if (!found || candidate < path || (candidate == path && index < faceIndex)) {
                 path = candidate;
