@@ -6,7 +6,10 @@ const CRegistryHive::CKey kEmptyRoot;
 
 // The folded paths of the keys below a key other than the root run from
 // folded + "\" up to, not including, folded + "]" ("]" follows "\").
-std::string BelowFirst(const std::string& folded) { return folded.empty() ? std::string() : folded + "\\"; }
+std::string BelowFirst(const std::string& folded)
+{
+    return folded.empty() ? std::string() : folded + "\\";
+}
 
 }  // namespace
 
@@ -93,7 +96,10 @@ int32_t CRegistryHive::CreateKey(const std::string& path)
     return kRegSuccess;
 }
 
-bool CRegistryHive::HasKey(const std::string& path) const { return Find(path) != nullptr; }
+bool CRegistryHive::HasKey(const std::string& path) const
+{
+    return Find(path) != nullptr;
+}
 
 int32_t CRegistryHive::QueryValue(const std::string& path, const std::string& name, CRegistryValue& value) const
 {

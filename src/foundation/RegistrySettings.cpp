@@ -13,9 +13,15 @@ constexpr size_t kReadStringBytes = 260;
 std::mutex g_RootPathLock;
 CString g_RootPath;
 
-std::string Ansi(const CString& text) { return text.GetAnsiText(); }
+std::string Ansi(const CString& text)
+{
+    return text.GetAnsiText();
+}
 
-std::string PathOf(const CRegistryKey& key) { return Ansi(key.path); }
+std::string PathOf(const CRegistryKey& key)
+{
+    return Ansi(key.path);
+}
 
 CRegistryValue DwordValue(uint32_t value)
 {
@@ -44,16 +50,22 @@ CRegistryValue StringValue(const CString& text)
     return result;
 }
 
-bool IsDword(const CRegistryValue& value) { return value.type == kRegDword && value.data.size() == 4; }
+bool IsDword(const CRegistryValue& value)
+{
+    return value.type == kRegDword && value.data.size() == 4;
+}
 
 // A string value that fits in limit bytes and ends with its zero.
 bool IsReadableString(const CRegistryValue& value, size_t limit)
 {
-    return (value.type == kRegSz || value.type == kRegExpandSz) && !value.data.empty() &&
-           value.data.size() <= limit && value.data.back() == 0;
+    return (value.type == kRegSz || value.type == kRegExpandSz) && !value.data.empty() && value.data.size() <= limit &&
+           value.data.back() == 0;
 }
 
-const char* TextOf(const CRegistryValue& value) { return reinterpret_cast<const char*>(value.data.data()); }
+const char* TextOf(const CRegistryValue& value)
+{
+    return reinterpret_cast<const char*>(value.data.data());
+}
 
 // Reads one value of root + subKey, opened for reading.
 bool ReadValue(const CString& subKey, const CString& name, const CRegistryKey& root, CRegistryValue& value)
@@ -104,7 +116,10 @@ CRegistrySettings::CRegistrySettings(const CRegistryKey& root, const CString& pa
     Open(root, path, false);
 }
 
-CRegistrySettings::CRegistrySettings(const CRegistrySettings& other) { Open(other.m_Root, other.m_Path, false); }
+CRegistrySettings::CRegistrySettings(const CRegistrySettings& other)
+{
+    Open(other.m_Root, other.m_Path, false);
+}
 
 CRegistrySettings& CRegistrySettings::operator=(const CRegistrySettings& other)
 {
@@ -145,7 +160,10 @@ CRegistrySettings CRegistrySettings::ForCurrentUserSubKey(const CString& subKey)
     return CRegistrySettings(CRegistryKey::CurrentUser(), GetRootPath() + CString(u"\\") + subKey);
 }
 
-std::string CRegistrySettings::StorePath() const { return PathOf(GetKey()); }
+std::string CRegistrySettings::StorePath() const
+{
+    return PathOf(GetKey());
+}
 
 int32_t CRegistrySettings::Write(const CString& name, const CRegistryValue& value)
 {
@@ -172,7 +190,10 @@ CString CRegistrySettings::GetString(const CString& name, const CString& default
     return CString::FromAnsi(TextOf(value));
 }
 
-void CRegistrySettings::SetDWORD(const CString& name, uint32_t value) { Write(name, DwordValue(value)); }
+void CRegistrySettings::SetDWORD(const CString& name, uint32_t value)
+{
+    Write(name, DwordValue(value));
+}
 
 uint32_t CRegistrySettings::GetDWORD(const CString& name, uint32_t defaultValue) const
 {

@@ -30,8 +30,8 @@ enum ERegistryType : uint32_t {
 // Results, numbered as the registry's; 0 is success.
 enum ERegistryResult : int32_t {
     kRegSuccess = 0,
-    kRegFileNotFound = 2,  // no such key or value
-    kRegAccessDenied = 5,  // the hive cannot be written
+    kRegFileNotFound = 2,   // no such key or value
+    kRegAccessDenied = 5,   // the hive cannot be written
     kRegInvalidHandle = 6,  // the key is not open
     kRegWriteFault = 29,    // the hive file could not be replaced
     kRegInvalidParameter = 87,
@@ -46,8 +46,8 @@ struct CRegistryValue {
 };
 
 // Limits of names, as the registry has them.
-constexpr size_t kRegistryMaxKeyNameBytes = 255;   // one path component
-constexpr size_t kRegistryMaxKeyDepth = 512;       // components of a path
+constexpr size_t kRegistryMaxKeyNameBytes = 255;  // one path component
+constexpr size_t kRegistryMaxKeyDepth = 512;      // components of a path
 constexpr size_t kRegistryMaxValueNameBytes = 16383;
 
 // A store of hives; every operation is safe from any thread at once.

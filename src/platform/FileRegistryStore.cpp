@@ -308,8 +308,7 @@ public:
     int32_t EnumerateKey(ERegistryHive hive, const std::string& path, std::vector<std::string>& subKeys,
                          std::vector<std::string>& valueNames) override
     {
-        return FileOf(hive).Query(
-            [&](const CRegistryHive& h) { return h.EnumerateKey(path, subKeys, valueNames); });
+        return FileOf(hive).Query([&](const CRegistryHive& h) { return h.EnumerateKey(path, subKeys, valueNames); });
     }
 
 private:

@@ -159,4 +159,7 @@ private:
 
 }  // namespace
 
-std::shared_ptr<ISystemFontLookup> CreateFontconfigFontLookup() { return std::make_shared<CFontconfigFontLookup>(); }
+std::shared_ptr<ISystemFontLookup> CreateFontconfigFontLookup()
+{
+    return std::make_shared<CFontconfigFontLookup>();
+}

@@ -4,7 +4,10 @@
 
 namespace {
 
-CRegistryValue Dword(uint8_t low) { return {kRegDword, {low, 0, 0, 0}}; }
+CRegistryValue Dword(uint8_t low)
+{
+    return {kRegDword, {low, 0, 0, 0}};
+}
 
 TEST(RegistryHive, NormalizesPathsAndRefusesNamesTheStoreCannotHold)
 {

@@ -20,7 +20,8 @@ protected:
         CRegistrySettings::SetRootPath(CString());
     }
 
-    CRegistryValue Stored(const std::string& path, const std::string& name, ERegistryHive hive = ERegistryHive::CurrentUser)
+    CRegistryValue Stored(const std::string& path, const std::string& name,
+                          ERegistryHive hive = ERegistryHive::CurrentUser)
     {
         CRegistryValue value;
         EXPECT_EQ(m_Store->QueryValue(hive, path, name, value), kRegSuccess) << path << " " << name;
@@ -38,7 +39,10 @@ protected:
 
 const std::string kPrefs = "Software\\Zevro\\Client\\3.0\\Preferences";
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
 
 TEST_F(RegistrySettingsTest, TypedValuesAreStoredAsTheRegistryStoresThem)
 {
@@ -128,10 +132,8 @@ TEST_F(RegistrySettingsTest, ColoursAreThreeNumbersTakenToTheirLowBits)
         bool read;
         uint8_t r, g, b;
     } cases[] = {
-        {"255 128 0", true, 255, 128, 0},
-        {"256 -1 511", true, 0, 255, 255},
-        {"10 20", false, 0, 0, 0},
-        {"", false, 0, 0, 0},
+        {"255 128 0", true, 255, 128, 0}, {"256 -1 511", true, 0, 255, 255},
+        {"10 20", false, 0, 0, 0},        {"", false, 0, 0, 0},
         {"red", false, 0, 0, 0},
     };
     CRegistrySettings prefs = CRegistrySettings::ForCurrentUser();
@@ -194,8 +196,9 @@ TEST_F(RegistrySettingsTest, DeleteKeyTakesItsOwnTreeAndRefusesAnEmptyPath)
 
     EXPECT_EQ(fonts.DeleteKey(), kRegSuccess);
     EXPECT_EQ(fonts.GetDWORD(CString(u"ZEVRO_FONTINFO_VERSION"), 0), 0u);
-    EXPECT_EQ(m_Store->OpenKey(ERegistryHive::CurrentUser, "Software\\Zevro\\Client\\3.0\\ZEVRO_FONTINFO\\Inner", false),
-              kRegFileNotFound);
+    EXPECT_EQ(
+        m_Store->OpenKey(ERegistryHive::CurrentUser, "Software\\Zevro\\Client\\3.0\\ZEVRO_FONTINFO\\Inner", false),
+        kRegFileNotFound);
     EXPECT_EQ(prefs.GetDWORD(CString(u"DisableGL"), 0), 1u);
     // The deleted key stays deleted for its old holder.
     fonts.SetDWORD(CString(u"Late"), 1);

@@ -77,7 +77,10 @@ int WaitForChild(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-CString Numbered(const char16_t* prefix, int i) { return CString::Formatted(u"%s%d", prefix, i); }
+CString Numbered(const char16_t* prefix, int i)
+{
+    return CString::Formatted(u"%s%d", prefix, i);
+}
 
 void WriteNumbered(const CString& keyName, IRegistryStore* ownStore = nullptr)
 {

@@ -4,7 +4,10 @@
 
 namespace {
 
-CRegistryValue Value(uint32_t type, const std::string& bytes) { return {type, {bytes.begin(), bytes.end()}}; }
+CRegistryValue Value(uint32_t type, const std::string& bytes)
+{
+    return {type, {bytes.begin(), bytes.end()}};
+}
 
 TEST(RegistryHiveFile, WritesKeysInOrderWithOneValuePerLine)
 {
@@ -109,8 +112,8 @@ TEST(RegistryHiveFile, OnlyTextsWithTheHeaderAreHives)
     EXPECT_TRUE(ParseRegistryHive("", hive));
     EXPECT_TRUE(hive.GetKeys().empty());
     EXPECT_TRUE(ParseRegistryHive("ZMPLAYER SETTINGS HIVE 1", hive));
-    for (const char* foreign : {"ZMPLAYER SETTINGS HIVE 2\n[a]\n", "\n", "[a]\n", "\xEF\xBB\xBFZMPLAYER SETTINGS HIVE 1\n",
-                                "REGEDIT4\n"}) {
+    for (const char* foreign :
+         {"ZMPLAYER SETTINGS HIVE 2\n[a]\n", "\n", "[a]\n", "\xEF\xBB\xBFZMPLAYER SETTINGS HIVE 1\n", "REGEDIT4\n"}) {
         EXPECT_FALSE(ParseRegistryHive(foreign, hive)) << foreign;
         EXPECT_TRUE(hive.GetKeys().empty()) << foreign;
     }
