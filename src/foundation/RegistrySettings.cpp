@@ -111,38 +111,41 @@ CString CRegistrySettings::GetRootPath()
     return g_RootPath;
 }
 
-CRegistrySettings::CRegistrySettings(const CRegistryKey& root, const CString& path)
+CRegistrySettings::CRegistrySettings(const CRegistryKey& root, const CString& path) : m_Root(root), m_Path(path)
 {
-    Open(root, path, false);
+    m_Store = OpenStore(GetKey(), false, m_Writable);
 }
 
-CRegistrySettings::CRegistrySettings(const CRegistrySettings& other)
+CRegistrySettings::CRegistrySettings(const CRegistrySettings& other) : m_Root(other.m_Root), m_Path(other.m_Path)
 {
-    Open(other.m_Root, other.m_Path, false);
+    m_Store = OpenStore(GetKey(), false, m_Writable);
 }
 
 CRegistrySettings& CRegistrySettings::operator=(const CRegistrySettings& other)
 {
-    if (this != &other)
-        Open(other.m_Root, other.m_Path, true);
+    if (this == &other)
+        return *this;
+    bool writable = false;
+    if (std::shared_ptr<IRegistryStore> store = OpenStore(other.GetKey(), true, writable)) {
+        m_Root = other.m_Root;
+        m_Path = other.m_Path;
+        m_Store = std::move(store);
+        m_Writable = writable;
+    }
     return *this;
 }
 
-// Changes nothing unless the key opens.
-bool CRegistrySettings::Open(const CRegistryKey& root, const CString& path, bool writableOnly)
+std::shared_ptr<IRegistryStore> CRegistrySettings::OpenStore(const CRegistryKey& key, bool writableOnly, bool& writable)
 {
+    writable = false;
     std::shared_ptr<IRegistryStore> store = GetRegistryStore();
     if (!store)
-        return false;
-    std::string full = PathOf(root.Child(path));
-    bool writable = store->CreateKey(root.hive, full) == kRegSuccess;
-    if (!writable && (writableOnly || store->OpenKey(root.hive, full, false) != kRegSuccess))
-        return false;
-    m_Root = root;
-    m_Path = path;
-    m_Store = std::move(store);
-    m_Writable = writable;
-    return true;
+        return nullptr;
+    std::string path = PathOf(key);
+    writable = store->CreateKey(key.hive, path) == kRegSuccess;
+    if (!writable && (writableOnly || store->OpenKey(key.hive, path, false) != kRegSuccess))
+        return nullptr;
+    return store;
 }
 
 CRegistrySettings CRegistrySettings::ForCurrentUser()

@@ -91,8 +91,9 @@ public:
     uint32_t ReadPathDWORD() const;
 
 private:
-    // Opens root + path; writable only: no read-only fallback.
-    bool Open(const CRegistryKey& root, const CString& path, bool writableOnly);
+    // The store with the key open (created when absent) for writing, else, unless
+    // writableOnly, for reading; null when it opens neither way.
+    static std::shared_ptr<IRegistryStore> OpenStore(const CRegistryKey& key, bool writableOnly, bool& writable);
     int32_t Write(const CString& name, const CRegistryValue& value);
     bool Query(const CString& name, CRegistryValue& value) const;
     std::string StorePath() const;

@@ -153,6 +153,7 @@ TEST_F(RegistrySettingsTest, AKeyThatCannotOpenGivesDefaultsAndIgnoresWrites)
     SetRegistryStore(nullptr);
     CRegistrySettings closed = CRegistrySettings::ForCurrentUser();
     EXPECT_FALSE(closed.IsOpen());
+    EXPECT_EQ(closed.GetKey().path.ToUtf8(), "Software\\Zevro\\Client\\3.0");  // still names its key
     closed.SetDWORD(CString(u"A"), 1);
     closed.SetString(CString(u"B"), CString(u"x"));
     EXPECT_EQ(closed.SetBool(CString(u"C"), true), kRegInvalidHandle);  // not reported as success
