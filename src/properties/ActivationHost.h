@@ -1,0 +1,32 @@
+// The presentation's services as components, behaviours, shared buffers and
+// virtual assets reach them: each is handed the presentation's host object
+// instead of the presentation itself. The playback core's CPresentationData
+// implements it by forwarding to its presentation.
+#pragma once
+
+#include <cstdint>
+
+class CEventController;
+class CFontCache;
+class CTimeManager;
+class IPlayerScriptHost;
+class ITrackedObjectListener;
+
+class IActivationHost {
+public:
+    virtual ~IActivationHost() = default;
+
+    // Joins the listeners of the presentation's tracked-object record.
+    virtual void AddTrackedListener(ITrackedObjectListener* listener) = 0;
+    // The presentation's event registry.
+    virtual CEventController* GetEventRegistry() = 0;
+    virtual CTimeManager* GetTimeManager() = 0;
+    // The value the presentation manager created the presentation with.
+    virtual void* GetCreationObject() = 0;
+    virtual CFontCache* GetFontCache() = 0;
+    virtual int32_t GetPresentationId() = 0;
+    // The first of the player interfaces the presentation was registered with.
+    virtual IPlayerScriptHost* GetRegistrationObject() = 0;
+    // The process-wide client-mode flag.
+    virtual bool IsClientModeSet() = 0;
+};
