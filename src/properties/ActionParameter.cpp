@@ -25,40 +25,40 @@ void ReduceToComponent(CAttribute& value, const CString& component)
 {
     float selected = 0.0f;
     switch (value.GetType()) {
-    case ESHAREDVECTOR2: {
-        const CVector2* v = value.RefSharedVector2().Get();
-        const int32_t i = LetterIndex(component, u"xy");
-        if (!v || i < 0)
+        case ESHAREDVECTOR2: {
+            const CVector2* v = value.RefSharedVector2().Get();
+            const int32_t i = LetterIndex(component, u"xy");
+            if (!v || i < 0)
+                return;
+            selected = i == 0 ? v->x : v->y;
+            break;
+        }
+        case ESHAREDVECTOR3: {
+            const CVector3* v = value.RefSharedVector3().Get();
+            const int32_t i = LetterIndex(component, u"xyz");
+            if (!v || i < 0)
+                return;
+            selected = i == 0 ? v->x : i == 1 ? v->y : v->z;
+            break;
+        }
+        case ESHAREDCOLOR: {
+            const CColor* c = value.RefSharedColor().Get();
+            const int32_t i = LetterIndex(component, u"rgb");
+            if (!c || i < 0)
+                return;
+            selected = i == 0 ? c->GetRed() : i == 1 ? c->GetGreen() : c->GetBlue();
+            break;
+        }
+        case ESHAREDROTATION: {
+            const CRotation* r = value.RefSharedRotation().Get();
+            const int32_t i = LetterIndex(component, u"xyz");
+            if (!r || i < 0)
+                return;
+            selected = i == 0 ? r->GetXDegrees() : i == 1 ? r->GetYDegrees() : r->GetZDegrees();
+            break;
+        }
+        default:
             return;
-        selected = i == 0 ? v->x : v->y;
-        break;
-    }
-    case ESHAREDVECTOR3: {
-        const CVector3* v = value.RefSharedVector3().Get();
-        const int32_t i = LetterIndex(component, u"xyz");
-        if (!v || i < 0)
-            return;
-        selected = i == 0 ? v->x : i == 1 ? v->y : v->z;
-        break;
-    }
-    case ESHAREDCOLOR: {
-        const CColor* c = value.RefSharedColor().Get();
-        const int32_t i = LetterIndex(component, u"rgb");
-        if (!c || i < 0)
-            return;
-        selected = i == 0 ? c->GetRed() : i == 1 ? c->GetGreen() : c->GetBlue();
-        break;
-    }
-    case ESHAREDROTATION: {
-        const CRotation* r = value.RefSharedRotation().Get();
-        const int32_t i = LetterIndex(component, u"xyz");
-        if (!r || i < 0)
-            return;
-        selected = i == 0 ? r->GetXDegrees() : i == 1 ? r->GetYDegrees() : r->GetZDegrees();
-        break;
-    }
-    default:
-        return;
     }
     value.SetFloat(selected);
 }

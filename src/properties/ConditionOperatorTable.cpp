@@ -4,8 +4,14 @@
 
 namespace {
 
-int32_t LongAt(const CAttributeList& operands, int32_t index) { return OperandAt(operands, index).GetLong(); }
-float FloatAt(const CAttributeList& operands, int32_t index) { return OperandAt(operands, index).GetFloat(); }
+int32_t LongAt(const CAttributeList& operands, int32_t index)
+{
+    return OperandAt(operands, index).GetLong();
+}
+float FloatAt(const CAttributeList& operands, int32_t index)
+{
+    return OperandAt(operands, index).GetFloat();
+}
 
 // Both ends belong to the range, whichever operand is the smaller.
 template <class T>
@@ -16,25 +22,58 @@ bool InRange(T value, T a, T b)
     return low <= value && value <= high;
 }
 
-bool LongGreater(const CAttribute& v, const CAttributeList& o) { return v.GetLong() > LongAt(o, 0); }
-bool LongLess(const CAttribute& v, const CAttributeList& o) { return v.GetLong() < LongAt(o, 0); }
-bool LongEqual(const CAttribute& v, const CAttributeList& o) { return v.GetLong() == LongAt(o, 0); }
-bool LongDifferent(const CAttribute& v, const CAttributeList& o) { return v.GetLong() != LongAt(o, 0); }
-bool LongInside(const CAttribute& v, const CAttributeList& o) { return InRange(v.GetLong(), LongAt(o, 0), LongAt(o, 1)); }
-bool LongOutside(const CAttribute& v, const CAttributeList& o) { return !InRange(v.GetLong(), LongAt(o, 0), LongAt(o, 1)); }
+bool LongGreater(const CAttribute& v, const CAttributeList& o)
+{
+    return v.GetLong() > LongAt(o, 0);
+}
+bool LongLess(const CAttribute& v, const CAttributeList& o)
+{
+    return v.GetLong() < LongAt(o, 0);
+}
+bool LongEqual(const CAttribute& v, const CAttributeList& o)
+{
+    return v.GetLong() == LongAt(o, 0);
+}
+bool LongDifferent(const CAttribute& v, const CAttributeList& o)
+{
+    return v.GetLong() != LongAt(o, 0);
+}
+bool LongInside(const CAttribute& v, const CAttributeList& o)
+{
+    return InRange(v.GetLong(), LongAt(o, 0), LongAt(o, 1));
+}
+bool LongOutside(const CAttribute& v, const CAttributeList& o)
+{
+    return !InRange(v.GetLong(), LongAt(o, 0), LongAt(o, 1));
+}
 
 // With a NaN on either side: greater, equal and inside fail; less, different
 // and outside hold ("less" is "not greater and different").
-bool FloatGreater(const CAttribute& v, const CAttributeList& o) { return v.GetFloat() > FloatAt(o, 0); }
+bool FloatGreater(const CAttribute& v, const CAttributeList& o)
+{
+    return v.GetFloat() > FloatAt(o, 0);
+}
 bool FloatLess(const CAttribute& v, const CAttributeList& o)
 {
     const float value = v.GetFloat(), operand = FloatAt(o, 0);
     return !(value > operand) && value != operand;
 }
-bool FloatEqual(const CAttribute& v, const CAttributeList& o) { return v.GetFloat() == FloatAt(o, 0); }
-bool FloatDifferent(const CAttribute& v, const CAttributeList& o) { return v.GetFloat() != FloatAt(o, 0); }
-bool FloatInside(const CAttribute& v, const CAttributeList& o) { return InRange(v.GetFloat(), FloatAt(o, 0), FloatAt(o, 1)); }
-bool FloatOutside(const CAttribute& v, const CAttributeList& o) { return !InRange(v.GetFloat(), FloatAt(o, 0), FloatAt(o, 1)); }
+bool FloatEqual(const CAttribute& v, const CAttributeList& o)
+{
+    return v.GetFloat() == FloatAt(o, 0);
+}
+bool FloatDifferent(const CAttribute& v, const CAttributeList& o)
+{
+    return v.GetFloat() != FloatAt(o, 0);
+}
+bool FloatInside(const CAttribute& v, const CAttributeList& o)
+{
+    return InRange(v.GetFloat(), FloatAt(o, 0), FloatAt(o, 1));
+}
+bool FloatOutside(const CAttribute& v, const CAttributeList& o)
+{
+    return !InRange(v.GetFloat(), FloatAt(o, 0), FloatAt(o, 1));
+}
 
 // Vector comparisons were never given a meaning: each answers a constant.
 // Every one is a routine of its own (the table refuses a routine twice), so
@@ -86,7 +125,8 @@ CConditionOperatorTable::CConditionOperatorTable()
     Add(EVECTOR3, EVECTOR3, 2, &VectorConstant<17, true>);
 }
 
-void CConditionOperatorTable::Add(int32_t valueType, int32_t operandType, int32_t operandCount, ConditionRoutine routine)
+void CConditionOperatorTable::Add(int32_t valueType, int32_t operandType, int32_t operandCount,
+                                  ConditionRoutine routine)
 {
     for (const ConditionOperator& entry : m_Operators)
         if (entry.routine == routine)

@@ -54,7 +54,10 @@ void CPropertyIdentifier::SetTargetReference(const CAttribute& reference)
         m_TargetReference = reference;
 }
 
-const CAttribute& CPropertyIdentifier::GetArgument(int32_t index) const { return OperandAt(m_Arguments, index); }
+const CAttribute& CPropertyIdentifier::GetArgument(int32_t index) const
+{
+    return OperandAt(m_Arguments, index);
+}
 
 CAttributeList CPropertyIdentifier::GetKey() const
 {

@@ -45,7 +45,7 @@ TEST_F(ActionParameterTest, ReducesSharedValuesToTheSelectedComponent)
         float expected;
     };
     const Row rows[] = {
-        {model, u"Position", u"x", 1.0f}, {model, u"position", u"y", 2.0f},   {model, u"Position", u"z", 3.0f},
+        {model, u"Position", u"x", 1.0f},  {model, u"position", u"y", 2.0f},   {model, u"Position", u"z", 3.0f},
         {model, u"Rotation", u"x", 90.0f}, {material, u"Diffuse", u"g", 0.6f}, {material, u"Diffuse", u"b", 0.3f},
     };
     for (const Row& row : rows) {

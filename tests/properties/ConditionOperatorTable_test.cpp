@@ -18,7 +18,10 @@ CAttributeList Operands(std::initializer_list<CAttribute> values)
     return list;
 }
 
-const CConditionOperatorTable& Table() { return CConditionOperatorTable::Get(); }
+const CConditionOperatorTable& Table()
+{
+    return CConditionOperatorTable::Get();
+}
 
 TEST(ConditionOperatorTable, HoldsEighteenOperatorsWithTheirKindsAndCounts)
 {
@@ -26,10 +29,10 @@ TEST(ConditionOperatorTable, HoldsEighteenOperatorsWithTheirKindsAndCounts)
         int32_t valueType, operandType, operandCount;
     };
     const Row rows[] = {
-        {ELONG, ELONG, 1},       {ELONG, ELONG, 1},       {ELONG, ELONG, 1},       {ELONG, ELONG, 1},
-        {ELONG, ELONG, 2},       {ELONG, ELONG, 2},       {EFLOAT, EFLOAT, 1},     {EFLOAT, EFLOAT, 1},
-        {EFLOAT, EFLOAT, 1},     {EFLOAT, EFLOAT, 1},     {EFLOAT, EFLOAT, 2},     {EFLOAT, EFLOAT, 2},
-        {EVECTOR3, EVECTOR3, 1}, {EVECTOR3, EVECTOR3, 1}, {EVECTOR3, EFLOAT, 1},   {EVECTOR3, EFLOAT, 1},
+        {ELONG, ELONG, 1},       {ELONG, ELONG, 1},       {ELONG, ELONG, 1},     {ELONG, ELONG, 1},
+        {ELONG, ELONG, 2},       {ELONG, ELONG, 2},       {EFLOAT, EFLOAT, 1},   {EFLOAT, EFLOAT, 1},
+        {EFLOAT, EFLOAT, 1},     {EFLOAT, EFLOAT, 1},     {EFLOAT, EFLOAT, 2},   {EFLOAT, EFLOAT, 2},
+        {EVECTOR3, EVECTOR3, 1}, {EVECTOR3, EVECTOR3, 1}, {EVECTOR3, EFLOAT, 1}, {EVECTOR3, EFLOAT, 1},
         {EVECTOR3, EVECTOR3, 2}, {EVECTOR3, EVECTOR3, 2},
     };
     ASSERT_EQ(Table().GetCount(), 18);

@@ -17,7 +17,8 @@ protected:
     CPropertyCondition PriorityAbove(int32_t operand)
     {
         CPropertyCondition leaf;
-        leaf.GetWatchedProperty() = CActionParameter(&m_Resolver, CAttribute(u"watched"), CString(u"Priority"), CString());
+        leaf.GetWatchedProperty() =
+            CActionParameter(&m_Resolver, CAttribute(u"watched"), CString(u"Priority"), CString());
         leaf.GetOperands().Add(CAttribute(operand));
         leaf.SetOperatorIndex(0);
         return leaf;
@@ -72,8 +73,8 @@ TEST_F(ConditionTest, GroupsNeedAllOrAnyAndStopAtTheDecidingChild)
         int lookups;
     };
     const Row rows[] = {
-        {true, 5, 5, true, 2},  {true, 9, 5, false, 1},  {true, 5, 9, false, 2},
-        {false, 9, 5, true, 2}, {false, 5, 9, true, 1},  {false, 9, 9, false, 2},
+        {true, 5, 5, true, 2},  {true, 9, 5, false, 1}, {true, 5, 9, false, 2},
+        {false, 9, 5, true, 2}, {false, 5, 9, true, 1}, {false, 9, 9, false, 2},
     };
     for (const Row& row : rows) {
         m_Resolver.m_Lookups = 0;

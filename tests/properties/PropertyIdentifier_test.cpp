@@ -100,7 +100,8 @@ TEST_F(PropertyIdentifierTest, TheTargetGetsArgumentsThatShareNothingWithTheComm
 
 TEST(PropertyIdentifier, KeyAndTargetReference)
 {
-    const CPropertyIdentifier keyed(nullptr, Key(CAttribute(3.5f), CAttribute(u"clicked")), CAttribute(CGUID(1, 2, 3, 4)));
+    const CPropertyIdentifier keyed(nullptr, Key(CAttribute(3.5f), CAttribute(u"clicked")),
+                                    CAttribute(CGUID(1, 2, 3, 4)));
     EXPECT_EQ(keyed.GetSourceName(), CString(u"clicked"));
     EXPECT_TRUE(keyed.GetSource().GetGUID().IsNull());
     EXPECT_EQ(keyed.GetKey(), Key(CAttribute(3.5f), CAttribute(u"clicked")));

@@ -1,0 +1,5 @@
+#include "media/Music.h"
+
+#include "properties/PropertyLookup.h"
+
+CMusic::CMusic(const CString& name) : CAsset(name, kTypeMusic) {}

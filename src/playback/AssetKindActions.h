@@ -1,0 +1,25 @@
+// The virtual assets of the kinds that are not positioned and play nothing:
+// scene, material, behaviour and animation track.
+#pragma once
+
+#include "playback/VAsset.h"
+
+#define ZM_ASSET_KIND_ACTION(Name, FollowsSlide)                                                             \
+    class Name : public CVAsset {                                                                            \
+    public:                                                                                                  \
+        Name(const CMementoPtr& memento, CPresentationData* host) : CVAsset(memento, host) { Initialize(); } \
+        Name(const Name& other) : CVAsset(other) { Initialize(); }                                           \
+        CVAsset* CreateCopy(bool copyChildren, bool registerCopy) override                                   \
+        {                                                                                                    \
+            return CopyOf(*this, copyChildren, registerCopy);                                                \
+        }                                                                                                    \
+        bool FollowsSlideClock() const override { return FollowsSlide; }                                     \
+    };
+
+ZM_ASSET_KIND_ACTION(CSceneAction, false)
+ZM_ASSET_KIND_ACTION(CMaterialAction, false)
+ZM_ASSET_KIND_ACTION(CBehaviorVAsset, false)
+// A track's clock follows its slide, so its keys play in slide time.
+ZM_ASSET_KIND_ACTION(CAnimationTrackAction, true)
+
+#undef ZM_ASSET_KIND_ACTION

@@ -1,0 +1,72 @@
+#include "playback/Presentation.h"
+
+#include <atomic>
+#include <utility>
+
+#include "playback/PresentationData.h"
+#include "properties/BuiltInEvents.h"
+#include "properties/EventController.h"
+#include "properties/EventDispatch.h"
+
+namespace {
+
+std::atomic<int32_t> g_LastPresentationId{0};
+
+}  // namespace
+
+CPresentation::CPresentation(void* owner)
+    : m_Id(++g_LastPresentationId),
+      m_Owner(owner),
+      m_Tracked("Presentation", static_cast<int32_t>(sizeof(CPresentation)), nullptr),
+      m_EventController(std::make_unique<CEventController>()),
+      m_EventDispatch(std::make_unique<CEventDispatch>()),
+      m_PresentationData(std::make_unique<CPresentationData>(this))
+{
+    m_Guid.Create();
+    RegisterBuiltInEvents(*m_EventController);
+}
+
+CPresentation::~CPresentation() = default;
+
+void CPresentation::SetPlayerServices(IPlayerScriptHost* scriptHost, IEventPoster* loadEventSink)
+{
+    m_ScriptHost = scriptHost;
+    m_LoadEventSink = loadEventSink;
+}
+
+bool CPresentation::DispatchEvent(const CEvent& event)
+{
+    return m_EventController->DispatchEvent(event);
+}
+
+void CPresentation::ProcessPendingAttachments()
+{
+    // Rounds instead of recursion: listeners that keep queueing cannot
+    // deepen the stack.
+    while (!m_PendingDetachments.empty() || !m_PendingAttachments.empty()) {
+        const std::vector<CEvent> detachments = std::exchange(m_PendingDetachments, {});
+        const std::vector<CEvent> attachments = std::exchange(m_PendingAttachments, {});
+        for (const CEvent& event : detachments)
+            m_EventController->DispatchEvent(event);
+        for (const CEvent& event : attachments)
+            m_EventController->DispatchEvent(event);
+    }
+}
+
+void CPresentation::QueueNotification(const CEvent& event)
+{
+    CScopedLock lock(m_NotificationLock);
+    m_PendingNotifications.push_back(event);
+}
+
+std::vector<CEvent> CPresentation::TakePendingNotifications()
+{
+    CScopedLock lock(m_NotificationLock);
+    return std::exchange(m_PendingNotifications, {});
+}
+
+void CPresentation::DoAsynchronousLoad(CVAsset*, const CString&, int32_t, bool)
+{
+    // Loads into assets run on the presentation loader's thread; a
+    // presentation without a loader has nowhere to start one.
+}

@@ -1,0 +1,90 @@
+// One loaded presentation: the owner of its event registry, change notifier,
+// host facade and pending event queues, with a process-wide id. Only the
+// control thread touches it, except the pending notifications, which have a
+// lock of their own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/CString.h"
+#include "foundation/CriticalSection.h"
+#include "foundation/GUID.h"
+#include "foundation/TrackedObject.h"
+#include "properties/Event.h"
+
+class CEventController;
+class CEventDispatch;
+class CFontCache;
+class CPresentationData;
+class CTimeManager;
+class CVAsset;
+class CVAssetMediator;
+class IEventPoster;
+class IPlayerScriptHost;
+
+class CPresentation {
+public:
+    // The owner value is the presentation manager's, handed back unchanged.
+    explicit CPresentation(void* owner = nullptr);
+    CPresentation(const CPresentation&) = delete;
+    CPresentation& operator=(const CPresentation&) = delete;
+    virtual ~CPresentation();
+
+    // 1 for the first presentation of the process, then counting up.
+    int32_t GetId() const { return m_Id; }
+    // The target of the presentation's own load events.
+    const CGUID& GetGuid() const { return m_Guid; }
+    void* GetOwner() const { return m_Owner; }
+    CTrackedObject& GetTrackedObject() { return m_Tracked; }
+
+    CEventController* GetEventRegistry() const { return m_EventController.get(); }
+    CEventDispatch* GetEventDispatch() const { return m_EventDispatch.get(); }
+    // The host object handed to components, assets and loaders.
+    CPresentationData* GetActivationHost() const { return m_PresentationData.get(); }
+    CTimeManager* GetTimeManager() const { return m_TimeManager; }
+    CFontCache* GetFontCache() const { return m_FontCache; }
+    CVAssetMediator* GetMediator() const { return m_Mediator; }
+
+    // The player's interfaces a presentation keeps from its registration.
+    void SetPlayerServices(IPlayerScriptHost* scriptHost, IEventPoster* loadEventSink);
+    IPlayerScriptHost* GetScriptHost() const { return m_ScriptHost; }
+    IEventPoster* GetLoadEventSink() const { return m_LoadEventSink; }
+
+    // Dispatches at once through the registry; true when a listener handled it.
+    bool DispatchEvent(const CEvent& event);
+
+    // Copies of "onAttach" and "onDetach" events, delivered by
+    // ProcessPendingAttachments.
+    void QueueAttachment(const CEvent& event) { m_PendingAttachments.push_back(event); }
+    void QueueDetachment(const CEvent& event) { m_PendingDetachments.push_back(event); }
+    // Dispatches every queued detachment, then every attachment, in queue
+    // order; events queued meanwhile are delivered in further rounds.
+    void ProcessPendingAttachments();
+    // Events for the start of the next frame; any thread may queue them.
+    void QueueNotification(const CEvent& event);
+    std::vector<CEvent> TakePendingNotifications();
+
+    // Starts loading the source into the asset; slideIndex is the asset's
+    // current slide (0 when it has no clock of its own or is inactive).
+    virtual void DoAsynchronousLoad(CVAsset* asset, const CString& source, int32_t slideIndex, bool flag);
+
+private:
+    int32_t m_Id;
+    CGUID m_Guid;
+    void* m_Owner;
+    CTrackedObject m_Tracked;
+    std::unique_ptr<CEventController> m_EventController;
+    std::unique_ptr<CEventDispatch> m_EventDispatch;
+    std::unique_ptr<CPresentationData> m_PresentationData;
+    CTimeManager* m_TimeManager = nullptr;
+    CFontCache* m_FontCache = nullptr;
+    CVAssetMediator* m_Mediator = nullptr;
+    IPlayerScriptHost* m_ScriptHost = nullptr;
+    IEventPoster* m_LoadEventSink = nullptr;
+    std::vector<CEvent> m_PendingAttachments;
+    std::vector<CEvent> m_PendingDetachments;
+    std::vector<CEvent> m_PendingNotifications;
+    CCriticalSection m_NotificationLock;
+};

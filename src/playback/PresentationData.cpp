@@ -1,0 +1,72 @@
+#include "playback/PresentationData.h"
+
+#include "playback/EventPoster.h"
+#include "playback/Presentation.h"
+#include "properties/ClientMode.h"
+
+void CPresentationData::AddTrackedListener(ITrackedObjectListener* listener)
+{
+    m_Presentation->GetTrackedObject().AddListener(listener);
+}
+
+CEventController* CPresentationData::GetEventRegistry()
+{
+    return m_Presentation->GetEventRegistry();
+}
+CTimeManager* CPresentationData::GetTimeManager()
+{
+    return m_Presentation->GetTimeManager();
+}
+void* CPresentationData::GetCreationObject()
+{
+    return m_Presentation->GetOwner();
+}
+CFontCache* CPresentationData::GetFontCache()
+{
+    return m_Presentation->GetFontCache();
+}
+int32_t CPresentationData::GetPresentationId()
+{
+    return m_Presentation->GetId();
+}
+IPlayerScriptHost* CPresentationData::GetRegistrationObject()
+{
+    return m_Presentation->GetScriptHost();
+}
+bool CPresentationData::IsClientModeSet()
+{
+    return ::IsClientModeSet();
+}
+
+void CPresentationData::PostLoadEvent(const CEvent& event)
+{
+    if (IEventPoster* sink = m_Presentation->GetLoadEventSink())
+        sink->PostLoadEvent(event, m_Presentation->GetId());
+}
+
+void CPresentationData::QueueAttachment(const CEvent& event)
+{
+    m_Presentation->QueueAttachment(event);
+}
+void CPresentationData::QueueDetachment(const CEvent& event)
+{
+    m_Presentation->QueueDetachment(event);
+}
+void CPresentationData::QueueNotification(const CEvent& event)
+{
+    m_Presentation->QueueNotification(event);
+}
+void CPresentationData::ProcessPendingChanges()
+{
+    m_Presentation->ProcessPendingAttachments();
+}
+
+void CPresentationData::LoadAsync(CVAsset* asset, const CString& source, int32_t slideIndex, bool flag)
+{
+    m_Presentation->DoAsynchronousLoad(asset, source, slideIndex, flag);
+}
+
+CVAssetMediator* CPresentationData::GetMediator()
+{
+    return m_Presentation->GetMediator();
+}

@@ -1,0 +1,48 @@
+// The presentation's host object: what components, behaviours, asset
+// actions and media components use of their presentation. It holds nothing
+// but the presentation and forwards every call; the presentation owns it.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/CString.h"
+#include "properties/ActivationHost.h"
+
+class CEvent;
+class CPresentation;
+class CVAsset;
+class CVAssetMediator;
+
+class CPresentationData : public IActivationHost {
+public:
+    explicit CPresentationData(CPresentation* presentation) : m_Presentation(presentation) {}
+    CPresentationData(const CPresentationData&) = delete;
+    CPresentationData& operator=(const CPresentationData&) = delete;
+    ~CPresentationData() override = default;
+
+    void AddTrackedListener(ITrackedObjectListener* listener) override;
+    CEventController* GetEventRegistry() override;
+    CTimeManager* GetTimeManager() override;
+    void* GetCreationObject() override;
+    CFontCache* GetFontCache() override;
+    int32_t GetPresentationId() override;
+    IPlayerScriptHost* GetRegistrationObject() override;
+    bool IsClientModeSet() override;
+
+    // Hands the event, with the presentation's id, to the player's event
+    // poster; nothing before the presentation has one.
+    void PostLoadEvent(const CEvent& event);
+    void QueueAttachment(const CEvent& event);
+    void QueueDetachment(const CEvent& event);
+    // Under the presentation's lock: any thread may call it.
+    void QueueNotification(const CEvent& event);
+    // Delivers the pending attachments and detachments now.
+    void ProcessPendingChanges();
+    void LoadAsync(CVAsset* asset, const CString& source, int32_t slideIndex, bool flag);
+    CVAssetMediator* GetMediator();
+
+    CPresentation* GetPresentation() const { return m_Presentation; }
+
+private:
+    CPresentation* m_Presentation;
+};
