@@ -1,5 +1,5 @@
 #include "media/Music.h"
 
-#include "properties/PropertyLookup.h"
+#include "foundation/ComponentTypes.h"
 
 CMusic::CMusic(const CString& name) : CAsset(name, kTypeMusic) {}

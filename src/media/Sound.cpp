@@ -1,5 +1,5 @@
 #include "media/Sound.h"
 
-#include "properties/PropertyLookup.h"
+#include "foundation/ComponentTypes.h"
 
 CSound::CSound(const CString& name) : CNode(name, kTypeSound) {}

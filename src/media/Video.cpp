@@ -1,5 +1,5 @@
 #include "media/Video.h"
 
-#include "properties/PropertyLookup.h"
+#include "foundation/ComponentTypes.h"
 
 CVideo::CVideo(const CString& name) : CImageBase(name, kTypeVideo) {}

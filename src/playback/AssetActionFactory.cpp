@@ -1,11 +1,11 @@
 #include "playback/AssetActionFactory.h"
 
+#include "foundation/ComponentTypes.h"
 #include "playback/AssetKindActions.h"
 #include "playback/ImageAction.h"
 #include "playback/MusicAction.h"
 #include "playback/NodeKindActions.h"
 #include "playback/SoundAction.h"
-#include "properties/PropertyLookup.h"
 
 CVAsset* CAssetActionFactory::Create(int32_t typeCode, const CMementoPtr& memento, CPresentationData* host)
 {

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "foundation/CString.h"
+#include "foundation/ComponentTypes.h"
 #include "foundation/ZVException.h"
-#include "properties/PropertyLookup.h"
 #include "scene/Asset.h"
 #include "scene/InterfaceWrappers.h"
 #include "scene/Node.h"

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "PlaybackDoubles.h"
+#include "foundation/ComponentTypes.h"
 #include "playback/NodeKindActions.h"
 #include "playback/PresentationData.h"
 #include "playback/VAssetNode.h"
 #include "properties/AttributeList.h"
 #include "properties/EventController.h"
-#include "properties/PropertyLookup.h"
 #include "properties/PropertyTable.h"
 #include "properties/VAssetTestDoubles.h"
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "PlaybackDoubles.h"
+#include "foundation/ComponentTypes.h"
 #include "playback/ImageAction.h"
 #include "playback/MusicAction.h"
 #include "playback/NodeKindActions.h"
@@ -15,7 +16,6 @@
 #include "properties/BuiltInEvents.h"
 #include "properties/EventController.h"
 #include "properties/EventTargets.h"
-#include "properties/PropertyLookup.h"
 #include "properties/PropertyTable.h"
 
 namespace {

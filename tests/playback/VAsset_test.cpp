@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "PlaybackDoubles.h"
+#include "foundation/ComponentTypes.h"
 #include "playback/AssetActionFactory.h"
 #include "playback/AssetKindActions.h"
 #include "playback/ImageAction.h"
@@ -23,7 +24,6 @@
 #include "properties/EventSourceManager.h"
 #include "properties/EventTargets.h"
 #include "properties/PropertyIdentifier.h"
-#include "properties/PropertyLookup.h"
 #include "properties/PropertyTable.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "ComponentDoubles.h"
+#include "foundation/ComponentTypes.h"
 #include "foundation/ZVException.h"
 #include "properties/ActivationHost.h"
-#include "properties/PropertyLookup.h"
 #include "scene/ComponentPropertyAccessor.h"
 #include "scene/InterfaceWrappers.h"
 
