@@ -91,9 +91,11 @@ void CRecordInput::Skip(uint64_t count)
 void CRecordInput::GetUnits(std::u16string& out, uint64_t count)
 {
     CheckFits(2 * count);
-    constexpr uint64_t kChunkUnits = kWindowBytes / 2;
+    // Take what the window holds at once; beyond that, grow step by step as
+    // units arrive, so that a count larger than the data allocates little.
+    constexpr uint64_t kFirstStepUnits = 2048;
     while (count > 0) {
-        size_t chunk = static_cast<size_t>(std::min(count, kChunkUnits));
+        auto chunk = static_cast<size_t>(std::min(count, std::max<uint64_t>(Buffered() / 2, kFirstStepUnits)));
         size_t start = out.size();
         out.resize(start + chunk);
         GetBytes(out.data() + start, 2 * chunk);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/GuidGenerator.h"
+#include "zmfile/AllocationWatch.h"
 #include "zmfile/ParseSupport.h"
 #include "zmfile/ZVBasicParser.h"
 #include "zmfile/ZmFileBuilder.h"
@@ -442,8 +443,12 @@ TEST(ZVBasicParser, BrokenFilesEndInTheirErrors)
         file.Header();
         c.body(file);
         std::string outcome;
+        CAllocationWatch watch;
         Events events = Walk(file.Data(), &outcome);
         EXPECT_EQ(outcome, c.expected);
+        // Sizes from the file never become blocks: the largest is the
+        // read-ahead window, or in proportion to the data actually read.
+        EXPECT_LE(watch.Largest(), std::max<size_t>(CRecordInput::kWindowBytes, 16 * file.Size()));
         if (!events.empty()) {
             EXPECT_EQ(events.back(), "abort");
         }
