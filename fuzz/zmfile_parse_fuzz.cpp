@@ -86,6 +86,14 @@ public:
 private:
     void Mix(uint32_t value) { m_Hash = (m_Hash ^ value) * 0x100000001B3ull; }
 
+    // Reads in pieces, as a payload reader must: the length is a claim.
+    static void Consume(CDataInputStream& stream, int32_t count)
+    {
+        uint8_t piece[4096];
+        for (; count > 0; count -= static_cast<int32_t>(sizeof(piece)))
+            stream.ReadExact(piece, count < static_cast<int32_t>(sizeof(piece)) ? count : sizeof(piece));
+    }
+
     void ReadPayload(CDataInputStream& stream, int32_t length)
     {
         Mix(static_cast<uint32_t>(length));
@@ -93,25 +101,30 @@ private:
             return;
         uint8_t mode = 0;
         stream.Read(mode);
-        std::vector<uint8_t> bytes(static_cast<size_t>(length) + 16);
         int32_t rest = length - 1;
         switch (mode % 4) {
             case 0:
-                stream.ReadExact(bytes.data(), rest);
+                Consume(stream, rest);
                 break;
             case 1:
-                stream.ReadExact(bytes.data(), rest > 0 ? rest - 1 : 0);
+                Consume(stream, rest - 1);
                 break;
-            case 2:
-                Mix(static_cast<uint32_t>(stream.Read(bytes.data(), rest + 16)));
+            case 2: {
+                uint8_t piece[64];
+                int32_t got = 0;
+                do {
+                    got = stream.Read(piece, sizeof(piece));
+                    Mix(static_cast<uint32_t>(got));
+                } while (got > 0);
                 break;
+            }
             case 3:
                 for (; rest >= 4; rest -= 4) {
                     uint32_t word = 0;
                     stream.Read(word);
                     Mix(word);
                 }
-                stream.ReadExact(bytes.data(), rest);
+                Consume(stream, rest);
                 break;
         }
     }

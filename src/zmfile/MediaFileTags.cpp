@@ -1,7 +1,11 @@
 #include "zmfile/MediaFileTags.h"
 
-// A compiled switch: the reader classifies every record it meets.
-int32_t GetTagKind(uint16_t tag)
+#include <array>
+
+namespace {
+
+// The classifier itself, as a compiled switch.
+constexpr int32_t ClassifyTag(uint16_t tag)
 {
     // clang-format off
     switch (tag) {
@@ -60,4 +64,21 @@ int32_t GetTagKind(uint16_t tag)
         return kKindUnknown;
     }
     // clang-format on
+}
+
+// The reader classifies every record it meets: the switch is evaluated for
+// every tag once, at compile time, so that a lookup costs one load and no
+// branches.
+constexpr auto kTagKinds = [] {
+    std::array<uint8_t, 65536> kinds{};
+    for (uint32_t tag = 0; tag < kinds.size(); ++tag)
+        kinds[tag] = static_cast<uint8_t>(ClassifyTag(static_cast<uint16_t>(tag)));
+    return kinds;
+}();
+
+}  // namespace
+
+int32_t GetTagKind(uint16_t tag)
+{
+    return kTagKinds[tag];
 }

@@ -98,12 +98,17 @@ void CRecordInput::GetUnits(std::u16string& out, uint64_t count)
         auto chunk = static_cast<size_t>(std::min(count, std::max<uint64_t>(Buffered() / 2, kFirstStepUnits)));
         size_t start = out.size();
         out.resize(start + chunk);
-        GetBytes(out.data() + start, 2 * chunk);
-        if constexpr (std::endian::native != std::endian::little) {
-            for (size_t i = start; i < out.size(); ++i)
-                out[i] = Load<uint16_t>(reinterpret_cast<const uint8_t*>(&out[i]));
-        }
+        GetUnits(out.data() + start, chunk);
         count -= chunk;
+    }
+}
+
+void CRecordInput::GetUnits(char16_t* out, uint64_t count)
+{
+    GetBytes(out, 2 * count);
+    if constexpr (std::endian::native != std::endian::little) {
+        for (uint64_t i = 0; i < count; ++i)
+            out[i] = Load<uint16_t>(reinterpret_cast<const uint8_t*>(&out[i]));
     }
 }
 

@@ -54,6 +54,8 @@ public:
     // Appends count UTF-16 units to out. The count is checked against the
     // budget first, and memory grows only with the units actually read.
     void GetUnits(std::u16string& out, uint64_t count);
+    // Reads count UTF-16 units into caller memory.
+    void GetUnits(char16_t* out, uint64_t count);
 
     using CDataInputStream::Read;
     int32_t Read(void* buffer, int32_t count) override;

@@ -6,6 +6,8 @@
 #include "foundation/FloatToInt.h"
 #include "foundation/Log.h"
 #include "zmfile/CFListValue.h"
+#include "zmfile/CFScalarValues.h"
+#include "zmfile/CFStringValues.h"
 #include "zmfile/MediaFileTags.h"
 
 namespace {
@@ -18,11 +20,32 @@ uint8_t ChannelByte(float channel)
 
 CCFWideString ReadWideText(CRecordInput& in, uint64_t units)
 {
-    std::u16string text;
-    in.GetUnits(text, units);
     CCFWideString out;
-    out.Assign(text.data(), static_cast<int32_t>(text.size()));
+    constexpr uint64_t kShortUnits = 256;
+    if (units <= kShortUnits) {
+        char16_t text[kShortUnits];
+        in.GetUnits(text, units);
+        out.Assign(text, static_cast<int32_t>(units));
+    } else {
+        std::u16string text;
+        in.GetUnits(text, units);
+        out.Assign(text.data(), static_cast<int32_t>(text.size()));
+    }
     return out;
+}
+
+// Moves the text into the holder's STRING value, or into a new one.
+void SetText(CCFValueHolder& out, CCFWideString&& text)
+{
+    if (out.IsEmpty()) {
+        auto value = std::make_unique<CCFStringValue>();
+        *value->GetStringRef() = std::move(text);
+        out.Attach(std::move(value));
+    } else if (CCFWideString* held = out.Get().GetStringRef()) {
+        *held = std::move(text);
+    } else {
+        out.SetString(text);
+    }
 }
 
 // Runs read with the budget cut to length (at most what is left), skips what
@@ -34,7 +57,8 @@ void WithinBudget(CRecordInput& in, uint64_t length, Read&& read)
     uint64_t own = std::min(length, outer);
     in.SetBudget(own);
     read();
-    in.Skip(in.GetBudget());
+    if (in.GetBudget() > 0)
+        in.Skip(in.GetBudget());
     in.SetBudget(outer - own);
 }
 
@@ -54,7 +78,8 @@ void ZVBasicParser::Parse()
 {
     CRecordInput& in = m_Input;
     m_Stack.clear();
-    m_LastFraction = -1.0f;
+    m_LastProgress = -1;
+    m_NextProgressCheck = 0;
 
     // The root's own header lies outside every budget.
     in.SetBudget(6);
@@ -121,8 +146,10 @@ void ZVBasicParser::ReadRecord(uint16_t tag, int32_t kind, uint32_t length)
         default: {
             CCFValueHolder value;
             WithinBudget(m_Input, length, [&] { ReadValueByTag(tag, kind, length, value); });
-            if (!value.IsEmpty())
+            if (!value.IsEmpty()) {
                 m_Callback.OnValue(tag, value);
+                ReturnSpare(value);
+            }
             break;
         }
     }
@@ -141,16 +168,47 @@ void ZVBasicParser::OpenContainer(uint16_t tag, uint64_t length)
     m_Callback.BeginContainer(tag, 0);
 }
 
-void ZVBasicParser::ReportProgress()
+template <class Value, int32_t Type, class Fill>
+void ZVBasicParser::Store(CCFValueHolder& out, int32_t depth, Fill&& fill)
 {
-    uint64_t consumed = m_Input.GetConsumed() - m_RootStart;
+    std::unique_ptr<CCFValue>& spare = m_Spares[Type];
+    std::unique_ptr<CCFValue> value = depth == 0 && spare ? std::move(spare) : std::make_unique<Value>();
+    // The class is known, so the setter is called directly.
+    fill(static_cast<Value&>(*value));
+    out.Attach(std::move(value));
+}
+
+void ZVBasicParser::ReturnSpare(CCFValueHolder& holder)
+{
+    int32_t type = holder.IsEmpty() ? 0 : holder.GetPointer()->GetType();
+    if (type >= CCFValue::FLOAT && type <= CCFValue::STRING && !m_Spares[type])
+        m_Spares[type] = holder.Detach();
+}
+
+int32_t ZVBasicParser::ProgressAt(uint64_t consumed) const
+{
+    // The fraction of the root read, in float, as the outer budget gives it.
     uint64_t outerLeft = consumed >= m_RootLength ? 0 : m_RootLength - consumed;
     auto total = static_cast<float>(m_RootLength);
     float fraction = (total - static_cast<float>(outerLeft)) / total;
-    if (fraction != m_LastFraction) {
-        m_LastFraction = fraction;
-        m_Callback.Progress(FloatToInt(fraction * static_cast<float>(kProgressTotal)), kProgressTotal);
+    return FloatToInt(fraction * static_cast<float>(kProgressTotal));
+}
+
+void ZVBasicParser::ReportProgress()
+{
+    uint64_t consumed = m_Input.GetConsumed() - m_RootStart;
+    if (consumed < m_NextProgressCheck)
+        return;
+    int32_t value = ProgressAt(consumed);
+    if (value != m_LastProgress) {
+        m_LastProgress = value;
+        m_Callback.Progress(value, kProgressTotal);
     }
+    // The next value cannot come before its share of the root, less a margin
+    // well above the float rounding of the fraction (about length / 2^22).
+    uint64_t next = m_RootLength * static_cast<uint64_t>(value + 1) / kProgressTotal;
+    uint64_t margin = (m_RootLength >> 20) + 2;
+    m_NextProgressCheck = next > consumed + margin ? next - margin : consumed + 1;
 }
 
 void ZVBasicParser::ReadValueByTag(uint16_t tag, int32_t kind, uint32_t length, CCFValueHolder& out)
@@ -191,7 +249,8 @@ void ZVBasicParser::ReadValueAt(int32_t kind, uint32_t length, CCFValueHolder& o
             color.G = ChannelByte(in.Get<float>());
             color.B = ChannelByte(in.Get<float>());
             color.A = ChannelByte(in.Get<float>());
-            out.SetColor(color);
+            Store<CCFColorValue, CCFValue::COLOR>(out, depth,
+                                                  [&](CCFColorValue& v) { v.CCFColorValue::SetColor(color); });
             return;
         }
         case kKindRotation: {
@@ -200,40 +259,53 @@ void ZVBasicParser::ReadValueAt(int32_t kind, uint32_t length, CCFValueHolder& o
             auto z = in.Get<float>();
             CRotation rotation;
             rotation.SetRadians(x, y, z);  // the angles as stored, no conversion
-            out.SetRotation(rotation);
+            Store<CCFRotationValue, CCFValue::ROTATION>(
+                out, depth, [&](CCFRotationValue& v) { v.CCFRotationValue::SetRotation(rotation); });
             return;
         }
         case kKindVector3: {
             auto x = in.Get<float>();
             auto y = in.Get<float>();
             auto z = in.Get<float>();
-            out.SetVector3(CVector3(x, y, z));
+            Store<CCFVector3Value, CCFValue::VECTOR3>(
+                out, depth, [&](CCFVector3Value& v) { v.CCFVector3Value::SetVector3(CVector3(x, y, z)); });
             return;
         }
         case kKindVector2: {
             auto x = in.Get<float>();
             auto y = in.Get<float>();
-            out.SetVector2(CVector2(x, y));
+            Store<CCFVector2Value, CCFValue::VECTOR2>(
+                out, depth, [&](CCFVector2Value& v) { v.CCFVector2Value::SetVector2(CVector2(x, y)); });
             return;
         }
-        case kKindFloat:
-            out.SetFloat(in.Get<float>());
+        case kKindFloat: {
+            auto value = in.Get<float>();
+            Store<CCFFloatValue, CCFValue::FLOAT>(out, depth,
+                                                  [&](CCFFloatValue& v) { v.CCFFloatValue::SetFloat(value); });
             return;
-        case kKindLong:
-            out.SetLong(in.Get<int32_t>());
+        }
+        case kKindLong: {
+            auto value = in.Get<int32_t>();
+            Store<CCFLongValue, CCFValue::LONG>(out, depth, [&](CCFLongValue& v) { v.CCFLongValue::SetLong(value); });
             return;
-        case kKindBoolean:
-            out.SetBool(in.Get<int16_t>() != 0 ? 1 : 0);
+        }
+        case kKindBoolean: {
+            uint8_t value = in.Get<int16_t>() != 0 ? 1 : 0;
+            Store<CCFBoolValue, CCFValue::BOOLEAN>(out, depth,
+                                                   [&](CCFBoolValue& v) { v.CCFBoolValue::SetBool(value); });
             return;
+        }
         case kKindText:
-            out.SetString(ReadWideText(in, length / 2));
+            if (depth == 0 && m_Spares[CCFValue::STRING])
+                out.Attach(std::move(m_Spares[CCFValue::STRING]));
+            SetText(out, ReadWideText(in, length / 2));
             return;
         case kKindObjectId: {
             if (m_Revision < 4)
                 in.SetBudget(in.GetBudget() + GetIdSizeCorrection());
             CGUID id;
             ReadObjectId(in, id);
-            out.SetGuid(id);
+            Store<CCFGuidValue, CCFValue::GUID>(out, depth, [&](CCFGuidValue& v) { v.CCFGuidValue::SetGuid(id); });
             return;
         }
         case kKindTypedValue: {
@@ -244,7 +316,7 @@ void ZVBasicParser::ReadValueAt(int32_t kind, uint32_t length, CCFValueHolder& o
             if (!out.IsEmpty() && out.Get().GetType() == CCFValue::GUID) {
                 out.GetGuid(id);
                 out.Release();
-                out.SetString(CCFWideString::FromString(id.ToString()));
+                SetText(out, CCFWideString::FromString(id.ToString()));
             }
             return;
         }
@@ -289,8 +361,9 @@ void ZVBasicParser::ReadValueList(CCFValueHolder& out, int32_t depth)
 
 void ZVBasicParser::ReadPayload(int32_t kind, uint32_t length)
 {
-    // The callbacks take the length as int32; no readable payload is larger.
-    ZV_CHECK(length <= static_cast<uint32_t>(INT32_MAX), kErrorGeneric);
+    // A payload that runs past its container could never be read whole; its
+    // reader is not even asked (nor told a length it cannot have).
+    ZV_CHECK(length <= m_Input.GetBudget() && length <= static_cast<uint32_t>(INT32_MAX), kErrorGeneric);
     uint64_t before = m_Input.GetConsumed();
     if (kind == kKindBufferPayload)
         m_Callback.OnBufferPayload(m_Input, static_cast<int32_t>(length));

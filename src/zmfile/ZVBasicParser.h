@@ -75,7 +75,18 @@ private:
     void ReadValueAt(int32_t kind, uint32_t length, CCFValueHolder& out, int32_t depth);
     void ReadValueList(CCFValueHolder& out, int32_t depth);
     void ReadPayload(int32_t kind, uint32_t length);
+    // Progress goes to the callback each time its value changes: the first
+    // report is 0, and the bytes between changes are passed over with one
+    // comparison per record.
     void ReportProgress();
+    int32_t ProgressAt(uint64_t consumed) const;
+    // Values of the fixed-size kinds and texts go from record to record
+    // instead of being made and freed for each: Store fills the spare of its
+    // kind (or a new value) into an empty holder, and a holder that comes
+    // back from the callback still holding its value returns it.
+    template <class Value, int32_t Type, class Fill>
+    void Store(CCFValueHolder& out, int32_t depth, Fill&& fill);
+    void ReturnSpare(CCFValueHolder& holder);
 
     IParseCallback& m_Callback;
     uint32_t m_Revision;
@@ -85,5 +96,7 @@ private:
     std::vector<CContainerEntry> m_Stack;
     uint64_t m_RootLength = 0;
     uint64_t m_RootStart = 0;
-    float m_LastFraction = -1.0f;
+    int32_t m_LastProgress = -1;
+    uint64_t m_NextProgressCheck = 0;
+    std::unique_ptr<CCFValue> m_Spares[CCFValue::STRING + 1];
 };

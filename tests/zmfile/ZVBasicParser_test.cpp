@@ -378,6 +378,15 @@ TEST(ZVBasicParser, PayloadReadersGetExactlyTheirRecord)
         stream.ReadExact(bytes.data(), length + 1);
     });
     EXPECT_EQ(outcome, "io");
+
+    // A payload longer than its container: its reader is never asked.
+    bool asked = false;
+    Events events = Walk(FileWith([](CZmFileBuilder& f) {
+                             f.OpenCounted(kBuffer, 0).Long(3006, 1).Open(3500).Fill(8).CloseAs(0x7FFFFF00).Close();
+                         }),
+                         &outcome, [&](CDataInputStream&, int32_t) { asked = true; });
+    EXPECT_EQ(outcome, "0x80004005");
+    EXPECT_FALSE(asked);
 }
 
 TEST(ZVBasicParser, BrokenFilesEndInTheirErrors)
@@ -540,22 +549,64 @@ TEST(ZVBasicParser, ReadsNothingAfterTheRoot)
     }
 }
 
-TEST(ZVBasicParser, ProgressClimbsFromZeroToTheWholeOnlyWhenItChanges)
+TEST(ZVBasicParser, ProgressClimbsFromZeroToTheWholeReportingEachValueOnce)
 {
-    CZmFileBuilder file;
-    file.Header().OpenCounted(kRoot, 1);
-    for (int i = 0; i < 5000; ++i)
-        file.Float(6502, static_cast<float>(i));
-    file.Close();
-    CRecordingCallback callback;
-    ASSERT_EQ(ParseOutcome(file.Data(), callback), "ok");
-    ASSERT_FALSE(callback.progress.empty());
-    EXPECT_EQ(callback.progress.front(), 0);
-    EXPECT_EQ(callback.progress.back(), 30000);
-    EXPECT_TRUE(std::is_sorted(callback.progress.begin(), callback.progress.end()));
-    // One before the first record and one after each: every record moves the
-    // fraction, and the closing containers do not.
-    EXPECT_EQ(callback.progress.size(), 5001u);
+    for (int records : {5000, 200000}) {
+        SCOPED_TRACE(records);
+        CZmFileBuilder file;
+        file.Header().OpenCounted(kRoot, 1);
+        for (int i = 0; i < records; ++i)
+            file.Float(6502, static_cast<float>(i));
+        file.Close();
+        CRecordingCallback callback;
+        ASSERT_EQ(ParseOutcome(file.Data(), callback), "ok");
+        ASSERT_FALSE(callback.progress.empty());
+        EXPECT_EQ(callback.progress.front(), 0);
+        EXPECT_EQ(callback.progress.back(), 30000);
+        EXPECT_TRUE(std::adjacent_find(callback.progress.begin(), callback.progress.end(),
+                                       [](int32_t a, int32_t b) { return b <= a; }) == callback.progress.end());
+        if (records == 5000) {
+            // Every 10-byte record of a 50004-byte root moves the value.
+            EXPECT_EQ(callback.progress.size(), 5001u);
+        } else {
+            // Many records share a value; it is reported once.
+            EXPECT_LE(callback.progress.size(), 30001u);
+            EXPECT_GT(callback.progress.size(), 29000u);
+        }
+    }
+}
+
+TEST(ZVBasicParser, CallbacksMayKeepCopiesOrTakeTheValues)
+{
+    // Values are reused from record to record: whatever a callback keeps must
+    // stay as it was read.
+    struct CKeepingCallback : CRecordingCallback {
+        void OnValue(uint16_t tag, CCFValueHolder& value) override
+        {
+            CRecordingCallback::OnValue(tag, value);
+            if (tag % 2)
+                taken.push_back(value.Detach());
+            else
+                copies.push_back(value);
+        }
+        std::vector<std::unique_ptr<CCFValue>> taken;
+        std::vector<CCFValueHolder> copies;
+    };
+    CKeepingCallback callback;
+    ASSERT_EQ(ParseOutcome(FileWith([](CZmFileBuilder& f) {
+                               for (int i = 0; i < 3; ++i)
+                                   f.Float(6502, i + 0.5f).Float(6503, i + 10.5f).Text(4500, i ? u"b" : u"a");
+                               f.Text(5502, u"c").Vector3(5001, 1, 2, 3).Vector3(5003, 4, 5, 6);
+                           }),
+                           callback),
+              "ok");
+    Events kept;
+    for (const auto& value : callback.taken)
+        kept.push_back(DescribeValue(*value));
+    for (const auto& holder : callback.copies)
+        kept.push_back(DescribeValue(holder.Get()));
+    EXPECT_EQ(kept, (Events{"float 10.5", "float 11.5", "float 12.5", "vector3 1 2 3", "vector3 4 5 6", "float 0.5",
+                            "text \"a\"", "float 1.5", "text \"b\"", "float 2.5", "text \"b\"", "text \"c\""}));
 }
 
 TEST(ZVBasicParser, CompletionAndAbortReachTheCallback)
