@@ -145,6 +145,7 @@ void ZVBasicParser::ReadRecord(uint16_t tag, int32_t kind, uint32_t length)
         }
         default: {
             CCFValueHolder value;
+            m_Lent = nullptr;
             WithinBudget(m_Input, length, [&] { ReadValueByTag(tag, kind, length, value); });
             if (!value.IsEmpty()) {
                 m_Callback.OnValue(tag, value);
@@ -175,14 +176,23 @@ void ZVBasicParser::Store(CCFValueHolder& out, int32_t depth, Fill&& fill)
     std::unique_ptr<CCFValue> value = depth == 0 && spare ? std::move(spare) : std::make_unique<Value>();
     // The class is known, so the setter is called directly.
     fill(static_cast<Value&>(*value));
+    if (depth == 0)
+        Lend(value.get(), Type);
     out.Attach(std::move(value));
+}
+
+void ZVBasicParser::Lend(CCFValue* value, int32_t type)
+{
+    m_Lent = value;
+    m_LentType = type;
 }
 
 void ZVBasicParser::ReturnSpare(CCFValueHolder& holder)
 {
-    int32_t type = holder.IsEmpty() ? 0 : holder.GetPointer()->GetType();
-    if (type >= CCFValue::FLOAT && type <= CCFValue::STRING && !m_Spares[type])
-        m_Spares[type] = holder.Detach();
+    // Only the very value that was lent comes back: its class is known.
+    if (m_Lent != nullptr && holder.GetPointer() == m_Lent)
+        m_Spares[m_LentType] = holder.Detach();
+    m_Lent = nullptr;
 }
 
 int32_t ZVBasicParser::ProgressAt(uint64_t consumed) const
@@ -299,6 +309,8 @@ void ZVBasicParser::ReadValueAt(int32_t kind, uint32_t length, CCFValueHolder& o
             if (depth == 0 && m_Spares[CCFValue::STRING])
                 out.Attach(std::move(m_Spares[CCFValue::STRING]));
             SetText(out, ReadWideText(in, length / 2));
+            if (depth == 0)
+                Lend(out.GetPointer(), CCFValue::STRING);
             return;
         case kKindObjectId: {
             if (m_Revision < 4)

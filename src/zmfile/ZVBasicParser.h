@@ -86,6 +86,7 @@ private:
     // back from the callback still holding its value returns it.
     template <class Value, int32_t Type, class Fill>
     void Store(CCFValueHolder& out, int32_t depth, Fill&& fill);
+    void Lend(CCFValue* value, int32_t type);
     void ReturnSpare(CCFValueHolder& holder);
 
     IParseCallback& m_Callback;
@@ -99,4 +100,6 @@ private:
     int32_t m_LastProgress = -1;
     uint64_t m_NextProgressCheck = 0;
     std::unique_ptr<CCFValue> m_Spares[CCFValue::STRING + 1];
+    CCFValue* m_Lent = nullptr;  // the spare or new value in the current record's holder
+    int32_t m_LentType = 0;
 };
