@@ -103,7 +103,7 @@ std::string MakeDictionary()
         tags.insert(row.tag);
     for (const CContainerTagRow& row : GetContainerTagTable())
         tags.insert(row.tag);
-    std::string dictionary = "# Made by tests/zmfile/FuzzSeeds_test.cpp: record tags, little-endian.\n";
+    std::string dictionary = "# Made by tests/zmfile/MediaFileFuzzSeeds_test.cpp: record tags, little-endian.\n";
     for (uint16_t tag : tags)
         dictionary += "tag_" + std::to_string(tag) + "=\"" + Escape(tag) + "\"\n";
     dictionary += "magic=\"Z\\x00E\\x00V\\x00R\\x00O\\x00\"\n";
@@ -122,7 +122,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& content)
     out << content;
 }
 
-TEST(FuzzSeeds, EverySeedWalks)
+TEST(MediaFileFuzzSeeds, EverySeedWalks)
 {
     for (auto& [name, bytes] : MakeSeeds()) {
         CRecordingCallback callback;
@@ -131,7 +131,7 @@ TEST(FuzzSeeds, EverySeedWalks)
     }
 }
 
-TEST(FuzzSeeds, CommittedCorpusIsWhatTheBuilderMakes)
+TEST(MediaFileFuzzSeeds, CommittedCorpusIsWhatTheBuilderMakes)
 {
     const char* root = std::getenv("ZM_TEST_SOURCE_DIR");
     if (root == nullptr)
