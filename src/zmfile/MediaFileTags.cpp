@@ -67,9 +67,9 @@ constexpr int32_t ClassifyTag(uint16_t tag)
 }
 
 // The reader classifies every record it meets: the switch is evaluated for
-// every tag once, at compile time, so that a lookup costs one load and no
+// every tag once, at start-up, so that a lookup costs one load and no
 // branches.
-constexpr auto kTagKinds = [] {
+const std::array<uint8_t, 65536> kTagKinds = [] {
     std::array<uint8_t, 65536> kinds{};
     for (uint32_t tag = 0; tag < kinds.size(); ++tag)
         kinds[tag] = static_cast<uint8_t>(ClassifyTag(static_cast<uint16_t>(tag)));
