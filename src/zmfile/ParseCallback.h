@@ -26,8 +26,9 @@ public:
     virtual void EndContainer(uint16_t tag) = 0;
     virtual void OnValue(uint16_t tag, CCFValueHolder& value) = 0;
     virtual void OnParamRecord(CCFParamRecord& record) = 0;
-    // The stream is bounded to the payload: the reader must consume exactly
-    // length bytes from it, or the walk fails.
+    // The stream is bounded to the payload and is the only way to it (the
+    // walker reads ahead of the caller's own stream): the reader must consume
+    // exactly length bytes from it, or the walk fails.
     virtual void OnBufferPayload(CDataInputStream& stream, int32_t length) = 0;
     virtual void OnFontPayload(CDataInputStream& stream, int32_t length) = 0;
     // After the walk: the parse returns what this returns.
