@@ -12,8 +12,8 @@ void Replace(std::vector<T>& array, int32_t n)
     array = std::vector<T>(static_cast<size_t>(n));
 }
 
-template <class T>
-T* At(std::vector<T>& array, int32_t index)
+template <class Array>
+auto At(Array& array, int32_t index)
 {
     if (index < 0 || static_cast<size_t>(index) >= array.size())
         Zevro::ThrowCanonicalException();
@@ -31,3 +31,6 @@ void CCFScriptBufferNode::AllocEvents(int32_t n) { Replace(m_Events, n); }
 CCFParamRecord* CCFScriptBufferNode::GetParam(int32_t index) { return At(m_Params, index); }
 CCFActionRecord* CCFScriptBufferNode::GetAction(int32_t index) { return At(m_Actions, index); }
 CCFEventRecord* CCFScriptBufferNode::GetEvent(int32_t index) { return At(m_Events, index); }
+const CCFParamRecord* CCFScriptBufferNode::GetParam(int32_t index) const { return At(m_Params, index); }
+const CCFActionRecord* CCFScriptBufferNode::GetAction(int32_t index) const { return At(m_Actions, index); }
+const CCFEventRecord* CCFScriptBufferNode::GetEvent(int32_t index) const { return At(m_Events, index); }

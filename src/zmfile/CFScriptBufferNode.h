@@ -26,6 +26,9 @@ public:
     CCFParamRecord* GetParam(int32_t index);
     CCFActionRecord* GetAction(int32_t index);
     CCFEventRecord* GetEvent(int32_t index);
+    const CCFParamRecord* GetParam(int32_t index) const;
+    const CCFActionRecord* GetAction(int32_t index) const;
+    const CCFEventRecord* GetEvent(int32_t index) const;
 
     void SetVersion(int32_t version) { m_Version = version; }
     int32_t GetVersion() const { return m_Version; }
