@@ -1,8 +1,9 @@
 // The seed corpus of the behaviour description fuzz target
 // (fuzz/corpus/behavior_xml/) is made here: a buffer body, the same
-// description as one-byte and as UTF-16LE text, a hand-written description
-// and a damaged one. Run with ZM_WRITE_FUZZ_SEEDS=1 to write it again;
-// otherwise the stored seeds are checked to read as what they were made from.
+// description as one-byte and as UTF-16LE text, a hand-written description,
+// one with values of every kind and a damaged one. Run with
+// ZM_WRITE_FUZZ_SEEDS=1 to write it again; otherwise the stored seeds are
+// checked to read as what they were made from.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -98,12 +99,19 @@ std::vector<Seed> MakeSeeds()
         u"<ACTION FUNCTION=\"outer\"><ACTION FORMALNAME=\"dropped\"><PARAM FORMALNAME=\"Arg\" TYPE=\"MULTILINE\" "
         u"VALUE=\"x\"/></ACTION></ACTION>\n<EVENT NAME=\"e\" CATEGORY=\"&lt;&amp;&gt;\"/>\n</HEADER>\n"
         u"<SCRIPT TYPE=\"JavaScript\">ignored<![CDATA[a]]]]><![CDATA[>b\nc]]></SCRIPT>\n</BEHAVIOR>\n";
+    const std::u16string values =
+        u"<BEHAVIOR><HEADER><PARAM NAME=\"f\" TYPE=\"FLOAT\" VALUE=\"1e39\" MIN=\"-0.0000001\" MAX=\"3e38\"/>"
+        u"<PARAM NAME=\"b\" TYPE=\"BOOLEAN\" VALUE=\"-7\"/><PARAM NAME=\"l\" TYPE=\"LONG\" VALUE=\"-2147483648\"/>"
+        u"<PARAM NAME=\"v\" TYPE=\"VECTOR2\" VALUE=\"1.25\"/><PARAM NAME=\"r\" TYPE=\"ROTATION\" VALUE=\"1 2 3\"/>"
+        u"<PARAM NAME=\"c\" TYPE=\"COLOR\" VALUE=\"300 -1\"/><PARAM NAME=\"s\" TYPE=\"LIST\" VALUE=\"x,,y;-1\"/>"
+        u"<PARAM NAME=\"t\" TYPE=\"STRING\" VALUE=\"a&#13;&#10;b&#9;&quot;\"/></HEADER></BEHAVIOR>";
     const std::u16string damaged = u"<BEHAVIOR NAME=\"d\"><SCRIPT><![CDATA[x */ y]]></SCRIPT><oops>";
     return {
         {"body", SeedForm::Body, u"", Body(SeedNode())},
         {"written", SeedForm::Narrow, written, Narrow(written)},
         {"written-utf16", SeedForm::Utf16, written, Utf16Le(written)},
         {"hand-written", SeedForm::Narrow, handWritten, Narrow(handWritten)},
+        {"values", SeedForm::Narrow, values, Narrow(values)},
         {"damaged", SeedForm::Narrow, damaged, Narrow(damaged)},
     };
 }
