@@ -39,8 +39,8 @@ constexpr std::array<std::u16string_view, 11> kKindKeywords = {
     u"", u"FLOAT", u"BOOLEAN", u"LONG", u"VECTOR2", u"VECTOR", u"ROTATION", u"COLOR", u"", u"STRING", u"LIST",
 };
 constexpr std::array<std::u16string_view, 11> kSubtypeKeywords = {
-    u"NONE",        u"OBJECT",    u"EVENTSOURCE", u"PROPERTY",  u"ACTION",   u"TIMECONTEXT",
-    u"TIMELABEL",   u"FONT",      u"MULTILINE",   u"DEPENDENT", u"FONTSIZE",
+    u"NONE",      u"OBJECT", u"EVENTSOURCE", u"PROPERTY",  u"ACTION",   u"TIMECONTEXT",
+    u"TIMELABEL", u"FONT",   u"MULTILINE",   u"DEPENDENT", u"FONTSIZE",
 };
 constexpr std::array<std::u16string_view, 6> kPublishLevels = {
     u"", u"HIDDEN", u"BASIC", u"INTERMEDIATE", u"ADVANCED", u"SHARED",
@@ -84,4 +84,7 @@ int32_t ParsePublishLevel(std::u16string_view keyword)
     return kPublishBasic;
 }
 
-std::u16string_view PublishLevelKeyword(int32_t level) { return At(kPublishLevels, level); }
+std::u16string_view PublishLevelKeyword(int32_t level)
+{
+    return At(kPublishLevels, level);
+}

@@ -34,7 +34,10 @@ float ToFloat(const std::u16string& text)
 }
 
 // The attributes ANIMATABLE and READONLY are false only when absent or "0".
-bool IsSet(const std::u16string* flag) { return flag && *flag != u"0"; }
+bool IsSet(const std::u16string* flag)
+{
+    return flag && *flag != u"0";
+}
 
 // A VERSION reads like "%d" from its 8-bit form; false when no number starts it.
 bool ReadVersion(const std::u16string& text, int32_t& version)
@@ -237,9 +240,10 @@ void StoreFallbackScript(const char16_t* text, int32_t length, CCFScriptBufferNo
     for (size_t at = shown.find(u"*/"); at != std::u16string::npos; at = shown.find(u"*/", at + 3))
         shown.insert(at + 1, 1, u' ');
     node.m_ScriptType = CCFWideString(u"JavaScript");
-    node.m_ScriptText = ToCF(u"// There was an error loading this script.\r\n"
-                             u"// The original data is shown below for your reference.\r\n/*\r\n" +
-                             shown + u"\r\n*/");
+    node.m_ScriptText = ToCF(
+        u"// There was an error loading this script.\r\n"
+        u"// The original data is shown below for your reference.\r\n/*\r\n" +
+        shown + u"\r\n*/");
 }
 
 }  // namespace

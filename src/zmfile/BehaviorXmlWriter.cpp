@@ -25,15 +25,33 @@ std::u16string Escaped(const CCFWideString& value)
     std::u16string out;
     for (char16_t c : Text(value)) {
         switch (c) {
-        case u'<': out += u"&lt;"; break;
-        case u'&': out += u"&amp;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'"': out += u"&quot;"; break;
-        case u'\'': out += u"&apos;"; break;
-        case u'\r': out += u"&#13;"; break;
-        case u'\n': out += u"&#10;"; break;
-        case u'\t': out += u"&#9;"; break;
-        default: out.push_back(c); break;
+            case u'<':
+                out += u"&lt;";
+                break;
+            case u'&':
+                out += u"&amp;";
+                break;
+            case u'>':
+                out += u"&gt;";
+                break;
+            case u'"':
+                out += u"&quot;";
+                break;
+            case u'\'':
+                out += u"&apos;";
+                break;
+            case u'\r':
+                out += u"&#13;";
+                break;
+            case u'\n':
+                out += u"&#10;";
+                break;
+            case u'\t':
+                out += u"&#9;";
+                break;
+            default:
+                out.push_back(c);
+                break;
         }
     }
     return out;
@@ -87,9 +105,9 @@ void AppendAction(const CCFActionRecord& action, std::u16string& out)
 void AppendEvent(const CCFEventRecord& event, std::u16string& out)
 {
     out += u"\t\t";
-    out += FormatWide(u"<EVENT FORMALNAME=\"%s\" NAME=\"%s\" CATEGORY=\"%s\" HELP=\"%s\"/>",
-                      Escaped(event.m_FormalName), Escaped(event.m_Name), Escaped(event.m_Category),
-                      Escaped(event.m_Help));
+    out +=
+        FormatWide(u"<EVENT FORMALNAME=\"%s\" NAME=\"%s\" CATEGORY=\"%s\" HELP=\"%s\"/>", Escaped(event.m_FormalName),
+                   Escaped(event.m_Name), Escaped(event.m_Category), Escaped(event.m_Help));
     out += kLineEnd;
 }
 

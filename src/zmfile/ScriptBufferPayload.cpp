@@ -53,8 +53,7 @@ std::unique_ptr<CCFScriptBufferNode> ReadScriptBufferBody(CDataInputStream& in, 
     } catch (const CIOException&) {
         ZV_THROW(kErrorGeneric);
     }
-    const uint32_t room =
-        static_cast<uint32_t>(std::min<uint64_t>(size, packed.size() * kDeflateMostExpansion));
+    const uint32_t room = static_cast<uint32_t>(std::min<uint64_t>(size, packed.size() * kDeflateMostExpansion));
     ZV_CHECK(room <= kMaxScriptDocumentBytes, kErrorGeneric);
     std::vector<uint8_t> document(std::max<uint32_t>(room, 1));
     uint32_t produced = room;

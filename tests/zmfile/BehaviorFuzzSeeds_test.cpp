@@ -138,7 +138,8 @@ TEST(BehaviorFuzzSeeds, StoredSeedsReadAsMade)
         if (write) {
             std::filesystem::create_directories(path.parent_path());
             std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
+                .write(reinterpret_cast<const char*>(seed.bytes.data()),
+                       static_cast<std::streamsize>(seed.bytes.size()));
         }
         std::ifstream in(path, std::ios::binary);
         ASSERT_TRUE(in) << path << " is missing: run with ZM_WRITE_FUZZ_SEEDS=1";
@@ -146,27 +147,27 @@ TEST(BehaviorFuzzSeeds, StoredSeedsReadAsMade)
         std::string read;
         std::string expected;
         switch (seed.form) {
-        case SeedForm::Body: {
-            CFixedByteBuffer buffer;
-            CByteBufferInputStream stream(&buffer);
-            stream.SetData(stored.data(), static_cast<int32_t>(stored.size()));
-            CDataInputStream data(&stream);
-            read = Describe(*ReadScriptBufferBody(data, static_cast<int32_t>(stored.size())));
-            expected = Describe(SeedNode());
-            break;
-        }
-        case SeedForm::Narrow:
-            read = DescribeDocument(std::u16string(stored.begin(), stored.end()));
-            expected = DescribeDocument(seed.document);
-            break;
-        case SeedForm::Utf16: {
-            std::u16string units(stored.size() / 2, u'\0');
-            for (size_t i = 0; i < units.size(); ++i)
-                units[i] = static_cast<char16_t>(stored[2 * i] | stored[2 * i + 1] << 8);
-            read = DescribeDocument(units);
-            expected = Describe(SeedNode());
-            break;
-        }
+            case SeedForm::Body: {
+                CFixedByteBuffer buffer;
+                CByteBufferInputStream stream(&buffer);
+                stream.SetData(stored.data(), static_cast<int32_t>(stored.size()));
+                CDataInputStream data(&stream);
+                read = Describe(*ReadScriptBufferBody(data, static_cast<int32_t>(stored.size())));
+                expected = Describe(SeedNode());
+                break;
+            }
+            case SeedForm::Narrow:
+                read = DescribeDocument(std::u16string(stored.begin(), stored.end()));
+                expected = DescribeDocument(seed.document);
+                break;
+            case SeedForm::Utf16: {
+                std::u16string units(stored.size() / 2, u'\0');
+                for (size_t i = 0; i < units.size(); ++i)
+                    units[i] = static_cast<char16_t>(stored[2 * i] | stored[2 * i + 1] << 8);
+                read = DescribeDocument(units);
+                expected = Describe(SeedNode());
+                break;
+            }
         }
         EXPECT_EQ(read, expected);
     }

@@ -11,7 +11,10 @@
 
 namespace behaviortest {
 
-inline std::string Utf8(const CCFWideString& text) { return Utf16ToUtf8(text.ToText()); }
+inline std::string Utf8(const CCFWideString& text)
+{
+    return Utf16ToUtf8(text.ToText());
+}
 
 inline std::string DescribeParam(const CCFParamRecord& p)
 {

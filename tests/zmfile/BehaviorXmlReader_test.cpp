@@ -39,7 +39,8 @@ std::string DescribeParams(const std::u16string& header)
 
 TEST(BehaviorXmlReader, CanonicalDocumentGivesEveryRecordAndCrLfScript)
 {
-    const std::u16string document = uR"xml(<?xml version="1.0"?>
+    const std::u16string document =
+        uR"xml(<?xml version="1.0"?>
 
 <BEHAVIOR NAME="Spinner" VERSION="3">
 	<HEADER>
@@ -110,8 +111,8 @@ TEST(BehaviorXmlReader, TypeKeywordsGiveKindAndSubtype)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(CCFWideString(c.type)));
-        const std::string params = DescribeParams(u"<PARAM NAME=\"p\" TYPE=\"" + std::u16string(c.type) +
-                                                  u"\" VALUE=\"" + c.value + u"\"/>");
+        const std::string params =
+            DescribeParams(u"<PARAM NAME=\"p\" TYPE=\"" + std::u16string(c.type) + u"\" VALUE=\"" + c.value + u"\"/>");
         if (*c.expected == 0) {
             EXPECT_EQ(params, "");
             continue;
@@ -126,10 +127,10 @@ TEST(BehaviorXmlReader, TypeKeywordsGiveKindAndSubtype)
 TEST(BehaviorXmlReader, ElementsMissingRequiredAttributesAreDroppedAlone)
 {
     const std::u16string header =
-        u"<PARAM TYPE=\"LONG\" VALUE=\"1\"/>"                         // top level without NAME
-        u"<PARAM NAME=\"untyped\" VALUE=\"1\"/>"                       // without TYPE
-        u"<PARAM NAME=\"unknown\" TYPE=\"INTEGER\" VALUE=\"abc\"/>"    // refused before its value
-        u"<EVENT FORMALNAME=\"Nameless\"/>"                            // without NAME
+        u"<PARAM TYPE=\"LONG\" VALUE=\"1\"/>"                        // top level without NAME
+        u"<PARAM NAME=\"untyped\" VALUE=\"1\"/>"                     // without TYPE
+        u"<PARAM NAME=\"unknown\" TYPE=\"INTEGER\" VALUE=\"abc\"/>"  // refused before its value
+        u"<EVENT FORMALNAME=\"Nameless\"/>"                          // without NAME
         u"<ACTION FUNCTION=\"outer\">"
         u"  <ACTION FORMALNAME=\"No function\"><PARAM FORMALNAME=\"Count\" TYPE=\"LONG\" VALUE=\"4\"/></ACTION>"
         u"</ACTION>"
@@ -148,10 +149,10 @@ TEST(BehaviorXmlReader, ElementsMissingRequiredAttributesAreDroppedAlone)
 
 TEST(BehaviorXmlReader, DocumentationAndUnendedBehaviorStoreNothing)
 {
-    const CCFScriptBufferNode documented = Parse(WithHeader(
-        u"<DOCUMENTATION><PARAM NAME=\"hidden\" TYPE=\"LONG\"/><EVENT NAME=\"e\"/>"
-        u"<SCRIPT TYPE=\"VBScript\"><![CDATA[hidden]]></SCRIPT></DOCUMENTATION>"
-        u"<PARAM NAME=\"shown\" TYPE=\"LONG\"/>"));
+    const CCFScriptBufferNode documented =
+        Parse(WithHeader(u"<DOCUMENTATION><PARAM NAME=\"hidden\" TYPE=\"LONG\"/><EVENT NAME=\"e\"/>"
+                         u"<SCRIPT TYPE=\"VBScript\"><![CDATA[hidden]]></SCRIPT></DOCUMENTATION>"
+                         u"<PARAM NAME=\"shown\" TYPE=\"LONG\"/>"));
     EXPECT_EQ(documented.GetEventCount(), 0);
     ASSERT_EQ(documented.GetParamCount(), 1);
     EXPECT_EQ(Utf8(documented.GetParam(0)->m_Name), "shown");
@@ -159,17 +160,17 @@ TEST(BehaviorXmlReader, DocumentationAndUnendedBehaviorStoreNothing)
     EXPECT_EQ(Utf8(documented.m_ScriptType), "JavaScript");
 
     // The root is named otherwise: SCRIPT's TYPE applies, nothing is stored.
-    const CCFScriptBufferNode otherRoot =
-        Parse(u"<BEHAVIOUR NAME=\"n\" VERSION=\"4\"><SCRIPT TYPE=\"VBScript\"><![CDATA[x]]></SCRIPT>"
-              u"<PARAM NAME=\"p\" TYPE=\"LONG\"/></BEHAVIOUR>");
+    const CCFScriptBufferNode otherRoot = Parse(
+        u"<BEHAVIOUR NAME=\"n\" VERSION=\"4\"><SCRIPT TYPE=\"VBScript\"><![CDATA[x]]></SCRIPT>"
+        u"<PARAM NAME=\"p\" TYPE=\"LONG\"/></BEHAVIOUR>");
     EXPECT_EQ(Describe(otherRoot), "behavior [] version=1 type=[VBScript]\nscript=[]\n");
 }
 
 TEST(BehaviorXmlReader, VersionReadsLikeScanningADecimal)
 {
     const std::pair<const char16_t*, int32_t> cases[] = {
-        {u"3", 3}, {u"  7", 7}, {u"-2", -2}, {u"12abc", 12}, {u"", 1}, {u"v2", 1},
-        {u"\u0133", 3},  // narrowed to its low byte, "3"
+        {u"3", 3}, {u"  7", 7}, {u"-2", -2},    {u"12abc", 12},
+        {u"", 1},  {u"v2", 1},  {u"\u0133", 3},  // narrowed to its low byte, "3"
     };
     for (const auto& [text, version] : cases) {
         const CCFScriptBufferNode node = Parse(u"<BEHAVIOR VERSION=\"" + std::u16string(text) + u"\"/>");
@@ -179,13 +180,14 @@ TEST(BehaviorXmlReader, VersionReadsLikeScanningADecimal)
 
 TEST(BehaviorXmlReader, FlagsAndPublishLevelsFollowTheirOwnRules)
 {
-    EXPECT_EQ(DescribeParams(u"<PARAM NAME=\"a\" TYPE=\"LONG\" ANIMATABLE=\"false\" READONLY=\"0\" "
-                             u"PUBLISHLEVEL=\"hidden\"/>"
-                             u"<PARAM NAME=\"b\" TYPE=\"LONG\" ANIMATABLE=\"0\" READONLY=\"no\" PUBLISHLEVEL=\"HIDDEN\"/>"
-                             u"<PARAM NAME=\"c\" TYPE=\"LONG\" MAX=\"2.5\" PUBLISHLEVEL=\"SHARED\"/>"),
-              "param [a] formal=[] help=[] value=[3:0] min=0 max=0 anim=1 sub=0 level=2 ro=0\n"
-              "param [b] formal=[] help=[] value=[3:0] min=0 max=0 anim=0 sub=0 level=1 ro=1\n"
-              "param [c] formal=[] help=[] value=[3:0] min=0 max=2.5 anim=0 sub=0 level=5 ro=0\n");
+    EXPECT_EQ(
+        DescribeParams(u"<PARAM NAME=\"a\" TYPE=\"LONG\" ANIMATABLE=\"false\" READONLY=\"0\" "
+                       u"PUBLISHLEVEL=\"hidden\"/>"
+                       u"<PARAM NAME=\"b\" TYPE=\"LONG\" ANIMATABLE=\"0\" READONLY=\"no\" PUBLISHLEVEL=\"HIDDEN\"/>"
+                       u"<PARAM NAME=\"c\" TYPE=\"LONG\" MAX=\"2.5\" PUBLISHLEVEL=\"SHARED\"/>"),
+        "param [a] formal=[] help=[] value=[3:0] min=0 max=0 anim=1 sub=0 level=2 ro=0\n"
+        "param [b] formal=[] help=[] value=[3:0] min=0 max=0 anim=0 sub=0 level=1 ro=1\n"
+        "param [c] formal=[] help=[] value=[3:0] min=0 max=2.5 anim=0 sub=0 level=5 ro=0\n");
 }
 
 TEST(BehaviorXmlReader, AbsentValuesTakeZeroOrEndTheParse)
@@ -228,9 +230,10 @@ TEST(BehaviorXmlReader, AbsentValuesTakeZeroOrEndTheParse)
 
 TEST(BehaviorXmlReader, TextBeyondLatin1SurvivesAndTheDeclaredEncodingIsIgnored)
 {
-    const std::u16string document = u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
-                                    u"<BEHAVIOR NAME=\"\u20ACuro \U0001F600\"><SCRIPT><![CDATA[// \u00E9\u4E2D]]>"
-                                    u"</SCRIPT></BEHAVIOR>";
+    const std::u16string document =
+        u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+        u"<BEHAVIOR NAME=\"\u20ACuro \U0001F600\"><SCRIPT><![CDATA[// \u00E9\u4E2D]]>"
+        u"</SCRIPT></BEHAVIOR>";
     const CCFScriptBufferNode node = Parse(document);
     EXPECT_EQ(node.m_BehaviorName.ToText(), u"\u20ACuro \U0001F600");
     EXPECT_EQ(node.m_ScriptText.ToText(), u"// \u00E9\u4E2D");
@@ -290,6 +293,22 @@ TEST_F(BehaviorXmlFallback, DamagedDocumentBecomesACommentThatCannotEnd)
     EXPECT_EQ(g_Log[0].text, u"\"Parse error at line 3:\n no element found \n\"");
     EXPECT_EQ(g_Log[0].category, LOG_SCRIPT_BUFFERS);
     EXPECT_EQ(g_Log[0].level, 1);
+}
+
+TEST_F(BehaviorXmlFallback, EntityExpansionAttackEndsAsDamaged)
+{
+    // Each level ten times the last: 10^9 copies of "lol" if expanded.
+    std::u16string document = u"<!DOCTYPE BEHAVIOR [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i <= 9; ++i) {
+        document += u"<!ENTITY l" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u" \"";
+        for (int j = 0; j < 10; ++j)
+            document += u"&l" + std::u16string(1, static_cast<char16_t>(u'0' + i - 1)) + u";";
+        document += u"\">";
+    }
+    document += u"]><BEHAVIOR NAME=\"&l9;\"/>";
+    const CCFScriptBufferNode node = Parse(document);
+    EXPECT_EQ(Utf8(node.m_ScriptText).rfind(kFallbackStart, 0), 0u);
+    EXPECT_TRUE(node.m_BehaviorName.HasNoText());
 }
 
 TEST_F(BehaviorXmlFallback, ShowsTheFirst1023CharactersNarrowed)
