@@ -1,6 +1,7 @@
 #include "zmfile/ScriptBufferPayload.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,10 +30,11 @@ void CheckScriptBufferHeader(int32_t kind, int32_t revision)
     ZV_CHECK(revision <= kScriptBufferRevision, kErrorGeneric);
 }
 
-std::unique_ptr<CCFScriptBufferNode> ReadScriptBufferBody(CDataInputStream& in, int32_t bodyBytes)
+std::unique_ptr<CCFScriptBufferNode> ReadScriptBufferBody(CDataInputStream& in, int64_t bodyBytes)
 {
     // Checked first, so that a short body is never read past its end.
-    ZV_CHECK(bodyBytes >= kScriptBufferFramingBytes, kErrorGeneric);
+    ZV_CHECK(bodyBytes >= kScriptBufferFramingBytes && bodyBytes - kScriptBufferFramingBytes <= INT32_MAX,
+             kErrorGeneric);
     auto node = std::make_unique<CCFScriptBufferNode>();
     uint16_t tag = 0;
     in.Read(tag);

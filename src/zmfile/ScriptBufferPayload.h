@@ -4,8 +4,9 @@
 //   uint16 6000, uint32 n + 22 (ignored on reading), uint32 0, "ZVRO",
 //   uint32 0, uint32 n (the document's length), then the zlib stream up to
 //   the payload's end.
-// The functions here read and write what follows the buffer header; the
-// header's own reader and writer check and produce its kind and revision.
+// The functions here read and write what follows the buffer header. A whole
+// payload is the buffer header (kind 2, revision 2 on writing; checked with
+// CheckScriptBufferHeader on reading) followed by this body.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +29,16 @@ constexpr uint32_t kMaxScriptDocumentBytes = 64u << 20;
 void CheckScriptBufferHeader(int32_t kind, int32_t revision);
 
 // Reads the rest of a behaviour payload, bodyBytes long (the payload length
-// minus what the buffer header took), and returns the node its description
-// gives. The size word n bounds the document: a stream that holds more gives
-// its first n bytes, one that ends cleanly before n gives what it produced.
+// minus what the buffer header took; any value is safe), and returns the node
+// its description gives. The size word n bounds the document: a stream that
+// holds more gives its first n bytes, one that ends cleanly before n gives
+// what it produced.
 // Raises CZVExceptionClass (generic failure) for a record other than 6000, an
 // uncompressed document ("<?xm" in place of the first word), a body too
 // short for its framing or its data, a damaged stream that stops short of n
 // bytes, and a document above kMaxScriptDocumentBytes. CCanonicalException
 // from the description passes on.
-std::unique_ptr<CCFScriptBufferNode> ReadScriptBufferBody(CDataInputStream& in, int32_t bodyBytes);
+std::unique_ptr<CCFScriptBufferNode> ReadScriptBufferBody(CDataInputStream& in, int64_t bodyBytes);
 
 // Writes record 6000 for the node: its description (ScriptBufferWriter),
 // narrowed to the low byte of each unit, compressed at level 9. The length

@@ -31,13 +31,13 @@ std::vector<uint8_t> WriteBody(const CCFScriptBufferNode& node)
 }
 
 // Reads a body in place; bodyBytes defaults to all the bytes.
-std::unique_ptr<CCFScriptBufferNode> ReadBody(std::vector<uint8_t> bytes, int32_t bodyBytes = -1)
+std::unique_ptr<CCFScriptBufferNode> ReadBody(std::vector<uint8_t> bytes, int64_t bodyBytes = -1)
 {
     CFixedByteBuffer buffer;
     CByteBufferInputStream stream(&buffer);
     stream.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
     CDataInputStream in(&stream);
-    return ReadScriptBufferBody(in, bodyBytes < 0 ? static_cast<int32_t>(bytes.size()) : bodyBytes);
+    return ReadScriptBufferBody(in, bodyBytes == -1 ? static_cast<int64_t>(bytes.size()) : bodyBytes);
 }
 
 std::vector<uint8_t> Packed(const std::string& document)
@@ -147,12 +147,14 @@ TEST(ScriptBufferPayload, BadBodiesAreRefused)
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        int32_t bodyBytes;
+        int64_t bodyBytes;
     };
     const Case cases[] = {
         {"another record", Frame(packed, n, 6001), -1},
         {"an uncompressed document", Frame(packed, n, 6000, 0x6D783F3Cu), -1},  // "<?xm"
         {"no room for the framing", Frame(packed, n), 21},
+        {"a negative body", Frame(packed, n), -40},
+        {"a body beyond 32 bits", Frame(packed, n), int64_t{1} << 33},
         {"data shorter than the body", Frame(packed, n), static_cast<int32_t>(packed.size()) + 40},
         {"a stream that stops short", Frame({packed.begin(), packed.begin() + 8}, n), -1},
         {"a corrupt stream", corrupt, -1},
