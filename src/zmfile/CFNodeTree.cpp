@@ -17,6 +17,15 @@ bool WalkPreOrder(CCFNode& root, const std::function<bool(CCFNode&)>& visit)
     return true;
 }
 
+CCFNode* FindChildOfType(CCFNode& parent, int32_t type)
+{
+    for (int32_t i = 0; i < parent.GetChildCount(); ++i) {
+        if (parent.GetChild(i)->GetType() == type)
+            return parent.GetChild(i);
+    }
+    return nullptr;
+}
+
 CCFNode* FindNodeOfType(CCFNode& root, int32_t type)
 {
     CCFNode* found = nullptr;

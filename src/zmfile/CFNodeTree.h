@@ -12,6 +12,9 @@
 // when the walk was stopped.
 bool WalkPreOrder(CCFNode& root, const std::function<bool(CCFNode&)>& visit);
 
+// The first direct child of the type, or null.
+CCFNode* FindChildOfType(CCFNode& parent, int32_t type);
+
 // The first node of the type in pre-order, or null.
 CCFNode* FindNodeOfType(CCFNode& root, int32_t type);
 
