@@ -236,7 +236,8 @@ TEST(CF223Converter, SecondsBecomeRoundedMilliseconds)
         float seconds;
         int32_t milliseconds;
     };
-    for (Case c : {Case{1.2345f, 1235}, Case{0.0004f, 0}, Case{2.0f, 2000}, Case{-0.25f, -249}, Case{3.0e9f, INT32_MIN}}) {
+    for (Case c :
+         {Case{1.2345f, 1235}, Case{0.0004f, 0}, Case{2.0f, 2000}, Case{-0.25f, -249}, Case{3.0e9f, INT32_MIN}}) {
         CCFNode old(kCFNodeOlderRoot);
         CCFNode& instance = Instance(Add(TimeContext(old, G(1), G(1)), kCFNodeComponentList), kAllOnes);
         Set(instance, 26, 1);
@@ -357,8 +358,7 @@ TEST(CF223Converter, TreesOfAnotherShapeAreRefused)
         {"link to no component", [](CCFNode& r) { Link(Add(TimeContext(r, G(1), G(2)), 32), G(7), G(1), 0, 1); },
          Converter},
         {"link without its times",
-         [](CCFNode& r) { Link(Add(TimeContext(r, G(1), G(2)), 32), G(1), G(2), 0, 1).RemoveProperty(19); },
-         Converter},
+         [](CCFNode& r) { Link(Add(TimeContext(r, G(1), G(2)), 32), G(1), G(2), 0, 1).RemoveProperty(19); }, Converter},
         {"colour from a float", [](CCFNode& r) { SetFloat(r, 175, 1.0f); }, Canonical},
     };
     for (const Case& c : cases) {

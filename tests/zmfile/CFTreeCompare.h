@@ -52,7 +52,8 @@ inline std::string Describe(const std::string& path, const char* what, int32_t e
 
 inline std::string TreeDifference(const CCFNode& expected, const CCFNode& actual)
 {
-    std::vector<std::pair<std::pair<const CCFNode*, const CCFNode*>, std::string>> pending{{{&expected, &actual}, "root"}};
+    std::vector<std::pair<std::pair<const CCFNode*, const CCFNode*>, std::string>> pending{
+        {{&expected, &actual}, "root"}};
     while (!pending.empty()) {
         auto [nodes, path] = pending.back();
         pending.pop_back();
