@@ -1,0 +1,70 @@
+// Runs buffer payload readers and writers over bytes in memory, for the
+// payload tests and the payload fuzz seeds.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/BufferStream.h"
+#include "foundation/ByteBuffer.h"
+#include "foundation/DataStream.h"
+#include "foundation/StreamDoubles.h"
+#include "zmfile/CanonicalException.h"
+#include "zmfile/RecordInput.h"
+
+namespace payloadtest {
+
+using Bytes = std::vector<uint8_t>;
+
+// What a writer puts on a data stream.
+template <class Write>
+Bytes Written(Write write)
+{
+    CHeapByteBuffer buffer;
+    CByteBufferOutputStream memory(&buffer);
+    CHeapDataOutputStream out(&memory);
+    write(out);
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+    memory.GetBuffer(data, size);
+    return Bytes(data, data + size);
+}
+
+struct CReadResult {
+    // "ok", "io" (CIOException), "canonical", or a CZVExceptionClass code ("0x80004005").
+    std::string outcome;
+    uint64_t consumed = 0;
+};
+
+// Reads payload through a record input bounded to it, with bytes after it
+// that no reader may touch, as the body walker does; trickle hands the
+// reader's source one byte per read.
+template <class Read>
+CReadResult ReadPayload(const Bytes& payload, Read read, bool trickle = false)
+{
+    Bytes withTail = payload;
+    withTail.insert(withTail.end(), 16, 0xEE);
+    CBytesSource source(withTail);
+    CTrickleInputStream slow(&source.stream);
+    CRecordInput in(trickle ? static_cast<CInputStream*>(&slow) : &source.stream);
+    in.SetBudget(payload.size());
+    CReadResult result;
+    try {
+        read(in, static_cast<int32_t>(payload.size()));
+        result.outcome = "ok";
+    } catch (const CIOException&) {
+        result.outcome = "io";
+    } catch (const Zevro::CCanonicalException&) {
+        result.outcome = "canonical";
+    } catch (const CZVExceptionClass& e) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "0x%08X", e.GetCode());
+        result.outcome = text;
+    }
+    result.consumed = in.GetConsumed();
+    return result;
+}
+
+}  // namespace payloadtest
