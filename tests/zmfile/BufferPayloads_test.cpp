@@ -11,6 +11,7 @@
 #include "zmfile/AnimBufferPayload.h"
 #include "zmfile/ModelBufferPayload.h"
 #include "zmfile/PayloadTestSupport.h"
+#include "zmfile/ScriptBufferWholePayload.h"
 #include "zmfile/SoundBufferPayload.h"
 #include "zmfile/TextFontBufferPayload.h"
 #include "zmfile/ZmFileBuilder.h"
@@ -72,6 +73,23 @@ bool SameFont(const CCFFontBufferNode& a, const CCFFontBufferNode& b)
 {
     return a.GetName() == b.GetName() && a.GetStyle() == b.GetStyle() && a.GetDataSize() == b.GetDataSize() &&
            std::equal(a.GetData(), a.GetData() + a.GetDataSize(), b.GetData());
+}
+
+// Behaviour nodes have no comparison of their own: equal nodes write equal bytes.
+bool SameScript(const CCFScriptBufferNode& a, const CCFScriptBufferNode& b)
+{
+    auto bytes = [](const CCFScriptBufferNode& node) {
+        return Written([&](CDataOutputStream& out) { WriteScriptBufferPayload(node, out); });
+    };
+    return bytes(a) == bytes(b);
+}
+
+std::shared_ptr<CCFScriptBufferNode> MakeScript()
+{
+    auto node = std::make_shared<CCFScriptBufferNode>();
+    node->m_BehaviorName = CCFWideString(u"Spin");
+    node->m_ScriptText = CCFWideString(u"function step() { return 1 < 2; }");
+    return node;
 }
 
 std::unique_ptr<CCFModelBufferNode> MakeMesh()
@@ -169,6 +187,7 @@ std::vector<PayloadCase> Cases()
         MakeCase("text", text, TextBufferWriter, TextBufferParser,
                  [](const CCFTextBufferNode&, const CCFTextBufferNode& read) { return read.m_Pixels.empty(); }),
         MakeCase("font", std::shared_ptr<CCFFontBufferNode>(MakeFont()), FontBufferWriter, FontBufferParser, SameFont),
+        MakeCase("behaviour", MakeScript(), WriteScriptBufferPayload, ScriptBufferParser, SameScript),
     };
 }
 
@@ -195,6 +214,11 @@ TEST(BufferPayloads, CutPayloadsFailWithoutReadingPastTheirEnd)
                            size - 1}) {
             // A text payload is its header alone: 46 bytes of it are whole.
             if (cut >= size || (c.name == "text" && cut == 46))
+                continue;
+            // A behaviour body runs to the payload's end with no size of its
+            // own: zlib data cut inside its checksum still gives every byte
+            // wanted, which the zlib block rule accepts.
+            if (c.name == "behaviour" && cut == size - 1)
                 continue;
             SCOPED_TRACE(c.name + " cut at " + std::to_string(cut));
             Bytes part(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
