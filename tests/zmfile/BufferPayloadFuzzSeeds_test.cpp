@@ -5,6 +5,7 @@
 // the committed files are exactly what it makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,8 +27,9 @@ using namespace payloadtest;
 
 Bytes Seed(uint8_t kind, const Bytes& payload)
 {
-    Bytes seed{kind};
-    seed.insert(seed.end(), payload.begin(), payload.end());
+    Bytes seed(payload.size() + 1);
+    seed[0] = kind;
+    std::copy(payload.begin(), payload.end(), seed.begin() + 1);
     return seed;
 }
 
