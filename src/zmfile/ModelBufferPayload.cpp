@@ -199,16 +199,21 @@ void FillNode(CCFModelBufferNode& node, const CModelArrays& arrays)
         for (size_t i = 0; i < array.size(); ++i)
             set(static_cast<int32_t>(i), array[i]);
     };
-    fill(arrays.positions, arrays.hasPositions, [&](int32_t n) { node.AllocPositions(n); },
-         [&](int32_t i, const auto& v) { node.SetPosition(i, v); });
-    fill(arrays.normals, arrays.hasNormals, [&](int32_t n) { node.AllocNormals(n); },
-         [&](int32_t i, const auto& v) { node.SetNormal(i, v); });
-    fill(arrays.texCoords, arrays.hasTexCoords, [&](int32_t n) { node.AllocTexCoords(n); },
-         [&](int32_t i, const auto& v) { node.SetTexCoord(i, v); });
-    fill(arrays.faces, arrays.hasFaces, [&](int32_t n) { node.AllocFaces(n); },
-         [&](int32_t i, const auto& v) { node.SetFace(i, v); });
-    fill(arrays.subsets, arrays.hasSubsets, [&](int32_t n) { node.AllocSubsets(n); },
-         [&](int32_t i, const auto& v) { node.SetSubset(i, v); });
+    fill(
+        arrays.positions, arrays.hasPositions, [&](int32_t n) { node.AllocPositions(n); },
+        [&](int32_t i, const auto& v) { node.SetPosition(i, v); });
+    fill(
+        arrays.normals, arrays.hasNormals, [&](int32_t n) { node.AllocNormals(n); },
+        [&](int32_t i, const auto& v) { node.SetNormal(i, v); });
+    fill(
+        arrays.texCoords, arrays.hasTexCoords, [&](int32_t n) { node.AllocTexCoords(n); },
+        [&](int32_t i, const auto& v) { node.SetTexCoord(i, v); });
+    fill(
+        arrays.faces, arrays.hasFaces, [&](int32_t n) { node.AllocFaces(n); },
+        [&](int32_t i, const auto& v) { node.SetFace(i, v); });
+    fill(
+        arrays.subsets, arrays.hasSubsets, [&](int32_t n) { node.AllocSubsets(n); },
+        [&](int32_t i, const auto& v) { node.SetSubset(i, v); });
 }
 
 void ReadArrayForm(CRecordInput& in, CCFModelBufferNode& node)
@@ -363,7 +368,11 @@ void WriteArrayForm(const CCFModelBufferNode& node, CDataOutputStream& out)
     ZV_CHECK(packed.size() <= std::numeric_limits<uint32_t>::max() - kBlockHeaderBytes, kErrorGeneric);
     const auto length = static_cast<uint32_t>(packed.size()) + kBlockHeaderBytes;
     WritePayloadRecord(out, 10204, length);
-    out.Write(length).Write(uint32_t{1}).Write(uint32_t{0}).Write(static_cast<uint32_t>(size)).Write(kBlockLayoutWritten);
+    out.Write(length)
+        .Write(uint32_t{1})
+        .Write(uint32_t{0})
+        .Write(static_cast<uint32_t>(size))
+        .Write(kBlockLayoutWritten);
     WriteAllBytes(out, packed.data(), packed.size());
     WritePayloadRecord(out, 10299, 0);
 }

@@ -32,7 +32,8 @@ TEST(BufferParser, WrittenHeaderReadsBack)
     EXPECT_EQ(magic.ToU16String(), u"ZEVRO");
     EXPECT_EQ(flags, 2);
     int32_t written = 0;
-    Bytes bytes = Written([&](CDataOutputStream& out) { written = BufferParser::WriteHeader(out, magic, flags, 4, 2); });
+    Bytes bytes =
+        Written([&](CDataOutputStream& out) { written = BufferParser::WriteHeader(out, magic, flags, 4, 2); });
     CZmFileBuilder expected;
     expected.BufferHeader(4, 2);
     EXPECT_EQ(bytes, expected.Data());
@@ -46,7 +47,8 @@ TEST(BufferParser, WrittenHeaderReadsBack)
     EXPECT_EQ(header.revision, 2);
     EXPECT_EQ(header.bytes, 46);
 
-    Bytes empty = Written([&](CDataOutputStream& out) { written = BufferParser::WriteHeader(out, CString(), 2, 8, 1); });
+    Bytes empty =
+        Written([&](CDataOutputStream& out) { written = BufferParser::WriteHeader(out, CString(), 2, 8, 1); });
     EXPECT_EQ(written, 36);
     EXPECT_EQ(empty.size(), 36u);
 }
@@ -70,15 +72,17 @@ TEST(BufferParser, HeaderVariantsFromFiles)
          build([](CZmFileBuilder& f) { f.BufferHeader(32, 77, 0); }), "ok", 1, 46},
         {"no magic", build([](CZmFileBuilder& f) { f.Long(2001, 2).Long(2002, 4).Long(2003, 2); }), "ok", 2, 30},
         {"other magic", build([](CZmFileBuilder& f) { f.BufferHeader(4, 2, 2, u"XY"); }), "ok", 2, 40},
-        {"unknown record counted",
-         build([](CZmFileBuilder& f) { f.Text(2000, u"ZEVRO").Long(2001, 2).Open(9).Fill(5).Close().Long(2002, 4).Long(2003, 2); }),
+        {"unknown record counted", build([](CZmFileBuilder& f) {
+             f.Text(2000, u"ZEVRO").Long(2001, 2).Open(9).Fill(5).Close().Long(2002, 4).Long(2003, 2);
+         }),
          "ok", 2, 57},
-        {"odd magic length taken whole",
-         build([](CZmFileBuilder& f) { f.Open(2000).Units(u"ZE").U8(1).Close().Long(2001, 2).Long(2002, 1).Long(2003, 3); }),
+        {"odd magic length taken whole", build([](CZmFileBuilder& f) {
+             f.Open(2000).Units(u"ZE").U8(1).Close().Long(2001, 2).Long(2002, 1).Long(2003, 3);
+         }),
          "ok", 3, 41},
         {"only kind and revision", build([](CZmFileBuilder& f) { f.Long(2002, 4).Long(2003, 2); }), "0x80004005", 0, 0},
-        {"ends before 2003", build([](CZmFileBuilder& f) { f.Text(2000, u"ZEVRO").Long(2001, 2).Long(2002, 4); }),
-         "io", 0, 0},
+        {"ends before 2003", build([](CZmFileBuilder& f) { f.Text(2000, u"ZEVRO").Long(2001, 2).Long(2002, 4); }), "io",
+         0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -100,11 +100,21 @@ TEST(BufferPayloadFuzzSeeds, EverySeedReads)
         const Bytes payload(seed.begin() + 1, seed.end());
         CReadResult result = ReadPayload(payload, [&](CRecordInput& in, int32_t length) {
             switch (seed[0]) {
-                case 0: ModelBufferParser(in); break;
-                case 1: AnimBufferParser(in); break;
-                case 2: SoundBufferParser(in, length); break;
-                case 3: TextBufferParser(in, length); break;
-                default: FontBufferParser(in, length); break;
+                case 0:
+                    ModelBufferParser(in);
+                    break;
+                case 1:
+                    AnimBufferParser(in);
+                    break;
+                case 2:
+                    SoundBufferParser(in, length);
+                    break;
+                case 3:
+                    TextBufferParser(in, length);
+                    break;
+                default:
+                    FontBufferParser(in, length);
+                    break;
             }
         });
         EXPECT_EQ(result.outcome, "ok") << name;

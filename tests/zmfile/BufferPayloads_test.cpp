@@ -66,7 +66,8 @@ bool SameAnim(const CCFAnimBufferNode& a, const CCFAnimBufferNode& b)
 
 bool SameSound(const CCFSoundBufferNode& a, const CCFSoundBufferNode& b)
 {
-    return a.GetSize() == b.GetSize() && (a.GetSize() == 0 || std::equal(a.GetData(), a.GetData() + a.GetSize(), b.GetData()));
+    return a.GetSize() == b.GetSize() &&
+           (a.GetSize() == 0 || std::equal(a.GetData(), a.GetData() + a.GetSize(), b.GetData()));
 }
 
 bool SameFont(const CCFFontBufferNode& a, const CCFFontBufferNode& b)
@@ -210,8 +211,8 @@ TEST(BufferPayloads, CutPayloadsFailWithoutReadingPastTheirEnd)
 {
     for (const PayloadCase& c : Cases()) {
         const size_t size = c.bytes.size();
-        for (size_t cut : {size_t{0}, size_t{5}, size_t{30}, size_t{45}, size_t{46}, size_t{52}, size / 2, size - 7,
-                           size - 1}) {
+        for (size_t cut :
+             {size_t{0}, size_t{5}, size_t{30}, size_t{45}, size_t{46}, size_t{52}, size / 2, size - 7, size - 1}) {
             // A text payload is its header alone: 46 bytes of it are whole.
             if (cut >= size || (c.name == "text" && cut == 46))
                 continue;

@@ -147,25 +147,35 @@ TEST(ModelBufferPayload, RefusedPayloads)
     const Bytes oneFace = Block({0, 1, 2}, 3, 0x111, 32);
     const Case cases[] = {
         {"kind not 1", Start(0x20000001, 4).Record(10102, 4).I32(1).Record(3999, 0).Data()},
-        {"first record not 10000", [] { CZmFileBuilder f; f.BufferHeader(1, 3, 3).Record(10200, 4).I32(3); return f.Data(); }()},
+        {"first record not 10000",
+         [] {
+             CZmFileBuilder f;
+             f.BufferHeader(1, 3, 3).Record(10200, 4).I32(3);
+             return f.Data();
+         }()},
         {"form word without a form", Start(0x2).Record(3999, 0).Data()},
         {"unknown primitive record", Start(0x20000001).Record(10200, 0).Data()},
         {"primitive without A", Start(0x20000001).Record(10100, 4).I32(1).Record(3999, 0).Data()},
         {"unknown array record", arrays([](CZmFileBuilder& f) { f.Record(10205, 0); })},
-        {"block version not 1", arrays([&](CZmFileBuilder& f) { AddBlockRecord(f, oneFace, 0x111, 2).Record(3999, 0); })},
+        {"block version not 1",
+         arrays([&](CZmFileBuilder& f) { AddBlockRecord(f, oneFace, 0x111, 2).Record(3999, 0); })},
         {"block layout 0", arrays([&](CZmFileBuilder& f) { AddBlockRecord(f, oneFace, 0).Record(3999, 0); })},
-        {"block that does not uncompress",
-         arrays([](CZmFileBuilder& f) { f.Record(10204, 28).U32(28).U32(1).U32(0).U32(40).U32(0x111).Fill(8, 0x55).Record(3999, 0); })},
+        {"block that does not uncompress", arrays([](CZmFileBuilder& f) {
+             f.Record(10204, 28).U32(28).U32(1).U32(0).U32(40).U32(0x111).Fill(8, 0x55).Record(3999, 0);
+         })},
         {"block size beyond what its data can give",
          arrays([&](CZmFileBuilder& f) { AddBlockRecord(f, oneFace, 0x111, 1, 0x7FFFFFF0).Record(3999, 0); })},
-        {"face index at the vertex count",
-         arrays([](CZmFileBuilder& f) { AddBlockRecord(f, Block({0, 1, 3}, 3, 0x111, 32), 0x111).Record(3999, 0); })},
-        {"uncompressed face beyond the vertices",
-         arrays([](CZmFileBuilder& f) {
-             f.Record(10201, 0).I32(1).I32(1).F32(0).F32(0).F32(0).Record(10202, 0).I32(3).U16(0).U16(0).U16(1).Record(3999, 0);
+        {"face index at the vertex count", arrays([](CZmFileBuilder& f) {
+             AddBlockRecord(f, Block({0, 1, 3}, 3, 0x111, 32), 0x111).Record(3999, 0);
          })},
-        {"subset count beyond the payload", arrays([](CZmFileBuilder& f) { f.Record(10203, 8).I32(0x10000000).I32(0).I32(1); })},
-        {"vertex count beyond the payload", arrays([](CZmFileBuilder& f) { f.Record(10201, 0).I32(0x7FFFFFFF).I32(4); })},
+        {"uncompressed face beyond the vertices", arrays([](CZmFileBuilder& f) {
+             f.Record(10201, 0).I32(1).I32(1).F32(0).F32(0).F32(0).Record(10202, 0).I32(3).U16(0).U16(0).U16(1).Record(
+                 3999, 0);
+         })},
+        {"subset count beyond the payload",
+         arrays([](CZmFileBuilder& f) { f.Record(10203, 8).I32(0x10000000).I32(0).I32(1); })},
+        {"vertex count beyond the payload",
+         arrays([](CZmFileBuilder& f) { f.Record(10201, 0).I32(0x7FFFFFFF).I32(4); })},
         {"index count beyond the payload", arrays([](CZmFileBuilder& f) { f.Record(10202, 0).I32(0x7FFFFFFF); })},
         {"negative counts", arrays([](CZmFileBuilder& f) { f.Record(10203, 8).I32(-1); })},
     };

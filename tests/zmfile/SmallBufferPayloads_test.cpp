@@ -106,9 +106,13 @@ TEST(AnimBufferPayload, RefusedPayloads)
         {"revision above 2", build([](CZmFileBuilder& f) { f.BufferHeader(4, 3).Record(3999, 0); })},
         {"4199 without 3999", build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Record(4199, 0).Record(4103, 0); })},
         {"unknown record", build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Record(4104, 0); })},
-        {"unknown key record", build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Open(4102).I32(1).U16(5003).I32(8).I32(0).F32(0).Close(); })},
-        {"key count beyond the payload", build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Open(4102).I32(1000).Close().Record(3999, 0); })},
-        {"negative key count", build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Open(4102).I32(-1).Close().Record(3999, 0); })},
+        {"unknown key record", build([](CZmFileBuilder& f) {
+             f.BufferHeader(4, 2).Open(4102).I32(1).U16(5003).I32(8).I32(0).F32(0).Close();
+         })},
+        {"key count beyond the payload",
+         build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Open(4102).I32(1000).Close().Record(3999, 0); })},
+        {"negative key count",
+         build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Open(4102).I32(-1).Close().Record(3999, 0); })},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -177,16 +181,20 @@ TEST(SoundBufferPayload, RefusedPayloads)
         {"first record not 8000", build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8001, 3); })},
         {"storage format 2", build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8000, 2); })},
         {"storage format 4", build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8000, 4); })},
-        {"raw samples out of order",
-         build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8000, 1).Long(14100, 0).Long(14103, 1).Long(14102, 1); })},
-        {"stored form without 14300", build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8000, 3).Long(14301, 0); })},
+        {"raw samples out of order", build([](CZmFileBuilder& f) {
+             f.BufferHeader(32, 1).Long(8000, 1).Long(14100, 0).Long(14103, 1).Long(14102, 1);
+         })},
+        {"stored form without 14300",
+         build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8000, 3).Long(14301, 0); })},
         {"stored form without its data", stored([](CZmFileBuilder& f) { f.Long(14303, 0); })},
         {"stored size beyond the payload", stored([](CZmFileBuilder& f) { f.Open(14301).U32(1000).Fill(10).Close(); })},
         {"compressed size beyond the payload",
          stored([&](CZmFileBuilder& f) { f.Open(14302).U32(100).U32(1000).Bytes(packed).Close(); })},
-        {"data that does not uncompress", stored([](CZmFileBuilder& f) { f.Open(14302).U32(100).U32(8).Fill(8, 0x55).Close(); })},
-        {"size its data could never give",
-         stored([&](CZmFileBuilder& f) { f.Open(14302).U32(0x7FFFFFFF).U32(static_cast<uint32_t>(packed.size())).Bytes(packed).Close(); })},
+        {"data that does not uncompress",
+         stored([](CZmFileBuilder& f) { f.Open(14302).U32(100).U32(8).Fill(8, 0x55).Close(); })},
+        {"size its data could never give", stored([&](CZmFileBuilder& f) {
+             f.Open(14302).U32(0x7FFFFFFF).U32(static_cast<uint32_t>(packed.size())).Bytes(packed).Close();
+         })},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -235,7 +243,8 @@ TEST(FontBufferPayload, RefusedPayloads)
         {"no size", font([&](CZmFileBuilder& f) { f.Open(16001).Bytes(packed).Close(); })},
         {"size 0", font([&](CZmFileBuilder& f) { f.Long(16002, 0).Open(16001).Bytes(packed).Close(); })},
         {"no data", font([](CZmFileBuilder& f) { f.Long(16002, 50); })},
-        {"data that does not uncompress", font([](CZmFileBuilder& f) { f.Long(16002, 50).Open(16001).Fill(9, 7).Close(); })},
+        {"data that does not uncompress",
+         font([](CZmFileBuilder& f) { f.Long(16002, 50).Open(16001).Fill(9, 7).Close(); })},
         {"size its data could never give",
          font([&](CZmFileBuilder& f) { f.Long(16002, 0x7FFFFFFF).Open(16001).Bytes(packed).Close(); })},
         {"record beyond the payload", font([](CZmFileBuilder& f) { f.Record(16001, 1000).Fill(10); })},
