@@ -67,10 +67,9 @@ void CheckRewrite(const CCFImageBufferNode& node)
     auto back = ReadPayload(written);
     if (back->GetCompressionType() != node.GetCompressionType() && node.IsLossless())
         std::abort();
-    if (node.IsLossless() && (std::bit_cast<uint32_t>(back->GetCompressionA()) !=
-                                  std::bit_cast<uint32_t>(node.GetCompressionA()) ||
-                              std::bit_cast<uint32_t>(back->GetCompressionB()) !=
-                                  std::bit_cast<uint32_t>(node.GetCompressionB())))
+    if (node.IsLossless() &&
+        (std::bit_cast<uint32_t>(back->GetCompressionA()) != std::bit_cast<uint32_t>(node.GetCompressionA()) ||
+         std::bit_cast<uint32_t>(back->GetCompressionB()) != std::bit_cast<uint32_t>(node.GetCompressionB())))
         std::abort();
     if (!pixels) {
         if (Data(*back) != Data(node) || back->GetEncodedSize() != node.GetDataSize())

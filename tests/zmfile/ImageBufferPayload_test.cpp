@@ -81,7 +81,10 @@ const std::vector<uint8_t> kTwoPixels = {1, 2, 3, 4, 5, 6, 7, 8};
 CZmFileBuilder& PixelRecord(CZmFileBuilder& f, const std::vector<uint8_t>& plain, uint32_t rawSize)
 {
     const Bytes packed = Deflated(plain);
-    return f.Record(8102, static_cast<uint32_t>(packed.size()) + 8).U32(rawSize).U32(static_cast<uint32_t>(packed.size())).Bytes(packed);
+    return f.Record(8102, static_cast<uint32_t>(packed.size()) + 8)
+        .U32(rawSize)
+        .U32(static_cast<uint32_t>(packed.size()))
+        .Bytes(packed);
 }
 
 CZmFileBuilder ExactPayload()
@@ -183,7 +186,13 @@ TEST(ImageBufferPayload, OlderRevisionsRead)
     for (int32_t flags : {1, 3}) {
         const Bytes packed = Deflated(kTwoPixels);
         CZmFileBuilder f;
-        f.BufferHeader(16, 1, flags).U16(0).I32(2).I32(1).U32(8).U32(static_cast<uint32_t>(packed.size())).Bytes(packed);
+        f.BufferHeader(16, 1, flags)
+            .U16(0)
+            .I32(2)
+            .I32(1)
+            .U32(8)
+            .U32(static_cast<uint32_t>(packed.size()))
+            .Bytes(packed);
         CImageRead read = Read(f.Data());
         ASSERT_EQ(read.result.outcome, "ok") << flags;
         EXPECT_EQ(read.result.consumed, f.Size());
@@ -313,9 +322,8 @@ TEST(ImageBufferPayload, WriterRefusesWhatNoReaderWouldTakeWritingNothing)
     empty.SetLossless(1);
     auto unknownType = MakeNode(3, 0, 2);
     for (const CCFImageBufferNode* node : std::vector<const CCFImageBufferNode*>{&empty, unknownType.get()}) {
-        const Bytes bytes = Written([&](CDataOutputStream& out) {
-            EXPECT_THROW(ImageBufferWriter(*node, out), Zevro::CCanonicalException);
-        });
+        const Bytes bytes = Written(
+            [&](CDataOutputStream& out) { EXPECT_THROW(ImageBufferWriter(*node, out), Zevro::CCanonicalException); });
         EXPECT_TRUE(bytes.empty());
     }
 }

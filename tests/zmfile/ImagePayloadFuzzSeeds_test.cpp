@@ -106,7 +106,8 @@ TEST(ImagePayloadFuzzSeeds, CommittedSeedsReadAsMade)
         SCOPED_TRACE(name);
         if (write) {
             std::ofstream(corpus / name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.payload.data()), static_cast<std::streamsize>(seed.payload.size()));
+                .write(reinterpret_cast<const char*>(seed.payload.data()),
+                       static_cast<std::streamsize>(seed.payload.size()));
         }
         const Bytes stored = ReadFile(corpus / name);
         ASSERT_FALSE(stored.empty()) << "run with ZM_WRITE_FUZZ_SEEDS=1";
