@@ -95,7 +95,8 @@ void PutWord(std::vector<uint8_t>& out, uint32_t value, int bytes)
 
 void PutCode(std::vector<uint8_t>& out, const char* code)
 {
-    out.insert(out.end(), code, code + 4);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(code[i]));
 }
 
 // 32-bit arithmetic as the stored headers were made with: products wrap and
