@@ -69,6 +69,9 @@ public:
     // Hand the child's ownership to the caller; its parent pointer stays.
     [[nodiscard]] virtual std::unique_ptr<CCFNode> TakeFirstChild();
     [[nodiscard]] virtual std::unique_ptr<CCFNode> DetachChild(const CCFNode* child);
+    // Hands over every child at once, in order (parent pointers stay), so a
+    // node with many children can pass them on in linear time.
+    [[nodiscard]] std::vector<std::unique_ptr<CCFNode>> TakeChildren() { return std::move(m_Children); }
     virtual void DeleteChild(const CCFNode* child);
     virtual int32_t GetChildCount() const { return static_cast<int32_t>(m_Children.size()); }
     virtual CCFNode* GetChild(int32_t index);

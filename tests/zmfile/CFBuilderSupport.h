@@ -1,0 +1,57 @@
+// Reads builder-made ".zm" bytes into a canonical-form tree, for the tree
+// builder's tests and fuzz seeds, and writes buffer payloads into files.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/DataStream.h"
+#include "foundation/GuidGenerator.h"
+#include "foundation/StreamDoubles.h"
+#include "zmfile/CFBuilder.h"
+#include "zmfile/CanonicalException.h"
+#include "zmfile/TagRegistry.h"
+#include "zmfile/ZVFileParser.h"
+
+namespace buildertest {
+
+struct CBuildResult {
+    // "ok", "io", "canonical", or a CZVExceptionClass code ("0x80004005").
+    std::string outcome;
+    std::unique_ptr<CCFNode> root;
+    // The builder's root after the parse, before any take: null after a failure.
+    bool rootLeftAfterFailure = false;
+};
+
+inline CBuildResult BuildTree(const std::vector<uint8_t>& bytes)
+{
+    // Numbered ids become GUIDs from a sequence, so trees compare exactly.
+    CSequentialGuidGenerator generator;
+    CScopedGuidGenerator installed(generator);
+    CBytesSource source(bytes);
+    CDataInputStream stream(&source.stream);
+    CTagRegistry tags;
+    CFBuilder builder(tags, nullptr);
+    CBuildResult result;
+    try {
+        ZVFileParser parser;
+        parser.ReadHeader(stream);
+        parser.Parse(stream, builder);
+        result.outcome = "ok";
+    } catch (const CIOException&) {
+        result.outcome = "io";
+    } catch (const Zevro::CCanonicalException&) {
+        result.outcome = "canonical";
+    } catch (const CZVExceptionClass& e) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "0x%08X", e.GetCode());
+        result.outcome = text;
+    }
+    result.root = builder.TakeRoot();
+    result.rootLeftAfterFailure = result.outcome != "ok" && result.root != nullptr;
+    return result;
+}
+
+}  // namespace buildertest
