@@ -1,0 +1,115 @@
+// Drives the whole read of a media file with arbitrary bytes: header, body
+// walker, tree builder with every buffer reader, and the conversion of an
+// older tree. Only the system's own exceptions may leave the read; never a
+// crash, a hang, an over-read or a huge allocation.
+//
+// Each input is read twice, from one block of memory and from a source that
+// hands out a few bytes per read: both must end the same way with trees of
+// the same shape.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "foundation/BufferStream.h"
+#include "foundation/DataStream.h"
+#include "foundation/GuidGenerator.h"
+#include "zmfile/CF223Converter.h"
+#include "zmfile/CFBuilder.h"
+#include "zmfile/CanonicalException.h"
+#include "zmfile/TagRegistry.h"
+#include "zmfile/ZVFileParser.h"
+
+namespace {
+
+class CTrickleSource : public CInputStream {
+public:
+    explicit CTrickleSource(CInputStream* source) : m_Source(source) {}
+    int32_t Read(void* buffer, int32_t count) override { return m_Source->Read(buffer, count < 7 ? count : 7); }
+    void Close() override {}
+    bool IsOpen() override { return true; }
+    CString GetContentType() override { return CString(); }
+    CString GetPath() override { return CString(); }
+
+private:
+    CInputStream* m_Source;
+};
+
+// Type, property, record and child counts of every node, folded together
+// without recursion (trees from files can be deep).
+uint64_t ShapeHash(const CCFNode& root)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    auto mix = [&hash](uint32_t value) { hash = (hash ^ value) * 0x100000001B3ull; };
+    std::vector<const CCFNode*> pending{&root};
+    while (!pending.empty()) {
+        const CCFNode* node = pending.back();
+        pending.pop_back();
+        mix(static_cast<uint32_t>(node->GetType()));
+        mix(static_cast<uint32_t>(node->GetPropertyCount()));
+        mix(static_cast<uint32_t>(node->GetParamRecordCount()));
+        mix(static_cast<uint32_t>(node->GetChildCount()));
+        for (int32_t i = 0; i < node->GetChildCount(); ++i)
+            pending.push_back(node->GetChild(i));
+    }
+    return hash;
+}
+
+struct CRun {
+    int outcome = 0;
+    uint32_t code = 0;
+    uint64_t shape = 0;
+};
+
+CRun ReadOnce(std::vector<uint8_t>& bytes, bool trickle)
+{
+    CSequentialGuidGenerator generator;
+    CScopedGuidGenerator installed(generator);
+    CFixedByteBuffer buffer;
+    CByteBufferInputStream memory(&buffer);
+    memory.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
+    CTrickleSource slow(&memory);
+    CDataInputStream stream(trickle ? static_cast<CInputStream*>(&slow) : &memory);
+    CTagRegistry tags;
+    CFBuilder builder(tags, nullptr);
+    CRun run;
+    try {
+        ZVFileParser parser;
+        parser.ReadHeader(stream);
+        parser.Parse(stream, builder);
+        std::unique_ptr<CCFNode> root = builder.TakeRoot();
+        if (root && root->GetType() == kCFNodeOlderRoot) {
+            CF223Converter converter;
+            std::unique_ptr<CCFNode> converted = converter.Convert(*root);
+            root = std::move(converted);
+        }
+        run.shape = root ? ShapeHash(*root) : 0;
+    } catch (const CIOException&) {
+        run.outcome = 1;
+    } catch (const CZVExceptionClass& e) {
+        run.outcome = 2;
+        run.code = e.GetCode();
+    } catch (const Zevro::CCanonicalException&) {
+        run.outcome = 3;
+    } catch (const CF223ConverterException&) {
+        run.outcome = 4;
+    }
+    // A failed walk frees everything it built.
+    if (builder.TakeRoot())
+        std::abort();
+    return run;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    std::vector<uint8_t> bytes(data, data + size);
+    CRun whole = ReadOnce(bytes, false);
+    CRun trickled = ReadOnce(bytes, true);
+    if (whole.outcome != trickled.outcome || whole.code != trickled.code || whole.shape != trickled.shape)
+        std::abort();
+    return 0;
+}
