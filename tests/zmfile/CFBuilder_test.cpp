@@ -17,10 +17,10 @@
 #include "zmfile/ImageBufferPayload.h"
 #include "zmfile/ModelBufferPayload.h"
 #include "zmfile/PayloadTestSupport.h"
+#include "zmfile/PresentationFixture.h"
 #include "zmfile/ScriptBufferWholePayload.h"
 #include "zmfile/SoundBufferPayload.h"
 #include "zmfile/TextFontBufferPayload.h"
-#include "zmfile/PresentationFixture.h"
 #include "zmfile/ZmFileBuilder.h"
 
 namespace {
@@ -36,7 +36,10 @@ Node& Add(CCFNode& parent, std::unique_ptr<Node> child)
     return added;
 }
 
-void Set(CCFNode& node, int32_t id, CCFValueHolder value) { node.SetProperty(id, value); }
+void Set(CCFNode& node, int32_t id, CCFValueHolder value)
+{
+    node.SetProperty(id, value);
+}
 
 std::unique_ptr<CCFNode> ExpectedPresentation()
 {
@@ -168,8 +171,8 @@ TEST(CFBuilder, BadInputFailsWithTheSystemsErrorAndLeavesNothing)
     };
     const Case cases[] = {
         {"name outside a group", [](CZmFileBuilder& f, const Bytes&) { f.Text(4001, u"speed"); }, "0x80004005"},
-        {"value outside a group",
-         [](CZmFileBuilder& f, const Bytes&) { f.Open(4003).I8(5).I32(1).Close(); }, "0x80004005"},
+        {"value outside a group", [](CZmFileBuilder& f, const Bytes&) { f.Open(4003).I8(5).I32(1).Close(); },
+         "0x80004005"},
         {"subtype outside a group", [](CZmFileBuilder& f, const Bytes&) { f.Long(4005, 1); }, "0x80004005"},
         {"payload before its class code",
          [](CZmFileBuilder& f, const Bytes& payload) {
@@ -186,7 +189,8 @@ TEST(CFBuilder, BadInputFailsWithTheSystemsErrorAndLeavesNothing)
         {"parameter text that is no number",
          [](CZmFileBuilder& f, const Bytes& payload) {
              f.OpenCounted(2505, 0).GuidId(3009, kFirstComponent).GuidId(3001, kBehaviorBuffer);
-             Group(f, u"speed", [](CZmFileBuilder& b) { b.I8(7).Units(u"fast"); }, 0);
+             Group(
+                 f, u"speed", [](CZmFileBuilder& b) { b.I8(7).Units(u"fast"); }, 0);
              f.Close();
              Buffer(f, kBehaviorBuffer, kTypeBehavior, payload);
          },

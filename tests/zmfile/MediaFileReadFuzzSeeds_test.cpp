@@ -28,7 +28,8 @@ std::map<std::string, Bytes> MakeSeeds()
         CZmFileBuilder f;
         f.Header(2, 6).OpenCounted(2517, 2).OpenCounted(2504, 2);
         f.OpenCounted(2505, 0).NumberId(3009, 7).NumberId(3001, 9);
-        Group(f, u"count", [](CZmFileBuilder& b) { b.I8(5).I32(0); }, 1);
+        Group(
+            f, u"count", [](CZmFileBuilder& b) { b.I8(5).I32(0); }, 1);
         f.Close().OpenCounted(2505, 0).NumberId(3009, 8).NumberId(3003, 7).Close().Close();
         f.OpenCounted(2511, 0).NumberId(3009, 9).Long(3006, kTypeBehavior);
         f.Open(3500).Bytes(Written([](CDataOutputStream& out) { WriteScriptBufferPayload(MakeBehavior(), out); }));

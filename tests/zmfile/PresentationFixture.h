@@ -34,7 +34,8 @@ inline const CGUID kSoundBuffer(2, 0, 0, 5);
 inline const CGUID kTextBuffer(2, 0, 0, 6);
 inline const CGUID kFontBuffer(2, 0, 0, 7);
 
-inline CCFParamRecord Described(const char16_t* name, std::unique_ptr<CCFValue> value, const char16_t* formal, float max)
+inline CCFParamRecord Described(const char16_t* name, std::unique_ptr<CCFValue> value, const char16_t* formal,
+                                float max)
 {
     CCFParamRecord param;
     param.m_Name = CCFWideString(name);
@@ -121,8 +122,10 @@ inline Bytes MakePresentation()
     f.OpenCounted(2507, 0).Text(12000, u"Show").Long(3019, 640).Close();
     f.OpenCounted(2504, 2);
     f.OpenCounted(2505, 0).GuidId(3009, kFirstComponent).Long(3006, kTypeBehavior).GuidId(3001, kBehaviorBuffer);
-    Group(f, u"speed", [](CZmFileBuilder& b) { b.I8(7).Units(u"2.5"); }, 0);
-    Group(f, u"count", [](CZmFileBuilder& b) { b.I8(5).I32(4); }, 1);
+    Group(
+        f, u"speed", [](CZmFileBuilder& b) { b.I8(7).Units(u"2.5"); }, 0);
+    Group(
+        f, u"count", [](CZmFileBuilder& b) { b.I8(5).I32(4); }, 1);
     f.Close();
     // Uses the buffer through the first component, which comes earlier.
     f.OpenCounted(2505, 0).GuidId(3009, kSecondComponent).GuidId(3003, kFirstComponent).Long(3006, kTypeBehavior);
