@@ -25,7 +25,7 @@ struct CBuildResult {
     bool rootLeftAfterFailure = false;
 };
 
-inline CBuildResult BuildTree(const std::vector<uint8_t>& bytes)
+inline CBuildResult BuildTree(const std::vector<uint8_t>& bytes, ILoadProgress* progress = nullptr)
 {
     // Numbered ids become GUIDs from a sequence, so trees compare exactly.
     CSequentialGuidGenerator generator;
@@ -33,7 +33,7 @@ inline CBuildResult BuildTree(const std::vector<uint8_t>& bytes)
     CBytesSource source(bytes);
     CDataInputStream stream(&source.stream);
     CTagRegistry tags;
-    CFBuilder builder(tags, nullptr);
+    CFBuilder builder(tags, progress);
     CBuildResult result;
     try {
         ZVFileParser parser;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/ComponentTypes.h"
@@ -137,6 +138,34 @@ TEST(CFBuilder, RootOfValuesOnlyAndBufferAsRoot)
     ASSERT_EQ(buffer.outcome, "ok");
     EXPECT_EQ(buffer.root->GetType(), kCFNodeSoundBuffer);
     EXPECT_TRUE(buffer.root->HasProperty(kCFPropId));
+}
+
+// Progress reaches the load's receiver unchanged; a stop raised there ends
+// the load with nothing built.
+TEST(CFBuilder, ProgressReachesTheLoadAndCanStopIt)
+{
+    struct CProgress : ILoadProgress {
+        void OnParseProgress(int32_t current, int32_t total) override
+        {
+            reports.push_back({current, total});
+            if (stopAt >= 0 && current >= stopAt)
+                ZV_THROW(kErrorGeneric);
+        }
+        std::vector<std::pair<int32_t, int32_t>> reports;
+        int32_t stopAt = -1;
+    };
+    CProgress progress;
+    buildertest::CBuildResult done = BuildTree(MakePresentation(), &progress);
+    ASSERT_EQ(done.outcome, "ok");
+    ASSERT_FALSE(progress.reports.empty());
+    EXPECT_EQ(progress.reports.front(), std::make_pair(0, 30000));
+    EXPECT_EQ(progress.reports.back(), std::make_pair(30000, 30000));
+
+    CProgress stopping;
+    stopping.stopAt = 1;
+    buildertest::CBuildResult stopped = BuildTree(MakePresentation(), &stopping);
+    EXPECT_EQ(stopped.outcome, "0x80004005");
+    EXPECT_EQ(stopped.root, nullptr);
 }
 
 // Numbered ids that repeat name one object: a component whose buffer id
