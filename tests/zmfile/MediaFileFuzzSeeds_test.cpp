@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "zmfile/FuzzSeedCorpus.h"
 #include "zmfile/MediaFileTags.h"
 #include "zmfile/ParseSupport.h"
 #include "zmfile/TagTables.h"
@@ -110,18 +111,6 @@ std::string MakeDictionary()
     return dictionary;
 }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
 TEST(MediaFileFuzzSeeds, EverySeedWalks)
 {
     for (auto& [name, bytes] : MakeSeeds()) {
@@ -138,25 +127,10 @@ TEST(MediaFileFuzzSeeds, CommittedCorpusIsWhatTheBuilderMakes)
         GTEST_SKIP() << "ZM_TEST_SOURCE_DIR is not set";
     const std::filesystem::path fuzz = std::filesystem::path(root) / "fuzz";
     const std::filesystem::path corpus = fuzz / "corpus" / "zmfile_parse";
-    const bool write = std::getenv("ZM_WRITE_FUZZ_SEEDS") != nullptr;
-    auto seeds = MakeSeeds();
-    if (write) {
-        std::filesystem::remove_all(corpus);
-        std::filesystem::create_directories(corpus);
-    }
-    for (auto& [name, bytes] : seeds) {
-        std::string content(bytes.begin(), bytes.end());
-        if (write)
-            WriteFile(corpus / name, content);
-        EXPECT_EQ(ReadFile(corpus / name), content) << name << ": run with ZM_WRITE_FUZZ_SEEDS=1";
-    }
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus))
-        files += entry.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(files, seeds.size()) << "a seed in " << corpus << " was not made here";
-    if (write)
-        WriteFile(fuzz / "zmfile_parse.dict", MakeDictionary());
-    EXPECT_EQ(ReadFile(fuzz / "zmfile_parse.dict"), MakeDictionary());
+    fuzzseeds::CheckOrWriteCorpus(corpus, MakeSeeds());
+    if (fuzzseeds::WritingSeeds())
+        fuzzseeds::WriteFile(fuzz / "zmfile_parse.dict", MakeDictionary());
+    EXPECT_EQ(fuzzseeds::ReadFile(fuzz / "zmfile_parse.dict"), MakeDictionary());
 }
 
 }  // namespace

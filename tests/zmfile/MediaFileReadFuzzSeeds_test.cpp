@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "zmfile/FuzzSeedCorpus.h"
 #include "zmfile/CF223Converter.h"
 #include "zmfile/CFBuilderSupport.h"
 #include "zmfile/PresentationFixture.h"
@@ -51,12 +52,6 @@ std::map<std::string, Bytes> MakeSeeds()
     return seeds;
 }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(MediaFileReadFuzzSeeds, EverySeedReadsIntoATree)
 {
     for (auto& [name, bytes] : MakeSeeds()) {
@@ -80,22 +75,7 @@ TEST(MediaFileReadFuzzSeeds, CommittedCorpusIsWhatTheTestMakes)
     if (root == nullptr)
         GTEST_SKIP() << "ZM_TEST_SOURCE_DIR is not set";
     const std::filesystem::path corpus = std::filesystem::path(root) / "fuzz" / "corpus" / "media_file_read";
-    const bool write = std::getenv("ZM_WRITE_FUZZ_SEEDS") != nullptr;
-    auto seeds = MakeSeeds();
-    if (write) {
-        std::filesystem::remove_all(corpus);
-        std::filesystem::create_directories(corpus);
-    }
-    for (auto& [name, bytes] : seeds) {
-        std::string content(bytes.begin(), bytes.end());
-        if (write)
-            std::ofstream(corpus / name, std::ios::binary) << content;
-        EXPECT_EQ(ReadFile(corpus / name), content) << name << ": run with ZM_WRITE_FUZZ_SEEDS=1";
-    }
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus))
-        files += entry.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(files, seeds.size()) << "a seed in " << corpus << " was not made here";
+    fuzzseeds::CheckOrWriteCorpus(corpus, MakeSeeds());
 }
 
 }  // namespace
