@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "TrickleSource.h"
 #include "foundation/BufferStream.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/DataStream.h"
@@ -22,19 +23,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class CTrickleSource : public CInputStream {
-public:
-    explicit CTrickleSource(CInputStream* source) : m_Source(source) {}
-    int32_t Read(void* buffer, int32_t count) override { return m_Source->Read(buffer, count < 3 ? count : 3); }
-    void Close() override {}
-    bool IsOpen() override { return true; }
-    CString GetContentType() override { return CString(); }
-    CString GetPath() override { return CString(); }
-
-private:
-    CInputStream* m_Source;
-};
 
 std::unique_ptr<CCFNode> ReadNode(int kind, CRecordInput& in, int32_t length)
 {
@@ -79,7 +67,7 @@ CRun ReadOnce(int kind, Bytes& bytes, bool trickle)
     CFixedByteBuffer buffer;
     CByteBufferInputStream memory(&buffer);
     memory.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
-    CTrickleSource slow(&memory);
+    CTrickleSource slow(&memory, 3);
     CRecordInput in(trickle ? static_cast<CInputStream*>(&slow) : &memory);
     in.SetBudget(bytes.size());
     CRun run;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "TrickleSource.h"
 #include "foundation/BufferStream.h"
 #include "foundation/DataStream.h"
 #include "foundation/GuidGenerator.h"
@@ -21,19 +22,6 @@
 #include "zmfile/ZVFileParser.h"
 
 namespace {
-
-class CTrickleSource : public CInputStream {
-public:
-    explicit CTrickleSource(CInputStream* source) : m_Source(source) {}
-    int32_t Read(void* buffer, int32_t count) override { return m_Source->Read(buffer, count < 7 ? count : 7); }
-    void Close() override {}
-    bool IsOpen() override { return true; }
-    CString GetContentType() override { return CString(); }
-    CString GetPath() override { return CString(); }
-
-private:
-    CInputStream* m_Source;
-};
 
 // Type, property, record and child counts of every node, folded together
 // without recursion (trees from files can be deep).
@@ -68,7 +56,7 @@ CRun ReadOnce(std::vector<uint8_t>& bytes, bool trickle)
     CFixedByteBuffer buffer;
     CByteBufferInputStream memory(&buffer);
     memory.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
-    CTrickleSource slow(&memory);
+    CTrickleSource slow(&memory, 7);
     CDataInputStream stream(trickle ? static_cast<CInputStream*>(&slow) : &memory);
     CTagRegistry tags;
     CFBuilder builder(tags, nullptr);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "TrickleSource.h"
 #include "foundation/BufferStream.h"
 #include "foundation/DataStream.h"
 #include "foundation/GuidGenerator.h"
@@ -18,19 +19,6 @@
 #include "zmfile/ZVFileParser.h"
 
 namespace {
-
-class CTrickleSource : public CInputStream {
-public:
-    explicit CTrickleSource(CInputStream* source) : m_Source(source) {}
-    int32_t Read(void* buffer, int32_t count) override { return m_Source->Read(buffer, count < 5 ? count : 5); }
-    void Close() override {}
-    bool IsOpen() override { return true; }
-    CString GetContentType() override { return CString(); }
-    CString GetPath() override { return CString(); }
-
-private:
-    CInputStream* m_Source;
-};
 
 // Folds every report into a hash and checks what must always hold.
 class CCheckingCallback : public IParseCallback {
@@ -147,7 +135,7 @@ CRun ParseOnce(std::vector<uint8_t>& bytes, bool trickle)
     CFixedByteBuffer buffer;
     CByteBufferInputStream memory(&buffer);
     memory.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
-    CTrickleSource slow(&memory);
+    CTrickleSource slow(&memory, 5);
     CDataInputStream stream(trickle ? static_cast<CInputStream*>(&slow) : &memory);
     CCheckingCallback callback;
     CRun run;
