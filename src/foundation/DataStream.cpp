@@ -219,8 +219,20 @@ CDataInputStream& ReadStringChars(CDataInputStream& stream, CString& text, int32
 
 CDataOutputStream& AppendCharsToWriter(CDataOutputStream& stream, const CString& text)
 {
-    const char16_t* units = text.GetText();
-    for (int32_t i = 0, n = text.GetLength(); i < n; ++i)
-        stream.Write(static_cast<uint16_t>(units[i]));
+    WriteUnits(stream, text.GetText(), text.GetLength());
     return stream;
+}
+
+void WriteUnits(CDataOutputStream& stream, const char16_t* units, int32_t count)
+{
+    CheckStreamCount(count);
+    uint8_t block[1024];
+    constexpr int32_t kBlockUnits = sizeof(block) / 2;
+    for (int32_t done = 0; done < count;) {
+        int32_t n = std::min(count - done, kBlockUnits);
+        for (int32_t i = 0; i < n; ++i)
+            ToLittleEndian(static_cast<uint16_t>(units[done + i]), block + 2 * i);
+        stream.WriteExact(block, 2 * n);
+        done += n;
+    }
 }

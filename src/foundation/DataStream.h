@@ -151,3 +151,5 @@ CDataInputStream& ReadStringChars(CDataInputStream& stream, CString& text);
 CDataInputStream& ReadStringChars(CDataInputStream& stream, CString& text, int32_t length);
 // Writes every UTF-16 unit of the text as a 16-bit value, without a terminator.
 CDataOutputStream& AppendCharsToWriter(CDataOutputStream& stream, const CString& text);
+// Writes count UTF-16 units as 16-bit little-endian values, a block at a time.
+void WriteUnits(CDataOutputStream& stream, const char16_t* units, int32_t count);

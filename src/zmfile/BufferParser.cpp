@@ -1,6 +1,7 @@
 #include "zmfile/BufferParser.h"
 
 #include "foundation/ZVException.h"
+#include "zmfile/MediaFileTags.h"
 #include "zmfile/PayloadRecords.h"
 
 namespace BufferParser {
@@ -58,7 +59,7 @@ int32_t WriteHeader(CDataOutputStream& out, const CString& magic, int32_t flags,
 
 void GetDefaultHeader(CString& magic, int32_t& flags)
 {
-    static const CString kMagic(u"ZEVRO");
+    static const CString kMagic(kMediaFileMagic);
     magic = kMagic;
     flags = kHeaderHasRevision;
 }

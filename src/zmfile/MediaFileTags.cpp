@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "zmfile/CFValue.h"
+
 namespace {
 
 // The classifier itself, as a compiled switch.
@@ -81,4 +83,38 @@ const std::array<uint8_t, 65536> kTagKinds = [] {
 int32_t GetTagKind(uint16_t tag)
 {
     return kTagKinds[tag];
+}
+
+namespace {
+
+struct CKindOfType {
+    int32_t type;
+    int32_t kind;
+};
+
+constexpr CKindOfType kValueKinds[] = {
+    {CCFValue::FLOAT, kKindFloat},       {CCFValue::BOOLEAN, kKindBoolean}, {CCFValue::LONG, kKindLong},
+    {CCFValue::VECTOR2, kKindVector2},   {CCFValue::VECTOR3, kKindVector3}, {CCFValue::ROTATION, kKindRotation},
+    {CCFValue::COLOR, kKindColor},       {CCFValue::GUID, kKindObjectId},   {CCFValue::STRING, kKindText},
+    {CCFValue::STRINGLIST, kKindStringList}, {CCFValue::LIST, kKindValueList},
+};
+
+}  // namespace
+
+int32_t ValueKindOfType(int32_t cfType)
+{
+    for (const CKindOfType& row : kValueKinds) {
+        if (row.type == cfType)
+            return row.kind;
+    }
+    return kKindUnknown;
+}
+
+int32_t TypeOfValueKind(int32_t kind)
+{
+    for (const CKindOfType& row : kValueKinds) {
+        if (row.kind == kind)
+            return row.type;
+    }
+    return 0;
 }

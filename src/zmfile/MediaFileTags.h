@@ -34,6 +34,14 @@ enum EMediaValueKind : int32_t {
 // here: only the header reader reads them.
 int32_t GetTagKind(uint16_t tag);
 
+// The value kind that holds a canonical-form value type, and back; 0 when
+// there is none (the kinds that are not values have no type).
+int32_t ValueKindOfType(int32_t cfType);
+int32_t TypeOfValueKind(int32_t kind);
+
+// The text of the header's first record.
+inline constexpr char16_t kMediaFileMagic[] = u"ZEVRO";
+
 // File header records, in the order they appear.
 constexpr uint16_t kTagMagic = 3011;
 constexpr uint16_t kTagFlags = 3014;
@@ -42,6 +50,7 @@ constexpr uint16_t kTagRevision = 3013;
 constexpr uint16_t kTagHeaderExtra = 3015;  // present when the flags have bit value 2
 
 constexpr uint32_t kHeaderFlagExtraRecord = 2;
+constexpr uint32_t kParserKindGuidIds = 1;
 constexpr uint32_t kParserKindNumericIds = 2;
 constexpr uint32_t kNewestRevision = 6;
 

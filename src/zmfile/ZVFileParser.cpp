@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::u16string_view kMagic = u"ZEVRO";
+constexpr std::u16string_view kMagic = kMediaFileMagic;
 
 }  // namespace
 
