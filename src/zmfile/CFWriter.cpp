@@ -41,10 +41,16 @@ const Buffer& AsBuffer(const CCFNode& node)
     return *buffer;
 }
 
-// The value as the canonical-form type, converted when it is of another one.
+// The value converted to the canonical-form type: by its own getter of that
+// type, else through its text form (which every scalar type reads), as a
+// number held in another number type has no direct getter.
 CCFValueHolder ConvertedTo(const CCFValueHolder& value, int32_t type)
 {
     std::unique_ptr<CCFValue> converted = value.Get().ConvertTo(type);
+    if (!converted && type != CCFValue::STRING) {
+        if (std::unique_ptr<CCFValue> text = value.Get().ConvertTo(CCFValue::STRING))
+            converted = text->ConvertTo(type);
+    }
     if (!converted)
         Zevro::ThrowCanonicalException();
     return CCFValueHolder(std::move(converted));

@@ -5,8 +5,9 @@
 // children.
 //
 // A property is written in the value kind of its tag: a value of another type
-// is converted to it first, since the reader goes by the tag. A value that
-// does not convert raises CCanonicalException, and a property whose tag holds
+// is converted to it first (directly or through its text form), since the
+// reader goes by the tag. A value that does not convert raises
+// CCanonicalException, and a property whose tag holds
 // no value (a payload, a container) raises CZVExceptionClass. Tags the reader
 // does not know take the value in its own layout; the reader passes over them.
 //
