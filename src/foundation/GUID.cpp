@@ -47,6 +47,18 @@ bool CGUID::operator<(const CGUID& other) const
     return false;
 }
 
+size_t CGUIDHash::operator()(const CGUID& id) const
+{
+    // Generated GUIDs are random in every word, numbered ones often differ in
+    // one word only: mix all four.
+    uint64_t low = id.GetWord(0) | uint64_t{id.GetWord(1)} << 32;
+    uint64_t high = id.GetWord(2) | uint64_t{id.GetWord(3)} << 32;
+    uint64_t h = low * 0x9E3779B97F4A7C15u ^ (high + 0x632BE59BD9B4E019u + (low << 6) + (low >> 2));
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9u;
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
 bool CGUID::IsNull() const { return *this == CGUID(); }
 
 uint32_t CGUID::GetWord(int index) const

@@ -59,6 +59,11 @@ struct CGUIDSignedWordsLess {
     bool operator()(const CGUID& a, const CGUID& b) const;
 };
 
+// For hashed containers keyed by GUID.
+struct CGUIDHash {
+    size_t operator()(const CGUID& id) const;
+};
+
 class CNamedGUID {
 public:
     CNamedGUID() = default;

@@ -91,6 +91,13 @@ public:
     {
         return const_cast<CCFNode*>(this)->GetPropertyAt(index, id);
     }
+    // Calls visit(id, value) for every entry in ascending id order.
+    template <class Visit>
+    void ForEachProperty(Visit&& visit) const
+    {
+        for (const auto& [id, value] : m_Properties)
+            visit(id, value);
+    }
     // A clone of the value in out; false (out untouched) when absent.
     virtual bool GetProperty(int32_t id, CCFValueHolder& out) const;
     virtual CCFValueHolder& GetPropertyRef(int32_t id);

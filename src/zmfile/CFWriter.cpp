@@ -92,11 +92,7 @@ void CFWriter::WriteHead(const CCFNode& node)
         ZV_THROW(kErrorGeneric);
     m_Writer.BeginCountedContainer(tag, node.GetChildCount());
 
-    for (int32_t i = 0; i < node.GetPropertyCount(); ++i) {
-        int32_t id = 0;
-        const CCFValueHolder& value = node.GetPropertyAt(i, id);
-        WriteProperty(id, value);
-    }
+    node.ForEachProperty([this](int32_t id, const CCFValueHolder& value) { WriteProperty(id, value); });
     WritePayload(node);
     for (int32_t i = 0; i < node.GetParamRecordCount(); ++i)
         m_Writer.WriteParamRecord(*node.GetParamRecord(i));

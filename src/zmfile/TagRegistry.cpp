@@ -16,12 +16,16 @@ bool Find(const std::map<Key, Value>& map, Key key, Value& out)
 
 }  // namespace
 
-CTagRegistry::CTagRegistry()
+CTagRegistry::CTagRegistry() : m_TagToProperty(65536, -1)
 {
-    // emplace never replaces a key: the first row of an id is the one kept.
+    // The first row of a tag or an id is the one kept.
     for (const CPropertyTagRow& row : GetPropertyTagTable()) {
-        m_TagToProperty.emplace(row.tag, row.propertyId);
-        m_PropertyToTag.emplace(row.propertyId, row.tag);
+        if (m_TagToProperty[row.tag] < 0)
+            m_TagToProperty[row.tag] = row.propertyId;
+        if (row.propertyId >= static_cast<int32_t>(m_PropertyToTag.size()))
+            m_PropertyToTag.resize(static_cast<size_t>(row.propertyId) + 1, -1);
+        if (m_PropertyToTag[static_cast<size_t>(row.propertyId)] < 0)
+            m_PropertyToTag[static_cast<size_t>(row.propertyId)] = row.tag;
     }
     for (const CContainerTagRow& row : GetContainerTagTable()) {
         m_TagToNodeType.emplace(row.tag, row.nodeType);
@@ -31,12 +35,22 @@ CTagRegistry::CTagRegistry()
 
 bool CTagRegistry::FindPropertyId(uint16_t tag, int32_t& propertyId) const
 {
-    return Find(m_TagToProperty, tag, propertyId);
+    int32_t found = m_TagToProperty[tag];
+    if (found < 0)
+        return false;
+    propertyId = found;
+    return true;
 }
 
 bool CTagRegistry::FindTag(int32_t propertyId, uint16_t& tag) const
 {
-    return Find(m_PropertyToTag, propertyId, tag);
+    if (propertyId < 0 || propertyId >= static_cast<int32_t>(m_PropertyToTag.size()))
+        return false;
+    int32_t found = m_PropertyToTag[static_cast<size_t>(propertyId)];
+    if (found < 0)
+        return false;
+    tag = static_cast<uint16_t>(found);
+    return true;
 }
 
 bool CTagRegistry::FindNodeType(uint16_t containerTag, int32_t& nodeType) const

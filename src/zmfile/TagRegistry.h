@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class CTagRegistry {
 public:
@@ -21,8 +22,10 @@ public:
     bool FindContainerTag(int32_t nodeType, uint16_t& containerTag) const;
 
 private:
-    std::map<uint16_t, int32_t> m_TagToProperty;
-    std::map<int32_t, uint16_t> m_PropertyToTag;
+    // Every record of a file is looked up, and every property of a tree:
+    // these two are flat tables indexed by tag and by id (-1: no entry).
+    std::vector<int32_t> m_TagToProperty;
+    std::vector<int32_t> m_PropertyToTag;
     std::map<uint16_t, int32_t> m_TagToNodeType;
     std::map<int32_t, uint16_t> m_NodeTypeToTag;
 };

@@ -18,7 +18,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/CString.h"
@@ -73,7 +73,7 @@ private:
     CString m_Magic;
     int32_t m_Revision;
     std::vector<int32_t> m_Lengths;
-    std::map<CGUID, int32_t> m_Ids;
+    std::unordered_map<CGUID, int32_t, CGUIDHash> m_Ids;
     int32_t m_NextId;
 };
 
