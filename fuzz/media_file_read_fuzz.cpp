@@ -5,7 +5,10 @@
 //
 // Each input is read twice, from one block of memory and from a source that
 // hands out a few bytes per read: both must end the same way with trees of
-// the same shape.
+// the same shape. A tree that was read is then written with each object-id
+// form; when the writer accepts it (it may refuse what it cannot write, with
+// the system's own exceptions), the file it made must read back into a tree
+// of the same shape.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "zmfile/CF223Converter.h"
 #include "zmfile/CFBuilder.h"
 #include "zmfile/CanonicalException.h"
+#include "zmfile/MediaFileSave.h"
 #include "zmfile/TagRegistry.h"
 #include "zmfile/ZVFileParser.h"
 
@@ -47,6 +51,7 @@ struct CRun {
     int outcome = 0;
     uint32_t code = 0;
     uint64_t shape = 0;
+    std::unique_ptr<CCFNode> root;
 };
 
 CRun ReadOnce(std::vector<uint8_t>& bytes, bool trickle)
@@ -72,6 +77,7 @@ CRun ReadOnce(std::vector<uint8_t>& bytes, bool trickle)
             root = std::move(converted);
         }
         run.shape = root ? ShapeHash(*root) : 0;
+        run.root = std::move(root);
     } catch (const CIOException&) {
         run.outcome = 1;
     } catch (const CZVExceptionClass& e) {
@@ -88,6 +94,25 @@ CRun ReadOnce(std::vector<uint8_t>& bytes, bool trickle)
     return run;
 }
 
+// Writes the tree; false when the writer refused it.
+bool WriteOnce(const CCFNode& root, EMediaFileIds ids, std::vector<uint8_t>& out)
+{
+    CHeapByteBuffer buffer;
+    CByteBufferOutputStream memory(&buffer);
+    try {
+        WriteMediaFile(root, memory, ids);
+    } catch (const CZVExceptionClass&) {
+        return false;
+    } catch (const Zevro::CCanonicalException&) {
+        return false;
+    }
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+    memory.GetBuffer(data, size);
+    out.assign(data, data + size);
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -99,5 +124,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CRun trickled = ReadOnce(bytes, true);
     if (whole.outcome != trickled.outcome || whole.code != trickled.code || whole.shape != trickled.shape)
         std::abort();
+    // A bare root is written as a container with only its count, which the
+    // reader refuses (it reads at least one record).
+    const CCFNode* root = whole.root.get();
+    if (!root || (root->GetPropertyCount() == 0 && root->GetParamRecordCount() == 0 && root->GetChildCount() == 0))
+        return 0;
+    for (EMediaFileIds ids : {EMediaFileIds::kGuids, EMediaFileIds::kNumbers}) {
+        std::vector<uint8_t> written;
+        if (!WriteOnce(*whole.root, ids, written))
+            continue;
+        CRun again = ReadOnce(written, false);
+        if (again.outcome != 0 || again.shape != whole.shape)
+            std::abort();
+    }
     return 0;
 }
