@@ -3,7 +3,7 @@
 // GUIDs within one file.
 #pragma once
 
-#include <map>
+#include <unordered_map>
 
 #include "zmfile/ZVBasicParser.h"
 
@@ -27,5 +27,5 @@ public:
     void ReadObjectId(CRecordInput& stream, CGUID& out) override;
 
 private:
-    std::map<int32_t, CGUID> m_Ids;
+    std::unordered_map<int32_t, CGUID> m_Ids;
 };
