@@ -64,6 +64,9 @@ CReplacingFileOutputStream::CReplacingFileOutputStream(const CString& targetPath
     struct stat old {};
     bool replacing = ::stat(target.c_str(), &old) == 0;
     ThrowIOExceptionIf(replacing && !S_ISREG(old.st_mode));
+    // A rename would replace a file that may not be written: refuse it, as
+    // opening it for writing would.
+    ThrowIOExceptionIf(replacing && ::access(target.c_str(), W_OK) != 0);
 
     std::mt19937 random(std::random_device{}());
     for (int attempt = 0; attempt < kNameAttempts && m_File < 0; ++attempt) {

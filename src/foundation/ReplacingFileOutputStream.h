@@ -21,7 +21,8 @@
 
 class CReplacingFileOutputStream : public CSeekableOutputStream {
 public:
-    // Raises CIOException when the new file cannot be made beside the target.
+    // Raises CIOException when the new file cannot be made beside the target,
+    // or the target is not a regular file this process may write.
     explicit CReplacingFileOutputStream(const CString& targetPath);
     ~CReplacingFileOutputStream() override;
     CReplacingFileOutputStream(const CReplacingFileOutputStream&) = delete;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -122,6 +123,15 @@ TEST(ReplacingFileOutputStream, RefusesTargetsItCannotReplace)
     for (const std::string& target : {dir.Of("folder"), dir.Of("missing/x.zm"), dir.Of("folder") + "/"})
         EXPECT_THROW(CReplacingFileOutputStream{CString::FromAnsi(target.c_str())}, CIOException) << target;
     EXPECT_EQ(EntryCount(dir.Path() / "folder"), 0u);
+
+    // A file that may not be written stays as it is (unless the tests run
+    // with rights that write anything).
+    dir.Write("locked.zm", "keep");
+    ::chmod(dir.Of("locked.zm").c_str(), 0444);
+    if (::access(dir.Of("locked.zm").c_str(), W_OK) != 0) {
+        EXPECT_THROW(CReplacingFileOutputStream{dir.TextOf("locked.zm")}, CIOException);
+        EXPECT_EQ(dir.Read("locked.zm"), "keep");
+    }
 }
 
 }  // namespace
