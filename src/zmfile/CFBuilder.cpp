@@ -1,5 +1,6 @@
 #include "zmfile/CFBuilder.h"
 
+#include <map>
 #include <utility>
 
 #include "foundation/ComponentTypes.h"
@@ -52,34 +53,60 @@ std::unique_ptr<CCFNode> ReadBufferPayload(int32_t classCode, CRecordInput& in, 
     }
 }
 
-// The buffer's description of a parameter, merged into a component's record
-// of the same name: the component keeps its value, converted to the buffer's
-// type where the types differ.
-void MergeParam(CCFNode& component, const CCFParamRecord& described)
+// The buffer's description of a parameter, merged into the component's
+// record of the same name: the component keeps its value, converted to the
+// buffer's type where the types differ.
+void MergeInto(CCFParamRecord& own, const CCFParamRecord& described)
 {
-    CCFParamRecord* own = component.FindParamRecord(described.m_Name);
-    if (!own) {
-        component.AddParamRecord(described);
+    if (own.m_Value.IsEmpty()) {
+        own = described;
         return;
     }
-    if (own->m_Value.IsEmpty()) {
-        *own = described;
-        return;
-    }
-    if (own->m_Value.Get().GetType() == described.m_Value.Get().GetType()) {
-        own->CopyDescriptor(described);
+    if (own.m_Value.Get().GetType() == described.m_Value.Get().GetType()) {
+        own.CopyDescriptor(described);
         return;
     }
     CCFWideString text;
-    own->GetValueString(text);
+    own.GetValueString(text);
     CCFParamRecord merged = described;
     ZV_CHECK(merged.m_Value.Get().SetString(text), kErrorGeneric);
-    *own = std::move(merged);
+    own = std::move(merged);
+}
+
+// Merges every parameter the buffer describes into one component: into the
+// first record of the same name, or as a new record. Names are found through
+// an index, so a long list costs its length times the log of it; every new
+// record is charged to the load's budget.
+void MergeParams(CCFNode& component, const CCFScriptBufferNode& script, int64_t& budget)
+{
+    struct CNameLess {
+        bool operator()(const CCFWideString* a, const CCFWideString* b) const { return a->Less(*b); }
+    };
+    std::map<const CCFWideString*, CCFParamRecord*, CNameLess> byName;
+    for (int32_t i = 0; i < component.GetParamRecordCount(); ++i) {
+        CCFParamRecord* record = component.GetParamRecord(i);
+        byName.emplace(&record->m_Name, record);
+    }
+    for (int32_t i = 0; i < script.GetParamCount(); ++i) {
+        const CCFParamRecord& described = *script.GetParam(i);
+        auto found = byName.find(&described.m_Name);
+        if (found != byName.end()) {
+            MergeInto(*found->second, described);
+            continue;
+        }
+        ZV_CHECK(--budget >= 0, kErrorGeneric);
+        component.AddParamRecord(described);
+        CCFParamRecord* added = component.GetParamRecord(component.GetParamRecordCount() - 1);
+        byName.emplace(&added->m_Name, added);
+    }
 }
 
 }  // namespace
 
-CFBuilder::CFBuilder(const CTagRegistry& tags, ILoadProgress* progress) : m_Tags(tags), m_Progress(progress) {}
+CFBuilder::CFBuilder(const CTagRegistry& tags, ILoadProgress* progress, int64_t mergedParamLimit)
+    : m_Tags(tags), m_Progress(progress), m_MergedParamLimit(mergedParamLimit)
+{
+}
 
 CFBuilder::~CFBuilder() = default;
 
@@ -182,9 +209,10 @@ void CFBuilder::OnFontPayload(CDataInputStream& stream, int32_t length)
 
 int32_t CFBuilder::OnComplete()
 {
+    int64_t budget = m_MergedParamLimit;
     auto [first, last] = m_ScriptBuffers.equal_range(kTypeBehavior);
     for (auto it = first; it != last; ++it)
-        MergeBufferParams(*it->second);
+        MergeBufferParams(*it->second, budget);
     return 0;
 }
 
@@ -260,7 +288,7 @@ void CFBuilder::ReplaceCurrent(std::unique_ptr<CCFNode> replacement)
     m_Current = top.node;
 }
 
-void CFBuilder::MergeBufferParams(const CCFNode& buffer)
+void CFBuilder::MergeBufferParams(const CCFNode& buffer, int64_t& budget)
 {
     const auto* script = dynamic_cast<const CCFScriptBufferNode*>(&buffer);
     if (!script)
@@ -269,6 +297,5 @@ void CFBuilder::MergeBufferParams(const CCFNode& buffer)
     buffer.GetPropertyRef(kCFPropId).GetGuid(id);
     auto [first, last] = m_ComponentsByBuffer.equal_range(id);
     for (auto it = first; it != last; ++it)
-        for (int32_t i = 0; i < script->GetParamCount(); ++i)
-            MergeParam(*it->second, *script->GetParam(i));
+        MergeParams(*it->second, *script, budget);
 }

@@ -8,6 +8,9 @@
 // repeated id is a reference, not an error) and by the buffer id they use,
 // their own or their source's. When the walk completes, every behaviour
 // buffer's parameter descriptions are merged into the components that use it.
+// Each component gets its own copy of every description it lacks, so a small
+// file could ask for components x descriptions records: the records a merge
+// adds are limited, and a file asking for more fails to load.
 //
 // Failures raise CZVExceptionClass (generic failure), or CCanonicalException
 // for a property the builder needs that is absent or of the wrong kind; the
@@ -28,8 +31,12 @@ class CTagRegistry;
 
 class CFBuilder : public IParseCallback {
 public:
+    // Far beyond what a presentation uses.
+    static constexpr int64_t kDefaultMergedParamLimit = 1000000;
+
     // Neither is owned; progress may be null.
-    CFBuilder(const CTagRegistry& tags, ILoadProgress* progress);
+    CFBuilder(const CTagRegistry& tags, ILoadProgress* progress,
+              int64_t mergedParamLimit = kDefaultMergedParamLimit);
     CFBuilder(const CFBuilder&) = delete;
     CFBuilder& operator=(const CFBuilder&) = delete;
     ~CFBuilder() override;
@@ -58,10 +65,12 @@ private:
     void FinishNode(CCFNode& node);
     // Puts a reader's node in the place of the current node, which it replaces.
     void ReplaceCurrent(std::unique_ptr<CCFNode> replacement);
-    void MergeBufferParams(const CCFNode& buffer);
+    // Charges every record it adds to the budget; raises when it runs out.
+    void MergeBufferParams(const CCFNode& buffer, int64_t& budget);
 
     const CTagRegistry& m_Tags;
     ILoadProgress* m_Progress;
+    int64_t m_MergedParamLimit;
     // An open container's node: owned here until its container ends and it
     // joins its parent, except the root, which m_Root owns throughout.
     struct COpenNode {

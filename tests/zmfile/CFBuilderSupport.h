@@ -25,7 +25,8 @@ struct CBuildResult {
     bool rootLeftAfterFailure = false;
 };
 
-inline CBuildResult BuildTree(const std::vector<uint8_t>& bytes, ILoadProgress* progress = nullptr)
+inline CBuildResult BuildTree(const std::vector<uint8_t>& bytes, ILoadProgress* progress = nullptr,
+                              int64_t mergedParamLimit = CFBuilder::kDefaultMergedParamLimit)
 {
     // Numbered ids become GUIDs from a sequence, so trees compare exactly.
     CSequentialGuidGenerator generator;
@@ -33,7 +34,7 @@ inline CBuildResult BuildTree(const std::vector<uint8_t>& bytes, ILoadProgress* 
     CBytesSource source(bytes);
     CDataInputStream stream(&source.stream);
     CTagRegistry tags;
-    CFBuilder builder(tags, progress);
+    CFBuilder builder(tags, progress, mergedParamLimit);
     CBuildResult result;
     try {
         ZVFileParser parser;

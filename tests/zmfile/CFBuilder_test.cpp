@@ -190,6 +190,45 @@ TEST(CFBuilder, RepeatedNumberedIdsReferToOneObject)
     EXPECT_EQ(list.GetChild(2)->GetParamRecordCount(), 3);
 }
 
+// A name's first record takes the description; a repeated name keeps its
+// own record as it is. Every record the merge adds counts against the
+// load's limit, and a file that asks for more fails whole.
+TEST(CFBuilder, MergeFillsTheFirstRecordOfANameAndIsLimited)
+{
+    CZmFileBuilder f;
+    f.Header(1, 6).OpenCounted(2517, 2).OpenCounted(2504, 2);
+    f.OpenCounted(2505, 0).GuidId(3009, kFirstComponent).Long(3006, kTypeBehavior).GuidId(3001, kBehaviorBuffer);
+    Group(
+        f, u"speed", [](CZmFileBuilder& b) { b.I8(7).Units(u"2.5"); }, 0);
+    Group(
+        f, u"speed", [](CZmFileBuilder& b) { b.I8(5).I32(7); }, 0);
+    f.Close();
+    f.OpenCounted(2505, 0).GuidId(3009, kSecondComponent).Long(3006, kTypeBehavior).GuidId(3001, kBehaviorBuffer);
+    f.Close().Close();
+    f.OpenCounted(2511, 0).GuidId(3009, kBehaviorBuffer).Long(3006, kTypeBehavior);
+    f.Open(3500).Bytes(Written([](CDataOutputStream& out) { WriteScriptBufferPayload(MakeBehavior(), out); })).Close();
+    f.Close().Close();
+
+    // Two records added to the first component, three to the second.
+    buildertest::CBuildResult result = BuildTree(f.Data(), nullptr, 5);
+    ASSERT_EQ(result.outcome, "ok");
+    const CCFNode& first = *result.root->GetChild(0)->GetChild(0);
+    ASSERT_EQ(first.GetParamRecordCount(), 4);
+    const CCFParamRecord& speed = *first.GetParamRecord(0);
+    EXPECT_EQ(speed.m_Value.Get().GetType(), CCFValue::FLOAT);
+    EXPECT_TRUE(speed.m_FormalName.Equals(CCFWideString(u"Speed")));
+    const CCFParamRecord& again = *first.GetParamRecord(1);
+    EXPECT_EQ(again.m_Value.GetLong(), 7);
+    EXPECT_TRUE(again.m_FormalName.HasNoText());
+    EXPECT_TRUE(first.GetParamRecord(2)->m_Name.Equals(CCFWideString(u"count")));
+    EXPECT_TRUE(first.GetParamRecord(3)->m_Name.Equals(CCFWideString(u"label")));
+    EXPECT_EQ(result.root->GetChild(0)->GetChild(1)->GetParamRecordCount(), 3);
+
+    buildertest::CBuildResult limited = BuildTree(f.Data(), nullptr, 4);
+    EXPECT_EQ(limited.outcome, "0x80004005");
+    EXPECT_EQ(limited.root, nullptr);
+}
+
 TEST(CFBuilder, BadInputFailsWithTheSystemsErrorAndLeavesNothing)
 {
     const Bytes behavior = Written([](CDataOutputStream& out) { WriteScriptBufferPayload(MakeBehavior(), out); });
