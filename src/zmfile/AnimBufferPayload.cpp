@@ -56,13 +56,9 @@ void ReadKeys(CRecordInput& in, CCFAnimBufferNode& node)
 
 std::unique_ptr<CCFAnimBufferNode> AnimBufferParser(CRecordInput& in)
 {
-    CString magic;
-    int32_t flags = 0;
-    int32_t kind = 0;
-    int32_t revision = 0;
-    BufferParser::ReadHeader(in, magic, flags, kind, revision);
-    ZV_CHECK(kind == kBufferKindAnimation, kErrorGeneric);
-    ZV_CHECK(revision <= kRevision, kErrorGeneric);
+    const BufferParser::CBufferHeader header = BufferParser::ReadHeader(in);
+    ZV_CHECK(header.kind == kBufferKindAnimation, kErrorGeneric);
+    ZV_CHECK(header.revision <= kRevision, kErrorGeneric);
     auto node = std::make_unique<CCFAnimBufferNode>();
     for (bool done = false; !done;) {
         const CPayloadRecord record = ReadPayloadRecord(in);

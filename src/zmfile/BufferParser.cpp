@@ -46,6 +46,13 @@ int64_t ReadHeader(CDataInputStream& in, CString& magic, int32_t& flags, int32_t
     }
 }
 
+CBufferHeader ReadHeader(CDataInputStream& in)
+{
+    CBufferHeader header;
+    header.bytes = ReadHeader(in, header.magic, header.flags, header.kind, header.revision);
+    return header;
+}
+
 int32_t WriteHeader(CDataOutputStream& out, const CString& magic, int32_t flags, int32_t kind, int32_t revision)
 {
     const int32_t characters = magic.GetLength();

@@ -24,6 +24,16 @@ constexpr int32_t kDefaultHeaderBytes = 46;
 // CZVExceptionClass (generic failure) when fewer than two of 2000 to 2002 came
 // before 2003, CIOException when the stream ends first.
 int64_t ReadHeader(CDataInputStream& in, CString& magic, int32_t& flags, int32_t& kind, int32_t& revision);
+
+// The same for a reader that starts from nothing: every value, and the bytes taken.
+struct CBufferHeader {
+    CString magic;
+    int32_t flags = 0;
+    int32_t kind = 0;
+    int32_t revision = 0;
+    int64_t bytes = 0;
+};
+CBufferHeader ReadHeader(CDataInputStream& in);
 // Writes the four records and returns their bytes: 36 + 2 x characters.
 int32_t WriteHeader(CDataOutputStream& out, const CString& magic, int32_t flags, int32_t kind, int32_t revision);
 // "ZEVRO" and flags with kHeaderHasRevision.

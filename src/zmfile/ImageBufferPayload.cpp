@@ -191,14 +191,11 @@ CExactPixels PackPixels(const CCFImageBufferNode& node)
 
 std::unique_ptr<CCFImageBufferNode> ImageBufferParser(CRecordInput& in, int32_t length)
 {
-    CString magic;
-    int32_t flags = 0;
-    int32_t kind = 0;
-    int32_t revision = 0;
-    int64_t left = length - BufferParser::ReadHeader(in, magic, flags, kind, revision);
+    const BufferParser::CBufferHeader header = BufferParser::ReadHeader(in);
+    int64_t left = length - header.bytes;
     auto node = std::make_unique<CCFImageBufferNode>();
-    if (revision < kImagePayloadRevision) {
-        ReadLegacyForm(in, *node, flags);
+    if (header.revision < kImagePayloadRevision) {
+        ReadLegacyForm(in, *node, header.flags);
         return node;
     }
     const CPayloadRecord form = ReadPayloadRecord(in);

@@ -381,12 +381,7 @@ void WriteArrayForm(const CCFModelBufferNode& node, CDataOutputStream& out)
 
 std::unique_ptr<CCFModelBufferNode> ModelBufferParser(CRecordInput& in)
 {
-    CString magic;
-    int32_t flags = 0;
-    int32_t kind = 0;
-    int32_t revision = 0;
-    BufferParser::ReadHeader(in, magic, flags, kind, revision);
-    ZV_CHECK(kind == kBufferKindModel, kErrorGeneric);
+    ZV_CHECK(BufferParser::ReadHeader(in).kind == kBufferKindModel, kErrorGeneric);
     auto node = std::make_unique<CCFModelBufferNode>();
 
     const CPayloadRecord first = ReadPayloadRecord(in);

@@ -5,13 +5,9 @@
 
 std::unique_ptr<CCFScriptBufferNode> ScriptBufferParser(CRecordInput& in, int32_t length)
 {
-    CString magic;
-    int32_t flags = 0;
-    int32_t kind = 0;
-    int32_t revision = 0;
-    const int64_t header = BufferParser::ReadHeader(in, magic, flags, kind, revision);
-    CheckScriptBufferHeader(kind, revision);
-    return ReadScriptBufferBody(in, length - header);
+    const BufferParser::CBufferHeader header = BufferParser::ReadHeader(in);
+    CheckScriptBufferHeader(header.kind, header.revision);
+    return ReadScriptBufferBody(in, length - header.bytes);
 }
 
 void WriteScriptBufferPayload(const CCFScriptBufferNode& node, CDataOutputStream& out)

@@ -136,13 +136,9 @@ std::vector<uint8_t> BuildWaveFile(int32_t channels, int32_t sampleRate, int32_t
 
 std::unique_ptr<CCFSoundBufferNode> SoundBufferParser(CRecordInput& in, int32_t /*length*/)
 {
-    CString magic;
-    int32_t flags = 0;
-    int32_t kind = 0;
-    int32_t revision = 0;
-    BufferParser::ReadHeader(in, magic, flags, kind, revision);
-    ZV_CHECK(kind == kBufferKindSound, kErrorGeneric);
-    ZV_CHECK(static_cast<uint32_t>(revision) <= 1, kErrorGeneric);
+    const BufferParser::CBufferHeader header = BufferParser::ReadHeader(in);
+    ZV_CHECK(header.kind == kBufferKindSound, kErrorGeneric);
+    ZV_CHECK(static_cast<uint32_t>(header.revision) <= 1, kErrorGeneric);
     auto node = std::make_unique<CCFSoundBufferNode>();
     ExpectRecord(in, 8000);
     const int32_t format = ReadInt(in);

@@ -15,11 +15,7 @@ namespace {
 // The bytes a length-bounded payload has for its records after the header.
 int64_t RecordBytes(CRecordInput& in, int32_t length)
 {
-    CString magic;
-    int32_t flags = 0;
-    int32_t kind = 0;
-    int32_t revision = 0;
-    return length - BufferParser::ReadHeader(in, magic, flags, kind, revision);
+    return length - BufferParser::ReadHeader(in).bytes;
 }
 
 void WriteHeader(CDataOutputStream& out, int32_t kind)

@@ -9,19 +9,11 @@ namespace {
 
 using namespace payloadtest;
 
-struct Header {
-    CString magic;
-    int32_t flags = 0;
-    int32_t kind = 0;
-    int32_t revision = 0;
-    int64_t bytes = 0;
-};
+using Header = BufferParser::CBufferHeader;
 
 CReadResult ReadHeaderOf(const Bytes& bytes, Header& header)
 {
-    return ReadPayload(bytes, [&](CRecordInput& in, int32_t) {
-        header.bytes = BufferParser::ReadHeader(in, header.magic, header.flags, header.kind, header.revision);
-    });
+    return ReadPayload(bytes, [&](CRecordInput& in, int32_t) { header = BufferParser::ReadHeader(in); });
 }
 
 TEST(BufferParser, WrittenHeaderReadsBack)
