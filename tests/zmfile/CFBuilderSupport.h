@@ -2,7 +2,6 @@
 // builder's tests and fuzz seeds, and writes buffer payloads into files.
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +10,7 @@
 #include "foundation/GuidGenerator.h"
 #include "foundation/StreamDoubles.h"
 #include "zmfile/CFBuilder.h"
-#include "zmfile/CanonicalException.h"
+#include "zmfile/OutcomeOf.h"
 #include "zmfile/TagRegistry.h"
 #include "zmfile/ZVFileParser.h"
 
@@ -36,20 +35,11 @@ inline CBuildResult BuildTree(const std::vector<uint8_t>& bytes, ILoadProgress* 
     CTagRegistry tags;
     CFBuilder builder(tags, progress, mergedParamLimit);
     CBuildResult result;
-    try {
+    result.outcome = OutcomeOf([&] {
         ZVFileParser parser;
         parser.ReadHeader(stream);
         parser.Parse(stream, builder);
-        result.outcome = "ok";
-    } catch (const CIOException&) {
-        result.outcome = "io";
-    } catch (const Zevro::CCanonicalException&) {
-        result.outcome = "canonical";
-    } catch (const CZVExceptionClass& e) {
-        char text[16];
-        std::snprintf(text, sizeof(text), "0x%08X", e.GetCode());
-        result.outcome = text;
-    }
+    });
     result.root = builder.TakeRoot();
     result.rootLeftAfterFailure = result.outcome != "ok" && result.root != nullptr;
     return result;

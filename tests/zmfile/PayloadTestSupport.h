@@ -2,7 +2,6 @@
 // payload tests and the payload fuzz seeds.
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +10,7 @@
 #include "foundation/ByteBuffer.h"
 #include "foundation/DataStream.h"
 #include "foundation/StreamDoubles.h"
-#include "zmfile/CanonicalException.h"
+#include "zmfile/OutcomeOf.h"
 #include "zmfile/RecordInput.h"
 
 namespace payloadtest {
@@ -51,18 +50,7 @@ CReadResult ReadPayload(const Bytes& payload, Read read, bool trickle = false)
     CRecordInput in(trickle ? static_cast<CInputStream*>(&slow) : &source.stream);
     in.SetBudget(payload.size());
     CReadResult result;
-    try {
-        read(in, static_cast<int32_t>(payload.size()));
-        result.outcome = "ok";
-    } catch (const CIOException&) {
-        result.outcome = "io";
-    } catch (const Zevro::CCanonicalException&) {
-        result.outcome = "canonical";
-    } catch (const CZVExceptionClass& e) {
-        char text[16];
-        std::snprintf(text, sizeof(text), "0x%08X", e.GetCode());
-        result.outcome = text;
-    }
+    result.outcome = OutcomeOf([&] { read(in, static_cast<int32_t>(payload.size())); });
     result.consumed = in.GetConsumed();
     return result;
 }

@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "foundation/ScratchDirectory.h"
 #include "zmfile/CFBuilderSupport.h"
 #include "zmfile/CFTreeCompare.h"
-#include "zmfile/CanonicalException.h"
 #include "zmfile/MediaFileSave.h"
+#include "zmfile/OutcomeOf.h"
 #include "zmfile/PresentationFixture.h"
 #include "zmfile/ZmFileBuilder.h"
 
@@ -32,23 +30,6 @@ Bytes WrittenFile(const CCFNode& root, EMediaFileIds ids)
     int32_t size = 0;
     memory.GetBuffer(data, size);
     return Bytes(data, data + size);
-}
-
-// "ok", "canonical", "io", or the CZVExceptionClass code.
-std::string Outcome(const std::function<void()>& run)
-{
-    try {
-        run();
-        return "ok";
-    } catch (const Zevro::CCanonicalException&) {
-        return "canonical";
-    } catch (const CIOException&) {
-        return "io";
-    } catch (const CZVExceptionClass& e) {
-        char text[16];
-        std::snprintf(text, sizeof(text), "0x%08X", e.GetCode());
-        return text;
-    }
 }
 
 CCFNode& AddChild(CCFNode& parent, int32_t type)
@@ -173,7 +154,7 @@ TEST(ZMWriter, PropertiesAreWrittenInTheirTagsKind)
         CCFNode root(kCFNodePresentation);
         root.SetProperty(c.property, c.value);
         Bytes written;
-        ASSERT_EQ(Outcome([&] { written = WrittenFile(root, EMediaFileIds::kGuids); }), c.outcome);
+        ASSERT_EQ(OutcomeOf([&] { written = WrittenFile(root, EMediaFileIds::kGuids); }), c.outcome);
         if (c.readBack == nullptr)
             continue;
         buildertest::CBuildResult reread = buildertest::BuildTree(written);
@@ -192,18 +173,18 @@ TEST(ZMWriter, NodesThatCannotBeWrittenFailTheSave)
 {
     // A node type without a container tag.
     CCFNode unknown(5);
-    EXPECT_EQ(Outcome([&] { WrittenFile(unknown, EMediaFileIds::kNumbers); }), "0x80004005");
+    EXPECT_EQ(OutcomeOf([&] { WrittenFile(unknown, EMediaFileIds::kNumbers); }), "0x80004005");
     // A buffer type on a node that holds no payload.
     CCFNode root(kCFNodePresentation);
     AddChild(root, kCFNodeModelBuffer);
-    EXPECT_EQ(Outcome([&] { WrittenFile(root, EMediaFileIds::kNumbers); }), "0x80004005");
+    EXPECT_EQ(OutcomeOf([&] { WrittenFile(root, EMediaFileIds::kNumbers); }), "0x80004005");
     // A parameter without a value.
     CCFNode component(kCFNodeComponent);
     CCFParamRecord empty;
     empty.m_Name = CCFWideString(u"x");
     component.AddParamRecord(empty);
     for (EMediaFileIds ids : kBothForms)
-        EXPECT_EQ(Outcome([&] { WrittenFile(component, ids); }), "canonical");
+        EXPECT_EQ(OutcomeOf([&] { WrittenFile(component, ids); }), "canonical");
 }
 
 TEST(ZMWriter, DeepTreeIsWrittenAndReadBack)
@@ -233,7 +214,7 @@ TEST(ZMWriter, SaveReplacesTheFileOnlyWhenComplete)
     // A value that fails late in the tree: the good file stays, nothing else is left.
     CCFNode& late = AddChild(*tree->GetChild(1), kCFNodeComponent);
     late.SetProperty(7, CCFValueHolder(CGUID(1, 2, 3, 4)));
-    EXPECT_EQ(Outcome([&] { SaveMediaFile(*tree, path, EMediaFileIds::kNumbers); }), "canonical");
+    EXPECT_EQ(OutcomeOf([&] { SaveMediaFile(*tree, path, EMediaFileIds::kNumbers); }), "canonical");
     EXPECT_EQ(dir.Read("show.zm"), saved);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
               1);
