@@ -5,18 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "PropertyTestSupport.h"
+#include "SignalLog.h"
 #include "properties/DynamicParamHolder.h"
 #include "properties/PropertyLookup.h"
 
 namespace {
-
-struct CSignalLog {
-    explicit CSignalLog(CPropertyContainer& container)
-    {
-        container.GetChangeSignal().connect([this](int id) { ids.push_back(id); });
-    }
-    std::vector<int> ids;
-};
 
 std::vector<int32_t> StoredIds(const CPropertyContainer& container)
 {

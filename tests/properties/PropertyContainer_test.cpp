@@ -3,19 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "PropertyTestSupport.h"
+#include "SignalLog.h"
 #include "properties/AttributeList.h"
 #include "properties/DynamicParamHolder.h"
 
 namespace {
-
-// Records every identifier the change signal carries.
-struct CSignalLog {
-    explicit CSignalLog(CPropertyContainer& container)
-    {
-        container.GetChangeSignal().connect([this](int id) { ids.push_back(id); });
-    }
-    std::vector<int> ids;
-};
 
 std::vector<int32_t> StoredIds(const CPropertyContainer& container)
 {
