@@ -16,7 +16,6 @@
 #include "BehaviorTestSupport.h"
 #include "foundation/BufferStream.h"
 #include "foundation/ByteBuffer.h"
-#include "foundation/MemoryIOStream.h"
 #include "zmfile/BehaviorXmlReader.h"
 #include "zmfile/BehaviorXmlWriter.h"
 #include "zmfile/ScriptBufferPayload.h"
@@ -68,17 +67,6 @@ std::vector<uint8_t> Utf16Le(const std::u16string& text)
     return bytes;
 }
 
-std::vector<uint8_t> Body(const CCFScriptBufferNode& node)
-{
-    CMemoryStream memory;
-    CDataOutputStream out(memory.GetOutputStream());
-    WriteScriptBufferBody(node, out);
-    uint8_t* data = nullptr;
-    int32_t size = 0;
-    memory.GetDataAndSize(data, size);
-    return std::vector<uint8_t>(data, data + size);
-}
-
 enum class SeedForm { Body, Narrow, Utf16 };
 
 struct Seed {
@@ -107,7 +95,7 @@ std::vector<Seed> MakeSeeds()
         u"<PARAM NAME=\"t\" TYPE=\"STRING\" VALUE=\"a&#13;&#10;b&#9;&quot;\"/></HEADER></BEHAVIOR>";
     const std::u16string damaged = u"<BEHAVIOR NAME=\"d\"><SCRIPT><![CDATA[x */ y]]></SCRIPT><oops>";
     return {
-        {"body", SeedForm::Body, u"", Body(SeedNode())},
+        {"body", SeedForm::Body, u"", behaviortest::WrittenBody(SeedNode())},
         {"written", SeedForm::Narrow, written, Narrow(written)},
         {"written-utf16", SeedForm::Utf16, written, Utf16Le(written)},
         {"hand-written", SeedForm::Narrow, handWritten, Narrow(handWritten)},

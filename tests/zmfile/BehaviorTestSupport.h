@@ -1,13 +1,17 @@
 // Helpers for behaviour description tests: a readable dump of a behaviour
 // node, so that whole nodes compare in one expectation with a useful diff,
-// and a quick way to build parameter records.
+// a quick way to build parameter records, and the bytes of a written body.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "foundation/DataStream.h"
+#include "foundation/MemoryIOStream.h"
 #include "foundation/TextConvert.h"
 #include "zmfile/CFScriptBufferNode.h"
+#include "zmfile/ScriptBufferPayload.h"
 
 namespace behaviortest {
 
@@ -58,6 +62,18 @@ inline CCFParamRecord MakeParam(const char16_t* name, std::unique_ptr<CCFValue> 
     param.m_Name = CCFWideString(name);
     param.m_Value.Attach(std::move(value));
     return param;
+}
+
+// What WriteScriptBufferBody makes of the node.
+inline std::vector<uint8_t> WrittenBody(const CCFScriptBufferNode& node)
+{
+    CMemoryStream memory;
+    CDataOutputStream out(memory.GetOutputStream());
+    WriteScriptBufferBody(node, out);
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+    memory.GetDataAndSize(data, size);
+    return std::vector<uint8_t>(data, data + size);
 }
 
 }  // namespace behaviortest

@@ -10,7 +10,6 @@
 #include "BehaviorTestSupport.h"
 #include "foundation/BufferStream.h"
 #include "foundation/ByteBuffer.h"
-#include "foundation/MemoryIOStream.h"
 #include "foundation/ZCompress.h"
 #include "zmfile/BehaviorXmlWriter.h"
 
@@ -18,17 +17,7 @@ namespace {
 
 using behaviortest::Describe;
 using behaviortest::Utf8;
-
-std::vector<uint8_t> WriteBody(const CCFScriptBufferNode& node)
-{
-    CMemoryStream memory;
-    CDataOutputStream out(memory.GetOutputStream());
-    WriteScriptBufferBody(node, out);
-    uint8_t* data = nullptr;
-    int32_t size = 0;
-    memory.GetDataAndSize(data, size);
-    return std::vector<uint8_t>(data, data + size);
-}
+using behaviortest::WrittenBody;
 
 // Reads a body in place; bodyBytes defaults to all the bytes.
 std::unique_ptr<CCFScriptBufferNode> ReadBody(std::vector<uint8_t> bytes, int64_t bodyBytes = -1)
@@ -96,7 +85,7 @@ CCFScriptBufferNode SampleNode()
 TEST(ScriptBufferPayload, WrittenBodyReadsBackWithItsFraming)
 {
     const CCFScriptBufferNode node = SampleNode();
-    const std::vector<uint8_t> bytes = WriteBody(node);
+    const std::vector<uint8_t> bytes = WrittenBody(node);
     const uint32_t n = static_cast<uint32_t>(ScriptBufferWriter::Write(node).size());
     ASSERT_GT(bytes.size(), 22u);
     EXPECT_EQ(bytes[0] | bytes[1] << 8, 6000);
@@ -113,7 +102,7 @@ TEST(ScriptBufferPayload, CharactersBeyondLatin1KeepTheirLowByte)
     CCFScriptBufferNode node;
     node.m_BehaviorName = CCFWideString(u"caf\u00E9 \u20AC");
     node.m_ScriptText = CCFWideString(u"\u0141");
-    const auto back = ReadBody(WriteBody(node));
+    const auto back = ReadBody(WrittenBody(node));
     EXPECT_EQ(back->m_BehaviorName.ToText(), u"caf\u00E9 \u00AC");
     EXPECT_EQ(back->m_ScriptText.ToText(), u"A");
 }
