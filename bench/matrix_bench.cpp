@@ -3,10 +3,10 @@
 // BM_PlainFloatProduct is the ratio.
 #include <benchmark/benchmark.h>
 
-#include "foundation/BoundingBox.h"
-#include "foundation/Matrix44.h"
-#include "foundation/MatrixRoutines.h"
-#include "foundation/Rotation.h"
+#include "foundation/math/BoundingBox.h"
+#include "foundation/math/Matrix44.h"
+#include "foundation/math/MatrixRoutines.h"
+#include "foundation/math/Rotation.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/MD5.h"
+#include "foundation/values/MD5.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "foundation/MessageQueue.h"
+#include "foundation/threads/MessageQueue.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "properties/PropertyContainer.h"
+#include "properties/containers/PropertyContainer.h"
 
 namespace {
 

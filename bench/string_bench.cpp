@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "foundation/CString.h"
+#include "foundation/text/CString.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/DataStream.h"
-#include "foundation/MemoryIOStream.h"
+#include "foundation/bytes/DataStream.h"
+#include "foundation/bytes/MemoryIOStream.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ZCompress.h"
+#include "foundation/bytes/ZCompress.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <chrono>
 #include <vector>
 
-#include "foundation/BufferStream.h"
-#include "foundation/DataStream.h"
-#include "foundation/GuidGenerator.h"
-#include "zmfile/ZVFileParser.h"
+#include "foundation/bytes/BufferStream.h"
+#include "foundation/bytes/DataStream.h"
+#include "foundation/values/GuidGenerator.h"
+#include "zmfile/reader/ZVFileParser.h"
 #include "zmfile/ZmFileBuilder.h"
 
 namespace {

@@ -17,15 +17,15 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/BufferStream.h"
-#include "foundation/ComponentTypes.h"
-#include "foundation/DataStream.h"
-#include "foundation/GuidGenerator.h"
-#include "zmfile/CFBuilder.h"
-#include "zmfile/CFSoundBufferNode.h"
-#include "zmfile/MediaFileSave.h"
-#include "zmfile/TagRegistry.h"
-#include "zmfile/ZVFileParser.h"
+#include "foundation/bytes/BufferStream.h"
+#include "foundation/values/ComponentTypes.h"
+#include "foundation/bytes/DataStream.h"
+#include "foundation/values/GuidGenerator.h"
+#include "zmfile/reader/CFBuilder.h"
+#include "zmfile/payloads/CFSoundBufferNode.h"
+#include "zmfile/writer/MediaFileSave.h"
+#include "zmfile/reader/TagRegistry.h"
+#include "zmfile/reader/ZVFileParser.h"
 
 namespace {
 

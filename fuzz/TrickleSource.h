@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "foundation/CString.h"
-#include "foundation/Stream.h"
+#include "foundation/text/CString.h"
+#include "foundation/bytes/Stream.h"
 
 class CTrickleSource : public CInputStream {
 public:

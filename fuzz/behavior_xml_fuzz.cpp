@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/BufferStream.h"
-#include "foundation/ByteBuffer.h"
-#include "foundation/MemoryIOStream.h"
-#include "zmfile/BehaviorXmlReader.h"
-#include "zmfile/BehaviorXmlWriter.h"
-#include "zmfile/ScriptBufferPayload.h"
+#include "foundation/bytes/BufferStream.h"
+#include "foundation/bytes/ByteBuffer.h"
+#include "foundation/bytes/MemoryIOStream.h"
+#include "zmfile/behavior/BehaviorXmlReader.h"
+#include "zmfile/behavior/BehaviorXmlWriter.h"
+#include "zmfile/behavior/ScriptBufferPayload.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "TrickleSource.h"
-#include "foundation/BufferStream.h"
-#include "foundation/ByteBuffer.h"
-#include "foundation/DataStream.h"
-#include "zmfile/AnimBufferPayload.h"
-#include "zmfile/CanonicalException.h"
-#include "zmfile/ModelBufferPayload.h"
-#include "zmfile/RecordInput.h"
-#include "zmfile/SoundBufferPayload.h"
-#include "zmfile/TextFontBufferPayload.h"
+#include "foundation/bytes/BufferStream.h"
+#include "foundation/bytes/ByteBuffer.h"
+#include "foundation/bytes/DataStream.h"
+#include "zmfile/payloads/AnimBufferPayload.h"
+#include "zmfile/cf/CanonicalException.h"
+#include "zmfile/payloads/ModelBufferPayload.h"
+#include "zmfile/reader/RecordInput.h"
+#include "zmfile/payloads/SoundBufferPayload.h"
+#include "zmfile/payloads/TextFontBufferPayload.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "zmfile/CFValueHolder.h"
-#include "zmfile/CanonicalException.h"
+#include "zmfile/cf/CFValueHolder.h"
+#include "zmfile/cf/CanonicalException.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

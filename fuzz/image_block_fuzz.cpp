@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "foundation/BufferStream.h"
-#include "foundation/DataStream.h"
-#include "foundation/MemoryIOStream.h"
-#include "zmfile/ImageBlockHeader.h"
-#include "zmfile/ImageCompressor.h"
-#include "zmfile/JPEGDecompressor.h"
-#include "zmfile/PNGDecompressor.h"
+#include "foundation/bytes/BufferStream.h"
+#include "foundation/bytes/DataStream.h"
+#include "foundation/bytes/MemoryIOStream.h"
+#include "zmfile/image/ImageBlockHeader.h"
+#include "zmfile/image/ImageCompressor.h"
+#include "zmfile/image/JPEGDecompressor.h"
+#include "zmfile/image/PNGDecompressor.h"
 
 namespace {
 

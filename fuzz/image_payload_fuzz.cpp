@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/BufferStream.h"
-#include "foundation/ByteBuffer.h"
-#include "foundation/DataStream.h"
-#include "zmfile/ImageBufferPayload.h"
-#include "zmfile/ImageCompressor.h"
-#include "zmfile/ImageTrans.h"
+#include "foundation/bytes/BufferStream.h"
+#include "foundation/bytes/ByteBuffer.h"
+#include "foundation/bytes/DataStream.h"
+#include "zmfile/image/ImageBufferPayload.h"
+#include "zmfile/image/ImageCompressor.h"
+#include "zmfile/image/ImageTrans.h"
 
 namespace {
 

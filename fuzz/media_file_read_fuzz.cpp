@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "TrickleSource.h"
-#include "foundation/BufferStream.h"
-#include "foundation/DataStream.h"
-#include "foundation/GuidGenerator.h"
-#include "zmfile/CF223Converter.h"
-#include "zmfile/CFBuilder.h"
-#include "zmfile/CanonicalException.h"
-#include "zmfile/MediaFileSave.h"
-#include "zmfile/TagRegistry.h"
-#include "zmfile/ZVFileParser.h"
+#include "foundation/bytes/BufferStream.h"
+#include "foundation/bytes/DataStream.h"
+#include "foundation/values/GuidGenerator.h"
+#include "zmfile/reader/CF223Converter.h"
+#include "zmfile/reader/CFBuilder.h"
+#include "zmfile/cf/CanonicalException.h"
+#include "zmfile/writer/MediaFileSave.h"
+#include "zmfile/reader/TagRegistry.h"
+#include "zmfile/reader/ZVFileParser.h"
 
 namespace {
 

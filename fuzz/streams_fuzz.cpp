@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/BufferStream.h"
-#include "foundation/DataStream.h"
-#include "foundation/MeteredInputStream.h"
-#include "foundation/ZCompress.h"
+#include "foundation/bytes/BufferStream.h"
+#include "foundation/bytes/DataStream.h"
+#include "foundation/bytes/MeteredInputStream.h"
+#include "foundation/bytes/ZCompress.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/FilePath.h"
-#include "foundation/TextConvert.h"
-#include "foundation/URL.h"
-#include "foundation/URLText.h"
+#include "foundation/files/FilePath.h"
+#include "foundation/text/TextConvert.h"
+#include "foundation/net/URL.h"
+#include "foundation/net/URLText.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "TrickleSource.h"
-#include "foundation/BufferStream.h"
-#include "foundation/DataStream.h"
-#include "foundation/GuidGenerator.h"
-#include "zmfile/CanonicalException.h"
-#include "zmfile/ZVFileParser.h"
+#include "foundation/bytes/BufferStream.h"
+#include "foundation/bytes/DataStream.h"
+#include "foundation/values/GuidGenerator.h"
+#include "zmfile/cf/CanonicalException.h"
+#include "zmfile/reader/ZVFileParser.h"
 
 namespace {
 

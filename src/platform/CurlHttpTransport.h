@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/HttpTransport.h"
+#include "foundation/net/HttpTransport.h"
 
 struct CCurlTransportOptions {
     // Certificates to trust instead of the system's (tests); empty: the system's.

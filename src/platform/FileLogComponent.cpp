@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "foundation/TextConvert.h"
+#include "foundation/text/TextConvert.h"
 
 namespace {
 

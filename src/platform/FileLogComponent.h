@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "foundation/Log.h"
+#include "foundation/errors/Log.h"
 
 // The factory to install with SetLogComponentFactory: null when ZM_LOG is
 // unset or empty (nothing is logged), else a component writing to that file.

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "foundation/RegistryHive.h"
+#include "foundation/settings/RegistryHive.h"
 #include "platform/RegistryHiveFile.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/RegistryStore.h"
+#include "foundation/settings/RegistryStore.h"
 
 // $ZM_CONFIG_HOME when set, else $XDG_CONFIG_HOME/zmplayer (when absolute),
 // else ~/.config/zmplayer; empty when no home is known.

@@ -6,6 +6,6 @@
 
 #include <memory>
 
-#include "foundation/SystemFontLookup.h"
+#include "foundation/settings/SystemFontLookup.h"
 
 std::shared_ptr<ISystemFontLookup> CreateFontconfigFontLookup();

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "foundation/RegistryHive.h"
+#include "foundation/settings/RegistryHive.h"
 
 extern const char kRegistryHiveHeader[];
 

@@ -6,6 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "foundation/DesktopLauncher.h"
+#include "foundation/files/DesktopLauncher.h"
 
 std::shared_ptr<IDesktopLauncher> CreateXdgDesktopLauncher(const std::string& program = "xdg-open");

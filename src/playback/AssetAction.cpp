@@ -1,13 +1,13 @@
 #include "playback/AssetAction.h"
 
-#include "foundation/ZVException.h"
+#include "foundation/errors/ZVException.h"
 #include "playback/PresentationData.h"
 #include "playback/VAsset.h"
 #include "playback/VAssetNode.h"
-#include "properties/ActionParameter.h"
-#include "properties/AttributeList.h"
-#include "properties/Event.h"
-#include "properties/EventController.h"
+#include "properties/commands/ActionParameter.h"
+#include "properties/attributes/AttributeList.h"
+#include "properties/events/Event.h"
+#include "properties/events/EventController.h"
 
 bool CAssetAction::Execute(int32_t command, const CAttribute* arguments, int32_t count, int32_t /*extra*/,
                            IVAssetResolver* resolver)

@@ -1,6 +1,6 @@
 #include "playback/AssetActionFactory.h"
 
-#include "foundation/ComponentTypes.h"
+#include "foundation/values/ComponentTypes.h"
 #include "playback/AssetKindActions.h"
 #include "playback/ImageAction.h"
 #include "playback/MusicAction.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "properties/Memento.h"
+#include "properties/containers/Memento.h"
 
 class CPresentationData;
 class CVAsset;

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "media/Video.h"
+#include "components/Video.h"
 #include "playback/MediaAction.h"
-#include "scene/Asset.h"
+#include "components/Asset.h"
 
 CImageAction::CImageAction(const CMementoPtr& memento, CPresentationData* host) : CVAsset(memento, host)
 {

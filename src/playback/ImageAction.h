@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "foundation/CString.h"
+#include "foundation/text/CString.h"
 #include "playback/VAsset.h"
 
 class CImageAction : public CVAsset {

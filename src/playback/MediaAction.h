@@ -2,10 +2,10 @@
 // play, pause, stop and seek on the asset's component of the given class.
 #pragma once
 
-#include "foundation/ZVException.h"
+#include "foundation/errors/ZVException.h"
 #include "playback/AssetAction.h"
 #include "playback/VAsset.h"
-#include "properties/Attribute.h"
+#include "properties/attributes/Attribute.h"
 
 template <class Component>
 class CMediaAction : public CAssetAction {

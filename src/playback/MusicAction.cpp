@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "media/Music.h"
+#include "components/Music.h"
 #include "playback/MediaAction.h"
-#include "properties/PropertyTable.h"
+#include "properties/ids/PropertyTable.h"
 
 CMusicAction::CMusicAction(const CMementoPtr& memento, CPresentationData* host) : CVAsset(memento, host)
 {

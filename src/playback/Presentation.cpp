@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "playback/PresentationData.h"
-#include "properties/BuiltInEvents.h"
-#include "properties/EventController.h"
-#include "properties/EventDispatch.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/EventController.h"
+#include "properties/events/EventDispatch.h"
 
 namespace {
 

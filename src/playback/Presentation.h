@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/CString.h"
-#include "foundation/CriticalSection.h"
-#include "foundation/GUID.h"
-#include "foundation/TrackedObject.h"
-#include "properties/Event.h"
+#include "foundation/text/CString.h"
+#include "foundation/threads/CriticalSection.h"
+#include "foundation/values/GUID.h"
+#include "foundation/objects/TrackedObject.h"
+#include "properties/events/Event.h"
 
 class CEventController;
 class CEventDispatch;

@@ -2,7 +2,7 @@
 
 #include "playback/EventPoster.h"
 #include "playback/Presentation.h"
-#include "properties/ClientMode.h"
+#include "properties/containers/ClientMode.h"
 
 void CPresentationData::AddTrackedListener(ITrackedObjectListener* listener)
 {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "foundation/CString.h"
-#include "properties/ActivationHost.h"
+#include "foundation/text/CString.h"
+#include "properties/commands/ActivationHost.h"
 
 class CEvent;
 class CPresentation;

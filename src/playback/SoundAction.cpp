@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "media/Sound.h"
+#include "components/Sound.h"
 #include "playback/MediaAction.h"
-#include "properties/PropertyTable.h"
+#include "properties/ids/PropertyTable.h"
 
 CSoundAction::CSoundAction(const CMementoPtr& memento, CPresentationData* host) : CNodeAction(memento, host)
 {

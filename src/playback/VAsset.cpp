@@ -2,21 +2,21 @@
 
 #include <vector>
 
-#include "foundation/ZVException.h"
+#include "foundation/errors/ZVException.h"
 #include "playback/AssetAction.h"
 #include "playback/Presentation.h"
 #include "playback/PresentationData.h"
 #include "playback/VAssetNode.h"
 #include "playback/VAssetTimeContext.h"
-#include "properties/BVSParam.h"
-#include "properties/BuiltInEvents.h"
-#include "properties/DynamicParamHolder.h"
-#include "properties/Event.h"
-#include "properties/EventDispatch.h"
-#include "properties/EventSourceManager.h"
-#include "properties/EventTargets.h"
-#include "properties/PropertyTable.h"
-#include "scene/Asset.h"
+#include "properties/containers/BVSParam.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/containers/DynamicParamHolder.h"
+#include "properties/events/Event.h"
+#include "properties/events/EventDispatch.h"
+#include "properties/events/EventSourceManager.h"
+#include "properties/events/EventTargets.h"
+#include "properties/ids/PropertyTable.h"
+#include "components/Asset.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/CString.h"
-#include "foundation/GUID.h"
-#include "foundation/ZVSharedPtr.h"
-#include "properties/IEventListener.h"
-#include "properties/Memento.h"
-#include "properties/VAssetCommandTarget.h"
+#include "foundation/text/CString.h"
+#include "foundation/values/GUID.h"
+#include "foundation/values/ZVSharedPtr.h"
+#include "properties/events/IEventListener.h"
+#include "properties/containers/Memento.h"
+#include "properties/commands/VAssetCommandTarget.h"
 
 class CAsset;
 class CAssetAction;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/ZVException.h"
+#include "foundation/errors/ZVException.h"
 #include "playback/VAsset.h"
 
 CVAssetNode::~CVAssetNode()

@@ -1,6 +1,6 @@
 #include "playback/VAssetTimeContext.h"
 
-#include "properties/SettingsTables.h"
+#include "properties/containers/SettingsTables.h"
 
 bool CVAssetTimeContext::GetSettingIdByName(const CString& name, int32_t& id) const
 {

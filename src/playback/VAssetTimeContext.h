@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "foundation/CString.h"
-#include "properties/Attribute.h"
-#include "properties/PropertyContainer.h"
+#include "foundation/text/CString.h"
+#include "properties/attributes/Attribute.h"
+#include "properties/containers/PropertyContainer.h"
 
 class CVAssetTimeContext {
 public:

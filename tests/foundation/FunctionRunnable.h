@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "foundation/Thread.h"
+#include "foundation/threads/Thread.h"
 
 class CFunctionRunnable : public IRunnable {
 public:

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "foundation/ZVException.h"
+#include "foundation/errors/ZVException.h"
 
 struct CDeathCounter {
     explicit CDeathCounter(int& deaths, int value = 0) : deaths(deaths), value(value) {}

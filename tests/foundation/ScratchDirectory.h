@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "foundation/CString.h"
+#include "foundation/text/CString.h"
 
 class CScratchDirectory {
 public:

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "foundation/HttpTransport.h"
+#include "foundation/net/HttpTransport.h"
 
 struct CScriptedAnswer {
     bool answers = true;  // false: Start fails as if nobody answered

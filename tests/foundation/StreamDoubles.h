@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/BufferStream.h"
+#include "foundation/bytes/BufferStream.h"
 
 // Reads a vector of bytes in place through a fixed buffer.
 struct CBytesSource {

@@ -7,8 +7,8 @@
 #include <future>
 #include <thread>
 
-#include "foundation/Connection.h"
-#include "foundation/HTTPUtils.h"
+#include "foundation/net/Connection.h"
+#include "foundation/net/HTTPUtils.h"
 #include "foundation/PointerTestSupport.h"
 #include "foundation/ScratchDirectory.h"
 #include "platform/LoopbackHttpServer.h"

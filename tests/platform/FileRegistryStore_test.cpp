@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "foundation/RegistrySettings.h"
+#include "foundation/settings/RegistrySettings.h"
 #include "foundation/ScratchDirectory.h"
 
 extern char** environ;

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "PlaybackDoubles.h"
-#include "foundation/ComponentTypes.h"
+#include "foundation/values/ComponentTypes.h"
 #include "playback/NodeKindActions.h"
 #include "playback/PresentationData.h"
 #include "playback/VAssetNode.h"
-#include "properties/AttributeList.h"
-#include "properties/EventController.h"
-#include "properties/PropertyTable.h"
+#include "properties/attributes/AttributeList.h"
+#include "properties/events/EventController.h"
+#include "properties/ids/PropertyTable.h"
 #include "properties/VAssetTestDoubles.h"
 
 namespace {

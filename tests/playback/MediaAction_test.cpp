@@ -7,16 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "PlaybackDoubles.h"
-#include "foundation/ComponentTypes.h"
+#include "foundation/values/ComponentTypes.h"
 #include "playback/ImageAction.h"
 #include "playback/MusicAction.h"
 #include "playback/NodeKindActions.h"
 #include "playback/PresentationData.h"
 #include "playback/SoundAction.h"
-#include "properties/BuiltInEvents.h"
-#include "properties/EventController.h"
-#include "properties/EventTargets.h"
-#include "properties/PropertyTable.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/EventController.h"
+#include "properties/events/EventTargets.h"
+#include "properties/ids/PropertyTable.h"
 
 namespace {
 

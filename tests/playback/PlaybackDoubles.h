@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "media/Music.h"
-#include "media/Sound.h"
-#include "media/Video.h"
+#include "components/Music.h"
+#include "components/Sound.h"
+#include "components/Video.h"
 #include "playback/Presentation.h"
-#include "properties/Event.h"
-#include "properties/IEventListener.h"
-#include "scene/Node.h"
+#include "properties/events/Event.h"
+#include "properties/events/IEventListener.h"
+#include "components/Node.h"
 
 class CTestPresentation : public CPresentation {
 public:

@@ -4,9 +4,9 @@
 
 #include "PlaybackDoubles.h"
 #include "playback/EventPoster.h"
-#include "properties/BuiltInEvents.h"
-#include "properties/ClientMode.h"
-#include "properties/EventController.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/containers/ClientMode.h"
+#include "properties/events/EventController.h"
 
 namespace {
 

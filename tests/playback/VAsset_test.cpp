@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "PlaybackDoubles.h"
-#include "foundation/ComponentTypes.h"
+#include "foundation/values/ComponentTypes.h"
 #include "playback/AssetActionFactory.h"
 #include "playback/AssetKindActions.h"
 #include "playback/ImageAction.h"
@@ -17,14 +17,14 @@
 #include "playback/SoundAction.h"
 #include "playback/VAssetNode.h"
 #include "playback/VAssetTimeContext.h"
-#include "properties/BVSParam.h"
-#include "properties/BuiltInEvents.h"
-#include "properties/DynamicParamHolder.h"
-#include "properties/EventDispatch.h"
-#include "properties/EventSourceManager.h"
-#include "properties/EventTargets.h"
-#include "properties/PropertyIdentifier.h"
-#include "properties/PropertyTable.h"
+#include "properties/containers/BVSParam.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/containers/DynamicParamHolder.h"
+#include "properties/events/EventDispatch.h"
+#include "properties/events/EventSourceManager.h"
+#include "properties/events/EventTargets.h"
+#include "properties/commands/PropertyIdentifier.h"
+#include "properties/ids/PropertyTable.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "properties/Event.h"
-#include "properties/EventListenerList.h"
-#include "properties/IEventListener.h"
+#include "properties/events/Event.h"
+#include "properties/events/EventListenerList.h"
+#include "properties/events/IEventListener.h"
 
 // Logs "name:id" for every event, runs its action, and answers m_Handles.
 class CRecordingListener : public IEventListener {

@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
-#include "foundation/ZVException.h"
-#include "properties/Attribute.h"
-#include "properties/AttributeList.h"
+#include "foundation/errors/ZVException.h"
+#include "properties/attributes/Attribute.h"
+#include "properties/attributes/AttributeList.h"
 
 // The code of the CZVExceptionClass the action raises, 0 when it raises none.
 inline uint32_t RaisedCode(const std::function<void()>& action)

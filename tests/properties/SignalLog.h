@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "properties/PropertyContainer.h"
+#include "properties/containers/PropertyContainer.h"
 
 struct CSignalLog {
     explicit CSignalLog(CPropertyContainer& container)

@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "properties/Attribute.h"
-#include "properties/Memento.h"
-#include "properties/VAssetCommandTarget.h"
+#include "properties/attributes/Attribute.h"
+#include "properties/containers/Memento.h"
+#include "properties/commands/VAssetCommandTarget.h"
 
 class CTestCommandTarget : public IVAssetCommandTarget {
 public:

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DataStream.h"
-#include "foundation/MemoryIOStream.h"
-#include "foundation/TextConvert.h"
-#include "zmfile/CFScriptBufferNode.h"
-#include "zmfile/ScriptBufferPayload.h"
+#include "foundation/bytes/DataStream.h"
+#include "foundation/bytes/MemoryIOStream.h"
+#include "foundation/text/TextConvert.h"
+#include "zmfile/payloads/CFScriptBufferNode.h"
+#include "zmfile/behavior/ScriptBufferPayload.h"
 
 namespace behaviortest {
 

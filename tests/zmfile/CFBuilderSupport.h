@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DataStream.h"
-#include "foundation/GuidGenerator.h"
+#include "foundation/bytes/DataStream.h"
+#include "foundation/values/GuidGenerator.h"
 #include "foundation/StreamDoubles.h"
-#include "zmfile/CFBuilder.h"
+#include "zmfile/reader/CFBuilder.h"
 #include "zmfile/OutcomeOf.h"
-#include "zmfile/TagRegistry.h"
-#include "zmfile/ZVFileParser.h"
+#include "zmfile/reader/TagRegistry.h"
+#include "zmfile/reader/ZVFileParser.h"
 
 namespace buildertest {
 

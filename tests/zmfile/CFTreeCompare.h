@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "zmfile/CFNode.h"
+#include "zmfile/cf/CFNode.h"
 
 namespace cftest {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/BufferStream.h"
-#include "foundation/DataStream.h"
-#include "foundation/MemoryIOStream.h"
-#include "zmfile/CFImageBufferNode.h"
-#include "zmfile/ImageBlockHeader.h"
-#include "zmfile/ImageCompressor.h"
+#include "foundation/bytes/BufferStream.h"
+#include "foundation/bytes/DataStream.h"
+#include "foundation/bytes/MemoryIOStream.h"
+#include "zmfile/payloads/CFImageBufferNode.h"
+#include "zmfile/image/ImageBlockHeader.h"
+#include "zmfile/image/ImageCompressor.h"
 
 namespace imagetest {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/IOException.h"
-#include "foundation/ZVException.h"
-#include "zmfile/CanonicalException.h"
+#include "foundation/errors/IOException.h"
+#include "foundation/errors/ZVException.h"
+#include "zmfile/cf/CanonicalException.h"
 
 template <class Run>
 std::string OutcomeOf(Run&& run)

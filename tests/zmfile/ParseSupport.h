@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DataStream.h"
+#include "foundation/bytes/DataStream.h"
 #include "foundation/StreamDoubles.h"
 #include "zmfile/OutcomeOf.h"
 #include "zmfile/RecordingCallback.h"
-#include "zmfile/ZVFileParser.h"
+#include "zmfile/reader/ZVFileParser.h"
 
 // How a parse ended: "ok", "io" (CIOException), "canonical", or the code of a
 // CZVExceptionClass in hexadecimal ("0x80004005").

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/BufferStream.h"
-#include "foundation/ByteBuffer.h"
-#include "foundation/DataStream.h"
+#include "foundation/bytes/BufferStream.h"
+#include "foundation/bytes/ByteBuffer.h"
+#include "foundation/bytes/DataStream.h"
 #include "foundation/StreamDoubles.h"
 #include "zmfile/OutcomeOf.h"
-#include "zmfile/RecordInput.h"
+#include "zmfile/reader/RecordInput.h"
 
 namespace payloadtest {
 

@@ -7,16 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/ComponentTypes.h"
-#include "zmfile/AnimBufferPayload.h"
-#include "zmfile/CFImageBufferNode.h"
-#include "zmfile/CFScriptBufferNode.h"
-#include "zmfile/ImageBufferPayload.h"
-#include "zmfile/ModelBufferPayload.h"
+#include "foundation/values/ComponentTypes.h"
+#include "zmfile/payloads/AnimBufferPayload.h"
+#include "zmfile/payloads/CFImageBufferNode.h"
+#include "zmfile/payloads/CFScriptBufferNode.h"
+#include "zmfile/image/ImageBufferPayload.h"
+#include "zmfile/payloads/ModelBufferPayload.h"
 #include "zmfile/PayloadTestSupport.h"
-#include "zmfile/ScriptBufferWholePayload.h"
-#include "zmfile/SoundBufferPayload.h"
-#include "zmfile/TextFontBufferPayload.h"
+#include "zmfile/payloads/ScriptBufferWholePayload.h"
+#include "zmfile/payloads/SoundBufferPayload.h"
+#include "zmfile/payloads/TextFontBufferPayload.h"
 #include "zmfile/ZmFileBuilder.h"
 
 namespace presentationfixture {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DataStream.h"
-#include "foundation/TextConvert.h"
-#include "zmfile/CFValue.h"
-#include "zmfile/ParseCallback.h"
+#include "foundation/bytes/DataStream.h"
+#include "foundation/text/TextConvert.h"
+#include "zmfile/cf/CFValue.h"
+#include "zmfile/reader/ParseCallback.h"
 
 inline std::string DescribeValue(const CCFValue& value);
 

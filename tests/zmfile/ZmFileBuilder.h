@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/GUID.h"
+#include "foundation/values/GUID.h"
 
 class CZmFileBuilder {
 public:

@@ -1,0 +1,65 @@
+// The interface wrappers of the fourteen component kinds. Each kind adds its
+// own operations after those of its base; the Video wrapper builds on the
+// Image wrapper.
+#pragma once
+
+#include "components/ComponentPropertyAccessor.h"
+#include "components/PropertyAccessorBase.h"
+
+class IScene : public CPropertyAccessorBase {
+public:
+    using CPropertyAccessorBase::CPropertyAccessorBase;
+};
+class IMaterial : public CPropertyAccessorBase {
+public:
+    using CPropertyAccessorBase::CPropertyAccessorBase;
+};
+class IImage : public CPropertyAccessorBase {
+public:
+    using CPropertyAccessorBase::CPropertyAccessorBase;
+};
+class IVideo : public IImage {
+public:
+    using IImage::IImage;
+};
+class IMusic : public CPropertyAccessorBase {
+public:
+    using CPropertyAccessorBase::CPropertyAccessorBase;
+};
+class IAnimationTrack : public CPropertyAccessorBase {
+public:
+    using CPropertyAccessorBase::CPropertyAccessorBase;
+};
+class IBehavior : public CPropertyAccessorBase {
+public:
+    using CPropertyAccessorBase::CPropertyAccessorBase;
+};
+
+class ILayer : public CComponentPropertyAccessor {
+public:
+    using CComponentPropertyAccessor::CComponentPropertyAccessor;
+};
+class IGroup : public CComponentPropertyAccessor {
+public:
+    using CComponentPropertyAccessor::CComponentPropertyAccessor;
+};
+class IModel : public CComponentPropertyAccessor {
+public:
+    using CComponentPropertyAccessor::CComponentPropertyAccessor;
+};
+class ILight : public CComponentPropertyAccessor {
+public:
+    using CComponentPropertyAccessor::CComponentPropertyAccessor;
+};
+class ICamera : public CComponentPropertyAccessor {
+public:
+    using CComponentPropertyAccessor::CComponentPropertyAccessor;
+};
+class ISound : public CComponentPropertyAccessor {
+public:
+    using CComponentPropertyAccessor::CComponentPropertyAccessor;
+};
+class IText : public CComponentPropertyAccessor {
+public:
+    using CComponentPropertyAccessor::CComponentPropertyAccessor;
+};

@@ -1,0 +1,5 @@
+#include "components/Sound.h"
+
+#include "foundation/values/ComponentTypes.h"
+
+CSound::CSound(const CString& name) : CNode(name, kTypeSound) {}

@@ -1,8 +1,0 @@
-// The operating system's version as the player reports it to scripts.
-#pragma once
-
-#include "foundation/CString.h"
-
-// "major.minor.build.platform": the kernel's release numbers and the
-// platform identifier 2, which scripts take for a current desktop system.
-CString GetOSVersionString();

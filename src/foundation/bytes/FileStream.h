@@ -1,0 +1,55 @@
+// Streams over files of the local file system.
+//
+// CFileInputStream reads an existing file from its start; it seeks but does not
+// tell. CFileOutputStream creates or truncates a file, or appends to one; it
+// tracks the position of its own writes (not the file's), so after opening for
+// append Tell reports 0 while the bytes go after the old end, and Seek from the
+// end counts from the highest position this object has written.
+#pragma once
+
+#include "foundation/bytes/Stream.h"
+
+class CFileInputStream : public CInputStream {
+public:
+    // Raises CIOException when the path names no readable file.
+    explicit CFileInputStream(const CString& path);
+    ~CFileInputStream() override;
+    CFileInputStream(const CFileInputStream&) = delete;
+    CFileInputStream& operator=(const CFileInputStream&) = delete;
+
+    int32_t Seek(int32_t origin, int32_t offset) override;
+    int32_t Read(void* buffer, int32_t count) override;
+    void Close() override;
+    bool IsOpen() override { return m_File >= 0; }
+    CString GetContentType() override { return CString(); }
+    CString GetPath() override { return m_Path; }
+
+private:
+    CString m_Path;
+    int m_File = -1;
+};
+
+class CFileOutputStream : public CSeekableOutputStream {
+public:
+    // Raises CIOException when the file cannot be created or opened.
+    CFileOutputStream(const CString& path, bool append);
+    ~CFileOutputStream() override;
+    CFileOutputStream(const CFileOutputStream&) = delete;
+    CFileOutputStream& operator=(const CFileOutputStream&) = delete;
+
+    // A short write is not an error; writing nothing when asked for bytes is.
+    int32_t Write(const void* buffer, int32_t count) override;
+    void Flush() override {}
+    void Close() override;
+    bool IsOpen() override { return m_File >= 0; }
+    // The highest position a write of this object has reached.
+    virtual int32_t GetSize() { return m_Size; }
+
+    int32_t Seek(int32_t origin, int32_t offset) override;
+    int32_t Tell() override { return m_Position; }
+
+private:
+    int m_File = -1;
+    int32_t m_Position = 0;
+    int32_t m_Size = 0;
+};

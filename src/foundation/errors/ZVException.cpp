@@ -1,0 +1,33 @@
+#include "foundation/errors/ZVException.h"
+
+#include "foundation/errors/StackCapture.h"
+
+void CZVExceptionClass::Fill(int32_t line, uint32_t code, int32_t cause)
+{
+    m_Code = code;
+    m_Cause = cause;
+    m_Line = line;
+    m_SubCode = 0;
+    m_Message[0] = 0;
+    m_StackText[0] = 0;
+    CaptureStackText(m_StackText, sizeof m_StackText);
+}
+
+CZVExceptionClass::CZVExceptionClass(const char16_t* file, int32_t line, uint32_t code, int32_t cause)
+{
+    int n = 0;
+    for (; file && file[n] && n < kFileChars - 1; ++n)
+        m_File[n] = file[n];
+    m_File[n] = 0;
+    Fill(line, code, cause);
+}
+
+CZVExceptionClass::CZVExceptionClass(const char* file, int32_t line, uint32_t code, int32_t cause)
+{
+    // Source paths are ASCII; bytes are widened as the narrow string rule does.
+    int n = 0;
+    for (; file && file[n] && n < kFileChars - 1; ++n)
+        m_File[n] = static_cast<char16_t>(static_cast<signed char>(file[n]) & 0xFFFF);
+    m_File[n] = 0;
+    Fill(line, code, cause);
+}

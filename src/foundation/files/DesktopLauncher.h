@@ -1,0 +1,22 @@
+// Asking the desktop to open a file or an address with the program the user
+// associates with it. The platform layer installs the launcher; without one
+// nothing is opened.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "foundation/text/CString.h"
+
+class IDesktopLauncher {
+public:
+    virtual ~IDesktopLauncher() = default;
+    // target is a path or an address in UTF-8, handed over as one argument.
+    // True when the request was passed on (not whether a program opened it).
+    virtual bool Open(const std::string& target) = 0;
+};
+
+// Installs the launcher (null removes it); callable from any thread.
+void SetDesktopLauncher(std::shared_ptr<IDesktopLauncher> launcher);
+// False when no launcher is installed or it refused the target.
+bool OpenInDesktop(const CString& target);

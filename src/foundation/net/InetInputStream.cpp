@@ -1,0 +1,98 @@
+#include "foundation/net/InetInputStream.h"
+
+#include "foundation/errors/Log.h"
+#include "foundation/text/TextConvert.h"
+#include "foundation/net/URLText.h"
+
+namespace {
+
+constexpr size_t kEscapedURLChars = 4168;  // longest escaped address, terminator included
+constexpr size_t kContentTypeBytes = 259;  // longest Content-Type kept
+
+}  // namespace
+
+CInetInputStream::~CInetInputStream()
+{
+    Close();
+}
+
+void CInetInputStream::Open(const CURL& url)
+{
+    std::shared_ptr<IHttpTransport> transport = GetHttpTransport();
+    if (!transport)
+        Fail("no HTTP transport");
+    CString text = url.GetURL();
+    std::u16string escaped = EscapeURLText(std::u16string_view(text.GetText(), static_cast<size_t>(text.GetLength())));
+    if (escaped.size() >= kEscapedURLChars)
+        Fail("address too long");
+    m_URL = CString(escaped);
+    if (m_Connected)
+        Fail("already open");
+
+    CHttpRequest request;
+    request.url = Utf16ToUtf8(escaped);
+    request.userAgent = std::string(kUserAgent);
+    std::unique_ptr<IHttpExchange> exchange = transport->CreateExchange(request);
+    if (!exchange)
+        Fail("no exchange");
+    {
+        std::lock_guard<std::mutex> lock(m_ExchangeLock);
+        m_Exchange = std::move(exchange);
+    }
+    m_AtEnd = false;
+    m_Connected = true;
+    if (m_Aborted.load() || !m_Exchange->Start()) {
+        std::string why = m_Aborted.load() ? std::string("aborted") : m_Exchange->GetFailureText();
+        Fail(why.c_str());
+    }
+    int32_t status = m_Exchange->GetStatus();
+    if (status <= 0 || status >= 300)
+        Fail("status not below 300");
+
+    std::string type = m_Exchange->GetContentType();
+    if (type.size() > kContentTypeBytes)
+        type.resize(kContentTypeBytes);
+    std::u16string wide;
+    for (unsigned char c : type)
+        wide += static_cast<char16_t>(c);
+    m_ContentType = CString(wide);
+}
+
+void CInetInputStream::Fail(const char* reason)
+{
+    ZV_LOG(LOG_LOADER, u"TRANSM: cannot open %s (%S)", m_URL, reason);
+    Close();
+    ZV_THROW(kErrorGeneric);
+}
+
+int32_t CInetInputStream::Read(void* buffer, int32_t count)
+{
+    CheckStreamCount(count);
+    if (m_AtEnd || count == 0)
+        return 0;
+    ThrowIOExceptionIf(!m_Exchange || m_Aborted.load());
+    int32_t n = m_Exchange->Read(buffer, count);
+    ThrowIOExceptionIf(n < 0 || n > count);
+    if (n == 0)
+        m_AtEnd = true;
+    return n;
+}
+
+void CInetInputStream::Close()
+{
+    std::unique_ptr<IHttpExchange> exchange;
+    {
+        std::lock_guard<std::mutex> lock(m_ExchangeLock);
+        exchange = std::move(m_Exchange);
+    }
+    m_Connected = false;
+    m_AtEnd = true;
+}
+
+void CInetInputStream::Abort()
+{
+    m_Aborted.store(true);
+    std::lock_guard<std::mutex> lock(m_ExchangeLock);
+    if (m_Exchange)
+        m_Exchange->Abort();
+}

@@ -1,0 +1,51 @@
+// The input stream of "http" and "https" addresses: one GET request through
+// the installed HTTP transport, user agent "X", accepted when the answer's
+// status is below 300; the body is then read as it arrives, never held whole.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "foundation/net/HttpTransport.h"
+#include "foundation/bytes/Stream.h"
+#include "foundation/net/URL.h"
+
+class CInetInputStream : public CInputStream {
+public:
+    static constexpr const char* kUserAgent = "X";
+
+    CInetInputStream() = default;
+    ~CInetInputStream() override;
+    CInetInputStream(const CInetInputStream&) = delete;
+    CInetInputStream& operator=(const CInetInputStream&) = delete;
+
+    // Opens the address (once per stream). Every failure closes the stream
+    // and raises CZVExceptionClass with the generic failure code.
+    virtual void Open(const CURL& url);
+
+    // Returns 0 at the end of the body and after Close; a failed or aborted
+    // transfer raises CIOException.
+    int32_t Read(void* buffer, int32_t count) override;
+    void Close() override;
+    // Always true: callers have long relied on it not reflecting Close.
+    bool IsOpen() override { return true; }
+    CString GetContentType() override { return m_ContentType; }
+    // The escaped address that was opened.
+    CString GetPath() override { return m_URL; }
+
+    // From any thread: ends the transfer, so that a read blocked on a silent
+    // server returns (raising CIOException) at once.
+    void Abort();
+
+private:
+    [[noreturn]] void Fail(const char* reason);
+
+    std::mutex m_ExchangeLock;  // Abort from another thread against Close
+    std::unique_ptr<IHttpExchange> m_Exchange;
+    std::atomic<bool> m_Aborted{false};
+    CString m_ContentType;
+    CString m_URL;
+    bool m_AtEnd = false;
+    bool m_Connected = false;
+};

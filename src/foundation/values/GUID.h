@@ -1,0 +1,83 @@
+// The 128-bit identifier of components, buffers, event targets and GUID
+// attributes, and the GUID-with-name payload of event-source attributes.
+//
+// The layout is the classic GUID record: Data1 (32 bits), Data2 and Data3
+// (16 bits each), then 8 bytes. Its 16-byte stored form is that record in
+// little-endian memory order; the four "words" are those 16 bytes read as four
+// little-endian 32-bit numbers (so word 1 holds Data3 in its high half).
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/text/CString.h"
+
+class CGUID {
+public:
+    uint32_t Data1 = 0;
+    uint16_t Data2 = 0;
+    uint16_t Data3 = 0;
+    uint8_t Data4[8] = {};
+
+    CGUID() = default;  // the null GUID
+    // The 16 bytes taken as four little-endian words, in memory order.
+    CGUID(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3);
+
+    void Assign(const CGUID& other) { *this = other; }
+    void Copy(const CGUID& other) { *this = other; }
+    void CopyTo(CGUID& target) const { target = *this; }
+
+    // Fills this GUID with a new value from the installed generator
+    // (libuuid unless a test installed its own); returns its status, 0 on success.
+    int32_t Create();
+
+    bool operator==(const CGUID& other) const;
+    bool operator!=(const CGUID& other) const { return !(*this == other); }
+    // The order of every map keyed by GUID: the four words compared unsigned,
+    // first word first.
+    bool operator<(const CGUID& other) const;
+    bool IsNull() const;
+
+    // Word 0..3 of the stored form.
+    uint32_t GetWord(int index) const;
+    // The 16-byte stored form and back (independent of the host's byte order).
+    void ToBytes(uint8_t out[16]) const;
+    static CGUID FromBytes(const uint8_t bytes[16]);
+
+    // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case, 38 characters.
+    CString ToString() const;
+    // Reads the text form (either case; the closing brace may be missing).
+    // Text that does not give all eleven fields yields the null GUID.
+    static CGUID FromString(const CString& text);
+    static CGUID FromText(const char16_t* text);
+};
+
+static_assert(sizeof(CGUID) == 16, "CGUID is the 16-byte record");
+
+// The other ordering of GUID records: the four words compared as signed
+// 32-bit numbers, first word first (maps of the media-file layer).
+struct CGUIDSignedWordsLess {
+    bool operator()(const CGUID& a, const CGUID& b) const;
+};
+
+// For hashed containers keyed by GUID.
+struct CGUIDHash {
+    size_t operator()(const CGUID& id) const;
+};
+
+class CNamedGUID {
+public:
+    CNamedGUID() = default;
+    CNamedGUID(const CGUID& guid, const CString& name) : m_GUID(guid), m_Name(name) {}
+
+    const CGUID& GetGUID() const { return m_GUID; }
+    const CString& GetName() const { return m_Name; }
+    void SetName(const CString& name) { m_Name = name; }
+
+    // Equal GUIDs and names equal including case.
+    bool operator==(const CNamedGUID& other) const;
+    bool operator!=(const CNamedGUID& other) const { return !(*this == other); }
+
+private:
+    CGUID m_GUID;
+    CString m_Name;
+};

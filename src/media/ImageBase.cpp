@@ -1,3 +1,0 @@
-#include "media/ImageBase.h"
-
-CImageBase::CImageBase(const CString& name, int32_t typeCode) : CAsset(name, typeCode) {}

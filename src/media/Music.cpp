@@ -1,5 +1,0 @@
-#include "media/Music.h"
-
-#include "foundation/ComponentTypes.h"
-
-CMusic::CMusic(const CString& name) : CAsset(name, kTypeMusic) {}

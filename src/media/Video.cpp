@@ -1,5 +1,0 @@
-#include "media/Video.h"
-
-#include "foundation/ComponentTypes.h"
-
-CVideo::CVideo(const CString& name) : CImageBase(name, kTypeVideo) {}

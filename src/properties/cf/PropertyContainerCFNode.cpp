@@ -1,0 +1,97 @@
+#include "properties/cf/PropertyContainerCFNode.h"
+
+#include <vector>
+
+#include "properties/cf/CFParamConvert.h"
+#include "properties/cf/CFValueConvert.h"
+#include "properties/containers/DynamicParamHolder.h"
+#include "properties/cf/ObjectReferenceRewrite.h"
+#include "properties/containers/PropertyContainer.h"
+#include "zmfile/cf/CFNode.h"
+#include "zmfile/cf/CFSnapshotContext.h"
+#include "zmfile/cf/PropertyIdMap.h"
+
+namespace {
+
+// A plain vector, rotation or colour becomes a shared value with an object of its own.
+void GiveOwnSharedObject(CAttribute& value)
+{
+    switch (value.GetType()) {
+        case EVECTOR2:
+            value = CAttribute(CSharedVector2::Make(value.GetVector2()));
+            break;
+        case EVECTOR3:
+            value = CAttribute(CSharedVector3::Make(value.GetVector3()));
+            break;
+        case EROTATION:
+            value = CAttribute(CSharedRotation::Make(value.GetRotation()));
+            break;
+        case ECOLOR:
+            value = CAttribute(CSharedColor::Make(value.GetColor()));
+            break;
+        default:
+            break;
+    }
+}
+
+void RewriteReference(const CBVSParam& parameter, CCFParamRecord& record, const CCFSnapshotContext& context,
+                      CVAsset* target)
+{
+    const CAttribute& value = parameter.GetValueConst();
+    if (value.GetType() != ESTRING)
+        return;
+    if (context.GetResolveReferences())
+        RewriteObjectReference(context.GetPresentation(), record, value.RefString(), context.GetOption() == 0, target);
+    else if (context.GetReferencesPending())
+        RewriteObjectReference(context.GetPresentation(), record, value.RefString(), true, target);
+}
+
+}  // namespace
+
+void CFNodeToPropertyContainer(const CCFNode& node, CPropertyContainer& container)
+{
+    for (int32_t i = 0; i < node.GetPropertyCount(); ++i) {
+        int32_t cfId = 0;
+        const CCFValueHolder& holder = node.GetPropertyAt(i, cfId);
+        int32_t id = 0;
+        if (!CFToRuntimePropertyId(cfId, id))
+            continue;
+        CAttribute value = AttributeFromCFValue(holder);
+        GiveOwnSharedObject(value);
+        container.SetPropertyAndNotify(id, value);
+    }
+    for (int32_t i = 0; i < node.GetParamRecordCount(); ++i) {
+        const CCFParamRecord& record = *node.GetParamRecord(i);
+        if (record.m_Value.IsEmpty())
+            continue;
+        container.GetDynamicParams().Add(BVSParamFromCFParamRecord(record));
+    }
+}
+
+void PropertyContainerToCFNode(const CPropertyContainer& container, CCFNode& node, const CCFSnapshotContext* context,
+                               bool storedOnly, CVAsset* target)
+{
+    std::vector<int32_t> ids;
+    if (storedOnly)
+        container.GetStoredPropertyIds(ids);
+    else
+        container.ListPropertyIds(ids);
+    for (int32_t id : ids) {
+        CAttribute value;
+        GetPropertyAttribute(container, id, value);
+        int32_t cfId = 0;
+        if (!RuntimeToCFPropertyId(id, cfId))
+            ZV_THROW(kErrorGeneric);
+        node.SetProperty(cfId, CFValueFromAttribute(value));
+    }
+    if (!container.HasDynamicParams())
+        return;
+    const CDynamicParamHolder& parameters = *container.FindDynamicParams();
+    for (int32_t i = 0; i < parameters.GetCount(); ++i) {
+        const CBVSParam& parameter = parameters.GetAt(i);
+        CCFParamRecord record = CFParamRecordFromBVSParam(parameter);
+        if (parameter.GetSubtype() == kParamSubtypeObject && context)
+            RewriteReference(parameter, record, *context, target);
+        node.AddParamRecord(record);
+    }
+}

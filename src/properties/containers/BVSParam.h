@@ -1,0 +1,78 @@
+// One published parameter of a behaviour: its name, descriptor fields and its
+// value. Property containers hold these through their parameter holder; the
+// loading layer adds the parameter's text forms and descriptor operations.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/text/CString.h"
+#include "properties/attributes/Attribute.h"
+
+class CBVSParam {
+public:
+    CBVSParam() = default;
+    // Copies are deep: the value gets shared values of its own.
+    CBVSParam(const CBVSParam& other) { Assign(other); }
+    CBVSParam& operator=(const CBVSParam& other)
+    {
+        Assign(other);
+        return *this;
+    }
+    virtual ~CBVSParam() = default;
+
+    // Every field; the copied value is unshared, so the two parameters never
+    // see each other's changes. Assigning a parameter to itself does nothing.
+    void Assign(const CBVSParam& other);
+
+    CString GetName() const { return m_Name; }
+    void SetName(const CString& name) { m_Name = name; }
+    const CString& GetFormalName() const { return m_FormalName; }
+    void SetFormalName(const CString& name) { m_FormalName = name; }
+    const CString& GetHelp() const { return m_Help; }
+    void SetHelp(const CString& help) { m_Help = help; }
+    // Minimum and maximum both 0: no range given.
+    float GetMin() const { return m_Min; }
+    float GetMax() const { return m_Max; }
+    void SetRange(float min, float max)
+    {
+        m_Min = min;
+        m_Max = max;
+    }
+    bool IsAnimatable() const { return m_Animatable; }
+    void SetAnimatable(bool animatable) { m_Animatable = animatable; }
+    // 1 hidden ... 5 shared; 0 for none.
+    int32_t GetPublishLevel() const { return m_PublishLevel; }
+    void SetPublishLevel(int32_t level) { m_PublishLevel = level; }
+    bool IsReadOnly() const { return m_ReadOnly; }
+    void SetReadOnly(bool readOnly) { m_ReadOnly = readOnly; }
+    // The attribute tag of the value; 0 when unset.
+    int32_t GetType() const { return m_Type; }
+    // Plain vectors, rotations and colours (tags 4 to 7) are refused with the
+    // generic failure, the tag already stored: parameters hold them shared.
+    void SetType(int32_t type);
+    // 1 marks a text value that names another asset; every subtype from 1 to
+    // 10 makes the parameter a text parameter.
+    int32_t GetSubtype() const { return m_Subtype; }
+    void SetSubtype(int32_t subtype);
+
+    // The value itself; script setters change it in place.
+    CAttribute& GetValue() { return m_Value; }
+    const CAttribute& GetValueConst() const { return m_Value; }
+    // A value of the parameter's type is copied, any other converted to it;
+    // either way the stored value shares nothing with the caller.
+    void SetValue(const CAttribute& value);
+
+private:
+    CString m_Name;
+    CString m_FormalName;
+    CString m_Help;
+    CString m_ValueText;
+    int32_t m_Type = 0;
+    bool m_Animatable = false;
+    float m_Min = 0.0f;
+    float m_Max = 0.0f;
+    CAttribute m_Value;
+    int32_t m_Subtype = 0;
+    int32_t m_PublishLevel = 2;  // basic
+    bool m_ReadOnly = false;
+};

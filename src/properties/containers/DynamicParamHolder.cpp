@@ -1,0 +1,69 @@
+#include "properties/containers/DynamicParamHolder.h"
+
+CBVSParam& CDynamicParamHolder::Add(const CBVSParam& parameter)
+{
+    int32_t index = 0;
+    if (FindIndex(parameter.GetName(), index)) {
+        CBVSParam& existing = *m_Params[static_cast<size_t>(index)];
+        existing.Assign(parameter);
+        return existing;
+    }
+    m_Params.push_back(std::make_unique<CBVSParam>(parameter));
+    RebuildIndex();
+    return *m_Params.back();
+}
+
+CBVSParam& CDynamicParamHolder::GetAt(int32_t index) const
+{
+    if (index < 0 || index >= GetCount())
+        ZV_THROW(kErrorGeneric);
+    return *m_Params[static_cast<size_t>(index)];
+}
+
+bool CDynamicParamHolder::FindIndex(const CString& name, int32_t& index) const
+{
+    auto found = m_Index.find(name);
+    if (found == m_Index.end())
+        return false;
+    index = found->second;
+    return true;
+}
+
+CBVSParam* CDynamicParamHolder::FindByName(const CString& name) const
+{
+    int32_t index = 0;
+    return FindIndex(name, index) ? m_Params[static_cast<size_t>(index)].get() : nullptr;
+}
+
+void CDynamicParamHolder::Clear()
+{
+    m_Params.clear();
+    m_Index.clear();
+}
+
+void CDynamicParamHolder::CopyFrom(const CDynamicParamHolder& other)
+{
+    if (this == &other)
+        return;
+    std::vector<std::unique_ptr<CBVSParam>> copies;
+    copies.reserve(other.m_Params.size());
+    for (const auto& parameter : other.m_Params)
+        copies.push_back(std::make_unique<CBVSParam>(*parameter));
+    m_Params = std::move(copies);
+    RebuildIndex();
+}
+
+int32_t CDynamicParamHolder::GetMemorySize() const
+{
+    // A tree node holds its entry and, on this library, three links and a colour word.
+    constexpr size_t kIndexNodeBytes = sizeof(std::pair<const CString, int32_t>) + 4 * sizeof(void*);
+    return static_cast<int32_t>(m_Params.size() * sizeof(CBVSParam) + m_Index.size() * kIndexNodeBytes);
+}
+
+// A name listed twice keeps its first position.
+void CDynamicParamHolder::RebuildIndex()
+{
+    m_Index.clear();
+    for (size_t i = 0; i < m_Params.size(); ++i)
+        m_Index.emplace(m_Params[i]->GetName(), static_cast<int32_t>(i));
+}

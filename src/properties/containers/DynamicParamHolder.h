@@ -1,0 +1,50 @@
+// The ordered list of behaviour parameters that a property container carries,
+// unique by name, with an index by name. The holder owns deep copies of the
+// parameters it is given.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "foundation/text/CString.h"
+#include "properties/containers/BVSParam.h"
+
+class CDynamicParamHolder {
+public:
+    CDynamicParamHolder() = default;
+    CDynamicParamHolder(const CDynamicParamHolder& other) { CopyFrom(other); }
+    // Deep copy of every parameter; assigning a holder to itself does nothing.
+    CDynamicParamHolder& operator=(const CDynamicParamHolder& other)
+    {
+        if (this != &other)
+            CopyFrom(other);
+        return *this;
+    }
+    virtual ~CDynamicParamHolder() = default;
+
+    // A parameter whose name is present is assigned over that entry, which is
+    // returned; otherwise a copy is appended and returned.
+    CBVSParam& Add(const CBVSParam& parameter);
+
+    int32_t GetCount() const { return static_cast<int32_t>(m_Params.size()); }
+    // In insertion order; an index outside 0..count-1 raises the generic failure.
+    CBVSParam& GetAt(int32_t index) const;
+    bool FindIndex(const CString& name, int32_t& index) const;
+    // The parameter of exactly that name, or null.
+    CBVSParam* FindByName(const CString& name) const;
+    void Clear();
+    // Replaces every parameter by a copy of the other's, in order.
+    void CopyFrom(const CDynamicParamHolder& other);
+
+    // Bytes for memory reports: one parameter object per parameter and one
+    // index node per name (the texts the parameters hold are not counted).
+    int32_t GetMemorySize() const;
+
+private:
+    void RebuildIndex();
+
+    std::vector<std::unique_ptr<CBVSParam>> m_Params;
+    std::map<CString, int32_t> m_Index;
+};

@@ -1,0 +1,85 @@
+// The property container of one component: its type code, its stored
+// properties and parameters, and child mementos from which it inherits what it
+// does not store. It answers every property of its component class: stored,
+// inherited, or the class default as the last resort. Held through
+// ZVSharedPtr, so one memento can back several holders (a component, its
+// clones, virtual assets and their slide states). No lock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/values/AutoPtr.h"
+#include "foundation/values/GUID.h"
+#include "foundation/values/ZVSharedPtr.h"
+#include "properties/containers/PropertyContainer.h"
+
+class CMemento;
+using CMementoPtr = ZVSharedPtr<CMemento>;
+
+class CMemento : public CPropertyContainer {
+public:
+    explicit CMemento(int32_t typeCode);
+    // Records, parameters and type code; the copy has no children and no listeners.
+    CMemento(const CMemento& other);
+    CMemento& operator=(const CMemento&) = delete;
+    ~CMemento() override;
+
+    static CMementoPtr Create(int32_t typeCode);
+    // A fresh memento of the source's class with deep copies of its records and
+    // parameters; no children, no listeners.
+    static CMementoPtr Clone(const CMemento& source);
+    CMementoPtr CloneMemento() const { return Clone(*this); }
+
+    int32_t GetTypeCode() const { return m_TypeCode; }
+
+    // The container's bytes plus one handle per child and one more.
+    int32_t GetMemoryUsage() const override;
+    // Appends every identifier of the class, stored or not.
+    void GetPropertyIds(std::vector<int32_t>& ids) const override;
+    // Stored here, else in the children, else the class default. A default of
+    // a shared kind is first stored here (listeners hear of it), so writes
+    // through the handed-out value never reach the class default.
+    bool GetProperty(int32_t id, const CAttribute*& value) const override;
+    // Writes where the value is held: into the child that stores it (through
+    // its SetPropertyAndNotify, and then true), else here.
+    bool SetProperty(int32_t id, const CAttribute& value) override;
+    // True for every identifier of the class.
+    bool HasProperty(int32_t id) const override;
+
+    // Appends a child; an empty handle, a child already held and a child that
+    // would make this memento reach itself are ignored.
+    void AddChild(const CMementoPtr& child);
+    int32_t GetChildCount() const { return m_Children ? static_cast<int32_t>(m_Children->size()) : 0; }
+    const CMementoPtr& GetChild(int32_t index) const;
+
+    // The memento that stores the property: this one, else the first child
+    // that stores it, else the same search from the last child on. Null when
+    // none does; value then stays untouched.
+    const CMemento* FindHolder(int32_t id, const CAttribute** value = nullptr) const;
+    // Not stored here, and there are children to inherit from.
+    bool IsInherited(int32_t id) const;
+    // Stores the inherited value here (no notification).
+    void LocalizeProperty(int32_t id);
+    // With children, drops the own record so the value is inherited again;
+    // without children the record stays.
+    void ResetProperty(int32_t id);
+    // Stores an unshared copy of every class property's current value here;
+    // nothing is notified. A property without any value is skipped.
+    void Flatten();
+    // The source's stored records (unshared), then its parameters over those
+    // of the same name here; parameters with new names are not added.
+    void CopyPropertiesFrom(const CPropertyContainer& source);
+
+    // The identifier of a property name of the class (case of a to z ignored).
+    bool FindPropertyId(const CString& name, int32_t& id) const;
+    // Property 5; the all-zero GUID when absent.
+    CGUID GetId() const;
+    void SetId(const CGUID& id);
+
+private:
+    bool StoresHere(int32_t id, const CAttribute** value) const;
+
+    int32_t m_TypeCode;
+    AutoPtr<std::vector<CMementoPtr>> m_Children;
+};

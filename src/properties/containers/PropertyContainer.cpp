@@ -1,0 +1,331 @@
+#include "properties/containers/PropertyContainer.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "properties/attributes/AttributeList.h"
+#include "properties/containers/DynamicParamHolder.h"
+
+namespace {
+
+// Writes the new value's numbers into the stored shared object. Without both
+// objects there is nothing to write into, and the caller stores a copy instead.
+template <class Handle>
+bool WriteThrough(const Handle& stored, const Handle& value)
+{
+    if (stored.IsEmpty() || value.IsEmpty())
+        return false;
+    *stored = *value;
+    return true;
+}
+
+bool WriteSharedThrough(CAttribute& stored, const CAttribute& value)
+{
+    switch (value.GetType()) {
+    case ESHAREDVECTOR2: return WriteThrough(stored.RefSharedVector2(), value.RefSharedVector2());
+    case ESHAREDVECTOR3: return WriteThrough(stored.RefSharedVector3(), value.RefSharedVector3());
+    case ESHAREDCOLOR: return WriteThrough(stored.RefSharedColor(), value.RefSharedColor());
+    case ESHAREDROTATION: return WriteThrough(stored.RefSharedRotation(), value.RefSharedRotation());
+    default: return false;
+    }
+}
+
+bool IsSharedKind(int32_t type) { return type >= ESHAREDVECTOR2 && type <= ESHAREDROTATION; }
+
+}  // namespace
+
+CPropertyContainer::CPropertyContainer() = default;
+
+CPropertyContainer::CPropertyContainer(const CPropertyContainer& other) { CopyFrom(other); }
+
+CPropertyContainer& CPropertyContainer::operator=(const CPropertyContainer& other)
+{
+    if (this != &other) {
+        m_Records.Reset();
+        m_DynamicParams.Reset();
+        CopyFrom(other);
+    }
+    return *this;
+}
+
+CPropertyContainer::~CPropertyContainer() = default;
+
+void CPropertyContainer::CopyFrom(const CPropertyContainer& other)
+{
+    if (other.m_Records) {
+        auto records = std::make_unique<std::vector<CPropertyEntry>>();
+        records->reserve(other.m_Records->size());
+        for (const CPropertyEntry& entry : *other.m_Records) {
+            records->push_back({entry.id, entry.value});
+            records->back().value.Unshare();
+        }
+        m_Records.Reset(records.release());
+    }
+    if (other.m_DynamicParams) {
+        auto params = std::make_unique<CDynamicParamHolder>();
+        for (int32_t i = 0; i < other.m_DynamicParams->GetCount(); ++i)
+            params->Add(other.m_DynamicParams->GetAt(i));
+        m_DynamicParams.Reset(params.release());
+    }
+}
+
+std::vector<CPropertyEntry>& CPropertyContainer::Records()
+{
+    if (!m_Records)
+        m_Records.Reset(new std::vector<CPropertyEntry>());
+    return *m_Records;
+}
+
+CPropertyEntry* CPropertyContainer::FindEntry(int32_t id) const
+{
+    if (!m_Records)
+        return nullptr;
+    for (CPropertyEntry& entry : *m_Records) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The virtual interface
+
+int32_t CPropertyContainer::GetMemoryUsage() const
+{
+    size_t bytes = 0;
+    if (m_Records)
+        bytes += sizeof(std::vector<CPropertyEntry>) + m_Records->size() * sizeof(CPropertyEntry);
+    if (m_DynamicParams)
+        bytes += sizeof(CDynamicParamHolder) + static_cast<size_t>(m_DynamicParams->GetMemorySize());
+    return static_cast<int32_t>(bytes);
+}
+
+void CPropertyContainer::GetPropertyIds(std::vector<int32_t>& ids) const
+{
+    if (!m_Records)
+        return;
+    for (const CPropertyEntry& entry : *m_Records)
+        ids.push_back(entry.id);
+}
+
+bool CPropertyContainer::GetProperty(int32_t id, const CAttribute*& value) const
+{
+    const CPropertyEntry* entry = FindEntry(id);
+    if (!entry)
+        return false;
+    value = &entry->value;
+    return true;
+}
+
+bool CPropertyContainer::SetProperty(int32_t id, const CAttribute& value)
+{
+    Records();
+    if (CPropertyEntry* entry = FindEntry(id)) {
+        if (entry->value == value)
+            return false;
+        if (entry->value.GetType() == value.GetType()) {
+            if (!IsSharedKind(value.GetType())) {
+                entry->value = value;
+                return true;
+            }
+            if (WriteSharedThrough(entry->value, value))
+                return true;
+        }
+    }
+    InsertOrAssign(id, value, true);
+    return true;
+}
+
+bool CPropertyContainer::HasProperty(int32_t id) const { return FindEntry(id) != nullptr; }
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool CPropertyContainer::SetPropertyAndNotify(int32_t id, const CAttribute& value)
+{
+    if (!SetProperty(id, value))
+        return false;
+    m_ChangeSignal.emit(id);
+    return true;
+}
+
+void CPropertyContainer::Set(int32_t id, const CAttribute& value)
+{
+    Records();
+    InsertOrAssign(id, value, false);
+    m_ChangeSignal.emit(id);
+}
+
+bool CPropertyContainer::SetString(int32_t id, const CString& value) { return SetPropertyAndNotify(id, CAttribute(value)); }
+bool CPropertyContainer::SetFloat(int32_t id, float value) { return SetPropertyAndNotify(id, CAttribute(value)); }
+bool CPropertyContainer::SetLong(int32_t id, int32_t value) { return SetPropertyAndNotify(id, CAttribute(value)); }
+bool CPropertyContainer::SetBool(int32_t id, bool value) { return SetPropertyAndNotify(id, CAttribute(value)); }
+bool CPropertyContainer::SetGuid(int32_t id, const CGUID& value) { return SetPropertyAndNotify(id, CAttribute(value)); }
+
+bool CPropertyContainer::SetColorProperty(int32_t id, const CSharedColor& value)
+{
+    return SetPropertyAndNotify(id, CAttribute(value));
+}
+
+bool CPropertyContainer::SetVector3Property(int32_t id, const CSharedVector3& value)
+{
+    return SetPropertyAndNotify(id, CAttribute(value));
+}
+
+bool CPropertyContainer::SetRotationProperty(int32_t id, const CSharedRotation& value)
+{
+    return SetPropertyAndNotify(id, CAttribute(value));
+}
+
+void CPropertyContainer::InsertOrAssign(int32_t id, const CAttribute& value, bool unshare)
+{
+    if (!m_Records)
+        return;
+    CPropertyEntry* entry = FindEntry(id);
+    if (entry) {
+        entry->value = value;
+    } else {
+        m_Records->insert(m_Records->begin(), CPropertyEntry{id, value});
+        entry = &m_Records->front();
+    }
+    if (unshare)
+        entry->value.Unshare();
+}
+
+bool CPropertyContainer::RemoveProperty(int32_t id)
+{
+    if (!m_Records)
+        return false;
+    auto found = std::find_if(m_Records->begin(), m_Records->end(), [id](const CPropertyEntry& e) { return e.id == id; });
+    if (found == m_Records->end())
+        return false;
+    m_Records->erase(found);
+    return true;
+}
+
+void CPropertyContainer::MergeFrom(const CPropertyContainer& other)
+{
+    if (&other == this || !other.m_Records)
+        return;
+    Records();
+    for (const CPropertyEntry& entry : *other.m_Records)
+        InsertOrAssign(entry.id, entry.value, true);
+}
+
+void CPropertyContainer::CollectDifferences(const CPropertyContainer& source, CPropertyContainer& output) const
+{
+    std::vector<int32_t> ids;
+    source.GetPropertyIds(ids);
+    // Collected apart first: the output may be this container or the source.
+    std::vector<CPropertyEntry> differences;
+    for (int32_t id : ids) {
+        const CAttribute* mine = nullptr;
+        const CAttribute* theirs = nullptr;
+        if (GetProperty(id, mine) && source.GetProperty(id, theirs) && mine && theirs && *mine != *theirs) {
+            differences.push_back({id, *theirs});
+            differences.back().value.Unshare();
+        }
+    }
+    output.Records() = std::move(differences);
+}
+
+void CPropertyContainer::CollectDifferencesAndParams(const CPropertyContainer& source, CPropertyContainer& output) const
+{
+    if (&source == this)
+        return;
+    CollectDifferences(source, output);
+    if (source.HasDynamicParams())
+        output.GetDynamicParams() = *source.m_DynamicParams;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void CPropertyContainer::GetStoredPropertyIds(std::vector<int32_t>& ids) const
+{
+    ids.clear();
+    CPropertyContainer::GetPropertyIds(ids);
+}
+
+void CPropertyContainer::ListPropertyIds(std::vector<int32_t>& ids) const
+{
+    ids.clear();
+    GetPropertyIds(ids);
+}
+
+const CAttribute* CPropertyContainer::FindForGetter(int32_t id) const
+{
+    const CAttribute* value = nullptr;
+    if (!GetProperty(id, value))
+        return nullptr;
+    if (!value)
+        ZV_THROW(kErrorGeneric);  // found, yet no value to read
+    return value;
+}
+
+// Each kind's fixed default is made once, on first use, and never changes.
+#define ZM_TYPED_GETTER(Type, Name, Ref, ...)                   \
+    const Type& CPropertyContainer::Name(int32_t id) const      \
+    {                                                           \
+        if (const CAttribute* value = FindForGetter(id))        \
+            return value->Ref();                                \
+        static const Type kDefault{__VA_ARGS__};                \
+        return kDefault;                                        \
+    }
+
+ZM_TYPED_GETTER(float, GetFloat, RefFloat, 0.0f)
+ZM_TYPED_GETTER(int32_t, GetLong, RefLong, 0)
+ZM_TYPED_GETTER(bool, GetBool, RefBool, false)
+ZM_TYPED_GETTER(int16_t, GetShort, RefShort, 0)
+ZM_TYPED_GETTER(CColor, GetColor, RefColor)
+ZM_TYPED_GETTER(CRotation, GetRotation, RefRotation)
+ZM_TYPED_GETTER(CVector2, GetVector2, RefVector2)
+ZM_TYPED_GETTER(CVector3, GetVector3, RefVector3)
+ZM_TYPED_GETTER(CGUID, GetGuid, RefGuid)
+ZM_TYPED_GETTER(CString, GetString, RefString)
+ZM_TYPED_GETTER(CSharedDataBuffer, GetDataBuffer, RefDataBuffer)
+ZM_TYPED_GETTER(CSharedRotation, GetSharedRotation, RefSharedRotation)
+ZM_TYPED_GETTER(CSharedVector2, GetSharedVector2, RefSharedVector2)
+ZM_TYPED_GETTER(CSharedVector3, GetSharedVector3, RefSharedVector3)
+ZM_TYPED_GETTER(CSharedColor, GetSharedColor, RefSharedColor)
+ZM_TYPED_GETTER(ZVList, GetDataList, RefDataList)
+ZM_TYPED_GETTER(CNamedGUID, GetEventSource, RefEventSource)
+ZM_TYPED_GETTER(CAttributeList, GetAttributeList, RefAttributeList)
+
+#undef ZM_TYPED_GETTER
+
+#define ZM_QUERY(Type, Name, Get)                              \
+    bool CPropertyContainer::Name(int32_t id, Type& out) const \
+    {                                                          \
+        const CAttribute* value = nullptr;                     \
+        if (!GetProperty(id, value) || !value)                 \
+            return false;                                      \
+        out = value->Get();                                    \
+        return true;                                           \
+    }
+
+ZM_QUERY(bool, QueryBool, GetBool)
+ZM_QUERY(float, QueryFloat, GetFloat)
+ZM_QUERY(int32_t, QueryLong, GetLong)
+ZM_QUERY(CString, QueryString, RefString)
+
+#undef ZM_QUERY
+
+CDynamicParamHolder& CPropertyContainer::GetDynamicParams()
+{
+    if (!m_DynamicParams)
+        m_DynamicParams.Reset(new CDynamicParamHolder());
+    return *m_DynamicParams;
+}
+
+bool CPropertyContainer::HasDynamicParams() const { return m_DynamicParams && m_DynamicParams->GetCount() > 0; }
+
+bool GetPropertyAttribute(const CPropertyContainer& source, int32_t id, CAttribute& out)
+{
+    const CAttribute* value = nullptr;
+    if (!source.GetProperty(id, value))
+        return false;
+    if (value)
+        out = *value;
+    return true;
+}

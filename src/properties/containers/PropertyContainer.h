@@ -1,0 +1,136 @@
+// Typed property storage: (identifier, attribute) entries, newest identifiers
+// first, with a change signal that carries the identifier, a lazily made
+// holder of behaviour parameters, and typed getters that hand out a fixed
+// default for an absent property. No lock: the owner serialises access.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <sigc++/signal.h>
+
+#include "foundation/values/AutoPtr.h"
+#include "foundation/errors/ClassInfo.h"
+#include "properties/attributes/Attribute.h"
+
+class CAttributeList;
+class CDynamicParamHolder;
+
+struct CPropertyEntry {
+    int32_t id;
+    CAttribute value;
+};
+
+class CPropertyContainer {
+public:
+    using ChangeSignal = sigc::signal<void(int)>;
+
+    CPropertyContainer();
+    // Deep copies: stored shared values and strings are unshared, parameters
+    // copied; connections are never copied.
+    CPropertyContainer(const CPropertyContainer& other);
+    CPropertyContainer& operator=(const CPropertyContainer& other);
+    virtual ~CPropertyContainer();
+
+    // Bytes held for entries and parameters; the object itself is not counted.
+    virtual int32_t GetMemoryUsage() const;
+    // Appends every identifier in storage order; the vector is not cleared.
+    virtual void GetPropertyIds(std::vector<int32_t>& ids) const;
+    // True and value pointing at the stored attribute; false (value untouched)
+    // when absent. Derived containers answer defaults of their own here.
+    virtual bool GetProperty(int32_t id, const CAttribute*& value) const;
+    // Stores the value; false when it equals the stored one (nothing changes).
+    // A same-kind shared value is written into the stored shared object, so
+    // every holder of that object sees it and the caller's object is not adopted.
+    virtual bool SetProperty(int32_t id, const CAttribute& value);
+    virtual bool HasProperty(int32_t id) const;
+
+    // SetProperty, then the change signal when something changed.
+    bool SetPropertyAndNotify(int32_t id, const CAttribute& value);
+    // Stores without unsharing (a shared value stays bound to the caller's
+    // object) and always signals, changed or not.
+    void Set(int32_t id, const CAttribute& value);
+    bool SetString(int32_t id, const CString& value);
+    bool SetFloat(int32_t id, float value);
+    bool SetLong(int32_t id, int32_t value);
+    bool SetBool(int32_t id, bool value);
+    bool SetGuid(int32_t id, const CGUID& value);
+    bool SetColorProperty(int32_t id, const CSharedColor& value);
+    bool SetVector3Property(int32_t id, const CSharedVector3& value);
+    bool SetRotationProperty(int32_t id, const CSharedRotation& value);
+
+    // Assigns over the entry of id or puts a new one at the front; with
+    // unshare the stored value stops sharing with the caller.
+    void InsertOrAssign(int32_t id, const CAttribute& value, bool unshare);
+    // Erases the entry, keeping the others' order; emits nothing.
+    bool RemoveProperty(int32_t id);
+    // Every entry of other, unshared; ids new here land at the front. Emits nothing.
+    void MergeFrom(const CPropertyContainer& other);
+    // Into output (emptied first): the source's values of the ids that both
+    // this container and the source answer with differing values.
+    void CollectDifferences(const CPropertyContainer& source, CPropertyContainer& output) const;
+    // The same, then the source's parameters (when it has any) replace the output's.
+    void CollectDifferencesAndParams(const CPropertyContainer& source, CPropertyContainer& output) const;
+
+    // Clears the vector, then the ids stored here (never a derived class's).
+    void GetStoredPropertyIds(std::vector<int32_t>& ids) const;
+    // Clears the vector, then fills it through GetPropertyIds.
+    void ListPropertyIds(std::vector<int32_t>& ids) const;
+
+    // Read-only references to the value, or to a fixed default of the kind when
+    // the property is absent; a present value of another kind raises.
+    const float& GetFloat(int32_t id) const;
+    const int32_t& GetLong(int32_t id) const;
+    const bool& GetBool(int32_t id) const;
+    const int16_t& GetShort(int32_t id) const;
+    const CColor& GetColor(int32_t id) const;
+    const CRotation& GetRotation(int32_t id) const;
+    const CVector2& GetVector2(int32_t id) const;
+    const CVector3& GetVector3(int32_t id) const;
+    const CGUID& GetGuid(int32_t id) const;
+    const CString& GetString(int32_t id) const;
+    const CSharedDataBuffer& GetDataBuffer(int32_t id) const;
+    const CSharedRotation& GetSharedRotation(int32_t id) const;
+    const CSharedVector2& GetSharedVector2(int32_t id) const;
+    const CSharedVector3& GetSharedVector3(int32_t id) const;
+    const CSharedColor& GetSharedColor(int32_t id) const;
+    const ZVList& GetDataList(int32_t id) const;
+    const CNamedGUID& GetEventSource(int32_t id) const;
+    const CAttributeList& GetAttributeList(int32_t id) const;
+
+    // True and out set when present; false and out untouched when absent.
+    bool QueryBool(int32_t id, bool& out) const;
+    bool QueryFloat(int32_t id, float& out) const;
+    bool QueryLong(int32_t id, int32_t& out) const;
+    bool QueryString(int32_t id, CString& out) const;
+
+    // Made empty on first use.
+    CDynamicParamHolder& GetDynamicParams();
+    // True only when the holder exists and holds a parameter; never makes it.
+    bool HasDynamicParams() const;
+    // The holder when it exists, else null; never makes it.
+    const CDynamicParamHolder* FindDynamicParams() const { return m_DynamicParams.Get(); }
+
+    // Listeners connect slots taking the identifier; emission is synchronous.
+    ChangeSignal& GetChangeSignal() { return m_ChangeSignal; }
+
+protected:
+    // Makes the entry array when missing, so that InsertOrAssign stores.
+    void EnsureRecords() { Records(); }
+
+private:
+    std::vector<CPropertyEntry>& Records();
+    CPropertyEntry* FindEntry(int32_t id) const;
+    // The found value, or null when absent; raises when found without a value.
+    const CAttribute* FindForGetter(int32_t id) const;
+    void CopyFrom(const CPropertyContainer& other);
+
+    AutoPtr<std::vector<CPropertyEntry>> m_Records;
+    AutoPtr<CDynamicParamHolder> m_DynamicParams;
+    ChangeSignal m_ChangeSignal;  // after the entries: released before them
+    CInstanceCounter<g_ClassInfo_CPropertyContainer, CPropertyContainer> m_Instance;
+};
+
+// Assigns the property's value to out (a shared value is shared, not copied)
+// and returns whether the source found it; works on any container kind.
+bool GetPropertyAttribute(const CPropertyContainer& source, int32_t id, CAttribute& out);

@@ -1,0 +1,116 @@
+#include "properties/events/EventController.h"
+
+namespace {
+
+// Sizes the memory report counts for each kind of entry.
+constexpr int32_t kBytesPerTarget = 28;
+constexpr int32_t kBytesPerList = 32;
+constexpr int32_t kBytesPerListener = 4;
+constexpr int32_t kBytesPerIdByName = 40;
+constexpr int32_t kBytesPerNameById = 8;
+
+}  // namespace
+
+int32_t CEventController::GetEventId(const CString& name)
+{
+    auto found = m_IdsByName.find(name);
+    if (found != m_IdsByName.end())
+        return found->second;
+    const int32_t id = m_NextId++;
+    m_IdsByName.emplace(name, id);
+    m_NamesById.emplace(id, name);
+    return id;
+}
+
+void CEventController::RegisterEventName(const CString& name, int32_t id)
+{
+    m_IdsByName.emplace(name, id);
+    m_NamesById.emplace(id, name);
+    if (id >= m_NextId)
+        m_NextId = id + 1;
+}
+
+CString CEventController::GetEventName(int32_t id) const
+{
+    auto found = m_NamesById.find(id);
+    return found == m_NamesById.end() ? CString() : found->second;
+}
+
+void CEventController::AddListener(const CGUID& target, int32_t id, IEventListener* listener)
+{
+    GetOrCreateListenerList(target, id).Add(listener);
+}
+
+void CEventController::AddListenerByName(const CGUID& target, const CString& name, IEventListener* listener)
+{
+    AddListener(target, GetEventId(name), listener);
+}
+
+void CEventController::RemoveListener(const CGUID& target, int32_t id, IEventListener* listener)
+{
+    if (CEventListenerList* list = FindListenerList(target, id))
+        list->Remove(listener);
+}
+
+void CEventController::RemoveListenerByName(const CGUID& target, const CString& name, IEventListener* listener)
+{
+    RemoveListener(target, GetEventId(name), listener);
+}
+
+void CEventController::RemoveTarget(const CGUID& target)
+{
+    m_Listeners.erase(target);
+}
+
+CEventListenerList& CEventController::GetOrCreateListenerList(const CGUID& target, int32_t id)
+{
+    CListsById& lists = m_Listeners[target];
+    return lists.try_emplace(id, id).first->second;
+}
+
+CEventListenerList* CEventController::FindListenerList(const CGUID& target, int32_t id)
+{
+    auto lists = m_Listeners.find(target);
+    if (lists == m_Listeners.end())
+        return nullptr;
+    auto list = lists->second.find(id);
+    return list == lists->second.end() ? nullptr : &list->second;
+}
+
+bool CEventController::DispatchEvent(const CEvent& event)
+{
+    SetLatestEvent(event);
+    CEventListenerList* list = FindListenerList(event.GetTarget(), event.GetId());
+    // Nothing of this registry is touched once delivery starts: a listener
+    // may remove the target, or destroy the registry with its presentation.
+    return list && list->Dispatch(event);
+}
+
+void CEventController::SetLatestEvent(const CEvent& event)
+{
+    CScopedLock lock(m_LatestEventLock);
+    m_LatestEvent = event;
+}
+
+CEvent CEventController::GetLatestEvent() const
+{
+    CScopedLock lock(m_LatestEventLock);
+    return m_LatestEvent;
+}
+
+int32_t CEventController::GetMemoryUsage() const
+{
+    int32_t size = 0;
+    for (const auto& [target, lists] : m_Listeners) {
+        size += kBytesPerTarget;
+        for (const auto& [id, list] : lists)
+            size += kBytesPerList + kBytesPerListener * list.GetCount();
+    }
+    {
+        CScopedLock lock(m_LatestEventLock);
+        size += m_LatestEvent.GetParameterMemorySize();
+    }
+    size += kBytesPerIdByName * static_cast<int32_t>(m_IdsByName.size());
+    size += kBytesPerNameById * static_cast<int32_t>(m_NamesById.size());
+    return size;
+}

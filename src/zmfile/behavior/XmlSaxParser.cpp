@@ -1,0 +1,130 @@
+#include "zmfile/behavior/XmlSaxParser.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "foundation/text/TextConvert.h"
+#include "foundation/errors/ZVException.h"
+
+const std::u16string* CXmlAttributes::Find(std::u16string_view name) const
+{
+    for (const auto& item : m_Items) {
+        if (item.first == name)
+            return &item.second;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Units handed to expat per call: the byte copy stays small whatever the
+// document's size.
+constexpr size_t kChunkUnits = 32768;
+
+class CExpatSession {
+public:
+    explicit CExpatSession(IXmlContentHandler& handler) : m_Handler(handler)
+    {
+        // Naming the encoding makes expat ignore the document's declaration.
+        m_Parser = XML_ParserCreate("UTF-16LE");
+        ZV_CHECK(m_Parser != nullptr, kErrorGeneric);
+        XML_SetUserData(m_Parser, this);
+        XML_SetElementHandler(m_Parser, &OnStart, &OnEnd);
+        XML_SetCdataSectionHandler(m_Parser, &OnStartCData, &OnEndCData);
+        XML_SetCharacterDataHandler(m_Parser, &OnCharacters);
+    }
+    ~CExpatSession() { XML_ParserFree(m_Parser); }
+    CExpatSession(const CExpatSession&) = delete;
+    CExpatSession& operator=(const CExpatSession&) = delete;
+
+    bool Parse(const char16_t* text, size_t length, CXmlParseError& error)
+    {
+        std::string bytes;
+        size_t at = 0;
+        do {
+            const size_t units = std::min(kChunkUnits, length - at);
+            bytes.resize(units * 2);
+            for (size_t i = 0; i < units; ++i) {
+                bytes[2 * i] = static_cast<char>(text[at + i] & 0xFF);
+                bytes[2 * i + 1] = static_cast<char>(text[at + i] >> 8);
+            }
+            at += units;
+            const bool last = at == length;
+            const XML_Status status =
+                XML_Parse(m_Parser, bytes.data(), static_cast<int>(bytes.size()), last ? XML_TRUE : XML_FALSE);
+            if (m_Failure)
+                std::rethrow_exception(m_Failure);
+            if (status != XML_STATUS_OK) {
+                error.line = static_cast<int32_t>(XML_GetCurrentLineNumber(m_Parser));
+                const XML_LChar* description = XML_ErrorString(XML_GetErrorCode(m_Parser));
+                error.text = description ? description : "";
+                return false;
+            }
+        } while (at < length);
+        return true;
+    }
+
+private:
+    // Runs a handler call; an exception is kept and stops the parser, and
+    // nothing more reaches the handler afterwards.
+    template <class Call>
+    static void Guarded(void* user, Call call)
+    {
+        auto* self = static_cast<CExpatSession*>(user);
+        if (self->m_Failure)
+            return;
+        try {
+            call(*self);
+        } catch (...) {
+            self->m_Failure = std::current_exception();
+            XML_StopParser(self->m_Parser, XML_FALSE);
+        }
+    }
+
+    static std::u16string Wide(const XML_Char* text) { return Utf8ToUtf16(text, std::strlen(text)); }
+
+    static void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** attributes)
+    {
+        Guarded(user, [&](CExpatSession& self) {
+            self.m_Attributes.Clear();
+            for (size_t i = 0; attributes[i] && attributes[i + 1]; i += 2)
+                self.m_Attributes.Add(Wide(attributes[i]), Wide(attributes[i + 1]));
+            self.m_Handler.StartElement(Wide(name), self.m_Attributes);
+        });
+    }
+    static void XMLCALL OnEnd(void* user, const XML_Char* name)
+    {
+        Guarded(user, [&](CExpatSession& self) { self.m_Handler.EndElement(Wide(name)); });
+    }
+    static void XMLCALL OnStartCData(void* user)
+    {
+        Guarded(user, [](CExpatSession& self) { self.m_Handler.StartCData(); });
+    }
+    static void XMLCALL OnEndCData(void* user)
+    {
+        Guarded(user, [](CExpatSession& self) { self.m_Handler.EndCData(); });
+    }
+    static void XMLCALL OnCharacters(void* user, const XML_Char* text, int length)
+    {
+        Guarded(user, [&](CExpatSession& self) {
+            self.m_Handler.Characters(Utf8ToUtf16(text, static_cast<size_t>(length)));
+        });
+    }
+
+    XML_Parser m_Parser = nullptr;
+    IXmlContentHandler& m_Handler;
+    CXmlAttributes m_Attributes;  // reused from tag to tag
+    std::exception_ptr m_Failure;
+};
+
+}  // namespace
+
+bool ParseXmlText(const char16_t* text, size_t length, IXmlContentHandler& handler, CXmlParseError& error)
+{
+    ZV_CHECK(text != nullptr || length == 0, kErrorGeneric);
+    CExpatSession session(handler);
+    return session.Parse(text, length, error);
+}

@@ -1,0 +1,166 @@
+#include "zmfile/cf/CFNode.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "zmfile/cf/CanonicalException.h"
+
+using Zevro::ThrowCanonicalException;
+
+CCFNode::CCFNode(const CCFNode& other) : m_Type(other.m_Type), m_Parent(other.m_Parent)
+{
+    CopyFrom(other);
+}
+
+CCFNode& CCFNode::operator=(const CCFNode& other)
+{
+    if (this != &other)
+        CopyFrom(other);
+    return *this;
+}
+
+CCFNode::~CCFNode()
+{
+    // Trees read from files can be arbitrarily deep: tear the subtree down
+    // from a work list, so that no node's destructor recurses into its
+    // children's.
+    std::vector<std::unique_ptr<CCFNode>> pending = std::move(m_Children);
+    while (!pending.empty()) {
+        std::unique_ptr<CCFNode> node = std::move(pending.back());
+        pending.pop_back();
+        std::move(node->m_Children.begin(), node->m_Children.end(), std::back_inserter(pending));
+        node->m_Children.clear();
+    }
+}
+
+void CCFNode::AddChild(std::unique_ptr<CCFNode> child)
+{
+    InsertChild(std::move(child), GetChildCount());
+}
+
+void CCFNode::InsertChild(std::unique_ptr<CCFNode> child, int32_t position)
+{
+    if (!child || position < 0 || position > GetChildCount())
+        ThrowCanonicalException();
+    CCFNode* added = child.get();
+    m_Children.insert(m_Children.begin() + position, std::move(child));
+    added->SetParent(this);
+}
+
+std::unique_ptr<CCFNode> CCFNode::TakeFirstChild()
+{
+    if (m_Children.empty())
+        return nullptr;
+    std::unique_ptr<CCFNode> first = std::move(m_Children.front());
+    m_Children.erase(m_Children.begin());
+    return first;
+}
+
+std::unique_ptr<CCFNode> CCFNode::DetachChild(const CCFNode* child)
+{
+    auto found = std::find_if(m_Children.begin(), m_Children.end(),
+                              [child](const std::unique_ptr<CCFNode>& c) { return c.get() == child; });
+    if (!child || found == m_Children.end())
+        return nullptr;
+    std::unique_ptr<CCFNode> detached = std::move(*found);
+    m_Children.erase(found);
+    return detached;
+}
+
+void CCFNode::DeleteChild(const CCFNode* child)
+{
+    std::unique_ptr<CCFNode> gone = DetachChild(child);
+}
+
+CCFNode* CCFNode::GetChild(int32_t index)
+{
+    if (index < 0 || index >= GetChildCount())
+        ThrowCanonicalException();
+    return m_Children[static_cast<size_t>(index)].get();
+}
+
+void CCFNode::SetProperty(int32_t id, const CCFValueHolder& value)
+{
+    m_Properties[id] = value;
+}
+
+void CCFNode::ReplaceProperty(int32_t id, const CCFValueHolder& value)
+{
+    auto found = m_Properties.find(id);
+    if (found != m_Properties.end())
+        found->second = value;
+}
+
+void CCFNode::RemoveProperty(int32_t id)
+{
+    m_Properties.erase(id);
+}
+
+CCFValueHolder& CCFNode::GetPropertyAt(int32_t index, int32_t& id)
+{
+    if (index < 0 || index >= GetPropertyCount())
+        ThrowCanonicalException();
+    auto entry = std::next(m_Properties.begin(), index);
+    id = entry->first;
+    return entry->second;
+}
+
+bool CCFNode::GetProperty(int32_t id, CCFValueHolder& out) const
+{
+    auto found = m_Properties.find(id);
+    if (found == m_Properties.end())
+        return false;
+    out = found->second;
+    return true;
+}
+
+CCFValueHolder& CCFNode::GetPropertyRef(int32_t id)
+{
+    auto found = m_Properties.find(id);
+    if (found == m_Properties.end())
+        ThrowCanonicalException();
+    return found->second;
+}
+
+void CCFNode::AddParamRecord(const CCFParamRecord& record)
+{
+    m_Params.push_back(std::make_unique<CCFParamRecord>(record));
+}
+
+void CCFNode::RemoveParamRecord(const CCFParamRecord* record)
+{
+    auto found = std::find_if(m_Params.begin(), m_Params.end(),
+                              [record](const std::unique_ptr<CCFParamRecord>& r) { return r.get() == record; });
+    if (record && found != m_Params.end())
+        m_Params.erase(found);
+}
+
+CCFParamRecord* CCFNode::GetParamRecord(int32_t index)
+{
+    if (index < 0 || index >= GetParamRecordCount())
+        ThrowCanonicalException();
+    return m_Params[static_cast<size_t>(index)].get();
+}
+
+CCFParamRecord* CCFNode::FindParamRecord(const CCFWideString& name)
+{
+    for (const std::unique_ptr<CCFParamRecord>& record : m_Params) {
+        if (record->m_Name.Equals(name))
+            return record.get();
+    }
+    return nullptr;
+}
+
+void CCFNode::CopyFrom(const CCFNode& other)
+{
+    if (this == &other)
+        return;
+    // Copy first, then swap in: a failed copy leaves this node as it was.
+    std::map<int32_t, CCFValueHolder> properties = other.m_Properties;
+    std::vector<std::unique_ptr<CCFParamRecord>> params;
+    params.reserve(other.m_Params.size());
+    for (const std::unique_ptr<CCFParamRecord>& record : other.m_Params)
+        params.push_back(std::make_unique<CCFParamRecord>(*record));
+    m_Properties.swap(properties);
+    m_Params.swap(params);
+}

@@ -1,0 +1,98 @@
+// The single owner of one canonical-form value, and the list of holders that
+// a LIST value carries.
+//
+// Copying a holder clones its value. The typed setters store in place when
+// the held value is of the setter's kind and otherwise replace it by a new
+// value of that kind (no conversion of the old one). The typed getters raise
+// CCanonicalException when the holder is empty or the value refuses the kind.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "zmfile/cf/CFValue.h"
+
+class CCFValueHolder {
+public:
+    CCFValueHolder() = default;
+    explicit CCFValueHolder(int32_t value);               // a LONG
+    explicit CCFValueHolder(const CGUID& value);          // a GUID
+    explicit CCFValueHolder(const CCFWideString& value);  // a STRING
+    explicit CCFValueHolder(std::unique_ptr<CCFValue> value) : m_Value(std::move(value)) {}
+    CCFValueHolder(const CCFValueHolder& other);
+    CCFValueHolder(CCFValueHolder&& other) noexcept = default;
+    CCFValueHolder& operator=(const CCFValueHolder& other);
+    CCFValueHolder& operator=(CCFValueHolder&& other) noexcept = default;
+    ~CCFValueHolder() = default;
+
+    bool IsEmpty() const { return !m_Value; }
+    // The held value; raises when empty.
+    CCFValue& Get() const;
+    // The held value or null.
+    CCFValue* GetPointer() const { return m_Value.get(); }
+    void Attach(std::unique_ptr<CCFValue> value) { m_Value = std::move(value); }
+    // Releases the held value; the holder becomes empty.
+    void Release() { m_Value.reset(); }
+    // Hands the held value to the caller; the holder becomes empty.
+    std::unique_ptr<CCFValue> Detach() { return std::move(m_Value); }
+
+    void SetFloat(float value);
+    void SetBool(uint8_t value);
+    void SetLong(int32_t value);
+    void SetVector2(const CVector2& value);
+    void SetVector3(const CVector3& value);
+    void SetRotation(const CRotation& value);
+    void SetColor(const CCFColor& value);
+    void SetGuid(const CGUID& value);
+    void SetString(const CCFWideString& value);
+    void SetStringList(const CCFWideStringArray& value);
+    // On a held LIST this appends the elements; otherwise a copy of the list
+    // replaces the held value.
+    void SetList(const CCFValueList& value);
+
+    void GetFloat(float& out) const;
+    void GetBool(uint8_t& out) const;
+    void GetLong(int32_t& out) const;
+    int32_t GetLong() const;
+    void GetVector2(CVector2& out) const;
+    void GetVector3(CVector3& out) const;
+    void GetRotation(CRotation& out) const;
+    void GetColor(CCFColor& out) const;
+    void GetGuid(CGUID& out) const;
+    void GetString(CCFWideString& out) const;
+    void GetStringList(CCFWideStringArray& out) const;
+    // Appends copies of the held list's elements to out.
+    void GetList(CCFValueList& out) const;
+
+    // Replaces the held value by its conversion to the kind. Raises when the
+    // holder is empty or the conversion gives nothing; in that second case
+    // the old value is already gone and the holder is left empty.
+    void ConvertTo(int32_t kind);
+
+private:
+    std::unique_ptr<CCFValue> m_Value;
+};
+
+// The content of a LIST value: holders in order, each owned by the list.
+class CCFValueList {
+public:
+    CCFValueList() = default;
+    CCFValueList(const CCFValueList& other) { AppendAll(other); }
+    CCFValueList& operator=(const CCFValueList& other);
+    CCFValueList(CCFValueList&&) noexcept = default;
+    CCFValueList& operator=(CCFValueList&&) noexcept = default;
+
+    int32_t GetSize() const { return static_cast<int32_t>(m_Items.size()); }
+    // Raises CCanonicalException outside 0..size-1.
+    CCFValueHolder& At(int32_t index) const;
+    // Appends a copy of the holder (its value cloned).
+    void Append(const CCFValueHolder& holder);
+    // Appends copies of all elements of other; appending a list to itself
+    // changes nothing.
+    void AppendAll(const CCFValueList& other);
+    void Clear() { m_Items.clear(); }
+
+private:
+    std::vector<std::unique_ptr<CCFValueHolder>> m_Items;
+};

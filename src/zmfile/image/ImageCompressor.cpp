@@ -1,0 +1,279 @@
+#include "zmfile/image/ImageCompressor.h"
+
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "foundation/threads/CriticalSection.h"
+#include "foundation/math/FloatToInt.h"
+#include "foundation/errors/ZVException.h"
+#include "zmfile/image/ImageBlockHeader.h"
+#include "zmfile/image/ImageErrors.h"
+#include "zmfile/image/JPEGDecompressor.h"
+#include "zmfile/image/JpegCodec.h"
+#include "zmfile/image/PNGDecompressor.h"
+#include "zmfile/image/PngCodec.h"
+#include "zmfile/reader/ReadByteBlock.h"
+
+namespace {
+
+CCriticalSection& CompressorLock()
+{
+    static CCriticalSection lock;
+    return lock;
+}
+
+struct NodePixels {
+    const uint8_t* data;
+    int32_t width;
+    int32_t height;
+    int32_t bytesPerPixel;
+};
+
+NodePixels PixelsOf(CCFImageBufferNode& node)
+{
+    NodePixels pixels{node.GetPixelData(), 0, 0, node.GetPixelFormat()};
+    node.GetSize(pixels.width, pixels.height);
+    if (pixels.bytesPerPixel < 1 || pixels.bytesPerPixel > 4 || pixels.data == nullptr)
+        ZV_THROW(kErrorGeneric);
+    return pixels;
+}
+
+std::vector<uint8_t> EncodeJpegStreams(const NodePixels& pixels, float qualityPercent)
+{
+    const int32_t quality = FloatToInt(qualityPercent);
+    if (quality < 0 || quality > 100)
+        ZV_THROW(kErrorJpegCodec);
+    const int32_t stride = pixels.bytesPerPixel;
+    // Colour (or grey) first, then the alpha channel on its own.
+    const int32_t colourComponents = stride >= 3 ? 3 : 1;
+    std::vector<uint8_t> out;
+    AppendJpegStream(out, pixels.data, pixels.width, pixels.height, stride, 0, colourComponents, quality);
+    if (stride == 2 || stride == 4)
+        AppendJpegStream(out, pixels.data, pixels.width, pixels.height, stride, stride - 1, 1, quality);
+    return out;
+}
+
+// The codec bytes of a block, read only as far as the stream holds them.
+std::vector<uint8_t> ReadCodecBytes(CDataInputStream& in, const ImageBlockHeader& header)
+{
+    if (header.blockSize < static_cast<uint32_t>(kImageBlockHeaderBytes))
+        ZV_THROW(kErrorImageBlockTag);
+    return ReadByteBlock(in, header.blockSize - kImageBlockHeaderBytes);
+}
+
+void DecodePngBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFImageBufferNode& node)
+{
+    ZV_CHECK(header.version == kImageBlockVersion, kErrorPngCodec);
+    ZV_CHECK(header.codec == kImageCodecPngStream, kErrorPngCodec);
+    const std::vector<uint8_t> bytes = ReadCodecBytes(in, header);
+    CPngReader reader(bytes.data(), bytes.size());
+    const PngStreamInfo info = reader.ReadInfo();
+    const ImagePixelFormat& format = header.format;
+    ZV_CHECK(info.width == static_cast<uint32_t>(format.width), kErrorPngCodec);
+    ZV_CHECK(info.height == static_cast<uint32_t>(format.height), kErrorPngCodec);
+    node.SetDimensions(format.width, format.height);
+
+    // The node takes the stream's own layout; grey gains an opaque alpha byte
+    // when the block says the image has alpha that the stream does not carry.
+    uint32_t transforms = kPngExpandLowBitDepths | kPngStrip16;
+    int32_t bytesPerPixel = 0;
+    bool widenedGrey = false;
+    switch (info.colorType) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        bytesPerPixel = 2;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        bytesPerPixel = 3;
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        bytesPerPixel = 4;
+        break;
+    case PNG_COLOR_TYPE_GRAY:
+        widenedGrey = format.alpha && !info.hasTransparencyChunk;
+        bytesPerPixel = widenedGrey ? 2 : 1;
+        if (widenedGrey)
+            transforms |= kPngAddOpaqueAlpha;
+        break;
+    default:
+        ZV_THROW(kErrorGeneric);
+    }
+    ZV_CHECK(IsImageShapeAllowed(format.width, format.height, bytesPerPixel), kErrorPngCodec);
+    const size_t rowBytes = reader.SetTransforms(transforms);
+    ZV_CHECK(rowBytes == static_cast<size_t>(format.width) * static_cast<size_t>(bytesPerPixel), kErrorPngCodec);
+
+    switch (bytesPerPixel) {
+    case 1:
+        node.AllocGrey();
+        break;
+    case 2:
+        node.AllocGreyAlpha();
+        break;
+    case 3:
+        node.AllocRGB();
+        break;
+    default:
+        node.AllocRGBA();
+        break;
+    }
+    reader.ReadRows(node.GetPixelData(), rowBytes);
+    if (widenedGrey && format.luminanceIsAlpha)
+        node.CopyLuminanceToAlpha();
+}
+
+// Decodes the stream at offset into channels of the node's pixels and moves
+// the offset past it.
+void DecodeJpegStream(const std::vector<uint8_t>& bytes, size_t& offset, CCFImageBufferNode& node,
+                      int32_t components, int32_t firstChannel)
+{
+    CJpegStreamReader reader(bytes.data() + offset, bytes.size() - offset);
+    const JpegStreamInfo info = reader.ReadHeader();
+    int32_t width = 0, height = 0;
+    node.GetSize(width, height);
+    ZV_CHECK(info.width == static_cast<uint32_t>(width) && info.height == static_cast<uint32_t>(height),
+             kErrorGeneric);
+    ZV_CHECK(info.components == components, kErrorGeneric);
+    reader.Decode(components, node.GetPixelData(), static_cast<size_t>(node.GetDataSize()), node.GetPixelFormat(),
+                  firstChannel);
+    offset += reader.GetConsumed();
+}
+
+void FillAlpha(CCFImageBufferNode& node)
+{
+    uint8_t* pixels = node.GetPixelData();
+    const size_t step = static_cast<size_t>(node.GetPixelFormat());
+    for (size_t at = step - 1; at < static_cast<size_t>(node.GetDataSize()); at += step)
+        pixels[at] = 0xFF;
+}
+
+void DecodeJpegBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFImageBufferNode& node)
+{
+    ZV_CHECK(header.version == kImageBlockVersion, kErrorJpegCodec);
+    ZV_CHECK(header.codec == kImageCodecJpegStreams, kErrorJpegCodec);
+    const std::vector<uint8_t> bytes = ReadCodecBytes(in, header);
+    const ImagePixelFormat& format = header.format;
+    node.SetDimensions(format.width, format.height);
+    node.SetCompressionType(1);
+
+    size_t offset = 0;
+    switch (format.formatCode) {
+    case kImageFormatRGB:
+        ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 3), kErrorJpegCodec);
+        node.AllocRGB();
+        DecodeJpegStream(bytes, offset, node, 3, 0);
+        break;
+    case kImageFormatRGBA:
+        ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 4), kErrorJpegCodec);
+        node.AllocRGBA();
+        FillAlpha(node);
+        DecodeJpegStream(bytes, offset, node, 3, 0);
+        DecodeJpegStream(bytes, offset, node, 1, 3);
+        break;
+    case kImageFormatGrey:
+        ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 1), kErrorJpegCodec);
+        node.AllocGrey();
+        DecodeJpegStream(bytes, offset, node, 1, 0);
+        break;
+    case kImageFormatGreyAlpha:
+        ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 2), kErrorJpegCodec);
+        node.AllocGreyAlpha();
+        FillAlpha(node);
+        DecodeJpegStream(bytes, offset, node, 1, 0);
+        if (format.luminanceIsAlpha)
+            node.CopyLuminanceToAlpha();
+        else
+            DecodeJpegStream(bytes, offset, node, 1, 1);
+        break;
+    default:
+        ZV_THROW(kErrorJpegCodec);
+    }
+}
+
+// A block that carries a complete PNG or JPEG file: the decoded RGBA image
+// must have the block's shape.
+template <class Decompressor>
+void DecodeFileBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFImageBufferNode& node,
+                     uint32_t errorCode)
+{
+    const std::vector<uint8_t> bytes = ReadCodecBytes(in, header);
+    CDecodedImage image = Decompressor().Decompress(bytes.data(), bytes.size());
+    ZV_CHECK(image.width == header.format.width && image.height == header.format.height, errorCode);
+    node.SetDimensions(image.width, image.height);
+    node.AdoptPixels(std::move(image.pixels), 4);
+}
+
+}  // namespace
+
+void ImageCompressor::SetQuality(int32_t compressionType, float quality)
+{
+    CScopedLock lock(CompressorLock());
+    m_CompressionType = compressionType;
+    m_Quality = quality;
+}
+
+void ImageCompressor::CompressCFImage(CCFImageBufferNode& node, CDataOutputStream& out)
+{
+    CScopedLock lock(CompressorLock());
+    int32_t width = 0, height = 0;
+    node.GetSize(width, height);
+    ImageBlockHeader header;
+    header.codec = m_CompressionType;
+    header.format = PixelFormatForBytesPerPixel(node.GetPixelFormat(), width, height);
+
+    std::vector<uint8_t> codecBytes;
+    switch (m_CompressionType) {
+    case 0: {
+        const NodePixels pixels = PixelsOf(node);
+        codecBytes = EncodePngStream(pixels.data, pixels.width, pixels.height, pixels.bytesPerPixel);
+    } break;
+    case 1:
+        codecBytes = EncodeJpegStreams(PixelsOf(node), m_Quality);
+        break;
+    default:
+        ZV_THROW(kErrorUnknownCodec);
+    }
+    ZV_CHECK(codecBytes.size() <= size_t{std::numeric_limits<int32_t>::max()} - kImageBlockHeaderBytes,
+             kErrorGeneric);
+    header.blockSize = static_cast<uint32_t>(kImageBlockHeaderBytes + codecBytes.size());
+    WriteImageHeader(out, header);
+    out.WriteExact(codecBytes.data(), static_cast<int32_t>(codecBytes.size()));
+}
+
+void ImageCompressor::DecompressCFImage(CDataInputStream& in, CCFImageBufferNode& node)
+{
+    CScopedLock lock(CompressorLock());
+    ImageBlockHeader header;
+    ReadImageBlockHeader(in, header);
+    ZV_CHECK(header.tag == kImageBlockTag, kErrorImageBlockTag);
+    switch (header.codec) {
+    case kImageCodecPngStream:
+        node.SetCompressionType(0);
+        DecodePngBlock(in, header, node);
+        break;
+    case kImageCodecJpegStreams:
+        node.SetCompressionType(1);
+        DecodeJpegBlock(in, header, node);
+        break;
+    case kImageCodecPngFile:
+        node.SetCompressionType(0);
+        DecodeFileBlock<PNGDecompressor>(in, header, node, kErrorPngCodec);
+        break;
+    case kImageCodecJpegFile:
+        node.SetCompressionType(1);
+        DecodeFileBlock<JPEGDecompressor>(in, header, node, kErrorJpegCodec);
+        break;
+    case -1:
+        ZV_THROW(kErrorGeneric);
+    default:
+        ZV_THROW(kErrorUnknownCodec);
+    }
+}
+
+void ImageCompressor::ReadFormat(CDataInputStream& in, ImagePixelFormat& format)
+{
+    CScopedLock lock(CompressorLock());
+    ImageBlockHeader header;
+    ReadImageBlockHeader(in, header);
+    ZV_CHECK(header.tag == kImageBlockTag, kErrorImageBlockTag);
+    format = header.format;
+}

@@ -1,0 +1,89 @@
+// Builds the canonical-form tree from the body walker's reports: one node per
+// node container, one property per value record, one parameter record per
+// parameter record or parameter group (4000 with 4001 name, 4002/4003 value,
+// 4005 subtype), and one typed buffer node per buffer payload, which takes the
+// place of the container node it was read in.
+//
+// Components are indexed by object id (the first node with an id wins: a
+// repeated id is a reference, not an error) and by the buffer id they use,
+// their own or their source's. When the walk completes, every behaviour
+// buffer's parameter descriptions are merged into the components that use it.
+// Each component gets its own copy of every description it lacks, so a small
+// file could ask for components x descriptions records: the records a merge
+// adds are limited, and a file asking for more fails to load.
+//
+// Failures raise CZVExceptionClass (generic failure), or CCanonicalException
+// for a property the builder needs that is absent or of the wrong kind; the
+// walker then calls OnAbort, which frees everything built.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "foundation/values/GUID.h"
+#include "zmfile/cf/CFNode.h"
+#include "zmfile/reader/LoadProgress.h"
+#include "zmfile/reader/ParseCallback.h"
+
+class CTagRegistry;
+
+class CFBuilder : public IParseCallback {
+public:
+    // Far beyond what a presentation uses.
+    static constexpr int64_t kDefaultMergedParamLimit = 1000000;
+
+    // Neither is owned; progress may be null.
+    CFBuilder(const CTagRegistry& tags, ILoadProgress* progress,
+              int64_t mergedParamLimit = kDefaultMergedParamLimit);
+    CFBuilder(const CFBuilder&) = delete;
+    CFBuilder& operator=(const CFBuilder&) = delete;
+    ~CFBuilder() override;
+
+    void Progress(int32_t current, int32_t total) override;
+    void BeginContainer(uint16_t tag, int32_t count) override;
+    void EndContainer(uint16_t tag) override;
+    void OnValue(uint16_t tag, CCFValueHolder& value) override;
+    void OnParamRecord(CCFParamRecord& record) override;
+    void OnBufferPayload(CDataInputStream& stream, int32_t length) override;
+    void OnFontPayload(CDataInputStream& stream, int32_t length) override;
+    int32_t OnComplete() override;
+    void OnAbort() override;
+
+    // The root, given up by the builder; null before a root was made.
+    [[nodiscard]] std::unique_ptr<CCFNode> TakeRoot();
+
+private:
+    struct CParamGroup {
+        CCFWideString name;
+        CCFValueHolder value;
+        int32_t subtype = 0;
+    };
+
+    CParamGroup& NewestGroup();
+    void FinishNode(CCFNode& node);
+    // Puts a reader's node in the place of the current node, which it replaces.
+    void ReplaceCurrent(std::unique_ptr<CCFNode> replacement);
+    // Charges every record it adds to the budget; raises when it runs out.
+    void MergeBufferParams(const CCFNode& buffer, int64_t& budget);
+
+    const CTagRegistry& m_Tags;
+    ILoadProgress* m_Progress;
+    int64_t m_MergedParamLimit;
+    // An open container's node: owned here until its container ends and it
+    // joins its parent, except the root, which m_Root owns throughout.
+    struct COpenNode {
+        CCFNode* node = nullptr;
+        std::unique_ptr<CCFNode> owned;
+    };
+
+    std::unique_ptr<CCFNode> m_Root;
+    std::vector<COpenNode> m_Open;
+    CCFNode* m_Current = nullptr;
+    std::vector<CParamGroup> m_Groups;
+    // Plain pointers into the tree, valid while the builder owns the root.
+    std::multimap<int32_t, CCFNode*> m_ScriptBuffers;
+    std::multimap<CGUID, CCFNode*> m_ComponentsByBuffer;
+    std::map<CGUID, CCFNode*> m_ComponentsById;
+};

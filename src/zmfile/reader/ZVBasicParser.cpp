@@ -1,0 +1,449 @@
+#include "zmfile/reader/ZVBasicParser.h"
+
+#include <algorithm>
+#include <string>
+
+#include "foundation/math/FloatToInt.h"
+#include "foundation/errors/Log.h"
+#include "zmfile/cf/CFListValue.h"
+#include "zmfile/cf/CFScalarValues.h"
+#include "zmfile/cf/CFStringValues.h"
+#include "zmfile/reader/MediaFileTags.h"
+
+namespace {
+
+// A colour channel: 0..1 scaled to a byte, truncated, low 8 bits kept.
+uint8_t ChannelByte(float channel)
+{
+    return FloatToByte(channel * 255.0f);
+}
+
+CCFWideString ReadWideText(CRecordInput& in, uint64_t units)
+{
+    CCFWideString out;
+    constexpr uint64_t kShortUnits = 256;
+    if (units <= kShortUnits) {
+        char16_t text[kShortUnits];
+        in.GetUnits(text, units);
+        out.Assign(text, static_cast<int32_t>(units));
+    } else {
+        std::u16string text;
+        in.GetUnits(text, units);
+        out.Assign(text.data(), static_cast<int32_t>(text.size()));
+    }
+    return out;
+}
+
+// Moves the text into the holder's STRING value, or into a new one.
+void SetText(CCFValueHolder& out, CCFWideString&& text)
+{
+    if (out.IsEmpty()) {
+        auto value = std::make_unique<CCFStringValue>();
+        *value->GetStringRef() = std::move(text);
+        out.Attach(std::move(value));
+    } else if (CCFWideString* held = out.Get().GetStringRef()) {
+        *held = std::move(text);
+    } else {
+        out.SetString(text);
+    }
+}
+
+// Runs read with the budget cut to length (at most what is left), skips what
+// read left of it, and charges length to the enclosing budget.
+template <class Read>
+void WithinBudget(CRecordInput& in, uint64_t length, Read&& read)
+{
+    uint64_t outer = in.GetBudget();
+    uint64_t own = std::min(length, outer);
+    in.SetBudget(own);
+    read();
+    if (in.GetBudget() > 0)
+        in.Skip(in.GetBudget());
+    in.SetBudget(outer - own);
+}
+
+}  // namespace
+
+ZVBasicParser::ZVBasicParser(CDataInputStream& stream, IParseCallback& callback, uint32_t revision,
+                             int32_t headerRecords, uint32_t headerExtra)
+    : m_Callback(callback),
+      m_Revision(revision),
+      m_HeaderRecords(headerRecords),
+      m_HeaderExtra(headerExtra),
+      m_Input(&stream)
+{
+}
+
+void ZVBasicParser::Parse()
+{
+    CRecordInput& in = m_Input;
+    m_Stack.clear();
+    m_LastProgress = -1;
+    m_NextProgressCheck = 0;
+
+    // The root's own header lies outside every budget.
+    in.SetBudget(6);
+    auto rootTag = in.Get<uint16_t>();
+    auto rootLength = in.Get<uint32_t>();
+    if (GetTagKind(rootTag) != kKindCountedContainer)
+        ZV_THROW(kErrorGeneric);
+    // A root too short for its count cannot be walked (and would make the
+    // progress fraction 0 / 0).
+    ThrowIOExceptionIf(rootLength < 4);
+
+    in.SetBudget(rootLength);
+    m_RootLength = rootLength;
+    m_RootStart = in.GetConsumed();
+    ReportProgress();
+
+    auto count = in.Get<uint32_t>();
+    m_Stack.reserve(32);
+    m_Stack.push_back({rootTag, rootLength, count});
+    m_Callback.BeginContainer(rootTag, static_cast<int32_t>(count));
+
+    for (;;) {
+        auto tag = in.Get<uint16_t>();
+        auto length = in.Get<uint32_t>();
+        // A record of length 0 is nothing, whatever its tag.
+        if (length != 0) {
+            ReadRecord(tag, GetTagKind(tag), length);
+            ReportProgress();
+        }
+        while (in.GetBudget() == 0) {
+            m_Callback.EndContainer(m_Stack.back().tag);
+            m_Stack.pop_back();
+            if (m_Stack.empty()) {
+                ReportProgress();
+                return;
+            }
+            in.SetBudget(m_Stack.back().left);
+        }
+    }
+}
+
+void ZVBasicParser::ReadRecord(uint16_t tag, int32_t kind, uint32_t length)
+{
+    switch (kind) {
+        case kKindCountedContainer:
+            // The count is part of the record; a record too short to hold it is broken.
+            ThrowIOExceptionIf(length < 4);
+            m_Input.Get<int32_t>();
+            OpenContainer(tag, length - 4);
+            break;
+        case kKindContainer:
+            OpenContainer(tag, length);
+            break;
+        case kKindUnknown:
+            LogTrace(LOG_ALWAYS, u"Unknown tag %hu with length %lu \n", tag, length);
+            WithinBudget(m_Input, length, [] {});
+            break;
+        case kKindParamRecord: {
+            CCFParamRecord record;
+            WithinBudget(m_Input, length, [&] { ReadParamRecord(record, length); });
+            m_Callback.OnParamRecord(record);
+            break;
+        }
+        default: {
+            CCFValueHolder value;
+            m_Lent = nullptr;
+            WithinBudget(m_Input, length, [&] { ReadValueByTag(tag, kind, length, value); });
+            if (!value.IsEmpty()) {
+                m_Callback.OnValue(tag, value);
+                ReturnSpare(value);
+            }
+            break;
+        }
+    }
+}
+
+void ZVBasicParser::OpenContainer(uint16_t tag, uint64_t length)
+{
+    // Files below revision 4 give some buffer containers 6 bytes too few.
+    if (tag == kTagBufferContainer && m_Revision < 4 && length == 24)
+        length = 30;
+    // A child that claims more than its parent has left ends the parent.
+    uint64_t inner = m_Input.GetBudget();
+    m_Stack.back().left = std::max(inner, length) - length;
+    m_Input.SetBudget(length);
+    m_Stack.push_back({tag, length, 0});
+    m_Callback.BeginContainer(tag, 0);
+}
+
+template <class Value, int32_t Type, class Fill>
+void ZVBasicParser::Store(CCFValueHolder& out, int32_t depth, Fill&& fill)
+{
+    std::unique_ptr<CCFValue>& spare = m_Spares[Type];
+    std::unique_ptr<CCFValue> value = depth == 0 && spare ? std::move(spare) : std::make_unique<Value>();
+    // The class is known, so the setter is called directly.
+    fill(static_cast<Value&>(*value));
+    if (depth == 0)
+        Lend(value.get(), Type);
+    out.Attach(std::move(value));
+}
+
+void ZVBasicParser::Lend(CCFValue* value, int32_t type)
+{
+    m_Lent = value;
+    m_LentType = type;
+}
+
+void ZVBasicParser::ReturnSpare(CCFValueHolder& holder)
+{
+    // Only the very value that was lent comes back: its class is known.
+    if (m_Lent != nullptr && holder.GetPointer() == m_Lent)
+        m_Spares[m_LentType] = holder.Detach();
+    m_Lent = nullptr;
+}
+
+int32_t ZVBasicParser::ProgressAt(uint64_t consumed) const
+{
+    // The fraction of the root read, in float, as the outer budget gives it.
+    uint64_t outerLeft = consumed >= m_RootLength ? 0 : m_RootLength - consumed;
+    auto total = static_cast<float>(m_RootLength);
+    float fraction = (total - static_cast<float>(outerLeft)) / total;
+    return FloatToInt(fraction * static_cast<float>(kProgressTotal));
+}
+
+void ZVBasicParser::ReportProgress()
+{
+    uint64_t consumed = m_Input.GetConsumed() - m_RootStart;
+    if (consumed < m_NextProgressCheck)
+        return;
+    int32_t value = ProgressAt(consumed);
+    if (value != m_LastProgress) {
+        m_LastProgress = value;
+        m_Callback.Progress(value, kProgressTotal);
+    }
+    // The next value cannot come before its share of the root, less a margin
+    // well above the float rounding of the fraction (about length / 2^22).
+    uint64_t next = m_RootLength * static_cast<uint64_t>(value + 1) / kProgressTotal;
+    uint64_t margin = (m_RootLength >> 20) + 2;
+    m_NextProgressCheck = next > consumed + margin ? next - margin : consumed + 1;
+}
+
+void ZVBasicParser::ReadValueByTag(uint16_t tag, int32_t kind, uint32_t length, CCFValueHolder& out)
+{
+    switch (tag) {
+        case kTagDigitLong: {
+            // One UTF-16 decimal digit.
+            auto digit = m_Input.Get<int16_t>();
+            out.SetLong(static_cast<int16_t>(digit - 48));
+            return;
+        }
+        case kTagIntOrFloat1:
+        case kTagIntOrFloat2:
+            if (m_Revision < 2)
+                out.SetFloat(static_cast<float>(m_Input.Get<int32_t>()));
+            else
+                out.SetFloat(m_Input.Get<float>());
+            return;
+        case kTagFloatOrLong:
+            if (m_Revision < 2)
+                out.SetLong(FloatToInt(m_Input.Get<float>()));
+            else
+                out.SetLong(m_Input.Get<int32_t>());
+            return;
+        default:
+            ReadValueAt(kind, length, out, 0);
+            return;
+    }
+}
+
+void ZVBasicParser::ReadValueAt(int32_t kind, uint32_t length, CCFValueHolder& out, int32_t depth)
+{
+    CRecordInput& in = m_Input;
+    switch (kind) {
+        case kKindColor: {
+            CCFColor color;
+            color.R = ChannelByte(in.Get<float>());
+            color.G = ChannelByte(in.Get<float>());
+            color.B = ChannelByte(in.Get<float>());
+            color.A = ChannelByte(in.Get<float>());
+            Store<CCFColorValue, CCFValue::COLOR>(out, depth,
+                                                  [&](CCFColorValue& v) { v.CCFColorValue::SetColor(color); });
+            return;
+        }
+        case kKindRotation: {
+            auto x = in.Get<float>();
+            auto y = in.Get<float>();
+            auto z = in.Get<float>();
+            CRotation rotation;
+            rotation.SetRadians(x, y, z);  // the angles as stored, no conversion
+            Store<CCFRotationValue, CCFValue::ROTATION>(
+                out, depth, [&](CCFRotationValue& v) { v.CCFRotationValue::SetRotation(rotation); });
+            return;
+        }
+        case kKindVector3: {
+            auto x = in.Get<float>();
+            auto y = in.Get<float>();
+            auto z = in.Get<float>();
+            Store<CCFVector3Value, CCFValue::VECTOR3>(
+                out, depth, [&](CCFVector3Value& v) { v.CCFVector3Value::SetVector3(CVector3(x, y, z)); });
+            return;
+        }
+        case kKindVector2: {
+            auto x = in.Get<float>();
+            auto y = in.Get<float>();
+            Store<CCFVector2Value, CCFValue::VECTOR2>(
+                out, depth, [&](CCFVector2Value& v) { v.CCFVector2Value::SetVector2(CVector2(x, y)); });
+            return;
+        }
+        case kKindFloat: {
+            auto value = in.Get<float>();
+            Store<CCFFloatValue, CCFValue::FLOAT>(out, depth,
+                                                  [&](CCFFloatValue& v) { v.CCFFloatValue::SetFloat(value); });
+            return;
+        }
+        case kKindLong: {
+            auto value = in.Get<int32_t>();
+            Store<CCFLongValue, CCFValue::LONG>(out, depth, [&](CCFLongValue& v) { v.CCFLongValue::SetLong(value); });
+            return;
+        }
+        case kKindBoolean: {
+            uint8_t value = in.Get<int16_t>() != 0 ? 1 : 0;
+            Store<CCFBoolValue, CCFValue::BOOLEAN>(out, depth,
+                                                   [&](CCFBoolValue& v) { v.CCFBoolValue::SetBool(value); });
+            return;
+        }
+        case kKindText:
+            if (depth == 0 && m_Spares[CCFValue::STRING])
+                out.Attach(std::move(m_Spares[CCFValue::STRING]));
+            SetText(out, ReadWideText(in, length / 2));
+            if (depth == 0)
+                Lend(out.GetPointer(), CCFValue::STRING);
+            return;
+        case kKindObjectId: {
+            if (m_Revision < 4)
+                in.SetBudget(in.GetBudget() + GetIdSizeCorrection());
+            CGUID id;
+            ReadObjectId(in, id);
+            Store<CCFGuidValue, CCFValue::GUID>(out, depth, [&](CCFGuidValue& v) { v.CCFGuidValue::SetGuid(id); });
+            return;
+        }
+        case kKindTypedValue: {
+            ZV_CHECK(depth < kMaxValueDepth, kErrorGeneric);
+            auto inner = in.Get<int8_t>();
+            ReadValueAt(inner, length > 0 ? length - 1 : 0, out, depth + 1);
+            CGUID id;
+            if (!out.IsEmpty() && out.Get().GetType() == CCFValue::GUID) {
+                out.GetGuid(id);
+                out.Release();
+                SetText(out, CCFWideString::FromString(id.ToString()));
+            }
+            return;
+        }
+        case kKindStringList: {
+            CCFWideStringArray list;
+            ReadStringList(in, list);
+            out.SetStringList(list);
+            return;
+        }
+        case kKindValueList:
+            ReadValueList(out, depth);
+            return;
+        case kKindBufferPayload:
+        case kKindFontPayload:
+            ReadPayload(kind, length);
+            return;
+        default:
+            // Containers and parameter records are not values; other kinds do not exist.
+            ZV_THROW(kErrorGeneric);
+    }
+}
+
+void ZVBasicParser::ReadValueList(CCFValueHolder& out, int32_t depth)
+{
+    ZV_CHECK(depth < kMaxValueDepth, kErrorGeneric);
+    CRecordInput& in = m_Input;
+    auto count = in.Get<int32_t>();
+    // Each item takes at least its 6-byte kind and length.
+    if (count > 0)
+        in.CheckFits(6 * static_cast<uint64_t>(count));
+    auto value = std::make_unique<CCFListValue>();
+    CCFValueList& list = *value->GetListRef();
+    for (int32_t i = 0; i < count; ++i) {
+        auto itemKind = in.Get<uint16_t>();
+        auto itemLength = in.Get<uint32_t>();
+        CCFValueHolder item;
+        WithinBudget(in, itemLength, [&] { ReadValueAt(itemKind, itemLength, item, depth + 1); });
+        list.Append(item);
+    }
+    out.Attach(std::move(value));
+}
+
+void ZVBasicParser::ReadPayload(int32_t kind, uint32_t length)
+{
+    // A payload that runs past its container could never be read whole; its
+    // reader is not even asked (nor told a length it cannot have).
+    ZV_CHECK(length <= m_Input.GetBudget() && length <= static_cast<uint32_t>(INT32_MAX), kErrorGeneric);
+    uint64_t before = m_Input.GetConsumed();
+    if (kind == kKindBufferPayload)
+        m_Callback.OnBufferPayload(m_Input, static_cast<int32_t>(length));
+    else
+        m_Callback.OnFontPayload(m_Input, static_cast<int32_t>(length));
+    // The payload reader must have taken exactly the payload.
+    ZV_CHECK(m_Input.GetConsumed() - before == length, kErrorGeneric);
+}
+
+void ZVBasicParser::ReadParamRecord(CCFParamRecord& record, uint32_t length)
+{
+    CRecordInput& in = m_Input;
+    int64_t remaining = length;
+    remaining -= ReadSizedString(in, record.m_Name);
+    remaining -= ReadSizedString(in, record.m_FormalName);
+    remaining -= ReadSizedString(in, record.m_Help);
+
+    // The value's length counts its kind byte.
+    auto valueLength = in.Get<int32_t>();
+    ThrowIOExceptionIf(valueLength < 1);
+    WithinBudget(in, static_cast<uint64_t>(valueLength), [&] {
+        auto kind = in.Get<int8_t>();
+        ReadValueAt(kind, static_cast<uint32_t>(valueLength - 1), record.m_Value, 1);
+    });
+    remaining -= 4 + static_cast<int64_t>(valueLength);
+
+    record.m_Min = in.Get<float>();
+    record.m_Max = in.Get<float>();
+    record.m_Animatable = in.Get<uint8_t>();
+    remaining -= 9;
+
+    // Later fields were added over time; each is there when the record has room.
+    if (remaining >= 4) {
+        record.m_Subtype = in.Get<int32_t>();
+        remaining -= 4;
+    }
+    if (remaining >= 1) {
+        // High nibble: publish level (0 means the default). The low nibble's
+        // read-only flag is not taken.
+        auto flags = in.Get<uint8_t>();
+        remaining -= 1;
+        int32_t level = flags >> 4;
+        record.m_PublishLevel = level != 0 ? level : kPublishBasic;
+    }
+    if (remaining >= 4)
+        record.m_PublishLevel = in.Get<int32_t>();
+}
+
+void ZVBasicParser::ReadStringList(CRecordInput& in, CCFWideStringArray& out)
+{
+    auto cursor = in.Get<int16_t>();
+    auto count = in.Get<int32_t>();
+    // Each string takes at least its 4-byte unit count.
+    if (count > 0)
+        in.CheckFits(4 * static_cast<uint64_t>(count));
+    out.Clear();
+    out.SetIndex(cursor);
+    for (int32_t i = 0; i < count; ++i) {
+        // The count includes a terminator that the file does not hold.
+        auto units = in.Get<int32_t>();
+        out.Append(ReadWideText(in, units > 1 ? static_cast<uint64_t>(units - 1) : 0));
+    }
+}
+
+int64_t ZVBasicParser::ReadSizedString(CRecordInput& in, CCFWideString& out)
+{
+    auto bytes = in.Get<int32_t>();
+    ThrowIOExceptionIf(bytes < 0);
+    WithinBudget(in, static_cast<uint64_t>(bytes), [&] { out = ReadWideText(in, static_cast<uint64_t>(bytes) / 2); });
+    return static_cast<int64_t>(bytes) + 4;
+}

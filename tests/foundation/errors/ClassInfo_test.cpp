@@ -1,0 +1,55 @@
+#include "foundation/errors/ClassInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ClassInfo, ListHoldsTheRegisteredClassesInOrder)
+{
+    // Records of this test program may stand before or after the system's.
+    const auto& list = CClassInfo::GetClassList();
+    size_t first = 0;
+    while (first < list.size() && std::string(list[first]->GetName()) != "CString")
+        ++first;
+    ASSERT_LE(first + 33, list.size());
+    EXPECT_STREQ(list[first + 1]->GetName(), "CPlayer");
+    EXPECT_STREQ(list[first + 7]->GetName(), "CColor");
+    EXPECT_STREQ(list[first + 32]->GetName(), "CSAXParser");
+    for (size_t i = first + 1; i < first + 33; ++i)
+        EXPECT_EQ(list[i]->GetLiveCount(), 0u) << list[i]->GetName();
+}
+
+TEST(ClassInfo, RecordsAddAndRemoveThemselves)
+{
+    size_t before = CClassInfo::GetClassList().size();
+    {
+        std::string longName(300, 'n');
+        CClassInfo record(longName.c_str(), 12);
+        EXPECT_EQ(CClassInfo::GetClassList().size(), before + 1);
+        EXPECT_EQ(std::string(record.GetName()), longName.substr(0, 255));
+        EXPECT_EQ(record.GetLiveCount(), 0u);
+        EXPECT_EQ(record.GetObjectSize(), 12);
+    }
+    EXPECT_EQ(CClassInfo::GetClassList().size(), before);
+}
+
+CClassInfo g_TestRecord("CTestThing", 0);
+struct CTestThing {
+    int payload[3] = {};
+    CInstanceCounter<g_TestRecord, CTestThing> counter;
+};
+
+TEST(ClassInfo, CountsCopiesToo)
+{
+    {
+        CTestThing a;
+        CTestThing b(a);
+        EXPECT_EQ(g_TestRecord.GetLiveCount(), 2u);
+        EXPECT_EQ(g_TestRecord.GetObjectSize(), static_cast<int32_t>(sizeof(CTestThing)));
+    }
+    EXPECT_EQ(g_TestRecord.GetLiveCount(), 0u);
+}
+
+}  // namespace

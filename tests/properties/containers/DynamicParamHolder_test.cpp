@@ -1,0 +1,71 @@
+#include "properties/containers/DynamicParamHolder.h"
+
+#include <gtest/gtest.h>
+
+#include "properties/PropertyTestSupport.h"
+
+namespace {
+
+CBVSParam Param(const char16_t* name, float value)
+{
+    CBVSParam param;
+    param.SetName(CString(name));
+    param.SetType(EFLOAT);
+    param.SetValue(CAttribute(value));
+    return param;
+}
+
+TEST(DynamicParamHolder, NamesAreUniqueAndKeepTheirFirstPosition)
+{
+    CDynamicParamHolder holder;
+    holder.Add(Param(u"speed", 1.0f));
+    holder.Add(Param(u"size", 2.0f));
+    CBVSParam& replaced = holder.Add(Param(u"speed", 3.0f));
+    EXPECT_EQ(holder.GetCount(), 2);
+    EXPECT_EQ(&replaced, &holder.GetAt(0));
+    EXPECT_EQ(holder.GetAt(0).GetValueConst().GetFloat(), 3.0f);
+
+    int32_t index = -1;
+    EXPECT_TRUE(holder.FindIndex(CString(u"size"), index));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(holder.FindByName(CString(u"Size")), nullptr);  // exact names only
+    for (int32_t bad : {-1, 2, INT32_MAX})
+        EXPECT_EQ(RaisedCode([&] { holder.GetAt(bad); }), kErrorGeneric) << bad;
+
+    holder.Clear();
+    EXPECT_EQ(holder.GetCount(), 0);
+    EXPECT_EQ(holder.GetMemorySize(), 0);
+}
+
+TEST(DynamicParamHolder, CopiesShareNoValues)
+{
+    CSharedVector3 caller = CSharedVector3::Make(1.0f, 2.0f, 3.0f);
+    CBVSParam offset;
+    offset.SetName(CString(u"offset"));
+    offset.SetType(ESHAREDVECTOR3);
+    offset.SetValue(CAttribute(caller));
+    EXPECT_NE(offset.GetValueConst().RefSharedVector3().Get(), caller.Get());
+
+    CDynamicParamHolder holder;
+    holder.Add(offset);
+    CDynamicParamHolder copy;
+    copy = holder;
+    copy = copy;
+    copy.GetAt(0).GetValue().RefSharedVector3()->Set(9, 9, 9);
+    EXPECT_EQ(*holder.GetAt(0).GetValueConst().RefSharedVector3(), CVector3(1, 2, 3));
+    EXPECT_EQ(*offset.GetValueConst().RefSharedVector3(), CVector3(1, 2, 3));
+}
+
+TEST(BVSParam, TypeSubtypeAndValueRules)
+{
+    CBVSParam param;
+    EXPECT_EQ(RaisedCode([&] { param.SetType(EVECTOR3); }), kErrorGeneric);
+    EXPECT_EQ(param.GetType(), EVECTOR3);  // stored before it is refused
+    param.SetType(EFLOAT);
+    param.SetSubtype(5);
+    EXPECT_EQ(param.GetType(), ESTRING);
+    param.SetValue(CAttribute(int32_t{12}));  // converted to the parameter's type
+    EXPECT_EQ(param.GetValueConst().RefString(), CString(u"12"));
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The seed corpus of the image-block fuzz target (fuzz/corpus/image_block/)
+// is made here from synthetic images, one block per codec and pixel format.
+// Run with ZM_WRITE_FUZZ_SEEDS=1 to write it again; otherwise the stored
+// seeds are checked to decode as what they were made from.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "zmfile/ImageTestSupport.h"
+#include "zmfile/image/PngCodec.h"
+
+namespace {
+
+using namespace imagetest;
+
+struct Seed {
+    std::string name;
+    std::vector<uint8_t> block;
+    int32_t bytesPerPixel;  // what the block decodes to
+};
+
+std::vector<Seed> MakeSeeds()
+{
+    const char* const kinds[] = {"grey", "grey-alpha", "rgb", "rgba"};
+    std::vector<Seed> seeds;
+    for (int32_t type : {0, 1}) {
+        for (int32_t bytesPerPixel = 1; bytesPerPixel <= 4; ++bytesPerPixel) {
+            auto image = MakeImage(8, 6, bytesPerPixel);
+            seeds.push_back({std::string(type == 0 ? "png-" : "jpeg-") + kinds[bytesPerPixel - 1],
+                             Compress(*image, type, 75.0f), bytesPerPixel});
+        }
+    }
+    auto rgb = MakeImage(8, 6, 3);
+    const ImagePixelFormat format = PixelFormatForBytesPerPixel(3, 8, 6);
+    seeds.push_back({"png-file", MakeBlock(3, format, EncodePngStream(rgb->GetPixelData(), 8, 6, 3)), 4});
+    const std::vector<uint8_t> jpeg = Compress(*rgb, 1, 75.0f);
+    seeds.push_back({"jpeg-file", MakeBlock(4, format, std::vector<uint8_t>(jpeg.begin() + 64, jpeg.end())), 4});
+    auto grey = MakeImage(8, 6, 1);
+    std::vector<uint8_t> mask = Compress(*grey, 0, 75.0f);
+    SetWord(mask, 11, 0);  // the block says alpha: grey doubles as the mask
+    seeds.push_back({"png-grey-as-mask", mask, 2});
+    return seeds;
+}
+
+std::filesystem::path CorpusFolder()
+{
+    const char* root = std::getenv("ZM_TEST_SOURCE_DIR");
+    return std::filesystem::path(root ? root : ".") / "fuzz" / "corpus" / "image_block";
+}
+
+TEST(ImageFuzzSeeds, StoredSeedsDecodeAsMade)
+{
+    const bool write = std::getenv("ZM_WRITE_FUZZ_SEEDS") != nullptr;
+    for (const Seed& seed : MakeSeeds()) {
+        SCOPED_TRACE(seed.name);
+        const std::filesystem::path path = CorpusFolder() / seed.name;
+        if (write) {
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(seed.block.data()), static_cast<std::streamsize>(seed.block.size()));
+        }
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path << " is missing: run with ZM_WRITE_FUZZ_SEEDS=1";
+        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto decoded = Decompress(stored);
+        EXPECT_EQ(decoded->GetPixelFormat(), seed.bytesPerPixel);
+        EXPECT_EQ(decoded->GetPixelCount(), 48);
+    }
+}
+
+}  // namespace
