@@ -38,7 +38,10 @@ void RunProduct(benchmark::State& state, MatrixMultiplyRoutine routine)
     }
 }
 
-void BM_PlainFloatProduct(benchmark::State& state) { RunProduct(state, PlainFloatProduct); }
+void BM_PlainFloatProduct(benchmark::State& state)
+{
+    RunProduct(state, PlainFloatProduct);
+}
 BENCHMARK(BM_PlainFloatProduct);
 
 void BM_MatrixOperatorTimes(benchmark::State& state)

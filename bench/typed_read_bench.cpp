@@ -17,7 +17,10 @@ void Fill(CMemoryIOStream& memory)
 {
     CDataOutputStream out(memory.GetOutputStream());
     for (int i = 0; i < kValues; i += 4)
-        out.Write(int32_t{i}).Write(static_cast<uint16_t>(i)).Write(static_cast<float>(i)).Write(static_cast<uint8_t>(i));
+        out.Write(int32_t{i})
+            .Write(static_cast<uint16_t>(i))
+            .Write(static_cast<float>(i))
+            .Write(static_cast<uint8_t>(i));
 }
 
 void BM_TypedReads(benchmark::State& state)

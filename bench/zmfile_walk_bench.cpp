@@ -18,8 +18,8 @@
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/DataStream.h"
 #include "foundation/values/GuidGenerator.h"
-#include "zmfile/reader/ZVFileParser.h"
 #include "zmfile/ZmFileBuilder.h"
+#include "zmfile/reader/ZVFileParser.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "foundation/bytes/BufferStream.h"
-#include "foundation/values/ComponentTypes.h"
 #include "foundation/bytes/DataStream.h"
+#include "foundation/values/ComponentTypes.h"
 #include "foundation/values/GuidGenerator.h"
-#include "zmfile/reader/CFBuilder.h"
 #include "zmfile/payloads/CFSoundBufferNode.h"
-#include "zmfile/writer/MediaFileSave.h"
+#include "zmfile/reader/CFBuilder.h"
 #include "zmfile/reader/TagRegistry.h"
 #include "zmfile/reader/ZVFileParser.h"
+#include "zmfile/writer/MediaFileSave.h"
 
 namespace {
 

@@ -4,13 +4,16 @@
 
 #include <cstdint>
 
-#include "foundation/text/CString.h"
 #include "foundation/bytes/Stream.h"
+#include "foundation/text/CString.h"
 
 class CTrickleSource : public CInputStream {
 public:
     CTrickleSource(CInputStream* source, int32_t chunk) : m_Source(source), m_Chunk(chunk) {}
-    int32_t Read(void* buffer, int32_t count) override { return m_Source->Read(buffer, count < m_Chunk ? count : m_Chunk); }
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        return m_Source->Read(buffer, count < m_Chunk ? count : m_Chunk);
+    }
     void Close() override {}
     bool IsOpen() override { return true; }
     CString GetContentType() override { return CString(); }

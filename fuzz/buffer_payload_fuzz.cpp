@@ -13,12 +13,12 @@
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/ByteBuffer.h"
 #include "foundation/bytes/DataStream.h"
-#include "zmfile/payloads/AnimBufferPayload.h"
 #include "zmfile/cf/CanonicalException.h"
+#include "zmfile/payloads/AnimBufferPayload.h"
 #include "zmfile/payloads/ModelBufferPayload.h"
-#include "zmfile/reader/RecordInput.h"
 #include "zmfile/payloads/SoundBufferPayload.h"
 #include "zmfile/payloads/TextFontBufferPayload.h"
+#include "zmfile/reader/RecordInput.h"
 
 namespace {
 

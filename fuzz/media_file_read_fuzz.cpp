@@ -18,12 +18,12 @@
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/DataStream.h"
 #include "foundation/values/GuidGenerator.h"
+#include "zmfile/cf/CanonicalException.h"
 #include "zmfile/reader/CF223Converter.h"
 #include "zmfile/reader/CFBuilder.h"
-#include "zmfile/cf/CanonicalException.h"
-#include "zmfile/writer/MediaFileSave.h"
 #include "zmfile/reader/TagRegistry.h"
 #include "zmfile/reader/ZVFileParser.h"
+#include "zmfile/writer/MediaFileSave.h"
 
 namespace {
 

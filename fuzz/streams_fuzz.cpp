@@ -30,48 +30,48 @@ void RunOperations(std::vector<uint8_t>& bytes)
         uint8_t op = 0;
         in.Read(op);
         switch (op % 10) {
-        case 0: {
-            int8_t v;
-            in.Read(v);
-        } break;
-        case 1: {
-            uint16_t v;
-            in.Read(v);
-        } break;
-        case 2: {
-            int32_t v;
-            in.Read(v);
-        } break;
-        case 3: {
-            float v;
-            in.Read(v);
-        } break;
-        case 4: {
-            int64_t v;
-            in.Read(v);
-        } break;
-        case 5: {
-            int32_t length = 0;
-            in.Read(length);
-            CString text;
-            ReadStringChars(in, text, length);
-        } break;
-        case 6:
-            section.SkipRest();
-            break;
-        case 7: {
-            uint32_t next = 0;
-            raw.Read(next);
-            section.SetRemaining(next);
-        } break;
-        case 8:
-            section.SetTruncate(!section.GetTruncate());
-            break;
-        case 9: {
-            int32_t origin = 0, offset = 0;
-            raw.Read(origin).Read(offset);
-            source.Seek(origin, offset);
-        } break;
+            case 0: {
+                int8_t v;
+                in.Read(v);
+            } break;
+            case 1: {
+                uint16_t v;
+                in.Read(v);
+            } break;
+            case 2: {
+                int32_t v;
+                in.Read(v);
+            } break;
+            case 3: {
+                float v;
+                in.Read(v);
+            } break;
+            case 4: {
+                int64_t v;
+                in.Read(v);
+            } break;
+            case 5: {
+                int32_t length = 0;
+                in.Read(length);
+                CString text;
+                ReadStringChars(in, text, length);
+            } break;
+            case 6:
+                section.SkipRest();
+                break;
+            case 7: {
+                uint32_t next = 0;
+                raw.Read(next);
+                section.SetRemaining(next);
+            } break;
+            case 8:
+                section.SetTruncate(!section.GetTruncate());
+                break;
+            case 9: {
+                int32_t origin = 0, offset = 0;
+                raw.Read(origin).Read(offset);
+                source.Seek(origin, offset);
+            } break;
         }
     }
 }

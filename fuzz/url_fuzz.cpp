@@ -8,9 +8,9 @@
 #include <string>
 
 #include "foundation/files/FilePath.h"
-#include "foundation/text/TextConvert.h"
 #include "foundation/net/URL.h"
 #include "foundation/net/URLText.h"
+#include "foundation/text/TextConvert.h"
 
 namespace {
 

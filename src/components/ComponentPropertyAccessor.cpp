@@ -1,7 +1,7 @@
 #include "components/ComponentPropertyAccessor.h"
 
-#include "foundation/errors/ZVException.h"
 #include "components/Node.h"
+#include "foundation/errors/ZVException.h"
 
 CComponentPropertyAccessor::CComponentPropertyAccessor(CNode* node) : CPropertyAccessorBase(node), m_Node(node) {}
 

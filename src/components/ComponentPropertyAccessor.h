@@ -2,9 +2,9 @@
 // clickable flag to the common wrapper operations.
 #pragma once
 
+#include "components/PropertyAccessorBase.h"
 #include "foundation/math/Rotation.h"
 #include "foundation/math/Vector3.h"
-#include "components/PropertyAccessorBase.h"
 
 class CNode;
 

@@ -3,8 +3,8 @@
 // in the component's memento.
 #pragma once
 
-#include "properties/attributes/Attribute.h"
 #include "components/Asset.h"
+#include "properties/attributes/Attribute.h"
 
 class CNode : public CAsset {
 public:

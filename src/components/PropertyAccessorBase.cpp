@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "foundation/text/CString.h"
-#include "foundation/values/ComponentTypes.h"
-#include "foundation/errors/ZVException.h"
 #include "components/Asset.h"
 #include "components/InterfaceWrappers.h"
 #include "components/Node.h"
+#include "foundation/errors/ZVException.h"
+#include "foundation/text/CString.h"
+#include "foundation/values/ComponentTypes.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "playback/PresentationData.h"
 #include "playback/VAsset.h"
 #include "playback/VAssetNode.h"
-#include "properties/commands/ActionParameter.h"
 #include "properties/attributes/AttributeList.h"
+#include "properties/commands/ActionParameter.h"
 #include "properties/events/Event.h"
 #include "properties/events/EventController.h"
 

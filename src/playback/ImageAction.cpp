@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "components/Asset.h"
 #include "components/Video.h"
 #include "playback/MediaAction.h"
-#include "components/Asset.h"
 
 CImageAction::CImageAction(const CMementoPtr& memento, CPresentationData* host) : CVAsset(memento, host)
 {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/objects/TrackedObject.h"
 #include "foundation/text/CString.h"
 #include "foundation/threads/CriticalSection.h"
 #include "foundation/values/GUID.h"
-#include "foundation/objects/TrackedObject.h"
 #include "properties/events/Event.h"
 
 class CEventController;

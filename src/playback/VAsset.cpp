@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "components/Asset.h"
 #include "foundation/errors/ZVException.h"
 #include "playback/AssetAction.h"
 #include "playback/Presentation.h"
@@ -9,14 +10,13 @@
 #include "playback/VAssetNode.h"
 #include "playback/VAssetTimeContext.h"
 #include "properties/containers/BVSParam.h"
-#include "properties/events/BuiltInEvents.h"
 #include "properties/containers/DynamicParamHolder.h"
+#include "properties/events/BuiltInEvents.h"
 #include "properties/events/Event.h"
 #include "properties/events/EventDispatch.h"
 #include "properties/events/EventSourceManager.h"
 #include "properties/events/EventTargets.h"
 #include "properties/ids/PropertyTable.h"
-#include "components/Asset.h"
 
 namespace {
 

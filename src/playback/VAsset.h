@@ -15,9 +15,9 @@
 #include "foundation/text/CString.h"
 #include "foundation/values/GUID.h"
 #include "foundation/values/ZVSharedPtr.h"
-#include "properties/events/IEventListener.h"
-#include "properties/containers/Memento.h"
 #include "properties/commands/VAssetCommandTarget.h"
+#include "properties/containers/Memento.h"
+#include "properties/events/IEventListener.h"
 
 class CAsset;
 class CAssetAction;

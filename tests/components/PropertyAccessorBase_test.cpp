@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "ComponentDoubles.h"
-#include "foundation/values/ComponentTypes.h"
-#include "foundation/errors/ZVException.h"
-#include "properties/commands/ActivationHost.h"
 #include "components/ComponentPropertyAccessor.h"
 #include "components/InterfaceWrappers.h"
+#include "foundation/errors/ZVException.h"
+#include "foundation/values/ComponentTypes.h"
+#include "properties/commands/ActivationHost.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <future>
 #include <thread>
 
-#include "foundation/net/Connection.h"
-#include "foundation/net/HTTPUtils.h"
 #include "foundation/PointerTestSupport.h"
 #include "foundation/ScratchDirectory.h"
+#include "foundation/net/Connection.h"
+#include "foundation/net/HTTPUtils.h"
 #include "platform/LoopbackHttpServer.h"
 #include "platform/TlsTestServer.h"
 

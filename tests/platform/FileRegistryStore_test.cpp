@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "foundation/settings/RegistrySettings.h"
 #include "foundation/ScratchDirectory.h"
+#include "foundation/settings/RegistrySettings.h"
 
 extern char** environ;
 

@@ -10,10 +10,10 @@
 #include "playback/NodeKindActions.h"
 #include "playback/PresentationData.h"
 #include "playback/VAssetNode.h"
+#include "properties/VAssetTestDoubles.h"
 #include "properties/attributes/AttributeList.h"
 #include "properties/events/EventController.h"
 #include "properties/ids/PropertyTable.h"
-#include "properties/VAssetTestDoubles.h"
 
 namespace {
 

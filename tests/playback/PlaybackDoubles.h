@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "components/Music.h"
+#include "components/Node.h"
 #include "components/Sound.h"
 #include "components/Video.h"
 #include "playback/Presentation.h"
 #include "properties/events/Event.h"
 #include "properties/events/IEventListener.h"
-#include "components/Node.h"
 
 class CTestPresentation : public CPresentation {
 public:

@@ -4,8 +4,8 @@
 
 #include "PlaybackDoubles.h"
 #include "playback/EventPoster.h"
-#include "properties/events/BuiltInEvents.h"
 #include "properties/containers/ClientMode.h"
+#include "properties/events/BuiltInEvents.h"
 #include "properties/events/EventController.h"
 
 namespace {

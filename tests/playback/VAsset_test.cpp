@@ -17,13 +17,13 @@
 #include "playback/SoundAction.h"
 #include "playback/VAssetNode.h"
 #include "playback/VAssetTimeContext.h"
+#include "properties/commands/PropertyIdentifier.h"
 #include "properties/containers/BVSParam.h"
-#include "properties/events/BuiltInEvents.h"
 #include "properties/containers/DynamicParamHolder.h"
+#include "properties/events/BuiltInEvents.h"
 #include "properties/events/EventDispatch.h"
 #include "properties/events/EventSourceManager.h"
 #include "properties/events/EventTargets.h"
-#include "properties/commands/PropertyIdentifier.h"
 #include "properties/ids/PropertyTable.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "properties/attributes/Attribute.h"
-#include "properties/containers/Memento.h"
 #include "properties/commands/VAssetCommandTarget.h"
+#include "properties/containers/Memento.h"
 
 class CTestCommandTarget : public IVAssetCommandTarget {
 public:

@@ -10,8 +10,8 @@
 #include "foundation/bytes/DataStream.h"
 #include "foundation/bytes/MemoryIOStream.h"
 #include "foundation/text/TextConvert.h"
-#include "zmfile/payloads/CFScriptBufferNode.h"
 #include "zmfile/behavior/ScriptBufferPayload.h"
+#include "zmfile/payloads/CFScriptBufferNode.h"
 
 namespace behaviortest {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/StreamDoubles.h"
 #include "foundation/bytes/DataStream.h"
 #include "foundation/values/GuidGenerator.h"
-#include "foundation/StreamDoubles.h"
-#include "zmfile/reader/CFBuilder.h"
 #include "zmfile/OutcomeOf.h"
+#include "zmfile/reader/CFBuilder.h"
 #include "zmfile/reader/TagRegistry.h"
 #include "zmfile/reader/ZVFileParser.h"
 

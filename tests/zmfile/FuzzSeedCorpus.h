@@ -13,7 +13,10 @@
 
 namespace fuzzseeds {
 
-inline bool WritingSeeds() { return std::getenv("ZM_WRITE_FUZZ_SEEDS") != nullptr; }
+inline bool WritingSeeds()
+{
+    return std::getenv("ZM_WRITE_FUZZ_SEEDS") != nullptr;
+}
 
 inline std::string ReadFile(const std::filesystem::path& path)
 {

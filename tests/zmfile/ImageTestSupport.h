@@ -10,9 +10,9 @@
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/DataStream.h"
 #include "foundation/bytes/MemoryIOStream.h"
-#include "zmfile/payloads/CFImageBufferNode.h"
 #include "zmfile/image/ImageBlockHeader.h"
 #include "zmfile/image/ImageCompressor.h"
+#include "zmfile/payloads/CFImageBufferNode.h"
 
 namespace imagetest {
 

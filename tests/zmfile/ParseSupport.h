@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/bytes/DataStream.h"
 #include "foundation/StreamDoubles.h"
+#include "foundation/bytes/DataStream.h"
 #include "zmfile/OutcomeOf.h"
 #include "zmfile/RecordingCallback.h"
 #include "zmfile/reader/ZVFileParser.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/StreamDoubles.h"
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/ByteBuffer.h"
 #include "foundation/bytes/DataStream.h"
-#include "foundation/StreamDoubles.h"
 #include "zmfile/OutcomeOf.h"
 #include "zmfile/reader/RecordInput.h"
 

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "foundation/values/ComponentTypes.h"
+#include "zmfile/PayloadTestSupport.h"
+#include "zmfile/ZmFileBuilder.h"
+#include "zmfile/image/ImageBufferPayload.h"
 #include "zmfile/payloads/AnimBufferPayload.h"
 #include "zmfile/payloads/CFImageBufferNode.h"
 #include "zmfile/payloads/CFScriptBufferNode.h"
-#include "zmfile/image/ImageBufferPayload.h"
 #include "zmfile/payloads/ModelBufferPayload.h"
-#include "zmfile/PayloadTestSupport.h"
 #include "zmfile/payloads/ScriptBufferWholePayload.h"
 #include "zmfile/payloads/SoundBufferPayload.h"
 #include "zmfile/payloads/TextFontBufferPayload.h"
-#include "zmfile/ZmFileBuilder.h"
 
 namespace presentationfixture {
 

@@ -23,7 +23,10 @@ void CByteBuffer::SetSize(int32_t size)
 
 // ---------------------------------------------------------------------------
 
-CHeapByteBuffer::~CHeapByteBuffer() { std::free(m_Data); }
+CHeapByteBuffer::~CHeapByteBuffer()
+{
+    std::free(m_Data);
+}
 
 void CHeapByteBuffer::Reserve(int32_t n)
 {
@@ -62,7 +65,10 @@ void CHeapByteBuffer::Attach(uint8_t* data, int32_t capacity)
 
 // ---------------------------------------------------------------------------
 
-void CFixedByteBuffer::Reserve(int32_t) { ThrowIOException(); }
+void CFixedByteBuffer::Reserve(int32_t)
+{
+    ThrowIOException();
+}
 
 void CFixedByteBuffer::Attach(uint8_t* data, int32_t capacity)
 {

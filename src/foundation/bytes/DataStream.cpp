@@ -61,7 +61,10 @@ CInputStream& CDataInputStream::Source()
     return *m_Source;
 }
 
-void CDataInputStream::GetName(char16_t* buffer, int32_t capacity) { CopyName(m_Name, buffer, capacity); }
+void CDataInputStream::GetName(char16_t* buffer, int32_t capacity)
+{
+    CopyName(m_Name, buffer, capacity);
+}
 
 void CDataInputStream::ReadExact(void* buffer, int32_t count)
 {
@@ -128,7 +131,10 @@ CDataInputStream& CDataInputStream::Read(char16_t& value)
     return *this;
 }
 
-CDataInputStream& CHeapDataInputStream::Read(int64_t&) { ThrowIOException(); }
+CDataInputStream& CHeapDataInputStream::Read(int64_t&)
+{
+    ThrowIOException();
+}
 
 // ---------------------------------------------------------------------------
 
@@ -192,7 +198,10 @@ CDataOutputStream& CDataOutputStream::Write(int64_t value)
     return *this;
 }
 
-CDataOutputStream& CHeapDataOutputStream::Write(int64_t) { ThrowIOException(); }
+CDataOutputStream& CHeapDataOutputStream::Write(int64_t)
+{
+    ThrowIOException();
+}
 
 // ---------------------------------------------------------------------------
 

@@ -12,14 +12,14 @@ namespace {
 int WhenceOf(int32_t origin)
 {
     switch (origin) {
-    case kSeekBegin:
-        return SEEK_SET;
-    case kSeekCurrent:
-        return SEEK_CUR;
-    case kSeekEnd:
-        return SEEK_END;
-    default:
-        ThrowIOException();
+        case kSeekBegin:
+            return SEEK_SET;
+        case kSeekCurrent:
+            return SEEK_CUR;
+        case kSeekEnd:
+            return SEEK_END;
+        default:
+            ThrowIOException();
     }
 }
 
@@ -48,7 +48,10 @@ CFileInputStream::CFileInputStream(const CString& path) : m_Path(path)
     ::posix_fadvise(m_File, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-CFileInputStream::~CFileInputStream() { CloseFile(m_File); }
+CFileInputStream::~CFileInputStream()
+{
+    CloseFile(m_File);
+}
 
 int32_t CFileInputStream::Seek(int32_t origin, int32_t offset)
 {
@@ -77,7 +80,10 @@ int32_t CFileInputStream::Read(void* buffer, int32_t count)
     return done;
 }
 
-void CFileInputStream::Close() { CloseFile(m_File); }
+void CFileInputStream::Close()
+{
+    CloseFile(m_File);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -92,7 +98,10 @@ CFileOutputStream::CFileOutputStream(const CString& path, bool append)
     }
 }
 
-CFileOutputStream::~CFileOutputStream() { CloseFile(m_File); }
+CFileOutputStream::~CFileOutputStream()
+{
+    CloseFile(m_File);
+}
 
 int32_t CFileOutputStream::Write(const void* buffer, int32_t count)
 {
@@ -119,7 +128,10 @@ int32_t CFileOutputStream::Write(const void* buffer, int32_t count)
     return done;
 }
 
-void CFileOutputStream::Close() { CloseFile(m_File); }
+void CFileOutputStream::Close()
+{
+    CloseFile(m_File);
+}
 
 int32_t CFileOutputStream::Seek(int32_t origin, int32_t offset)
 {

@@ -9,17 +9,23 @@
 
 #include <cstdint>
 
-#include "foundation/text/CString.h"
 #include "foundation/errors/IOException.h"
+#include "foundation/text/CString.h"
 
 constexpr int32_t kSeekBegin = 1;
 constexpr int32_t kSeekCurrent = 2;
 constexpr int32_t kSeekEnd = 3;
 
-inline bool IsSeekOrigin(int32_t origin) { return origin >= kSeekBegin && origin <= kSeekEnd; }
+inline bool IsSeekOrigin(int32_t origin)
+{
+    return origin >= kSeekBegin && origin <= kSeekEnd;
+}
 
 // Raises CIOException for a negative byte count.
-inline void CheckStreamCount(int32_t count) { ThrowIOExceptionIf(count < 0); }
+inline void CheckStreamCount(int32_t count)
+{
+    ThrowIOExceptionIf(count < 0);
+}
 
 class CSeekable {
 public:

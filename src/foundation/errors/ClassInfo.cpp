@@ -24,7 +24,10 @@ CClassInfo::~CClassInfo()
         list.erase(it);
 }
 
-const std::vector<CClassInfo*>& CClassInfo::GetClassList() { return ClassList(); }
+const std::vector<CClassInfo*>& CClassInfo::GetClassList()
+{
+    return ClassList();
+}
 
 // All records in one translation unit, so their order is the order written.
 #define ZM_DEFINE_CLASS_INFO(name) CClassInfo g_ClassInfo_##name(#name, 0);

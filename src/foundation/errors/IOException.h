@@ -12,7 +12,10 @@ public:
     const char16_t* GetText() const override { return u"IOLibrary Exception"; }
 };
 
-[[noreturn]] inline void ThrowIOException() { throw CIOException(); }
+[[noreturn]] inline void ThrowIOException()
+{
+    throw CIOException();
+}
 
 inline void ThrowIOExceptionIf(bool condition)
 {

@@ -20,7 +20,10 @@ void CopyCut(char16_t (&out)[CLogRecord::kTextChars + 1], const Char* text)
 
 }  // namespace
 
-void SetLogComponentFactory(LogComponentFactory factory) { g_Factory = factory; }
+void SetLogComponentFactory(LogComponentFactory factory)
+{
+    g_Factory = factory;
+}
 
 void CreateLogInterface()
 {
@@ -43,7 +46,10 @@ void ReleaseLogInterface()
     delete component;
 }
 
-bool IsLogAvailable() { return g_Log.load(std::memory_order_acquire) != nullptr; }
+bool IsLogAvailable()
+{
+    return g_Log.load(std::memory_order_acquire) != nullptr;
+}
 
 int32_t LogMessageArgs(int32_t level, const char* file, int32_t line, uint32_t category, const char16_t* format,
                        std::span<const CFormatArg> args)

@@ -87,5 +87,4 @@ void LogTrace(uint32_t category, const char16_t* format, const Args&... args)
 }
 
 // Every call site logs at level 1 with its own file and line.
-#define ZV_LOG(category, format, ...) \
-    LogMessage(1, __FILE__, __LINE__, (category), (format)__VA_OPT__(, ) __VA_ARGS__)
+#define ZV_LOG(category, format, ...) LogMessage(1, __FILE__, __LINE__, (category), (format)__VA_OPT__(, ) __VA_ARGS__)

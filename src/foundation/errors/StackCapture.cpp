@@ -19,8 +19,8 @@ constexpr int kMaxFrames = 512;
 // the text starts at the code that raised the failure.
 bool IsMachineryFrame(const char* symbol)
 {
-    static const char* const kNames[] = {"CaptureStackText", "CZVExceptionClass", "ThrowZVException",
-                                         "ThrowIfFailed", "backtrace"};
+    static const char* const kNames[] = {"CaptureStackText", "CZVExceptionClass", "ThrowZVException", "ThrowIfFailed",
+                                         "backtrace"};
     if (!symbol)
         return false;
     for (const char* name : kNames)
@@ -133,8 +133,8 @@ void CaptureStackText(char* buffer, size_t bufferSize)
         }
         leading = false;
         char entry[1024];
-        int n = std::snprintf(entry, sizeof entry, "0x%08llX %s: ", static_cast<unsigned long long>(address),
-                              moduleName);
+        int n =
+            std::snprintf(entry, sizeof entry, "0x%08llX %s: ", static_cast<unsigned long long>(address), moduleName);
         if (symbol && offset > 0)
             n += std::snprintf(entry + n, sizeof entry - n, "%s + %ld bytes", demangled ? demangled : symbol, offset);
         else if (symbol)

@@ -1,8 +1,8 @@
 // The exception of failed thread starts, joins and waits.
 #pragma once
 
-#include "foundation/text/CString.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/text/CString.h"
 
 class CThreadException : public CZevroException {
 public:

@@ -2,8 +2,9 @@
 
 #include "foundation/errors/StackCapture.h"
 
-void CZVExceptionClass::Fill(int32_t line, uint32_t code, int32_t cause)
+void CZVExceptionClass::Fill(int32_t line, uint32_t code, int32_t cause, const char* reason)
 {
+    m_Reason = reason ? reason : "";
     m_Code = code;
     m_Cause = cause;
     m_Line = line;
@@ -13,21 +14,22 @@ void CZVExceptionClass::Fill(int32_t line, uint32_t code, int32_t cause)
     CaptureStackText(m_StackText, sizeof m_StackText);
 }
 
-CZVExceptionClass::CZVExceptionClass(const char16_t* file, int32_t line, uint32_t code, int32_t cause)
+CZVExceptionClass::CZVExceptionClass(const char16_t* file, int32_t line, uint32_t code, int32_t cause,
+                                     const char* reason)
 {
     int n = 0;
     for (; file && file[n] && n < kFileChars - 1; ++n)
         m_File[n] = file[n];
     m_File[n] = 0;
-    Fill(line, code, cause);
+    Fill(line, code, cause, reason);
 }
 
-CZVExceptionClass::CZVExceptionClass(const char* file, int32_t line, uint32_t code, int32_t cause)
+CZVExceptionClass::CZVExceptionClass(const char* file, int32_t line, uint32_t code, int32_t cause, const char* reason)
 {
     // Source paths are ASCII; bytes are widened as the narrow string rule does.
     int n = 0;
     for (; file && file[n] && n < kFileChars - 1; ++n)
         m_File[n] = static_cast<char16_t>(static_cast<signed char>(file[n]) & 0xFFFF);
     m_File[n] = 0;
-    Fill(line, code, cause);
+    Fill(line, code, cause, reason);
 }

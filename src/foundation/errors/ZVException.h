@@ -5,15 +5,23 @@
 // result is negative). Codes are HRESULT-like: 0x80004005 is the generic
 // failure; module failures are 0x8004NNNN with NNNN the module's decimal number
 // written in hexadecimal; an empty owning pointer raises 0xFFFFFFFF.
+//
+// A throw may add a short static text saying why ("a name outside a parameter
+// group"): codes stay what callers and tables test, the reason tells two
+// failures of one code apart in tests and logs. Only string literals are kept.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint32_t kErrorGeneric = 0x80004005u;
 constexpr uint32_t kErrorEmptyPointer = 0xFFFFFFFFu;
 
 // The failure code of a module's decimal error number (21601 -> 0x80045461).
-constexpr uint32_t ModuleErrorCode(uint32_t decimalNumber) { return 0x80040000u | (decimalNumber & 0xFFFFu); }
+constexpr uint32_t ModuleErrorCode(uint32_t decimalNumber)
+{
+    return 0x80040000u | (decimalNumber & 0xFFFFu);
+}
 
 // Abstract base of the system's exceptions; CIOException derives from it too,
 // so a handler for CZVExceptionClass does not catch stream failures.
@@ -29,8 +37,8 @@ public:
     static constexpr int kMessageChars = 2048;
     static constexpr int kStackBytes = 1024;
 
-    CZVExceptionClass(const char16_t* file, int32_t line, uint32_t code, int32_t cause);
-    CZVExceptionClass(const char* file, int32_t line, uint32_t code, int32_t cause);
+    CZVExceptionClass(const char16_t* file, int32_t line, uint32_t code, int32_t cause, const char* reason = nullptr);
+    CZVExceptionClass(const char* file, int32_t line, uint32_t code, int32_t cause, const char* reason = nullptr);
     CZVExceptionClass(const CZVExceptionClass&) = default;
     CZVExceptionClass& operator=(const CZVExceptionClass&) = default;
     ~CZVExceptionClass() override = default;
@@ -44,9 +52,11 @@ public:
     uint32_t GetSubCode() const { return m_SubCode; }
     const char16_t* GetFile() const { return m_File; }
     const char* GetStackText() const { return m_StackText; }
+    // Why the throw happened; "" when the thrower gave no reason.
+    const char* GetReason() const { return m_Reason; }
 
 private:
-    void Fill(int32_t line, uint32_t code, int32_t cause);
+    void Fill(int32_t line, uint32_t code, int32_t cause, const char* reason);
 
     // Texts live inside the object: building and copying allocates nothing.
     char16_t m_File[kFileChars];
@@ -56,28 +66,52 @@ private:
     int32_t m_Cause;
     int32_t m_Line;
     uint32_t m_SubCode;
+    const char* m_Reason;  // static text, never freed
 };
 
-// Always throws, with cause 1. Arguments after the code are accepted and ignored.
-template <class File, class... Ignored>
-[[noreturn]] void ThrowZVException(const File* file, int32_t line, uint32_t code, const Ignored&...)
+// A reason is a string literal; anything else after the code is accepted and ignored.
+template <class T>
+constexpr const char* ReasonOf(const T&)
 {
-    throw CZVExceptionClass(file, line, code, 1);
+    return nullptr;
+}
+template <std::size_t N>
+constexpr const char* ReasonOf(const char (&text)[N])
+{
+    return text;
+}
+template <class First, class... Rest>
+constexpr const char* FirstReasonOf(const First& first, const Rest&...)
+{
+    return ReasonOf(first);
+}
+constexpr const char* FirstReasonOf()
+{
+    return nullptr;
+}
+
+// Always throws, with cause 1.
+template <class File, class... Extra>
+[[noreturn]] void ThrowZVException(const File* file, int32_t line, uint32_t code, const Extra&... extra)
+{
+    throw CZVExceptionClass(file, line, code, 1, FirstReasonOf(extra...));
 }
 
 // Throws when result is negative, keeping the result as the cause.
-template <class File, class... Ignored>
-void ThrowIfFailed(int32_t result, const File* file, int32_t line, uint32_t code, const Ignored&...)
+template <class File, class... Extra>
+void ThrowIfFailed(int32_t result, const File* file, int32_t line, uint32_t code, const Extra&... extra)
 {
     if (result < 0)
-        throw CZVExceptionClass(file, line, code, result);
+        throw CZVExceptionClass(file, line, code, result, FirstReasonOf(extra...));
 }
 
-// Throws when a condition is false.
+// ZV_THROW(code) or ZV_THROW(code, "reason"); likewise ZV_CHECK and ZV_THROW_IF_FAILED.
 #define ZV_THROW(code, ...) ThrowZVException(__FILE__, __LINE__, (code)__VA_OPT__(, ) __VA_ARGS__)
-#define ZV_THROW_IF_FAILED(result, code) ThrowIfFailed(static_cast<int32_t>(result), __FILE__, __LINE__, (code))
-#define ZV_CHECK(condition, code)                              \
-    do {                                                       \
-        if (!(condition))                                      \
-            ThrowZVException(__FILE__, __LINE__, (code));      \
+#define ZV_THROW_IF_FAILED(result, code, ...) \
+    ThrowIfFailed(static_cast<int32_t>(result), __FILE__, __LINE__, (code)__VA_OPT__(, ) __VA_ARGS__)
+// Throws when a condition is false.
+#define ZV_CHECK(condition, code, ...)                                              \
+    do {                                                                            \
+        if (!(condition))                                                           \
+            ThrowZVException(__FILE__, __LINE__, (code)__VA_OPT__(, ) __VA_ARGS__); \
     } while (0)

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/files/DesktopLauncher.h"
 #include "foundation/errors/IOException.h"
+#include "foundation/files/DesktopLauncher.h"
 #include "foundation/files/TempFiles.h"
 #include "foundation/net/URLText.h"
 

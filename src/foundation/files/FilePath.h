@@ -3,9 +3,9 @@
 // only CopyTo raises.
 #pragma once
 
-#include "foundation/text/CString.h"
 #include "foundation/files/FileEnumerator.h"
 #include "foundation/net/URL.h"
+#include "foundation/text/CString.h"
 
 class CFilePath : public CString {
 public:

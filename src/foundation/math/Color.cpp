@@ -5,7 +5,10 @@
 
 namespace {
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+float Clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+}
 
 }  // namespace
 
@@ -19,10 +22,22 @@ void CColor::Set(float r, float g, float b, float a)
     m_Red = Clamp01(r), m_Green = Clamp01(g), m_Blue = Clamp01(b), m_Alpha = Clamp01(a);
 }
 
-void CColor::SetRedInt(int32_t v) { m_Red = Clamp01(static_cast<float>(v) / m_Scale); }
-void CColor::SetGreenInt(int32_t v) { m_Green = Clamp01(static_cast<float>(v) / m_Scale); }
-void CColor::SetBlueInt(int32_t v) { m_Blue = Clamp01(static_cast<float>(v) / m_Scale); }
-void CColor::SetAlphaInt(int32_t v) { m_Alpha = Clamp01(static_cast<float>(v) / m_Scale); }
+void CColor::SetRedInt(int32_t v)
+{
+    m_Red = Clamp01(static_cast<float>(v) / m_Scale);
+}
+void CColor::SetGreenInt(int32_t v)
+{
+    m_Green = Clamp01(static_cast<float>(v) / m_Scale);
+}
+void CColor::SetBlueInt(int32_t v)
+{
+    m_Blue = Clamp01(static_cast<float>(v) / m_Scale);
+}
+void CColor::SetAlphaInt(int32_t v)
+{
+    m_Alpha = Clamp01(static_cast<float>(v) / m_Scale);
+}
 
 void CColor::SetInts(int32_t r, int32_t g, int32_t b, int32_t a)
 {
@@ -61,7 +76,10 @@ void CColor::SetRGB(uint32_t packedRGB)
     m_Blue = Clamp01(GetBValue8(packedRGB) / m_Scale);
 }
 
-uint32_t CColor::GetPackedRGBA() const { return PackRGBA(m_Red, m_Green, m_Blue, m_Alpha); }
+uint32_t CColor::GetPackedRGBA() const
+{
+    return PackRGBA(m_Red, m_Green, m_Blue, m_Alpha);
+}
 
 bool CColor::operator==(const CColor& o) const
 {
@@ -73,7 +91,10 @@ void CColor::Negative()
     m_Red = 1.0f - m_Red, m_Green = 1.0f - m_Green, m_Blue = 1.0f - m_Blue, m_Alpha = 1.0f - m_Alpha;
 }
 
-void CColor::Scale(float factor) { Set(m_Red * factor, m_Green * factor, m_Blue * factor, m_Alpha * factor); }
+void CColor::Scale(float factor)
+{
+    Set(m_Red * factor, m_Green * factor, m_Blue * factor, m_Alpha * factor);
+}
 
 void CColor::Contrast(float factor)
 {
@@ -131,8 +152,7 @@ int32_t CColor::FromString(const CString& text)
 uint32_t PackRGBA(float r, float g, float b, float a)
 {
     // Each channel keeps to its own byte even when it lies outside [0, 1].
-    return PackBytes(FloatToByte(r * 255.0), FloatToByte(g * 255.0), FloatToByte(b * 255.0),
-                     FloatToByte(a * 255.0));
+    return PackBytes(FloatToByte(r * 255.0), FloatToByte(g * 255.0), FloatToByte(b * 255.0), FloatToByte(a * 255.0));
 }
 
 uint32_t PackBytes(int32_t b0, int32_t b1, int32_t b2, int32_t b3)

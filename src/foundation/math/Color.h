@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "foundation/text/CString.h"
 #include "foundation/errors/ClassInfo.h"
+#include "foundation/text/CString.h"
 
 class CColor {
 public:
@@ -92,7 +92,19 @@ private:
 uint32_t PackRGBA(float r, float g, float b, float a);
 // b0 + b1 2^8 + b2 2^16 + b3 2^24
 uint32_t PackBytes(int32_t b0, int32_t b1, int32_t b2, int32_t b3);
-inline uint8_t GetRValue8(uint32_t packed) { return static_cast<uint8_t>(packed); }
-inline uint8_t GetGValue8(uint32_t packed) { return static_cast<uint8_t>(packed >> 8); }
-inline uint8_t GetBValue8(uint32_t packed) { return static_cast<uint8_t>(packed >> 16); }
-inline uint8_t GetAValue8(uint32_t packed) { return static_cast<uint8_t>(packed >> 24); }
+inline uint8_t GetRValue8(uint32_t packed)
+{
+    return static_cast<uint8_t>(packed);
+}
+inline uint8_t GetGValue8(uint32_t packed)
+{
+    return static_cast<uint8_t>(packed >> 8);
+}
+inline uint8_t GetBValue8(uint32_t packed)
+{
+    return static_cast<uint8_t>(packed >> 16);
+}
+inline uint8_t GetAValue8(uint32_t packed)
+{
+    return static_cast<uint8_t>(packed >> 24);
+}

@@ -26,4 +26,7 @@ constexpr uint8_t FloatToByte(double value)
 }
 
 // The integer part of value + 0.5 (rounding half up for positive values).
-constexpr int32_t FloatToIntRounded(double value) { return FloatToInt(value + 0.5); }
+constexpr int32_t FloatToIntRounded(double value)
+{
+    return FloatToInt(value + 0.5);
+}

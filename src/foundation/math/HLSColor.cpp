@@ -159,9 +159,15 @@ constexpr NamedColor kNamedColors[CHLSColor::kNameCount] = {
 
 constexpr float kOneSixtieth = 0.016666668f;
 
-int32_t ClampIndex(int32_t index) { return index < 0 ? 0 : index >= CHLSColor::kNameCount ? CHLSColor::kNameCount - 1 : index; }
+int32_t ClampIndex(int32_t index)
+{
+    return index < 0 ? 0 : index >= CHLSColor::kNameCount ? CHLSColor::kNameCount - 1 : index;
+}
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+float Clamp(float v, float lo, float hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 // One channel of the HLS to RGB conversion, 0..255 truncated.
 uint8_t HLSChannel(float m1, float m2, float hue)
@@ -186,9 +192,15 @@ uint8_t HLSChannel(float m1, float m2, float hue)
 
 CHLSColor::CHLSColor(uint8_t r, uint8_t g, uint8_t b) : m_Red(r), m_Green(g), m_Blue(b) {}
 
-CHLSColor::CHLSColor(uint32_t packed) : m_TopByte(static_cast<uint8_t>(packed >> 24)) { SetPacked(packed); }
+CHLSColor::CHLSColor(uint32_t packed) : m_TopByte(static_cast<uint8_t>(packed >> 24))
+{
+    SetPacked(packed);
+}
 
-CHLSColor::CHLSColor(const CString& hexText) { FromHex(hexText); }
+CHLSColor::CHLSColor(const CString& hexText)
+{
+    FromHex(hexText);
+}
 
 void CHLSColor::SetBytes(uint8_t r, uint8_t g, uint8_t b)
 {
@@ -197,18 +209,30 @@ void CHLSColor::SetBytes(uint8_t r, uint8_t g, uint8_t b)
     m_HLSValid = false;
 }
 
-void CHLSColor::SetRGB(uint8_t r, uint8_t g, uint8_t b) { SetBytes(r, g, b); }
+void CHLSColor::SetRGB(uint8_t r, uint8_t g, uint8_t b)
+{
+    SetBytes(r, g, b);
+}
 
 void CHLSColor::SetPacked(uint32_t packed)
 {
     SetBytes(static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed >> 16));
 }
 
-void CHLSColor::FromIndex(int32_t index) { SetPacked(kNamedColors[ClampIndex(index)].packed); }
+void CHLSColor::FromIndex(int32_t index)
+{
+    SetPacked(kNamedColors[ClampIndex(index)].packed);
+}
 
-const char* CHLSColor::NameOf(int32_t index) { return kNamedColors[ClampIndex(index)].name; }
+const char* CHLSColor::NameOf(int32_t index)
+{
+    return kNamedColors[ClampIndex(index)].name;
+}
 
-bool CHLSColor::FromHex(const CString& text) { return ParseHex(text.GetNarrowText()); }
+bool CHLSColor::FromHex(const CString& text)
+{
+    return ParseHex(text.GetNarrowText());
+}
 
 bool CHLSColor::ParseHex(const char* text)
 {
@@ -258,7 +282,7 @@ void CHLSColor::UpdateRGB() const
         m_Red = m_Green = m_Blue = FloatToByte(m_Lightness * 255.0f);
     } else {
         const float m2 = m_Lightness <= 0.5f ? m_Lightness * (1.0f + m_Saturation)
-                                              : m_Lightness + m_Saturation - m_Lightness * m_Saturation;
+                                             : m_Lightness + m_Saturation - m_Lightness * m_Saturation;
         const float m1 = 2.0f * m_Lightness - m2;
         m_Red = HLSChannel(m1, m2, m_Hue + 120.0f);
         m_Green = HLSChannel(m1, m2, m_Hue);
@@ -297,9 +321,18 @@ void CHLSColor::SetLightness(float lightness)
     m_RGBValid = false;
 }
 
-float CHLSColor::GetHue() const { return UpdateHLS(), m_Hue; }
-float CHLSColor::GetSaturation() const { return UpdateHLS(), m_Saturation; }
-float CHLSColor::GetLightness() const { return UpdateHLS(), m_Lightness; }
+float CHLSColor::GetHue() const
+{
+    return UpdateHLS(), m_Hue;
+}
+float CHLSColor::GetSaturation() const
+{
+    return UpdateHLS(), m_Saturation;
+}
+float CHLSColor::GetLightness() const
+{
+    return UpdateHLS(), m_Lightness;
+}
 
 void CHLSColor::SetRed(uint8_t v)
 {
@@ -322,9 +355,18 @@ void CHLSColor::SetBlue(uint8_t v)
     m_HLSValid = false;
 }
 
-uint8_t CHLSColor::GetRed() const { return UpdateRGB(), m_Red; }
-uint8_t CHLSColor::GetGreen() const { return UpdateRGB(), m_Green; }
-uint8_t CHLSColor::GetBlue() const { return UpdateRGB(), m_Blue; }
+uint8_t CHLSColor::GetRed() const
+{
+    return UpdateRGB(), m_Red;
+}
+uint8_t CHLSColor::GetGreen() const
+{
+    return UpdateRGB(), m_Green;
+}
+uint8_t CHLSColor::GetBlue() const
+{
+    return UpdateRGB(), m_Blue;
+}
 
 uint32_t CHLSColor::GetPacked() const
 {

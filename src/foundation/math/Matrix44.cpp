@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "foundation/math/MatrixRoutines.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/math/MatrixRoutines.h"
 
 namespace {
 
@@ -12,12 +12,18 @@ constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}
 
 }  // namespace
 
-CMatrix44::CMatrix44() { SetIdentity(); }
+CMatrix44::CMatrix44()
+{
+    SetIdentity();
+}
 
-CMatrix44::CMatrix44(const CMatrix44& other) { CopyElements(other); }
+CMatrix44::CMatrix44(const CMatrix44& other)
+{
+    CopyElements(other);
+}
 
-CMatrix44::CMatrix44(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,
-                     float m20, float m21, float m22, float m23, float m30, float m31, float m32, float m33)
+CMatrix44::CMatrix44(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
+                     float m21, float m22, float m23, float m30, float m31, float m32, float m33)
     : m_Element{m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33}
 {
 }
@@ -29,11 +35,20 @@ CMatrix44& CMatrix44::operator=(const CMatrix44& other)
     return *this;
 }
 
-void CMatrix44::CopyElements(const CMatrix44& other) { std::memmove(m_Element, other.m_Element, sizeof m_Element); }
+void CMatrix44::CopyElements(const CMatrix44& other)
+{
+    std::memmove(m_Element, other.m_Element, sizeof m_Element);
+}
 
-void CMatrix44::SetIdentity() { std::memcpy(m_Element, kIdentity, sizeof m_Element); }
+void CMatrix44::SetIdentity()
+{
+    std::memcpy(m_Element, kIdentity, sizeof m_Element);
+}
 
-void CMatrix44::Zero() { std::memset(m_Element, 0, sizeof m_Element); }
+void CMatrix44::Zero()
+{
+    std::memset(m_Element, 0, sizeof m_Element);
+}
 
 const CMatrix44& CMatrix44::Identity()
 {
@@ -152,13 +167,25 @@ void CMatrix44::SetRotation(const CVector3& radians)
     At(3, 0) = 0, At(3, 1) = 0, At(3, 2) = 0, At(3, 3) = 1;
 }
 
-void CMatrix44::Translate(const CVector3& v) { *this *= MakeTranslation(v); }
+void CMatrix44::Translate(const CVector3& v)
+{
+    *this *= MakeTranslation(v);
+}
 
-void CMatrix44::TranslateXYZ(float x, float y, float z) { Translate(CVector3(x, y, z)); }
+void CMatrix44::TranslateXYZ(float x, float y, float z)
+{
+    Translate(CVector3(x, y, z));
+}
 
-void CMatrix44::Scale(const CVector3& v) { *this *= MakeScale(v); }
+void CMatrix44::Scale(const CVector3& v)
+{
+    *this *= MakeScale(v);
+}
 
-void CMatrix44::Rotate(const CVector3& radians) { *this *= MakeRotation(radians); }
+void CMatrix44::Rotate(const CVector3& radians)
+{
+    *this *= MakeRotation(radians);
+}
 
 void CMatrix44::Transpose()
 {
@@ -170,7 +197,10 @@ void CMatrix44::Transpose()
         }
 }
 
-bool CMatrix44::IsAffine() const { return At(0, 3) == 0 && At(1, 3) == 0 && At(2, 3) == 0 && At(3, 3) == 1; }
+bool CMatrix44::IsAffine() const
+{
+    return At(0, 3) == 0 && At(1, 3) == 0 && At(2, 3) == 0 && At(3, 3) == 1;
+}
 
 float CMatrix44::InvertAffine()
 {
@@ -211,7 +241,10 @@ float CMatrix44::InvertAffine()
     return det;
 }
 
-float CMatrix44::Invert() { return IsAffine() ? InvertAffine() : 0.0f; }
+float CMatrix44::Invert()
+{
+    return IsAffine() ? InvertAffine() : 0.0f;
+}
 
 void CMatrix44::SetProjection(const bool& orthographic, const float& zNear, const float& zFar, const float& left,
                               const float& bottom, const float& right, const float& top)

@@ -94,7 +94,10 @@ private:
     float m_Element[16];
 };
 
-inline bool IsMatrixIndex(int32_t row, int32_t column) { return row >= 0 && row <= 3 && column >= 0 && column <= 3; }
+inline bool IsMatrixIndex(int32_t row, int32_t column)
+{
+    return row >= 0 && row <= 3 && column >= 0 && column <= 3;
+}
 
 // a d - b c
 float Determinant2x2(const float& a, const float& b, const float& c, const float& d);

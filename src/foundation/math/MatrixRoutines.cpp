@@ -26,12 +26,15 @@ void MultiplyMatrixLoop(const float* a, const float* b, float* out)
     }
 }
 
-#define ZM_ELEMENT(r, c)                                                                                   \
-    out[r * 4 + c] = static_cast<float>((static_cast<double>(a[r * 4 + 0]) * b[0 + c] +                   \
-                                         static_cast<double>(a[r * 4 + 1]) * b[4 + c]) +                  \
-                                        (static_cast<double>(a[r * 4 + 2]) * b[8 + c] +                   \
-                                         static_cast<double>(a[r * 4 + 3]) * b[12 + c]))
-#define ZM_ROW(r) ZM_ELEMENT(r, 0); ZM_ELEMENT(r, 1); ZM_ELEMENT(r, 2); ZM_ELEMENT(r, 3)
+#define ZM_ELEMENT(r, c)                                                                                \
+    out[r * 4 + c] = static_cast<float>(                                                                \
+        (static_cast<double>(a[r * 4 + 0]) * b[0 + c] + static_cast<double>(a[r * 4 + 1]) * b[4 + c]) + \
+        (static_cast<double>(a[r * 4 + 2]) * b[8 + c] + static_cast<double>(a[r * 4 + 3]) * b[12 + c]))
+#define ZM_ROW(r)     \
+    ZM_ELEMENT(r, 0); \
+    ZM_ELEMENT(r, 1); \
+    ZM_ELEMENT(r, 2); \
+    ZM_ELEMENT(r, 3)
 
 void MultiplyMatrixUnrolled(const float* a, const float* b, float* out)
 {
@@ -106,9 +109,8 @@ double Dot(const float* u, const float* v)
 
 }  // namespace
 
-bool IntersectRayTriangle(bool acceptFacing, bool acceptBackfacing, const CVector3& origin,
-                          const CVector3& direction, const CVector3& a, const CVector3& b, const CVector3& c,
-                          CVector3& hit, float& t)
+bool IntersectRayTriangle(bool acceptFacing, bool acceptBackfacing, const CVector3& origin, const CVector3& direction,
+                          const CVector3& a, const CVector3& b, const CVector3& c, CVector3& hit, float& t)
 {
     const float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
     const float e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
@@ -156,8 +158,7 @@ bool IntersectRayTriangle(bool acceptFacing, bool acceptBackfacing, const CVecto
     const double inverse = static_cast<float>(1.0 / det);
     const double s = (uv * wv - vv * wu) * inverse;
     const double q = (uv * wu - uu * wv) * inverse;
-    return s >= -kEdgeTolerance && s <= 1.0 + kEdgeTolerance && q >= -kEdgeTolerance &&
-           s + q <= 1.0 + kEdgeTolerance;
+    return s >= -kEdgeTolerance && s <= 1.0 + kEdgeTolerance && q >= -kEdgeTolerance && s + q <= 1.0 + kEdgeTolerance;
 }
 
 // ---------------------------------------------------------------------------

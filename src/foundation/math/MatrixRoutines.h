@@ -17,8 +17,8 @@ class CMatrix44;
 // out := a x b, each 16 floats row by row; out never aliases a or b.
 using MatrixMultiplyRoutine = void (*)(const float* a, const float* b, float* out);
 using RayTriangleRoutine = bool (*)(bool acceptFacing, bool acceptBackfacing, const CVector3& origin,
-                                    const CVector3& direction, const CVector3& a, const CVector3& b,
-                                    const CVector3& c, CVector3& hit, float& t);
+                                    const CVector3& direction, const CVector3& a, const CVector3& b, const CVector3& c,
+                                    CVector3& hit, float& t);
 // Replaces the box min..max by the box around its eight transformed corners.
 using BoxTransformRoutine = void (*)(CVector3& min, CVector3& max, const CMatrix44& matrix);
 
@@ -58,7 +58,6 @@ std::span<const CNamedMultiplyRoutine> GetMultiplyRoutines();
 // so a ray through a shared edge hits both triangles. A ray lying in the
 // plane counts as hitting at its origin (t = 0) when the origin is inside
 // the triangle.
-bool IntersectRayTriangle(bool acceptFacing, bool acceptBackfacing, const CVector3& origin,
-                          const CVector3& direction, const CVector3& a, const CVector3& b, const CVector3& c,
-                          CVector3& hit, float& t);
+bool IntersectRayTriangle(bool acceptFacing, bool acceptBackfacing, const CVector3& origin, const CVector3& direction,
+                          const CVector3& a, const CVector3& b, const CVector3& c, CVector3& hit, float& t);
 void TransformBox(CVector3& min, CVector3& max, const CMatrix44& matrix);

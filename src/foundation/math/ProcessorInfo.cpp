@@ -10,8 +10,8 @@ namespace {
 
 struct ModelRow {
     const char* vendor;
-    int32_t family;       // -1: any
-    int32_t firstModel;   // -1: any
+    int32_t family;      // -1: any
+    int32_t firstModel;  // -1: any
     int32_t lastModel;
     const char* name;
 };
@@ -92,10 +92,14 @@ int32_t IdentifyProcessor(CProcessorInfo* record)
         __cpuid(0x80000001u, eax, ebx, ecx, extended);
 
     int32_t found = 0;
-    if (features & (1u << 23)) found |= kProcessorMMX;
-    if (extended & (1u << 31)) found |= kProcessor3DNow;
-    if (features & (1u << 25)) found |= kProcessorSSE;
-    if (features & (1u << 26)) found |= kProcessorSSE2;
+    if (features & (1u << 23))
+        found |= kProcessorMMX;
+    if (extended & (1u << 31))
+        found |= kProcessor3DNow;
+    if (features & (1u << 25))
+        found |= kProcessorSSE;
+    if (features & (1u << 26))
+        found |= kProcessorSSE2;
 
     if (record) {
         std::memset(record, 0, sizeof *record);
@@ -119,7 +123,19 @@ int32_t IdentifyProcessor(CProcessorInfo* record)
 #endif
 }
 
-bool HasMMX() { return HasAll(kProcessorMMX); }
-bool HasSSE() { return HasAll(kProcessorSSE); }
-bool HasSSE2() { return HasAll(kProcessorSSE2); }
-bool Has3DNow() { return HasAll(kProcessor3DNow); }
+bool HasMMX()
+{
+    return HasAll(kProcessorMMX);
+}
+bool HasSSE()
+{
+    return HasAll(kProcessorSSE);
+}
+bool HasSSE2()
+{
+    return HasAll(kProcessorSSE2);
+}
+bool Has3DNow()
+{
+    return HasAll(kProcessor3DNow);
+}

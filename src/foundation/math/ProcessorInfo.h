@@ -11,14 +11,14 @@ constexpr int32_t kProcessor3DNow = 8;
 constexpr int32_t kProcessorAllChecks = 15;
 
 struct CProcessorInfo {
-    char vendor[13];      // the 12-character vendor text and a zero
-    char modelName[30];   // from the model table, or "Unknown"
+    char vendor[13];     // the 12-character vendor text and a zero
+    char modelName[30];  // from the model table, or "Unknown"
     int32_t family;
     int32_t model;
     int32_t stepping;
-    int32_t feature;      // sets the processor reports (kProcessor* bits)
-    int32_t osSupport;    // sets that really execute here
-    int32_t checks;       // the bits examined: always kProcessorAllChecks
+    int32_t feature;    // sets the processor reports (kProcessor* bits)
+    int32_t osSupport;  // sets that really execute here
+    int32_t checks;     // the bits examined: always kProcessorAllChecks
 };
 
 // Fills the record when one is given and returns the feature bits. Without

@@ -2,21 +2,30 @@
 
 #include "foundation/math/Matrix44.h"
 #include "foundation/math/Rotation.h"
-#include "foundation/text/ValueText.h"
 #include "foundation/math/Vector2.h"
 #include "foundation/math/Vector3.h"
+#include "foundation/text/ValueText.h"
 
 // ---------------------------------------------------------------------------
 // CVector2
 
-CString CVector2::ToString() const { return CString::Formatted(u"%.6f %.6f", x, y); }
+CString CVector2::ToString() const
+{
+    return CString::Formatted(u"%.6f %.6f", x, y);
+}
 
-int32_t CVector2::FromString(const CString& text) { return ScanNarrowForm(text, u"%f %f", &x, &y); }
+int32_t CVector2::FromString(const CString& text)
+{
+    return ScanNarrowForm(text, u"%f %f", &x, &y);
+}
 
 // ---------------------------------------------------------------------------
 // CVector3
 
-CVector3::CVector3(const CRotation& rotation) { rotation.Get(x, y, z); }
+CVector3::CVector3(const CRotation& rotation)
+{
+    rotation.Get(x, y, z);
+}
 
 CVector3& CVector3::operator+=(const CVector3& o)
 {
@@ -36,28 +45,44 @@ CVector3& CVector3::operator*=(float s)
     return *this;
 }
 
-CVector3& CVector3::operator/=(float s) { return *this *= 1.0f / s; }
+CVector3& CVector3::operator/=(float s)
+{
+    return *this *= 1.0f / s;
+}
 
 float CVector3::operator[](int32_t index) const
 {
     switch (index) {
-    case 0: return x;
-    case 1: return y;
-    case 2: return z;
-    default: return 12345.0f;
+        case 0:
+            return x;
+        case 1:
+            return y;
+        case 2:
+            return z;
+        default:
+            return 12345.0f;
     }
 }
 
-float CVector3::Dot(const CVector3& o) const { return x * o.x + y * o.y + z * o.z; }
+float CVector3::Dot(const CVector3& o) const
+{
+    return x * o.x + y * o.y + z * o.z;
+}
 
 CVector3 CVector3::Cross(const CVector3& o) const
 {
     return CVector3(y * o.z - o.y * z, o.x * z - x * o.z, o.y * x - y * o.x);
 }
 
-float CVector3::LengthSquared() const { return x * x + y * y + z * z; }
+float CVector3::LengthSquared() const
+{
+    return x * x + y * y + z * z;
+}
 
-float CVector3::Length() const { return std::sqrt(LengthSquared()); }
+float CVector3::Length() const
+{
+    return std::sqrt(LengthSquared());
+}
 
 float CVector3::DistanceSquared(const CVector3& o) const
 {
@@ -65,7 +90,10 @@ float CVector3::DistanceSquared(const CVector3& o) const
     return dx * dx + dy * dy + dz * dz;
 }
 
-float CVector3::Distance(const CVector3& o) const { return std::sqrt(DistanceSquared(o)); }
+float CVector3::Distance(const CVector3& o) const
+{
+    return std::sqrt(DistanceSquared(o));
+}
 
 CVector3& CVector3::Normalize()
 {
@@ -77,16 +105,22 @@ CVector3& CVector3::Normalize()
 
 void CVector3::SetMin(const CVector3& o)
 {
-    if (o.x < x) x = o.x;
-    if (o.y < y) y = o.y;
-    if (o.z < z) z = o.z;
+    if (o.x < x)
+        x = o.x;
+    if (o.y < y)
+        y = o.y;
+    if (o.z < z)
+        z = o.z;
 }
 
 void CVector3::SetMax(const CVector3& o)
 {
-    if (o.x > x) x = o.x;
-    if (o.y > y) y = o.y;
-    if (o.z > z) z = o.z;
+    if (o.x > x)
+        x = o.x;
+    if (o.y > y)
+        y = o.y;
+    if (o.z > z)
+        z = o.z;
 }
 
 void CVector3::Lerp(const CVector3& other, float t)
@@ -106,14 +140,23 @@ void CVector3::Transform(const CMatrix44& matrix, bool isPoint)
     z = static_cast<float>(px * m[2] + py * m[6] + pz * m[10] + w * m[14]);
 }
 
-CString CVector3::ToString() const { return CString::Formatted(u"%.6f %.6f %.6f", x, y, z); }
+CString CVector3::ToString() const
+{
+    return CString::Formatted(u"%.6f %.6f %.6f", x, y, z);
+}
 
-int32_t CVector3::FromString(const CString& text) { return ScanNarrowForm(text, u"%f %f %f", &x, &y, &z); }
+int32_t CVector3::FromString(const CString& text)
+{
+    return ScanNarrowForm(text, u"%f %f %f", &x, &y, &z);
+}
 
 // ---------------------------------------------------------------------------
 // CRotation
 
-CRotation::CRotation(float xDegrees, float yDegrees, float zDegrees) { SetDegrees(xDegrees, yDegrees, zDegrees); }
+CRotation::CRotation(float xDegrees, float yDegrees, float zDegrees)
+{
+    SetDegrees(xDegrees, yDegrees, zDegrees);
+}
 
 CRotation& CRotation::operator=(const CRotation& other)
 {
@@ -136,17 +179,29 @@ int32_t CRotation::FromString(const CString& text)
     int32_t read = ScanNarrowForm(text, u"%f %f %f", &dx, &dy, &dz);
     // Only angles that were read change: degrees -> radians -> degrees would
     // otherwise disturb the others by rounding.
-    if (read >= 1) SetXDegrees(dx);
-    if (read >= 2) SetYDegrees(dy);
-    if (read >= 3) SetZDegrees(dz);
+    if (read >= 1)
+        SetXDegrees(dx);
+    if (read >= 2)
+        SetYDegrees(dy);
+    if (read >= 3)
+        SetZDegrees(dz);
     return read;
 }
 
-bool CRotation::IsEqual(const CRotation& other) const { return x == other.x && y == other.y && z == other.z; }
+bool CRotation::IsEqual(const CRotation& other) const
+{
+    return x == other.x && y == other.y && z == other.z;
+}
 
-bool CRotation::IsEqual(const CVector3& other) const { return x == other.x && y == other.y && z == other.z; }
+bool CRotation::IsEqual(const CVector3& other) const
+{
+    return x == other.x && y == other.y && z == other.z;
+}
 
-void CRotation::Get(float& xDegrees, float& yDegrees, float& zDegrees) const { GetDegrees(xDegrees, yDegrees, zDegrees); }
+void CRotation::Get(float& xDegrees, float& yDegrees, float& zDegrees) const
+{
+    GetDegrees(xDegrees, yDegrees, zDegrees);
+}
 
 void CRotation::Set(const float& xDegrees, const float& yDegrees, const float& zDegrees)
 {

@@ -2,8 +2,8 @@
 // vertices, box corners, attribute and script values.
 #pragma once
 
-#include "foundation/text/CString.h"
 #include "foundation/errors/ClassInfo.h"
+#include "foundation/text/CString.h"
 
 class CMatrix44;
 class CRotation;
@@ -70,4 +70,7 @@ private:
 };
 
 // True for 0..3 (the script layer's own index test).
-inline bool IsAxisIndex(int32_t index) { return index >= 0 && index <= 3; }
+inline bool IsAxisIndex(int32_t index)
+{
+    return index >= 0 && index <= 3;
+}

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "foundation/bytes/FileStream.h"
-#include "foundation/net/InetInputStream.h"
 #include "foundation/bytes/MemoryIOStream.h"
+#include "foundation/net/InetInputStream.h"
 #include "foundation/net/URL.h"
 
 class CConnection {

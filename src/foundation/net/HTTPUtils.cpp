@@ -5,10 +5,10 @@
 #include <sys/socket.h>
 
 #include "foundation/bytes/FileStream.h"
-#include "foundation/net/HttpTransport.h"
 #include "foundation/errors/Log.h"
-#include "foundation/text/TextConvert.h"
+#include "foundation/net/HttpTransport.h"
 #include "foundation/net/URLText.h"
+#include "foundation/text/TextConvert.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "foundation/net/InetInputStream.h"
 
 #include "foundation/errors/Log.h"
-#include "foundation/text/TextConvert.h"
 #include "foundation/net/URLText.h"
+#include "foundation/text/TextConvert.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "foundation/net/HttpTransport.h"
 #include "foundation/bytes/Stream.h"
+#include "foundation/net/HttpTransport.h"
 #include "foundation/net/URL.h"
 
 class CInetInputStream : public CInputStream {

@@ -4,8 +4,8 @@
 //   m_TrackedObject.SetNameProvider(new CNameCallback<CModel>(this, &CModel::WriteHtmlReport));
 #pragma once
 
-#include "foundation/text/CString.h"
 #include "foundation/objects/TrackedObject.h"
+#include "foundation/text/CString.h"
 
 // A failing member report must not break the memory report of everything
 // else: an exception from the owner becomes false.

@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/values/AutoPtr.h"
-#include "foundation/text/CString.h"
 #include "foundation/objects/ListenerList.h"
+#include "foundation/text/CString.h"
+#include "foundation/values/AutoPtr.h"
 
 class CTrackedObject;
 class ITrackedObjectListener;

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/text/CString.h"
 #include "foundation/math/HLSColor.h"
 #include "foundation/settings/RegistryStore.h"
+#include "foundation/text/CString.h"
 
 // A key named by its hive and its path: what stands where the registry had a
 // key handle. The predefined roots are the hives with the empty path.

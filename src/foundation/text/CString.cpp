@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/text/TextConvert.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/text/TextConvert.h"
 
 namespace {
 
@@ -38,11 +38,20 @@ int32_t NarrowLength(const char* text)
     return static_cast<int32_t>(n);
 }
 
-char16_t Widen(char c) { return static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(c))); }
+char16_t Widen(char c)
+{
+    return static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(c)));
+}
 
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t FoldAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
-bool IsTrimmed(char16_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
+bool IsTrimmed(char16_t c)
+{
+    return c == 9 || c == 10 || c == 13 || c == 32;
+}
 
 }  // namespace
 
@@ -74,7 +83,10 @@ char16_t* CString::NewBlock(int32_t length)
     return text;
 }
 
-const char16_t* CString::EmptyText() { return g_EmptyBlock.text; }
+const char16_t* CString::EmptyText()
+{
+    return g_EmptyBlock.text;
+}
 
 void CString::FreeCaches() const
 {
@@ -104,7 +116,10 @@ void CString::Release()
     FreeCaches();
 }
 
-int32_t CString::GetShareCount() const { return GetLength() == 0 ? 0 : Header()->refCount.load(); }
+int32_t CString::GetShareCount() const
+{
+    return GetLength() == 0 ? 0 : Header()->refCount.load();
+}
 
 int32_t CString::GetCapacity() const
 {
@@ -116,13 +131,25 @@ int32_t CString::GetCapacity() const
 
 CString::CString() : m_Text(g_EmptyBlock.text) {}
 
-CString::CString(const char16_t* text, int32_t length) : m_Text(g_EmptyBlock.text) { Assign(text, length); }
+CString::CString(const char16_t* text, int32_t length) : m_Text(g_EmptyBlock.text)
+{
+    Assign(text, length);
+}
 
-CString::CString(const char* text, int32_t length) : m_Text(g_EmptyBlock.text) { AssignNarrow(text, length); }
+CString::CString(const char* text, int32_t length) : m_Text(g_EmptyBlock.text)
+{
+    AssignNarrow(text, length);
+}
 
-CString::CString(char c) : m_Text(g_EmptyBlock.text) { AppendWideChar(Widen(c)); }
+CString::CString(char c) : m_Text(g_EmptyBlock.text)
+{
+    AppendWideChar(Widen(c));
+}
 
-CString::CString(char16_t c) : m_Text(g_EmptyBlock.text) { AppendWideChar(c); }
+CString::CString(char16_t c) : m_Text(g_EmptyBlock.text)
+{
+    AppendWideChar(c);
+}
 
 CString::CString(const std::u16string& text) : m_Text(g_EmptyBlock.text)
 {
@@ -616,7 +643,10 @@ bool CString::EqualsCase(const CString& other) const
     return m_Text == other.m_Text || EqualsText(other.m_Text, other.GetLength(), true);
 }
 
-bool CString::EqualsWide(const char16_t* text) const { return EqualsText(text, kToTerminator, true); }
+bool CString::EqualsWide(const char16_t* text) const
+{
+    return EqualsText(text, kToTerminator, true);
+}
 
 bool CString::EqualsNarrow(const char* text) const
 {
@@ -659,7 +689,10 @@ char* WideToMultiByteText(char* out, const char16_t* text, int32_t bufferSize, u
     return out;
 }
 
-std::u16string AnsiToWide(const char* text) { return text ? Utf8ToUtf16(text, std::strlen(text)) : std::u16string(); }
+std::u16string AnsiToWide(const char* text)
+{
+    return text ? Utf8ToUtf16(text, std::strlen(text)) : std::u16string();
+}
 
 void WidenAsciiText(const char* text, int32_t count, char16_t* out)
 {

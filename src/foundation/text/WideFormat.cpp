@@ -1,13 +1,13 @@
 #include "foundation/text/WideFormat.h"
 
+#include <locale.h>
 #include <algorithm>
-#include <clocale>
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 #include "foundation/math/FloatToInt.h"
 #include "foundation/text/TextConvert.h"
@@ -69,13 +69,20 @@ void AppendNumber(std::u16string& out, const Spec& spec, const CFormatArg& arg)
     char fmt[32];
     char* f = fmt;
     *f++ = '%';
-    if (spec.left) *f++ = '-';
-    if (spec.plus) *f++ = '+';
-    if (spec.space) *f++ = ' ';
-    if (spec.alt) *f++ = '#';
-    if (spec.zero) *f++ = '0';
-    if (spec.width >= 0) f += std::snprintf(f, 12, "%d", spec.width);
-    if (spec.precision >= 0) f += std::snprintf(f, 13, ".%d", spec.precision);
+    if (spec.left)
+        *f++ = '-';
+    if (spec.plus)
+        *f++ = '+';
+    if (spec.space)
+        *f++ = ' ';
+    if (spec.alt)
+        *f++ = '#';
+    if (spec.zero)
+        *f++ = '0';
+    if (spec.width >= 0)
+        f += std::snprintf(f, 12, "%d", spec.width);
+    if (spec.precision >= 0)
+        f += std::snprintf(f, 13, ".%d", spec.precision);
 
     char buf[512];
     char conv = static_cast<char>(spec.conv);
@@ -98,22 +105,22 @@ void AppendNumber(std::u16string& out, const Spec& spec, const CFormatArg& arg)
         int64_t s = arg.AsSigned();
         uint64_t u = arg.AsUnsigned();
         switch (spec.size) {
-        case Size::Char:
-            s = static_cast<signed char>(s);
-            u = static_cast<unsigned char>(u);
-            break;
-        case Size::Short:
-            s = static_cast<int16_t>(s);
-            u = static_cast<uint16_t>(u);
-            break;
-        case Size::LongLong:
-        case Size::Int64:
-        case Size::SizeT:
-            break;
-        default:
-            s = static_cast<int32_t>(s);
-            u = static_cast<uint32_t>(u);
-            break;
+            case Size::Char:
+                s = static_cast<signed char>(s);
+                u = static_cast<unsigned char>(u);
+                break;
+            case Size::Short:
+                s = static_cast<int16_t>(s);
+                u = static_cast<uint16_t>(u);
+                break;
+            case Size::LongLong:
+            case Size::Int64:
+            case Size::SizeT:
+                break;
+            default:
+                s = static_cast<int32_t>(s);
+                u = static_cast<uint32_t>(u);
+                break;
         }
         *f++ = 'l';
         *f++ = 'l';
@@ -159,39 +166,42 @@ void AppendChar(std::u16string& out, const Spec& spec, const CFormatArg& arg, bo
     AppendPadded(out, std::u16string(1, c), spec);
 }
 
-bool IsNumericKind(const CFormatArg& a) { return !a.IsText(); }
+bool IsNumericKind(const CFormatArg& a)
+{
+    return !a.IsText();
+}
 
 }  // namespace
 
 int64_t CFormatArg::AsSigned() const
 {
     switch (m_Kind) {
-    case Kind::Signed:
-        return m_Signed;
-    case Kind::Unsigned:
-        return static_cast<int64_t>(m_Unsigned);
-    case Kind::Double:
-        if (std::isnan(m_Double) || m_Double >= 9.2e18 || m_Double <= -9.2e18)
-            return INT64_MIN;
-        return static_cast<int64_t>(m_Double);
-    case Kind::Pointer:
-        return static_cast<int64_t>(reinterpret_cast<uintptr_t>(m_Pointer));
-    default:
-        return 0;
+        case Kind::Signed:
+            return m_Signed;
+        case Kind::Unsigned:
+            return static_cast<int64_t>(m_Unsigned);
+        case Kind::Double:
+            if (std::isnan(m_Double) || m_Double >= 9.2e18 || m_Double <= -9.2e18)
+                return INT64_MIN;
+            return static_cast<int64_t>(m_Double);
+        case Kind::Pointer:
+            return static_cast<int64_t>(reinterpret_cast<uintptr_t>(m_Pointer));
+        default:
+            return 0;
     }
 }
 
 double CFormatArg::AsDouble() const
 {
     switch (m_Kind) {
-    case Kind::Double:
-        return m_Double;
-    case Kind::Signed:
-        return static_cast<double>(m_Signed);
-    case Kind::Unsigned:
-        return static_cast<double>(m_Unsigned);
-    default:
-        return 0.0;
+        case Kind::Double:
+            return m_Double;
+        case Kind::Signed:
+            return static_cast<double>(m_Signed);
+        case Kind::Unsigned:
+            return static_cast<double>(m_Unsigned);
+        default:
+            return 0.0;
     }
 }
 
@@ -219,12 +229,18 @@ std::u16string FormatWideArgs(const char16_t* format, std::span<const CFormatArg
         }
         Spec spec;
         for (;; ++p) {
-            if (*p == u'-') spec.left = true;
-            else if (*p == u'+') spec.plus = true;
-            else if (*p == u' ') spec.space = true;
-            else if (*p == u'#') spec.alt = true;
-            else if (*p == u'0') spec.zero = true;
-            else break;
+            if (*p == u'-')
+                spec.left = true;
+            else if (*p == u'+')
+                spec.plus = true;
+            else if (*p == u' ')
+                spec.space = true;
+            else if (*p == u'#')
+                spec.alt = true;
+            else if (*p == u'0')
+                spec.zero = true;
+            else
+                break;
         }
         if (*p == u'*') {
             const CFormatArg* a = take();
@@ -285,50 +301,64 @@ std::u16string FormatWideArgs(const char16_t* format, std::span<const CFormatArg
         }
         ++p;
         switch (spec.conv) {
-        case u'd': case u'i': case u'u': case u'o': case u'x': case u'X':
-        case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'a': case u'A': {
-            const CFormatArg* a = take();
-            if (a && IsNumericKind(*a))
-                AppendNumber(out, spec, *a);
-            else
-                out += u"<?>";
-            break;
-        }
-        case u's': case u'S': {
-            const CFormatArg* a = take();
-            if (a)
-                AppendText(out, spec, *a, spec.conv == u'S' || spec.size == Size::Short);
-            else
-                out += u"<?>";
-            break;
-        }
-        case u'c': case u'C': {
-            const CFormatArg* a = take();
-            if (a && IsNumericKind(*a))
-                AppendChar(out, spec, *a, spec.conv == u'C' || spec.size == Size::Short);
-            else
-                out += u"<?>";
-            break;
-        }
-        case u'p': {
-            const CFormatArg* a = take();
-            Spec hex = spec;
-            hex.conv = u'X';
-            hex.size = Size::Int64;
-            hex.width = 16;
-            hex.zero = true;
-            if (a)
-                AppendNumber(out, hex, *a);
-            else
-                out += u"<?>";
-            break;
-        }
-        case u'n':
-            take();  // never written through: a format must not store anything
-            break;
-        default:  // unknown conversion: copy the text as it stands
-            out.append(specStart, static_cast<size_t>(p - specStart));
-            break;
+            case u'd':
+            case u'i':
+            case u'u':
+            case u'o':
+            case u'x':
+            case u'X':
+            case u'f':
+            case u'F':
+            case u'e':
+            case u'E':
+            case u'g':
+            case u'G':
+            case u'a':
+            case u'A': {
+                const CFormatArg* a = take();
+                if (a && IsNumericKind(*a))
+                    AppendNumber(out, spec, *a);
+                else
+                    out += u"<?>";
+                break;
+            }
+            case u's':
+            case u'S': {
+                const CFormatArg* a = take();
+                if (a)
+                    AppendText(out, spec, *a, spec.conv == u'S' || spec.size == Size::Short);
+                else
+                    out += u"<?>";
+                break;
+            }
+            case u'c':
+            case u'C': {
+                const CFormatArg* a = take();
+                if (a && IsNumericKind(*a))
+                    AppendChar(out, spec, *a, spec.conv == u'C' || spec.size == Size::Short);
+                else
+                    out += u"<?>";
+                break;
+            }
+            case u'p': {
+                const CFormatArg* a = take();
+                Spec hex = spec;
+                hex.conv = u'X';
+                hex.size = Size::Int64;
+                hex.width = 16;
+                hex.zero = true;
+                if (a)
+                    AppendNumber(out, hex, *a);
+                else
+                    out += u"<?>";
+                break;
+            }
+            case u'n':
+                take();  // never written through: a format must not store anything
+                break;
+            default:  // unknown conversion: copy the text as it stands
+                out.append(specStart, static_cast<size_t>(p - specStart));
+                break;
         }
     }
     return out;
@@ -339,7 +369,10 @@ std::u16string FormatWideArgs(const char16_t* format, std::span<const CFormatArg
 
 namespace {
 
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
+bool IsSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+}
 
 void Store(const CScanArg& target, long long si, unsigned long long ui, double d, bool fromFloat)
 {
@@ -356,23 +389,41 @@ void Store(const CScanArg& target, long long si, unsigned long long ui, double d
         d = static_cast<double>(si);
     }
     switch (target.GetKind()) {
-    case CScanArg::Kind::Int16: *static_cast<int16_t*>(t) = static_cast<int16_t>(si); break;
-    case CScanArg::Kind::UInt16: *static_cast<uint16_t*>(t) = static_cast<uint16_t>(ui); break;
-    case CScanArg::Kind::Int32: *static_cast<int32_t*>(t) = static_cast<int32_t>(si); break;
-    case CScanArg::Kind::UInt32: *static_cast<uint32_t*>(t) = static_cast<uint32_t>(ui); break;
-    case CScanArg::Kind::Int64: *static_cast<int64_t*>(t) = si; break;
-    case CScanArg::Kind::UInt64: *static_cast<uint64_t*>(t) = ui; break;
-    case CScanArg::Kind::Float:
-        // Beyond float's range a cast is undefined: saturate to infinity as the parser would.
-        if (d > FLT_MAX)
-            d = HUGE_VAL;
-        else if (d < -FLT_MAX)
-            d = -HUGE_VAL;
-        *static_cast<float*>(t) = static_cast<float>(d);
-        break;
-    case CScanArg::Kind::Double: *static_cast<double*>(t) = d; break;
-    case CScanArg::Kind::Char: *static_cast<char16_t*>(t) = static_cast<char16_t>(si); break;
-    case CScanArg::Kind::Text: *static_cast<std::u16string*>(t) = Utf8ToUtf16(std::to_string(si)); break;
+        case CScanArg::Kind::Int16:
+            *static_cast<int16_t*>(t) = static_cast<int16_t>(si);
+            break;
+        case CScanArg::Kind::UInt16:
+            *static_cast<uint16_t*>(t) = static_cast<uint16_t>(ui);
+            break;
+        case CScanArg::Kind::Int32:
+            *static_cast<int32_t*>(t) = static_cast<int32_t>(si);
+            break;
+        case CScanArg::Kind::UInt32:
+            *static_cast<uint32_t*>(t) = static_cast<uint32_t>(ui);
+            break;
+        case CScanArg::Kind::Int64:
+            *static_cast<int64_t*>(t) = si;
+            break;
+        case CScanArg::Kind::UInt64:
+            *static_cast<uint64_t*>(t) = ui;
+            break;
+        case CScanArg::Kind::Float:
+            // Beyond float's range a cast is undefined: saturate to infinity as the parser would.
+            if (d > FLT_MAX)
+                d = HUGE_VAL;
+            else if (d < -FLT_MAX)
+                d = -HUGE_VAL;
+            *static_cast<float*>(t) = static_cast<float>(d);
+            break;
+        case CScanArg::Kind::Double:
+            *static_cast<double*>(t) = d;
+            break;
+        case CScanArg::Kind::Char:
+            *static_cast<char16_t*>(t) = static_cast<char16_t>(si);
+            break;
+        case CScanArg::Kind::Text:
+            *static_cast<std::u16string*>(t) = Utf8ToUtf16(std::to_string(si));
+            break;
     }
 }
 

@@ -42,12 +42,13 @@ public:
     CFormatArg(const void* v) : m_Kind(Kind::Pointer), m_Pointer(v) {}
     // Any text object that hands out its UTF-16 text (CString does).
     template <class T>
-        requires requires(const T& t) {
-            { t.GetText() } -> std::convertible_to<const char16_t*>;
-        }
-    CFormatArg(const T& text) : m_Kind(Kind::WideText), m_Wide(text.GetText())
+    requires requires(const T& t)
     {
+        {
+            t.GetText()
+            } -> std::convertible_to<const char16_t*>;
     }
+    CFormatArg(const T& text) : m_Kind(Kind::WideText), m_Wide(text.GetText()) {}
 
     Kind GetKind() const { return m_Kind; }
     int64_t AsSigned() const;

@@ -13,7 +13,7 @@ constexpr ComponentTypeInfo kTable[] = {
     {kTypeCamera, u"Camera", kEveryNode},
     {kTypeGroup, u"Group", kEveryNode},
     {kTypeImage, u"Image", 0x10},  // material only
-    {kTypeLayer, u"Layer", 0x1},  // scene only
+    {kTypeLayer, u"Layer", 0x1},   // scene only
     {kTypeLight, u"Light", kEveryNode},
     {kTypeMaterial, u"Material", 0x8},  // model only
     {kTypeModel, u"Model", kEveryNode},

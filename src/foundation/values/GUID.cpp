@@ -1,7 +1,7 @@
 #include "foundation/values/GUID.h"
 
-#include "foundation/values/GuidGenerator.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/values/GuidGenerator.h"
 
 namespace {
 
@@ -26,7 +26,10 @@ CGUID::CGUID(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3)
     StoreWord(Data4 + 4, word3);
 }
 
-int32_t CGUID::Create() { return GetGuidGenerator().Generate(*this); }
+int32_t CGUID::Create()
+{
+    return GetGuidGenerator().Generate(*this);
+}
 
 bool CGUID::operator==(const CGUID& other) const
 {
@@ -59,16 +62,24 @@ size_t CGUIDHash::operator()(const CGUID& id) const
     return static_cast<size_t>(h ^ (h >> 32));
 }
 
-bool CGUID::IsNull() const { return *this == CGUID(); }
+bool CGUID::IsNull() const
+{
+    return *this == CGUID();
+}
 
 uint32_t CGUID::GetWord(int index) const
 {
     switch (index) {
-    case 0: return Data1;
-    case 1: return static_cast<uint32_t>(Data2) | static_cast<uint32_t>(Data3) << 16;
-    case 2: return LoadWord(Data4);
-    case 3: return LoadWord(Data4 + 4);
-    default: ZV_THROW(kErrorGeneric);
+        case 0:
+            return Data1;
+        case 1:
+            return static_cast<uint32_t>(Data2) | static_cast<uint32_t>(Data3) << 16;
+        case 2:
+            return LoadWord(Data4);
+        case 3:
+            return LoadWord(Data4 + 4);
+        default:
+            ZV_THROW(kErrorGeneric);
     }
 }
 
@@ -89,7 +100,10 @@ CString CGUID::ToString() const
                               Data4[1], Data4[2], Data4[3], Data4[4], Data4[5], Data4[6], Data4[7]);
 }
 
-CGUID CGUID::FromString(const CString& text) { return FromText(text.GetText()); }
+CGUID CGUID::FromString(const CString& text)
+{
+    return FromText(text.GetText());
+}
 
 CGUID CGUID::FromText(const char16_t* text)
 {

@@ -40,7 +40,10 @@ CScopedGuidGenerator::CScopedGuidGenerator(IGuidGenerator& generator)
 {
 }
 
-CScopedGuidGenerator::~CScopedGuidGenerator() { g_Installed.store(m_Previous, std::memory_order_release); }
+CScopedGuidGenerator::~CScopedGuidGenerator()
+{
+    g_Installed.store(m_Previous, std::memory_order_release);
+}
 
 int32_t CSequentialGuidGenerator::Generate(CGUID& out)
 {

@@ -35,14 +35,29 @@ inline void Step(F f, uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t 
     a = b + std::rotl(a + f(b, c, d) + x + t, s);
 }
 
-inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }  // (x & y) | (~x & z)
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }  // (x & z) | (y & ~z)
-inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
-inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+inline uint32_t F(uint32_t x, uint32_t y, uint32_t z)
+{
+    return z ^ (x & (y ^ z));
+}  // (x & y) | (~x & z)
+inline uint32_t G(uint32_t x, uint32_t y, uint32_t z)
+{
+    return y ^ (z & (x ^ y));
+}  // (x & z) | (y & ~z)
+inline uint32_t H(uint32_t x, uint32_t y, uint32_t z)
+{
+    return x ^ y ^ z;
+}
+inline uint32_t I(uint32_t x, uint32_t y, uint32_t z)
+{
+    return y ^ (x | ~z);
+}
 
 }  // namespace
 
-MD5::MD5() { init(); }
+MD5::MD5()
+{
+    init();
+}
 
 MD5::MD5(FILE* file)
 {
@@ -135,7 +150,8 @@ void MD5::finalize()
 bool MD5::CheckFinalizedForDigest(const char* caller) const
 {
     if (!m_Finalized)
-        std::cerr << caller << ":  Can't get digest if you haven't " << "finalized the digest!" << std::endl;
+        std::cerr << caller << ":  Can't get digest if you haven't "
+                  << "finalized the digest!" << std::endl;
     return m_Finalized;
 }
 
@@ -159,7 +175,10 @@ std::string MD5::hex_digest() const
     return text;
 }
 
-std::ostream& operator<<(std::ostream& stream, const MD5& digest) { return stream << digest.hex_digest(); }
+std::ostream& operator<<(std::ostream& stream, const MD5& digest)
+{
+    return stream << digest.hex_digest();
+}
 
 void MD5::Transform(const uint8_t block[64])
 {

@@ -15,11 +15,20 @@ int32_t ZVList::Add(const CString& item)
     return GetCount() - 1;
 }
 
-const CString& ZVList::At(int32_t index) const { return m_Items[CheckedIndex(index)]; }
+const CString& ZVList::At(int32_t index) const
+{
+    return m_Items[CheckedIndex(index)];
+}
 
-void ZVList::SetAt(int32_t index, const CString& item) { m_Items[CheckedIndex(index)] = item; }
+void ZVList::SetAt(int32_t index, const CString& item)
+{
+    m_Items[CheckedIndex(index)] = item;
+}
 
-void ZVList::RemoveAt(int32_t index) { m_Items.erase(m_Items.begin() + static_cast<ptrdiff_t>(CheckedIndex(index))); }
+void ZVList::RemoveAt(int32_t index)
+{
+    m_Items.erase(m_Items.begin() + static_cast<ptrdiff_t>(CheckedIndex(index)));
+}
 
 bool ZVList::operator==(const ZVList& other) const
 {

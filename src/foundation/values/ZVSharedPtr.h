@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "foundation/values/AutoPtr.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/values/AutoPtr.h"
 
 // Ends the process: a count went below zero, so some handle was released
 // twice and the object may already be gone.

@@ -10,7 +10,10 @@
     if (m_Type != (kind))     \
     ZV_THROW(kErrorGeneric)
 
-CAttribute::CAttribute(const CAttributeList& value) { SetAttributeList(value); }
+CAttribute::CAttribute(const CAttributeList& value)
+{
+    SetAttributeList(value);
+}
 
 // ---------------------------------------------------------------------------
 // Storing
@@ -63,15 +66,42 @@ void CAttribute::SetHeap(int32_t type, const T& value)
     m_Type = type;
 }
 
-void CAttribute::SetColor(const CColor& value) { SetHeap(ECOLOR, value); }
-void CAttribute::SetRotation(const CRotation& value) { SetHeap(EROTATION, value); }
-void CAttribute::SetVector2(const CVector2& value) { SetHeap(EVECTOR2, value); }
-void CAttribute::SetVector3(const CVector3& value) { SetHeap(EVECTOR3, value); }
-void CAttribute::SetGuid(const CGUID& value) { SetHeap(EGUID, value); }
-void CAttribute::SetString(const CString& value) { SetHeap(ESTRING, value); }
-void CAttribute::SetDataList(const ZVList& value) { SetHeap(EDATALIST, value); }
-void CAttribute::SetEventSource(const CNamedGUID& value) { SetHeap(EEVENTSOURCE, value); }
-void CAttribute::SetAttributeList(const CAttributeList& value) { SetHeap(EATTRIBUTELIST, value); }
+void CAttribute::SetColor(const CColor& value)
+{
+    SetHeap(ECOLOR, value);
+}
+void CAttribute::SetRotation(const CRotation& value)
+{
+    SetHeap(EROTATION, value);
+}
+void CAttribute::SetVector2(const CVector2& value)
+{
+    SetHeap(EVECTOR2, value);
+}
+void CAttribute::SetVector3(const CVector3& value)
+{
+    SetHeap(EVECTOR3, value);
+}
+void CAttribute::SetGuid(const CGUID& value)
+{
+    SetHeap(EGUID, value);
+}
+void CAttribute::SetString(const CString& value)
+{
+    SetHeap(ESTRING, value);
+}
+void CAttribute::SetDataList(const ZVList& value)
+{
+    SetHeap(EDATALIST, value);
+}
+void CAttribute::SetEventSource(const CNamedGUID& value)
+{
+    SetHeap(EEVENTSOURCE, value);
+}
+void CAttribute::SetAttributeList(const CAttributeList& value)
+{
+    SetHeap(EATTRIBUTELIST, value);
+}
 
 // Handles re-point: the value object behind them is never copied.
 template <class Handle>
@@ -87,37 +117,91 @@ void CAttribute::SetHandle(int32_t type, const Handle& value)
     m_Type = type;
 }
 
-void CAttribute::SetDataBuffer(const CSharedDataBuffer& value) { SetHandle(EDATABUFFER, value); }
-void CAttribute::SetSharedVector2(const CSharedVector2& value) { SetHandle(ESHAREDVECTOR2, value); }
-void CAttribute::SetSharedVector3(const CSharedVector3& value) { SetHandle(ESHAREDVECTOR3, value); }
-void CAttribute::SetSharedColor(const CSharedColor& value) { SetHandle(ESHAREDCOLOR, value); }
-void CAttribute::SetSharedRotation(const CSharedRotation& value) { SetHandle(ESHAREDROTATION, value); }
+void CAttribute::SetDataBuffer(const CSharedDataBuffer& value)
+{
+    SetHandle(EDATABUFFER, value);
+}
+void CAttribute::SetSharedVector2(const CSharedVector2& value)
+{
+    SetHandle(ESHAREDVECTOR2, value);
+}
+void CAttribute::SetSharedVector3(const CSharedVector3& value)
+{
+    SetHandle(ESHAREDVECTOR3, value);
+}
+void CAttribute::SetSharedColor(const CSharedColor& value)
+{
+    SetHandle(ESHAREDCOLOR, value);
+}
+void CAttribute::SetSharedRotation(const CSharedRotation& value)
+{
+    SetHandle(ESHAREDROTATION, value);
+}
 
 CAttribute& CAttribute::operator=(const CAttribute& other)
 {
     if (this == &other)
         return *this;
     switch (other.m_Type) {
-    case EEMPTY: Clear(); break;
-    case ELONG: SetLong(other.m_Payload.longValue); break;
-    case EFLOAT: SetFloat(other.m_Payload.floatValue); break;
-    case EBOOLEAN: SetBool(other.m_Payload.boolValue); break;
-    case ESHORT: SetShort(other.m_Payload.shortValue); break;
-    case EVECTOR2: SetVector2(other.Payload<CVector2>()); break;
-    case EVECTOR3: SetVector3(other.Payload<CVector3>()); break;
-    case EROTATION: SetRotation(other.Payload<CRotation>()); break;
-    case ECOLOR: SetColor(other.Payload<CColor>()); break;
-    case ESTRING: SetString(other.Payload<CString>()); break;
-    case EGUID: SetGuid(other.Payload<CGUID>()); break;
-    case EDATALIST: SetDataList(other.Payload<ZVList>()); break;
-    case EEVENTSOURCE: SetEventSource(other.Payload<CNamedGUID>()); break;
-    case EDATABUFFER: SetDataBuffer(other.Payload<CSharedDataBuffer>()); break;
-    case ESHAREDVECTOR2: SetSharedVector2(other.Payload<CSharedVector2>()); break;
-    case ESHAREDVECTOR3: SetSharedVector3(other.Payload<CSharedVector3>()); break;
-    case ESHAREDCOLOR: SetSharedColor(other.Payload<CSharedColor>()); break;
-    case ESHAREDROTATION: SetSharedRotation(other.Payload<CSharedRotation>()); break;
-    case EATTRIBUTELIST: SetAttributeList(other.Payload<CAttributeList>()); break;
-    default: ZV_THROW(kErrorGeneric);
+        case EEMPTY:
+            Clear();
+            break;
+        case ELONG:
+            SetLong(other.m_Payload.longValue);
+            break;
+        case EFLOAT:
+            SetFloat(other.m_Payload.floatValue);
+            break;
+        case EBOOLEAN:
+            SetBool(other.m_Payload.boolValue);
+            break;
+        case ESHORT:
+            SetShort(other.m_Payload.shortValue);
+            break;
+        case EVECTOR2:
+            SetVector2(other.Payload<CVector2>());
+            break;
+        case EVECTOR3:
+            SetVector3(other.Payload<CVector3>());
+            break;
+        case EROTATION:
+            SetRotation(other.Payload<CRotation>());
+            break;
+        case ECOLOR:
+            SetColor(other.Payload<CColor>());
+            break;
+        case ESTRING:
+            SetString(other.Payload<CString>());
+            break;
+        case EGUID:
+            SetGuid(other.Payload<CGUID>());
+            break;
+        case EDATALIST:
+            SetDataList(other.Payload<ZVList>());
+            break;
+        case EEVENTSOURCE:
+            SetEventSource(other.Payload<CNamedGUID>());
+            break;
+        case EDATABUFFER:
+            SetDataBuffer(other.Payload<CSharedDataBuffer>());
+            break;
+        case ESHAREDVECTOR2:
+            SetSharedVector2(other.Payload<CSharedVector2>());
+            break;
+        case ESHAREDVECTOR3:
+            SetSharedVector3(other.Payload<CSharedVector3>());
+            break;
+        case ESHAREDCOLOR:
+            SetSharedColor(other.Payload<CSharedColor>());
+            break;
+        case ESHAREDROTATION:
+            SetSharedRotation(other.Payload<CSharedRotation>());
+            break;
+        case EATTRIBUTELIST:
+            SetAttributeList(other.Payload<CAttributeList>());
+            break;
+        default:
+            ZV_THROW(kErrorGeneric);
     }
     return *this;
 }
@@ -129,21 +213,50 @@ void CAttribute::Clear()
     void* object = inlineKind ? nullptr : m_Payload.object;
     m_Payload.object = nullptr;
     switch (type) {
-    case EVECTOR2: delete static_cast<CVector2*>(object); break;
-    case EVECTOR3: delete static_cast<CVector3*>(object); break;
-    case EROTATION: delete static_cast<CRotation*>(object); break;
-    case ECOLOR: delete static_cast<CColor*>(object); break;
-    case ESTRING: delete static_cast<CString*>(object); break;
-    case EGUID: delete static_cast<CGUID*>(object); break;
-    case EDATALIST: delete static_cast<ZVList*>(object); break;
-    case EEVENTSOURCE: delete static_cast<CNamedGUID*>(object); break;
-    case EDATABUFFER: delete static_cast<CSharedDataBuffer*>(object); break;
-    case ESHAREDVECTOR2: delete static_cast<CSharedVector2*>(object); break;
-    case ESHAREDVECTOR3: delete static_cast<CSharedVector3*>(object); break;
-    case ESHAREDCOLOR: delete static_cast<CSharedColor*>(object); break;
-    case ESHAREDROTATION: delete static_cast<CSharedRotation*>(object); break;
-    case EATTRIBUTELIST: delete static_cast<CAttributeList*>(object); break;
-    default: break;  // inline kinds own nothing
+        case EVECTOR2:
+            delete static_cast<CVector2*>(object);
+            break;
+        case EVECTOR3:
+            delete static_cast<CVector3*>(object);
+            break;
+        case EROTATION:
+            delete static_cast<CRotation*>(object);
+            break;
+        case ECOLOR:
+            delete static_cast<CColor*>(object);
+            break;
+        case ESTRING:
+            delete static_cast<CString*>(object);
+            break;
+        case EGUID:
+            delete static_cast<CGUID*>(object);
+            break;
+        case EDATALIST:
+            delete static_cast<ZVList*>(object);
+            break;
+        case EEVENTSOURCE:
+            delete static_cast<CNamedGUID*>(object);
+            break;
+        case EDATABUFFER:
+            delete static_cast<CSharedDataBuffer*>(object);
+            break;
+        case ESHAREDVECTOR2:
+            delete static_cast<CSharedVector2*>(object);
+            break;
+        case ESHAREDVECTOR3:
+            delete static_cast<CSharedVector3*>(object);
+            break;
+        case ESHAREDCOLOR:
+            delete static_cast<CSharedColor*>(object);
+            break;
+        case ESHAREDROTATION:
+            delete static_cast<CSharedRotation*>(object);
+            break;
+        case EATTRIBUTELIST:
+            delete static_cast<CAttributeList*>(object);
+            break;
+        default:
+            break;  // inline kinds own nothing
     }
 }
 
@@ -153,9 +266,9 @@ void CAttribute::Clear()
 const char16_t* CAttribute::TypeName(int32_t type)
 {
     static const char16_t* const kNames[] = {
-        u"ELONG",    u"EFLOAT",       u"EBOOLEAN",       u"EVECTOR2",       u"EVECTOR3",       u"EROTATION",
-        u"ECOLOR",   u"ESTRING",      u"EGUID",          u"EDATALIST",      u"EEVENTSOURCE",   u"EDATABUFFER",
-        u"ESHORT",   u"ESHAREDVECTOR2", u"ESHAREDVECTOR3", u"ESHAREDCOLOR", u"ESHAREDROTATION", u"EATTRIBUTELIST",
+        u"ELONG",  u"EFLOAT",         u"EBOOLEAN",       u"EVECTOR2",     u"EVECTOR3",        u"EROTATION",
+        u"ECOLOR", u"ESTRING",        u"EGUID",          u"EDATALIST",    u"EEVENTSOURCE",    u"EDATABUFFER",
+        u"ESHORT", u"ESHAREDVECTOR2", u"ESHAREDVECTOR3", u"ESHAREDCOLOR", u"ESHAREDROTATION", u"EATTRIBUTELIST",
     };
     if (type < ELONG || type > kLastAttributeType)
         return u"UNKNOWN";
@@ -270,7 +383,10 @@ CAttributeList& CAttribute::RefAttributeList()
     return Payload<CAttributeList>();
 }
 
-CAttributeList CAttribute::GetAttributeList() const { return RefAttributeList(); }
+CAttributeList CAttribute::GetAttributeList() const
+{
+    return RefAttributeList();
+}
 
 // ---------------------------------------------------------------------------
 // Sharing and equality
@@ -286,12 +402,23 @@ void CAttribute::UnshareHandle()
 void CAttribute::Unshare()
 {
     switch (m_Type) {
-    case ESTRING: Payload<CString>().MakeUnique(); break;
-    case ESHAREDVECTOR2: UnshareHandle<CSharedVector2>(); break;
-    case ESHAREDVECTOR3: UnshareHandle<CSharedVector3>(); break;
-    case ESHAREDCOLOR: UnshareHandle<CSharedColor>(); break;
-    case ESHAREDROTATION: UnshareHandle<CSharedRotation>(); break;
-    default: break;
+        case ESTRING:
+            Payload<CString>().MakeUnique();
+            break;
+        case ESHAREDVECTOR2:
+            UnshareHandle<CSharedVector2>();
+            break;
+        case ESHAREDVECTOR3:
+            UnshareHandle<CSharedVector3>();
+            break;
+        case ESHAREDCOLOR:
+            UnshareHandle<CSharedColor>();
+            break;
+        case ESHAREDROTATION:
+            UnshareHandle<CSharedRotation>();
+            break;
+        default:
+            break;
     }
 }
 
@@ -300,25 +427,43 @@ bool CAttribute::operator==(const CAttribute& other) const
     if (m_Type != other.m_Type)
         return false;
     switch (m_Type) {
-    case ELONG: return m_Payload.longValue == other.m_Payload.longValue;
-    case EFLOAT: return m_Payload.floatValue == other.m_Payload.floatValue;
-    case EBOOLEAN: return m_Payload.boolValue == other.m_Payload.boolValue;
-    case ESHORT: return m_Payload.shortValue == other.m_Payload.shortValue;
-    case EVECTOR2: return Payload<CVector2>() == other.Payload<CVector2>();
-    case EVECTOR3: return Payload<CVector3>() == other.Payload<CVector3>();
-    case EROTATION: return Payload<CRotation>().IsEqual(other.Payload<CRotation>());
-    case ECOLOR: return Payload<CColor>() == other.Payload<CColor>();
-    case ESTRING: return Payload<CString>() == other.Payload<CString>();
-    case EGUID: return Payload<CGUID>() == other.Payload<CGUID>();
-    case EDATALIST: return Payload<ZVList>() == other.Payload<ZVList>();
-    case EEVENTSOURCE: return Payload<CNamedGUID>() == other.Payload<CNamedGUID>();
-    // Identity of the value object: equal numbers in two blocks are two values.
-    case ESHAREDVECTOR2: return Payload<CSharedVector2>().Get() == other.Payload<CSharedVector2>().Get();
-    case ESHAREDVECTOR3: return Payload<CSharedVector3>().Get() == other.Payload<CSharedVector3>().Get();
-    case ESHAREDCOLOR: return Payload<CSharedColor>().Get() == other.Payload<CSharedColor>().Get();
-    case ESHAREDROTATION: return Payload<CSharedRotation>().Get() == other.Payload<CSharedRotation>().Get();
-    case EATTRIBUTELIST: return Payload<CAttributeList>() == other.Payload<CAttributeList>();
-    default: return false;  // empty and data buffers are never equal
+        case ELONG:
+            return m_Payload.longValue == other.m_Payload.longValue;
+        case EFLOAT:
+            return m_Payload.floatValue == other.m_Payload.floatValue;
+        case EBOOLEAN:
+            return m_Payload.boolValue == other.m_Payload.boolValue;
+        case ESHORT:
+            return m_Payload.shortValue == other.m_Payload.shortValue;
+        case EVECTOR2:
+            return Payload<CVector2>() == other.Payload<CVector2>();
+        case EVECTOR3:
+            return Payload<CVector3>() == other.Payload<CVector3>();
+        case EROTATION:
+            return Payload<CRotation>().IsEqual(other.Payload<CRotation>());
+        case ECOLOR:
+            return Payload<CColor>() == other.Payload<CColor>();
+        case ESTRING:
+            return Payload<CString>() == other.Payload<CString>();
+        case EGUID:
+            return Payload<CGUID>() == other.Payload<CGUID>();
+        case EDATALIST:
+            return Payload<ZVList>() == other.Payload<ZVList>();
+        case EEVENTSOURCE:
+            return Payload<CNamedGUID>() == other.Payload<CNamedGUID>();
+        // Identity of the value object: equal numbers in two blocks are two values.
+        case ESHAREDVECTOR2:
+            return Payload<CSharedVector2>().Get() == other.Payload<CSharedVector2>().Get();
+        case ESHAREDVECTOR3:
+            return Payload<CSharedVector3>().Get() == other.Payload<CSharedVector3>().Get();
+        case ESHAREDCOLOR:
+            return Payload<CSharedColor>().Get() == other.Payload<CSharedColor>().Get();
+        case ESHAREDROTATION:
+            return Payload<CSharedRotation>().Get() == other.Payload<CSharedRotation>().Get();
+        case EATTRIBUTELIST:
+            return Payload<CAttributeList>() == other.Payload<CAttributeList>();
+        default:
+            return false;  // empty and data buffers are never equal
     }
 }
 

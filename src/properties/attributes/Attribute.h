@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <utility>
 
-#include "foundation/text/CString.h"
-#include "foundation/math/Color.h"
-#include "foundation/values/GUID.h"
-#include "foundation/math/Rotation.h"
 #include "foundation/bytes/SharedDataBuffer.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Rotation.h"
 #include "foundation/math/Vector2.h"
 #include "foundation/math/Vector3.h"
+#include "foundation/text/CString.h"
+#include "foundation/values/GUID.h"
 #include "foundation/values/ZVList.h"
 #include "foundation/values/ZVSharedPtr.h"
 
@@ -81,7 +81,8 @@ public:
     CAttribute(const CAttribute& other) { *this = other; }
     // Moving hands the payload over and leaves the source empty.
     CAttribute(CAttribute&& other) noexcept
-        : m_Type(std::exchange(other.m_Type, EEMPTY)), m_Payload(std::exchange(other.m_Payload, Storage{.object = nullptr}))
+        : m_Type(std::exchange(other.m_Type, EEMPTY)),
+          m_Payload(std::exchange(other.m_Payload, Storage{.object = nullptr}))
     {
     }
     ~CAttribute() { Clear(); }

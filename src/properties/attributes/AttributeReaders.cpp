@@ -13,29 +13,39 @@ bool TryGetBool(const CAttribute& attribute, bool& out)
 bool TryGetFloat(const CAttribute& attribute, float& out)
 {
     switch (attribute.GetType()) {
-    case EFLOAT: out = attribute.RefFloat(); return true;
-    case ELONG: out = static_cast<float>(attribute.RefLong()); return true;
-    default: return false;
+        case EFLOAT:
+            out = attribute.RefFloat();
+            return true;
+        case ELONG:
+            out = static_cast<float>(attribute.RefLong());
+            return true;
+        default:
+            return false;
     }
 }
 
 bool TryGetLong(const CAttribute& attribute, int32_t& out)
 {
     switch (attribute.GetType()) {
-    case ELONG: out = attribute.RefLong(); return true;
-    case EFLOAT: out = FloatToInt(attribute.RefFloat()); return true;
-    default: return false;
+        case ELONG:
+            out = attribute.RefLong();
+            return true;
+        case EFLOAT:
+            out = FloatToInt(attribute.RefFloat());
+            return true;
+        default:
+            return false;
     }
 }
 
 // Copies the payload when the tag is exactly the wanted one.
-#define ZM_TRY_COPY(Name, Type, Tag, Ref)                     \
-    bool Name(const CAttribute& attribute, Type& out)         \
-    {                                                         \
-        if (attribute.GetType() != (Tag))                     \
-            return false;                                     \
-        out = attribute.Ref();                                \
-        return true;                                          \
+#define ZM_TRY_COPY(Name, Type, Tag, Ref)             \
+    bool Name(const CAttribute& attribute, Type& out) \
+    {                                                 \
+        if (attribute.GetType() != (Tag))             \
+            return false;                             \
+        out = attribute.Ref();                        \
+        return true;                                  \
     }
 
 ZM_TRY_COPY(TryGetGuid, CGUID, EGUID, RefGuid)

@@ -4,8 +4,8 @@
 
 #include "properties/cf/CFParamConvert.h"
 #include "properties/cf/CFValueConvert.h"
-#include "properties/containers/DynamicParamHolder.h"
 #include "properties/cf/ObjectReferenceRewrite.h"
+#include "properties/containers/DynamicParamHolder.h"
 #include "properties/containers/PropertyContainer.h"
 #include "zmfile/cf/CFNode.h"
 #include "zmfile/cf/CFSnapshotContext.h"

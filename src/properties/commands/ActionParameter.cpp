@@ -1,11 +1,11 @@
 #include "properties/commands/ActionParameter.h"
 
 #include "foundation/errors/ZVException.h"
+#include "properties/commands/VAssetCommandTarget.h"
 #include "properties/containers/BVSParam.h"
 #include "properties/containers/ClientMode.h"
 #include "properties/containers/DynamicParamHolder.h"
 #include "properties/containers/Memento.h"
-#include "properties/commands/VAssetCommandTarget.h"
 
 namespace {
 

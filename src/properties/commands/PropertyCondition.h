@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "properties/commands/ActionParameter.h"
 #include "properties/attributes/AttributeList.h"
+#include "properties/commands/ActionParameter.h"
 
 // The property a condition leaf watches.
 using CWatchedProperty = CActionParameter;

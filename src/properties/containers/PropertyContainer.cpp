@@ -22,21 +22,32 @@ bool WriteThrough(const Handle& stored, const Handle& value)
 bool WriteSharedThrough(CAttribute& stored, const CAttribute& value)
 {
     switch (value.GetType()) {
-    case ESHAREDVECTOR2: return WriteThrough(stored.RefSharedVector2(), value.RefSharedVector2());
-    case ESHAREDVECTOR3: return WriteThrough(stored.RefSharedVector3(), value.RefSharedVector3());
-    case ESHAREDCOLOR: return WriteThrough(stored.RefSharedColor(), value.RefSharedColor());
-    case ESHAREDROTATION: return WriteThrough(stored.RefSharedRotation(), value.RefSharedRotation());
-    default: return false;
+        case ESHAREDVECTOR2:
+            return WriteThrough(stored.RefSharedVector2(), value.RefSharedVector2());
+        case ESHAREDVECTOR3:
+            return WriteThrough(stored.RefSharedVector3(), value.RefSharedVector3());
+        case ESHAREDCOLOR:
+            return WriteThrough(stored.RefSharedColor(), value.RefSharedColor());
+        case ESHAREDROTATION:
+            return WriteThrough(stored.RefSharedRotation(), value.RefSharedRotation());
+        default:
+            return false;
     }
 }
 
-bool IsSharedKind(int32_t type) { return type >= ESHAREDVECTOR2 && type <= ESHAREDROTATION; }
+bool IsSharedKind(int32_t type)
+{
+    return type >= ESHAREDVECTOR2 && type <= ESHAREDROTATION;
+}
 
 }  // namespace
 
 CPropertyContainer::CPropertyContainer() = default;
 
-CPropertyContainer::CPropertyContainer(const CPropertyContainer& other) { CopyFrom(other); }
+CPropertyContainer::CPropertyContainer(const CPropertyContainer& other)
+{
+    CopyFrom(other);
+}
 
 CPropertyContainer& CPropertyContainer::operator=(const CPropertyContainer& other)
 {
@@ -136,7 +147,10 @@ bool CPropertyContainer::SetProperty(int32_t id, const CAttribute& value)
     return true;
 }
 
-bool CPropertyContainer::HasProperty(int32_t id) const { return FindEntry(id) != nullptr; }
+bool CPropertyContainer::HasProperty(int32_t id) const
+{
+    return FindEntry(id) != nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -156,11 +170,26 @@ void CPropertyContainer::Set(int32_t id, const CAttribute& value)
     m_ChangeSignal.emit(id);
 }
 
-bool CPropertyContainer::SetString(int32_t id, const CString& value) { return SetPropertyAndNotify(id, CAttribute(value)); }
-bool CPropertyContainer::SetFloat(int32_t id, float value) { return SetPropertyAndNotify(id, CAttribute(value)); }
-bool CPropertyContainer::SetLong(int32_t id, int32_t value) { return SetPropertyAndNotify(id, CAttribute(value)); }
-bool CPropertyContainer::SetBool(int32_t id, bool value) { return SetPropertyAndNotify(id, CAttribute(value)); }
-bool CPropertyContainer::SetGuid(int32_t id, const CGUID& value) { return SetPropertyAndNotify(id, CAttribute(value)); }
+bool CPropertyContainer::SetString(int32_t id, const CString& value)
+{
+    return SetPropertyAndNotify(id, CAttribute(value));
+}
+bool CPropertyContainer::SetFloat(int32_t id, float value)
+{
+    return SetPropertyAndNotify(id, CAttribute(value));
+}
+bool CPropertyContainer::SetLong(int32_t id, int32_t value)
+{
+    return SetPropertyAndNotify(id, CAttribute(value));
+}
+bool CPropertyContainer::SetBool(int32_t id, bool value)
+{
+    return SetPropertyAndNotify(id, CAttribute(value));
+}
+bool CPropertyContainer::SetGuid(int32_t id, const CGUID& value)
+{
+    return SetPropertyAndNotify(id, CAttribute(value));
+}
 
 bool CPropertyContainer::SetColorProperty(int32_t id, const CSharedColor& value)
 {
@@ -196,7 +225,8 @@ bool CPropertyContainer::RemoveProperty(int32_t id)
 {
     if (!m_Records)
         return false;
-    auto found = std::find_if(m_Records->begin(), m_Records->end(), [id](const CPropertyEntry& e) { return e.id == id; });
+    auto found =
+        std::find_if(m_Records->begin(), m_Records->end(), [id](const CPropertyEntry& e) { return e.id == id; });
     if (found == m_Records->end())
         return false;
     m_Records->erase(found);
@@ -264,13 +294,13 @@ const CAttribute* CPropertyContainer::FindForGetter(int32_t id) const
 }
 
 // Each kind's fixed default is made once, on first use, and never changes.
-#define ZM_TYPED_GETTER(Type, Name, Ref, ...)                   \
-    const Type& CPropertyContainer::Name(int32_t id) const      \
-    {                                                           \
-        if (const CAttribute* value = FindForGetter(id))        \
-            return value->Ref();                                \
-        static const Type kDefault{__VA_ARGS__};                \
-        return kDefault;                                        \
+#define ZM_TYPED_GETTER(Type, Name, Ref, ...)              \
+    const Type& CPropertyContainer::Name(int32_t id) const \
+    {                                                      \
+        if (const CAttribute* value = FindForGetter(id))   \
+            return value->Ref();                           \
+        static const Type kDefault{__VA_ARGS__};           \
+        return kDefault;                                   \
     }
 
 ZM_TYPED_GETTER(float, GetFloat, RefFloat, 0.0f)
@@ -318,7 +348,10 @@ CDynamicParamHolder& CPropertyContainer::GetDynamicParams()
     return *m_DynamicParams;
 }
 
-bool CPropertyContainer::HasDynamicParams() const { return m_DynamicParams && m_DynamicParams->GetCount() > 0; }
+bool CPropertyContainer::HasDynamicParams() const
+{
+    return m_DynamicParams && m_DynamicParams->GetCount() > 0;
+}
 
 bool GetPropertyAttribute(const CPropertyContainer& source, int32_t id, CAttribute& out)
 {

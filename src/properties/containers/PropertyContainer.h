@@ -9,8 +9,8 @@
 
 #include <sigc++/signal.h>
 
-#include "foundation/values/AutoPtr.h"
 #include "foundation/errors/ClassInfo.h"
+#include "foundation/values/AutoPtr.h"
 #include "properties/attributes/Attribute.h"
 
 class CAttributeList;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <map>
 
-#include "foundation/text/CString.h"
 #include "foundation/errors/ClassInfo.h"
+#include "foundation/text/CString.h"
 #include "foundation/values/GUID.h"
 #include "properties/attributes/Attribute.h"
 

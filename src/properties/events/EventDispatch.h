@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
+#include "foundation/objects/ListenerList.h"
 #include "foundation/threads/CriticalSection.h"
 #include "foundation/values/GUID.h"
-#include "foundation/objects/ListenerList.h"
 #include "properties/events/IEventDispatchListener.h"
 
 class CEventDispatch {

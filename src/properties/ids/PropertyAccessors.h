@@ -94,9 +94,15 @@ public:
 
     // An absent property reads as the empty value of its kind (0, false, empty
     // text, the null GUID, a null handle); a stored value of another kind raises.
-#define ZM_PROPERTY(id, name, accessor, kind, def, group)                                                      \
-    CPropertyKind<kind>::Value GetProperty##accessor() const { return Get<kind>(id); }                         \
-    void SetProperty##accessor(const CPropertyKind<kind>::Value& value) const { Set<kind>(id, value); }
+#define ZM_PROPERTY(id, name, accessor, kind, def, group)                     \
+    CPropertyKind<kind>::Value GetProperty##accessor() const                  \
+    {                                                                         \
+        return Get<kind>(id);                                                 \
+    }                                                                         \
+    void SetProperty##accessor(const CPropertyKind<kind>::Value& value) const \
+    {                                                                         \
+        Set<kind>(id, value);                                                 \
+    }
 #include "properties/ids/PropertyTable.def"
 
     // The same by identifier, for code that picks the property at run time.

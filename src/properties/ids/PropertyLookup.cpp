@@ -20,7 +20,8 @@ constexpr G kGroup[] = {G::Group, G::Node, G::Asset, G::Object, G::Opacity};
 constexpr G kModel[] = {G::Node, G::Asset, G::Object, G::Opacity, G::Buffer};
 constexpr G kLight[] = {G::Light, G::Node, G::Asset, G::Object, G::Opacity};
 constexpr G kCamera[] = {G::Camera, G::Node, G::Asset, G::Object, G::Opacity};
-constexpr G kSound[] = {G::Sound, G::Audio, G::Playable, G::Remote, G::Node, G::Asset, G::Object, G::Opacity, G::Buffer};
+constexpr G kSound[] = {G::Sound, G::Audio,  G::Playable, G::Remote, G::Node,
+                        G::Asset, G::Object, G::Opacity,  G::Buffer};
 constexpr G kText[] = {G::Text, G::Node, G::Asset, G::Object, G::Opacity, G::Buffer};
 
 constexpr CComponentClassInfo kClasses[] = {
@@ -77,7 +78,10 @@ const CPropertyInfo* FindInClass(const CClassProperties& properties, int32_t id)
     return nullptr;
 }
 
-char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c; }
+char16_t UpperAscii(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+}
 
 // Whole-text equality ignoring the case of a to z and nothing else.
 bool NameMatches(const CString& given, const char16_t* name)
@@ -94,7 +98,10 @@ bool NameMatches(const CString& given, const char16_t* name)
 
 }  // namespace
 
-std::span<const CComponentClassInfo> GetComponentClasses() { return kClasses; }
+std::span<const CComponentClassInfo> GetComponentClasses()
+{
+    return kClasses;
+}
 
 bool GetClassPropertyName(int32_t typeCode, int32_t id, CString& name)
 {

@@ -49,14 +49,38 @@ struct CPropertyDefaultValue {
     const char16_t* text = nullptr;
 };
 
-constexpr CPropertyDefaultValue DefLong(int32_t v) { return {ELONG, v, {}, nullptr}; }
-constexpr CPropertyDefaultValue DefFloat(float v) { return {EFLOAT, 0, {v, 0, 0, 0}, nullptr}; }
-constexpr CPropertyDefaultValue DefBool(bool v) { return {EBOOLEAN, v ? 1 : 0, {}, nullptr}; }
-constexpr CPropertyDefaultValue DefText(const char16_t* v) { return {ESTRING, 0, {}, v}; }
-constexpr CPropertyDefaultValue DefGuid() { return {EGUID, 0, {}, nullptr}; }
-constexpr CPropertyDefaultValue DefColor(float r, float g, float b, float a) { return {ESHAREDCOLOR, 0, {r, g, b, a}, nullptr}; }
-constexpr CPropertyDefaultValue DefVector(float x, float y, float z) { return {ESHAREDVECTOR3, 0, {x, y, z, 0}, nullptr}; }
-constexpr CPropertyDefaultValue DefRotation(float x, float y, float z) { return {ESHAREDROTATION, 0, {x, y, z, 0}, nullptr}; }
+constexpr CPropertyDefaultValue DefLong(int32_t v)
+{
+    return {ELONG, v, {}, nullptr};
+}
+constexpr CPropertyDefaultValue DefFloat(float v)
+{
+    return {EFLOAT, 0, {v, 0, 0, 0}, nullptr};
+}
+constexpr CPropertyDefaultValue DefBool(bool v)
+{
+    return {EBOOLEAN, v ? 1 : 0, {}, nullptr};
+}
+constexpr CPropertyDefaultValue DefText(const char16_t* v)
+{
+    return {ESTRING, 0, {}, v};
+}
+constexpr CPropertyDefaultValue DefGuid()
+{
+    return {EGUID, 0, {}, nullptr};
+}
+constexpr CPropertyDefaultValue DefColor(float r, float g, float b, float a)
+{
+    return {ESHAREDCOLOR, 0, {r, g, b, a}, nullptr};
+}
+constexpr CPropertyDefaultValue DefVector(float x, float y, float z)
+{
+    return {ESHAREDVECTOR3, 0, {x, y, z, 0}, nullptr};
+}
+constexpr CPropertyDefaultValue DefRotation(float x, float y, float z)
+{
+    return {ESHAREDROTATION, 0, {x, y, z, 0}, nullptr};
+}
 
 struct CPropertyInfo {
     int32_t id;

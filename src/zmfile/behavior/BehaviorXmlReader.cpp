@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "foundation/errors/Log.h"
-#include "foundation/text/WideFormat.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/text/WideFormat.h"
 #include "zmfile/behavior/BehaviorKeywords.h"
-#include "zmfile/payloads/CFScriptBufferNode.h"
 #include "zmfile/behavior/XmlSaxParser.h"
+#include "zmfile/payloads/CFScriptBufferNode.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/errors/IOException.h"
 #include "foundation/bytes/ZCompress.h"
+#include "foundation/errors/IOException.h"
 #include "foundation/errors/ZVException.h"
 #include "zmfile/behavior/BehaviorXmlReader.h"
 #include "zmfile/behavior/BehaviorXmlWriter.h"

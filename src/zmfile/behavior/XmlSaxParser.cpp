@@ -6,8 +6,8 @@
 #include <cstring>
 #include <exception>
 
-#include "foundation/text/TextConvert.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/text/TextConvert.h"
 
 const std::u16string* CXmlAttributes::Find(std::u16string_view name) const
 {

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/values/GUID.h"
 #include "foundation/math/Rotation.h"
 #include "foundation/math/Vector2.h"
 #include "foundation/math/Vector3.h"
+#include "foundation/values/GUID.h"
 #include "zmfile/cf/CFWideString.h"
 
 class CCFValueList;

@@ -14,10 +14,10 @@ constexpr uint32_t kImageBlockVersion = 1;
 constexpr int32_t kImageBlockHeaderBytes = 64;
 
 enum EImageBlockCodec : int32_t {
-    kImageCodecPngStream = 0,  // one PNG stream of the image's own layout
+    kImageCodecPngStream = 0,    // one PNG stream of the image's own layout
     kImageCodecJpegStreams = 1,  // one or two JPEG streams (colour or grey, then alpha)
-    kImageCodecPngFile = 3,  // a complete PNG file, decoded to RGBA
-    kImageCodecJpegFile = 4,  // a complete JPEG file, decoded to RGBA
+    kImageCodecPngFile = 3,      // a complete PNG file, decoded to RGBA
+    kImageCodecJpegFile = 4,     // a complete JPEG file, decoded to RGBA
 };
 
 struct ImageBlockHeader {

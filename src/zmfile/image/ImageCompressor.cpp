@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/threads/CriticalSection.h"
-#include "foundation/math/FloatToInt.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/math/FloatToInt.h"
+#include "foundation/threads/CriticalSection.h"
 #include "zmfile/image/ImageBlockHeader.h"
 #include "zmfile/image/ImageErrors.h"
 #include "zmfile/image/JPEGDecompressor.h"
@@ -80,41 +80,41 @@ void DecodePngBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFIma
     int32_t bytesPerPixel = 0;
     bool widenedGrey = false;
     switch (info.colorType) {
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        bytesPerPixel = 2;
-        break;
-    case PNG_COLOR_TYPE_RGB:
-        bytesPerPixel = 3;
-        break;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        bytesPerPixel = 4;
-        break;
-    case PNG_COLOR_TYPE_GRAY:
-        widenedGrey = format.alpha && !info.hasTransparencyChunk;
-        bytesPerPixel = widenedGrey ? 2 : 1;
-        if (widenedGrey)
-            transforms |= kPngAddOpaqueAlpha;
-        break;
-    default:
-        ZV_THROW(kErrorGeneric);
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            bytesPerPixel = 2;
+            break;
+        case PNG_COLOR_TYPE_RGB:
+            bytesPerPixel = 3;
+            break;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            bytesPerPixel = 4;
+            break;
+        case PNG_COLOR_TYPE_GRAY:
+            widenedGrey = format.alpha && !info.hasTransparencyChunk;
+            bytesPerPixel = widenedGrey ? 2 : 1;
+            if (widenedGrey)
+                transforms |= kPngAddOpaqueAlpha;
+            break;
+        default:
+            ZV_THROW(kErrorGeneric);
     }
     ZV_CHECK(IsImageShapeAllowed(format.width, format.height, bytesPerPixel), kErrorPngCodec);
     const size_t rowBytes = reader.SetTransforms(transforms);
     ZV_CHECK(rowBytes == static_cast<size_t>(format.width) * static_cast<size_t>(bytesPerPixel), kErrorPngCodec);
 
     switch (bytesPerPixel) {
-    case 1:
-        node.AllocGrey();
-        break;
-    case 2:
-        node.AllocGreyAlpha();
-        break;
-    case 3:
-        node.AllocRGB();
-        break;
-    default:
-        node.AllocRGBA();
-        break;
+        case 1:
+            node.AllocGrey();
+            break;
+        case 2:
+            node.AllocGreyAlpha();
+            break;
+        case 3:
+            node.AllocRGB();
+            break;
+        default:
+            node.AllocRGBA();
+            break;
     }
     reader.ReadRows(node.GetPixelData(), rowBytes);
     if (widenedGrey && format.luminanceIsAlpha)
@@ -123,15 +123,14 @@ void DecodePngBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFIma
 
 // Decodes the stream at offset into channels of the node's pixels and moves
 // the offset past it.
-void DecodeJpegStream(const std::vector<uint8_t>& bytes, size_t& offset, CCFImageBufferNode& node,
-                      int32_t components, int32_t firstChannel)
+void DecodeJpegStream(const std::vector<uint8_t>& bytes, size_t& offset, CCFImageBufferNode& node, int32_t components,
+                      int32_t firstChannel)
 {
     CJpegStreamReader reader(bytes.data() + offset, bytes.size() - offset);
     const JpegStreamInfo info = reader.ReadHeader();
     int32_t width = 0, height = 0;
     node.GetSize(width, height);
-    ZV_CHECK(info.width == static_cast<uint32_t>(width) && info.height == static_cast<uint32_t>(height),
-             kErrorGeneric);
+    ZV_CHECK(info.width == static_cast<uint32_t>(width) && info.height == static_cast<uint32_t>(height), kErrorGeneric);
     ZV_CHECK(info.components == components, kErrorGeneric);
     reader.Decode(components, node.GetPixelData(), static_cast<size_t>(node.GetDataSize()), node.GetPixelFormat(),
                   firstChannel);
@@ -157,43 +156,42 @@ void DecodeJpegBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFIm
 
     size_t offset = 0;
     switch (format.formatCode) {
-    case kImageFormatRGB:
-        ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 3), kErrorJpegCodec);
-        node.AllocRGB();
-        DecodeJpegStream(bytes, offset, node, 3, 0);
-        break;
-    case kImageFormatRGBA:
-        ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 4), kErrorJpegCodec);
-        node.AllocRGBA();
-        FillAlpha(node);
-        DecodeJpegStream(bytes, offset, node, 3, 0);
-        DecodeJpegStream(bytes, offset, node, 1, 3);
-        break;
-    case kImageFormatGrey:
-        ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 1), kErrorJpegCodec);
-        node.AllocGrey();
-        DecodeJpegStream(bytes, offset, node, 1, 0);
-        break;
-    case kImageFormatGreyAlpha:
-        ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 2), kErrorJpegCodec);
-        node.AllocGreyAlpha();
-        FillAlpha(node);
-        DecodeJpegStream(bytes, offset, node, 1, 0);
-        if (format.luminanceIsAlpha)
-            node.CopyLuminanceToAlpha();
-        else
-            DecodeJpegStream(bytes, offset, node, 1, 1);
-        break;
-    default:
-        ZV_THROW(kErrorJpegCodec);
+        case kImageFormatRGB:
+            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 3), kErrorJpegCodec);
+            node.AllocRGB();
+            DecodeJpegStream(bytes, offset, node, 3, 0);
+            break;
+        case kImageFormatRGBA:
+            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 4), kErrorJpegCodec);
+            node.AllocRGBA();
+            FillAlpha(node);
+            DecodeJpegStream(bytes, offset, node, 3, 0);
+            DecodeJpegStream(bytes, offset, node, 1, 3);
+            break;
+        case kImageFormatGrey:
+            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 1), kErrorJpegCodec);
+            node.AllocGrey();
+            DecodeJpegStream(bytes, offset, node, 1, 0);
+            break;
+        case kImageFormatGreyAlpha:
+            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 2), kErrorJpegCodec);
+            node.AllocGreyAlpha();
+            FillAlpha(node);
+            DecodeJpegStream(bytes, offset, node, 1, 0);
+            if (format.luminanceIsAlpha)
+                node.CopyLuminanceToAlpha();
+            else
+                DecodeJpegStream(bytes, offset, node, 1, 1);
+            break;
+        default:
+            ZV_THROW(kErrorJpegCodec);
     }
 }
 
 // A block that carries a complete PNG or JPEG file: the decoded RGBA image
 // must have the block's shape.
 template <class Decompressor>
-void DecodeFileBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFImageBufferNode& node,
-                     uint32_t errorCode)
+void DecodeFileBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFImageBufferNode& node, uint32_t errorCode)
 {
     const std::vector<uint8_t> bytes = ReadCodecBytes(in, header);
     CDecodedImage image = Decompressor().Decompress(bytes.data(), bytes.size());
@@ -222,18 +220,17 @@ void ImageCompressor::CompressCFImage(CCFImageBufferNode& node, CDataOutputStrea
 
     std::vector<uint8_t> codecBytes;
     switch (m_CompressionType) {
-    case 0: {
-        const NodePixels pixels = PixelsOf(node);
-        codecBytes = EncodePngStream(pixels.data, pixels.width, pixels.height, pixels.bytesPerPixel);
-    } break;
-    case 1:
-        codecBytes = EncodeJpegStreams(PixelsOf(node), m_Quality);
-        break;
-    default:
-        ZV_THROW(kErrorUnknownCodec);
+        case 0: {
+            const NodePixels pixels = PixelsOf(node);
+            codecBytes = EncodePngStream(pixels.data, pixels.width, pixels.height, pixels.bytesPerPixel);
+        } break;
+        case 1:
+            codecBytes = EncodeJpegStreams(PixelsOf(node), m_Quality);
+            break;
+        default:
+            ZV_THROW(kErrorUnknownCodec);
     }
-    ZV_CHECK(codecBytes.size() <= size_t{std::numeric_limits<int32_t>::max()} - kImageBlockHeaderBytes,
-             kErrorGeneric);
+    ZV_CHECK(codecBytes.size() <= size_t{std::numeric_limits<int32_t>::max()} - kImageBlockHeaderBytes, kErrorGeneric);
     header.blockSize = static_cast<uint32_t>(kImageBlockHeaderBytes + codecBytes.size());
     WriteImageHeader(out, header);
     out.WriteExact(codecBytes.data(), static_cast<int32_t>(codecBytes.size()));
@@ -246,26 +243,26 @@ void ImageCompressor::DecompressCFImage(CDataInputStream& in, CCFImageBufferNode
     ReadImageBlockHeader(in, header);
     ZV_CHECK(header.tag == kImageBlockTag, kErrorImageBlockTag);
     switch (header.codec) {
-    case kImageCodecPngStream:
-        node.SetCompressionType(0);
-        DecodePngBlock(in, header, node);
-        break;
-    case kImageCodecJpegStreams:
-        node.SetCompressionType(1);
-        DecodeJpegBlock(in, header, node);
-        break;
-    case kImageCodecPngFile:
-        node.SetCompressionType(0);
-        DecodeFileBlock<PNGDecompressor>(in, header, node, kErrorPngCodec);
-        break;
-    case kImageCodecJpegFile:
-        node.SetCompressionType(1);
-        DecodeFileBlock<JPEGDecompressor>(in, header, node, kErrorJpegCodec);
-        break;
-    case -1:
-        ZV_THROW(kErrorGeneric);
-    default:
-        ZV_THROW(kErrorUnknownCodec);
+        case kImageCodecPngStream:
+            node.SetCompressionType(0);
+            DecodePngBlock(in, header, node);
+            break;
+        case kImageCodecJpegStreams:
+            node.SetCompressionType(1);
+            DecodeJpegBlock(in, header, node);
+            break;
+        case kImageCodecPngFile:
+            node.SetCompressionType(0);
+            DecodeFileBlock<PNGDecompressor>(in, header, node, kErrorPngCodec);
+            break;
+        case kImageCodecJpegFile:
+            node.SetCompressionType(1);
+            DecodeFileBlock<JPEGDecompressor>(in, header, node, kErrorJpegCodec);
+            break;
+        case -1:
+            ZV_THROW(kErrorGeneric);
+        default:
+            ZV_THROW(kErrorUnknownCodec);
     }
 }
 

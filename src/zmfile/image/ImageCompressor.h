@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "foundation/bytes/DataStream.h"
-#include "zmfile/payloads/CFImageBufferNode.h"
 #include "zmfile/image/ImagePixelFormat.h"
+#include "zmfile/payloads/CFImageBufferNode.h"
 
 class ImageCompressor {
 public:

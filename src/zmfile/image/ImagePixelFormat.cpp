@@ -6,25 +6,25 @@ ImagePixelFormat PixelFormatForBytesPerPixel(int32_t bytesPerPixel, int32_t widt
     format.width = width;
     format.height = height;
     switch (bytesPerPixel) {
-    case 1:
-        format.formatCode = kImageFormatGrey;
-        format.luminanceIsAlpha = true;
-        format.luminance = true;
-        break;
-    case 2:
-        format.formatCode = kImageFormatGreyAlpha;
-        format.luminance = true;
-        format.alpha = true;
-        break;
-    case 3:
-        format.formatCode = kImageFormatRGB;
-        break;
-    case 4:
-        format.formatCode = kImageFormatRGBA;
-        format.alpha = true;
-        break;
-    default:
-        break;
+        case 1:
+            format.formatCode = kImageFormatGrey;
+            format.luminanceIsAlpha = true;
+            format.luminance = true;
+            break;
+        case 2:
+            format.formatCode = kImageFormatGreyAlpha;
+            format.luminance = true;
+            format.alpha = true;
+            break;
+        case 3:
+            format.formatCode = kImageFormatRGB;
+            break;
+        case 4:
+            format.formatCode = kImageFormatRGBA;
+            format.alpha = true;
+            break;
+        default:
+            break;
     }
     return format;
 }

@@ -6,10 +6,10 @@
 // and no object with a destructor lives in the skipped frames.
 #pragma once
 
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <csetjmp>
 #include <vector>
 
 #include <jpeglib.h>

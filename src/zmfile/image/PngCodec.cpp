@@ -45,14 +45,14 @@ void FlushNothing(png_structp) {}
 constexpr int ColorTypeFor(int32_t bytesPerPixel)
 {
     switch (bytesPerPixel) {
-    case 1:
-        return PNG_COLOR_TYPE_GRAY;
-    case 2:
-        return PNG_COLOR_TYPE_GRAY_ALPHA;
-    case 3:
-        return PNG_COLOR_TYPE_RGB;
-    default:
-        return PNG_COLOR_TYPE_RGB_ALPHA;
+        case 1:
+            return PNG_COLOR_TYPE_GRAY;
+        case 2:
+            return PNG_COLOR_TYPE_GRAY_ALPHA;
+        case 3:
+            return PNG_COLOR_TYPE_RGB;
+        default:
+            return PNG_COLOR_TYPE_RGB_ALPHA;
     }
 }
 
@@ -60,8 +60,7 @@ constexpr int ColorTypeFor(int32_t bytesPerPixel)
 
 std::vector<uint8_t> EncodePngStream(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel)
 {
-    ZV_CHECK(pixels != nullptr && width > 0 && height > 0 && bytesPerPixel >= 1 && bytesPerPixel <= 4,
-             kErrorGeneric);
+    ZV_CHECK(pixels != nullptr && width > 0 && height > 0 && bytesPerPixel >= 1 && bytesPerPixel <= 4, kErrorGeneric);
     const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     for (size_t i = 0; i < rows.size(); ++i)

@@ -1,8 +1,8 @@
 #include "zmfile/payloads/BufferParser.h"
 
 #include "foundation/errors/ZVException.h"
-#include "zmfile/reader/MediaFileTags.h"
 #include "zmfile/payloads/PayloadRecords.h"
+#include "zmfile/reader/MediaFileTags.h"
 
 namespace BufferParser {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "foundation/text/CString.h"
 #include "foundation/bytes/DataStream.h"
+#include "foundation/text/CString.h"
 
 namespace BufferParser {
 

@@ -20,8 +20,8 @@ struct CCFAnimKey {
     // toward this key's value.
     int32_t easeIn = 0;
     int32_t easeOut = 0;
-    float control1 = -1.0f;  // the segment's value at one third of its duration
-    float control2 = -1.0f;  // at two thirds
+    float control1 = -1.0f;   // the segment's value at one third of its duration
+    float control2 = -1.0f;   // at two thirds
     uint8_t fromCurrent = 0;  // start from the property's current value
     bool operator==(const CCFAnimKey&) const = default;
 };

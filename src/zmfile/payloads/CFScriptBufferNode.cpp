@@ -24,13 +24,40 @@ auto At(Array& array, int32_t index)
 
 CCFScriptBufferNode::CCFScriptBufferNode() : CCFNode(kCFNodeScriptBuffer), m_ScriptType(u"JavaScript") {}
 
-void CCFScriptBufferNode::AllocParams(int32_t n) { Replace(m_Params, n); }
-void CCFScriptBufferNode::AllocActions(int32_t n) { Replace(m_Actions, n); }
-void CCFScriptBufferNode::AllocEvents(int32_t n) { Replace(m_Events, n); }
+void CCFScriptBufferNode::AllocParams(int32_t n)
+{
+    Replace(m_Params, n);
+}
+void CCFScriptBufferNode::AllocActions(int32_t n)
+{
+    Replace(m_Actions, n);
+}
+void CCFScriptBufferNode::AllocEvents(int32_t n)
+{
+    Replace(m_Events, n);
+}
 
-CCFParamRecord* CCFScriptBufferNode::GetParam(int32_t index) { return At(m_Params, index); }
-CCFActionRecord* CCFScriptBufferNode::GetAction(int32_t index) { return At(m_Actions, index); }
-CCFEventRecord* CCFScriptBufferNode::GetEvent(int32_t index) { return At(m_Events, index); }
-const CCFParamRecord* CCFScriptBufferNode::GetParam(int32_t index) const { return At(m_Params, index); }
-const CCFActionRecord* CCFScriptBufferNode::GetAction(int32_t index) const { return At(m_Actions, index); }
-const CCFEventRecord* CCFScriptBufferNode::GetEvent(int32_t index) const { return At(m_Events, index); }
+CCFParamRecord* CCFScriptBufferNode::GetParam(int32_t index)
+{
+    return At(m_Params, index);
+}
+CCFActionRecord* CCFScriptBufferNode::GetAction(int32_t index)
+{
+    return At(m_Actions, index);
+}
+CCFEventRecord* CCFScriptBufferNode::GetEvent(int32_t index)
+{
+    return At(m_Events, index);
+}
+const CCFParamRecord* CCFScriptBufferNode::GetParam(int32_t index) const
+{
+    return At(m_Params, index);
+}
+const CCFActionRecord* CCFScriptBufferNode::GetAction(int32_t index) const
+{
+    return At(m_Actions, index);
+}
+const CCFEventRecord* CCFScriptBufferNode::GetEvent(int32_t index) const
+{
+    return At(m_Events, index);
+}

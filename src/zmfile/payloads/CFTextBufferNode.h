@@ -15,6 +15,6 @@ public:
 
     int32_t m_Width = 0;
     int32_t m_Height = 0;
-    int32_t m_BytesPerPixel = 0;  // 1 to 4 while pixels are held
+    int32_t m_BytesPerPixel = 0;    // 1 to 4 while pixels are held
     std::vector<uint8_t> m_Pixels;  // width x height x bytes-per-pixel bytes
 };

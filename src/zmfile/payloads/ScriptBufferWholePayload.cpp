@@ -1,7 +1,7 @@
 #include "zmfile/payloads/ScriptBufferWholePayload.h"
 
-#include "zmfile/payloads/BufferParser.h"
 #include "zmfile/behavior/ScriptBufferPayload.h"
+#include "zmfile/payloads/BufferParser.h"
 
 std::unique_ptr<CCFScriptBufferNode> ScriptBufferParser(CRecordInput& in, int32_t length)
 {

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "foundation/math/FloatToInt.h"
-#include "zmfile/reader/CF223ContextOrder.h"
 #include "zmfile/cf/CFNodeTree.h"
+#include "zmfile/reader/CF223ContextOrder.h"
 #include "zmfile/reader/CFPropertyRules.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "foundation/errors/ZVException.h"
-#include "zmfile/payloads/CFFontBufferNode.h"
 #include "zmfile/cf/CFNode.h"
+#include "zmfile/payloads/CFFontBufferNode.h"
 #include "zmfile/payloads/FontFileData.h"
 
 // Raised when the older tree is not of the shape the converter reads: a node

@@ -3,18 +3,18 @@
 #include <map>
 #include <utility>
 
-#include "foundation/values/ComponentTypes.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/values/ComponentTypes.h"
+#include "zmfile/image/ImageBufferPayload.h"
 #include "zmfile/payloads/AnimBufferPayload.h"
 #include "zmfile/payloads/CFScriptBufferNode.h"
-#include "zmfile/image/ImageBufferPayload.h"
-#include "zmfile/reader/MediaFileTags.h"
 #include "zmfile/payloads/ModelBufferPayload.h"
-#include "zmfile/reader/RecordInput.h"
 #include "zmfile/payloads/ScriptBufferWholePayload.h"
 #include "zmfile/payloads/SoundBufferPayload.h"
-#include "zmfile/reader/TagRegistry.h"
 #include "zmfile/payloads/TextFontBufferPayload.h"
+#include "zmfile/reader/MediaFileTags.h"
+#include "zmfile/reader/RecordInput.h"
+#include "zmfile/reader/TagRegistry.h"
 
 namespace {
 

@@ -35,8 +35,7 @@ public:
     static constexpr int64_t kDefaultMergedParamLimit = 1000000;
 
     // Neither is owned; progress may be null.
-    CFBuilder(const CTagRegistry& tags, ILoadProgress* progress,
-              int64_t mergedParamLimit = kDefaultMergedParamLimit);
+    CFBuilder(const CTagRegistry& tags, ILoadProgress* progress, int64_t mergedParamLimit = kDefaultMergedParamLimit);
     CFBuilder(const CFBuilder&) = delete;
     CFBuilder& operator=(const CFBuilder&) = delete;
     ~CFBuilder() override;

@@ -93,9 +93,9 @@ struct CKindOfType {
 };
 
 constexpr CKindOfType kValueKinds[] = {
-    {CCFValue::FLOAT, kKindFloat},       {CCFValue::BOOLEAN, kKindBoolean}, {CCFValue::LONG, kKindLong},
-    {CCFValue::VECTOR2, kKindVector2},   {CCFValue::VECTOR3, kKindVector3}, {CCFValue::ROTATION, kKindRotation},
-    {CCFValue::COLOR, kKindColor},       {CCFValue::GUID, kKindObjectId},   {CCFValue::STRING, kKindText},
+    {CCFValue::FLOAT, kKindFloat},           {CCFValue::BOOLEAN, kKindBoolean}, {CCFValue::LONG, kKindLong},
+    {CCFValue::VECTOR2, kKindVector2},       {CCFValue::VECTOR3, kKindVector3}, {CCFValue::ROTATION, kKindRotation},
+    {CCFValue::COLOR, kKindColor},           {CCFValue::GUID, kKindObjectId},   {CCFValue::STRING, kKindText},
     {CCFValue::STRINGLIST, kKindStringList}, {CCFValue::LIST, kKindValueList},
 };
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "foundation/math/FloatToInt.h"
 #include "foundation/errors/Log.h"
+#include "foundation/math/FloatToInt.h"
 #include "zmfile/cf/CFListValue.h"
 #include "zmfile/cf/CFScalarValues.h"
 #include "zmfile/cf/CFStringValues.h"

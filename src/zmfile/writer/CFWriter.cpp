@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "foundation/errors/ZVException.h"
+#include "zmfile/cf/CanonicalException.h"
+#include "zmfile/image/ImageBufferPayload.h"
 #include "zmfile/payloads/AnimBufferPayload.h"
 #include "zmfile/payloads/CFAnimBufferNode.h"
 #include "zmfile/payloads/CFFontBufferNode.h"
@@ -11,14 +13,12 @@
 #include "zmfile/payloads/CFScriptBufferNode.h"
 #include "zmfile/payloads/CFSoundBufferNode.h"
 #include "zmfile/payloads/CFTextBufferNode.h"
-#include "zmfile/cf/CanonicalException.h"
-#include "zmfile/image/ImageBufferPayload.h"
-#include "zmfile/reader/MediaFileTags.h"
 #include "zmfile/payloads/ModelBufferPayload.h"
 #include "zmfile/payloads/ScriptBufferWholePayload.h"
 #include "zmfile/payloads/SoundBufferPayload.h"
-#include "zmfile/reader/TagRegistry.h"
 #include "zmfile/payloads/TextFontBufferPayload.h"
+#include "zmfile/reader/MediaFileTags.h"
+#include "zmfile/reader/TagRegistry.h"
 #include "zmfile/writer/ZMWriter.h"
 
 namespace {
@@ -106,8 +106,8 @@ void CFWriter::WriteProperty(int32_t id, const CCFValueHolder& value)
 
     if (tag == kTagDigitLong) {
         // Read back as one UTF-16 unit less the digit "0".
-        int32_t number = value.Get().GetType() == CCFValue::LONG ? value.GetLong()
-                                                                   : ConvertedTo(value, CCFValue::LONG).GetLong();
+        int32_t number =
+            value.Get().GetType() == CCFValue::LONG ? value.GetLong() : ConvertedTo(value, CCFValue::LONG).GetLong();
         if (number < -48 || number > INT16_MAX - 48)
             Zevro::ThrowCanonicalException();
         m_Writer.OpenRecord(tag).Write(static_cast<int16_t>(number + 48));

@@ -4,9 +4,9 @@
 
 #include "foundation/bytes/DataStream.h"
 #include "foundation/bytes/ReplacingFileOutputStream.h"
-#include "zmfile/writer/CFWriter.h"
 #include "zmfile/reader/MediaFileTags.h"
 #include "zmfile/reader/TagRegistry.h"
+#include "zmfile/writer/CFWriter.h"
 #include "zmfile/writer/ZMWriter.h"
 
 void WriteMediaFile(const CCFNode& root, CSeekableOutputStream& output, EMediaFileIds ids)

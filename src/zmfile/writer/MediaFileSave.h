@@ -2,8 +2,8 @@
 // object-id form: the header, then the tree from its root.
 #pragma once
 
-#include "foundation/text/CString.h"
 #include "foundation/bytes/Stream.h"
+#include "foundation/text/CString.h"
 #include "zmfile/cf/CFNode.h"
 
 enum class EMediaFileIds {

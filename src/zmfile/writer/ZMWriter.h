@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/text/CString.h"
 #include "foundation/bytes/DataStream.h"
+#include "foundation/text/CString.h"
 #include "foundation/values/GUID.h"
 #include "zmfile/cf/CFBehaviorRecords.h"
 #include "zmfile/cf/CFValueHolder.h"

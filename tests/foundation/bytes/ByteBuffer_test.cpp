@@ -18,9 +18,14 @@ TEST(ByteBuffer, HeapReserveRoundsToWholeBlocks)
         int32_t capacity;
     };
     const Case cases[] = {
-        {0, false, 0},           {1000, false, 65535},       {1000, true, 1000},
-        {65535, false, 65535},   {65535, true, 65535},       {65536, false, 2 * 65535},
-        {2 * 65535, false, 3 * 65535}, {70000, true, 2 * 65535},
+        {0, false, 0},
+        {1000, false, 65535},
+        {1000, true, 1000},
+        {65535, false, 65535},
+        {65535, true, 65535},
+        {65536, false, 2 * 65535},
+        {2 * 65535, false, 3 * 65535},
+        {70000, true, 2 * 65535},
     };
     for (const Case& c : cases) {
         CHeapByteBuffer buffer;

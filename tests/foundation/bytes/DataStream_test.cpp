@@ -49,8 +49,8 @@ TEST(DataStream, EveryWidthRoundTrips)
     out.Write(std::numeric_limits<int32_t>::min()).Write(uint32_t{0xDEADBEEF}).Write(-0.5f);
     out.Write(int64_t{0x0102030405060708}).Write(u'\u00E9');
     EXPECT_EQ(Contents(memory),
-              (std::vector<uint8_t>{0xFE, 0xC8, 0xFE, 0xFF, 0xEF, 0xBE, 0, 0, 0, 0x80, 0xEF, 0xBE, 0xAD, 0xDE, 0, 0,
-                                    0, 0xBF, 8, 7, 6, 5, 4, 3, 2, 1, 0xE9, 0}));
+              (std::vector<uint8_t>{0xFE, 0xC8, 0xFE, 0xFF, 0xEF, 0xBE, 0, 0, 0, 0x80, 0xEF, 0xBE, 0xAD, 0xDE,
+                                    0,    0,    0,    0xBF, 8,    7,    6, 5, 4, 3,    2,    1,    0xE9, 0}));
 
     CDataInputStream in(memory.GetInputStream());
     int8_t i8 = 0;

@@ -67,7 +67,7 @@ TEST_F(FileStream, RoundTripWithSeeksFromEachOrigin)
     EXPECT_EQ(in.Seek(kSeekEnd, -2), 0);
     EXPECT_EQ(ReadString(in, 8), "8Z");
     EXPECT_EQ(ReadString(in, 8), "");  // the end is not a failure
-    EXPECT_EQ(in.Tell(), -1);         // input files do not tell
+    EXPECT_EQ(in.Tell(), -1);          // input files do not tell
     EXPECT_EQ(in.Seek(kSeekBegin, 0), 0);
     EXPECT_EQ(ReadString(in, 100), "ab2345678Z");
 }

@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "foundation/files/DesktopLauncher.h"
-#include "foundation/errors/IOException.h"
 #include "foundation/ScratchDirectory.h"
+#include "foundation/errors/IOException.h"
+#include "foundation/files/DesktopLauncher.h"
 #include "foundation/files/TempFiles.h"
 
 namespace {

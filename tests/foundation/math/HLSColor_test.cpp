@@ -203,7 +203,7 @@ TEST(HLSColor, NamesAndHexText)
         const char* hex;
     };
     const Case cases[] = {
-        {u"ff8000", true, "FF8000"}, {u"0A0b0C", true, "0A0B0C"}, {u"123", false, "000000"},
+        {u"ff8000", true, "FF8000"}, {u"0A0b0C", true, "0A0B0C"},  {u"123", false, "000000"},
         {u"", false, "000000"},      {u"zz0000", false, "000000"}, {u"ABCDEF99", true, "ABCDEF"},
     };
     for (const Case& c : cases) {
@@ -265,9 +265,13 @@ TEST(HSVColor, Conversions)
         float r, g, b, h, s, v;
     };
     const Case cases[] = {
-        {1, 0, 0, 0, 1, 1},          {0, 1, 0, 120, 1, 1},     {0, 0, 1, 240, 1, 1},
-        {1, 0, 0.5f, 330, 1, 1},     {0.5f, 0.25f, 0, 30, 1, 0.5f},
-        {0, 0, 0, -1, 0, 0},         {0.4f, 0.4f, 0.4f, -1, 0, 0.4f},  // greys have no hue
+        {1, 0, 0, 0, 1, 1},
+        {0, 1, 0, 120, 1, 1},
+        {0, 0, 1, 240, 1, 1},
+        {1, 0, 0.5f, 330, 1, 1},
+        {0.5f, 0.25f, 0, 30, 1, 0.5f},
+        {0, 0, 0, -1, 0, 0},
+        {0.4f, 0.4f, 0.4f, -1, 0, 0.4f},  // greys have no hue
     };
     for (const Case& c : cases) {
         float h, s, v;
@@ -296,7 +300,7 @@ TEST(HSVColor, SpectrumIsFlatAtEachPeak)
     EXPECT_EQ(SpectrumColor(1, 2).ToHex().ToUtf8(), "4CFF4C");
     EXPECT_EQ(SpectrumColor(0, 6).ToHex().ToUtf8(), "D40DD4");
     EXPECT_EQ(SpectrumColor(5, 6).GetBlue(), 255);
-    EXPECT_EQ(SpectrumColor(21, 100).GetRed(), 255);  // 0.05 past the red peak
+    EXPECT_EQ(SpectrumColor(21, 100).GetRed(), 255);            // 0.05 past the red peak
     EXPECT_EQ(SpectrumColor(1, 0).ToHex().ToUtf8(), "000000");  // no range: no colour
 }
 

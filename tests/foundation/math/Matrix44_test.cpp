@@ -4,9 +4,9 @@
 
 #include <cfloat>
 
+#include "foundation/errors/ZVException.h"
 #include "foundation/math/BoundingBox.h"
 #include "foundation/math/Rotation.h"
-#include "foundation/errors/ZVException.h"
 
 namespace {
 

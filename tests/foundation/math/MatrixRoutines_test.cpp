@@ -104,14 +104,22 @@ TEST(ProcessorInfo, ModelNames)
         const char* name;
     };
     const Case cases[] = {
-        {"AuthenticAMD", 4, 9, "AMD Am486"},      {"AuthenticAMD", 5, 3, "AMD K5"},
-        {"AuthenticAMD", 5, 4, "Unknown"},        {"AuthenticAMD", 5, 8, "AMD K6-2"},
-        {"AuthenticAMD", 5, 15, "AMD K6-3"},      {"AuthenticAMD", 6, 2, "AMD ATHLON"},
-        {"GenuineIntel", 4, 6, "Unknown"},        {"GenuineIntel", 4, 8, "INTEL 486DX4"},
-        {"GenuineIntel", 6, 5, "INTEL Pentium-II"}, {"GenuineIntel", 6, 10, "INTEL Pentium-III"},
-        {"GenuineIntel", 6, 9, "Unknown"},        {"GenuineIntel", 15, 0, "INTEL Pentium-4"},
-        {"CyrixInstead", 9, 9, "Cyrix"},          {"CentaurHauls", 6, 0, "Centaur"},
-        {"AuthenticAMD", 143, 1, "Unknown"},      {"SomethingNew", 6, 1, "Unknown"},
+        {"AuthenticAMD", 4, 9, "AMD Am486"},
+        {"AuthenticAMD", 5, 3, "AMD K5"},
+        {"AuthenticAMD", 5, 4, "Unknown"},
+        {"AuthenticAMD", 5, 8, "AMD K6-2"},
+        {"AuthenticAMD", 5, 15, "AMD K6-3"},
+        {"AuthenticAMD", 6, 2, "AMD ATHLON"},
+        {"GenuineIntel", 4, 6, "Unknown"},
+        {"GenuineIntel", 4, 8, "INTEL 486DX4"},
+        {"GenuineIntel", 6, 5, "INTEL Pentium-II"},
+        {"GenuineIntel", 6, 10, "INTEL Pentium-III"},
+        {"GenuineIntel", 6, 9, "Unknown"},
+        {"GenuineIntel", 15, 0, "INTEL Pentium-4"},
+        {"CyrixInstead", 9, 9, "Cyrix"},
+        {"CentaurHauls", 6, 0, "Centaur"},
+        {"AuthenticAMD", 143, 1, "Unknown"},
+        {"SomethingNew", 6, 1, "Unknown"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(ProcessorModelName(c.vendor, c.family, c.model), c.name) << c.vendor << " " << c.family;
@@ -160,7 +168,8 @@ TEST(RayTriangle, Cases)
     }
     CVector3 hit;
     float t = 0;
-    EXPECT_TRUE(g_MatrixRoutines.IntersectRayTriangle(false, true, CVector3(0, 0, -5), CVector3(0, 0, 1), a, b, c, hit, t));
+    EXPECT_TRUE(
+        g_MatrixRoutines.IntersectRayTriangle(false, true, CVector3(0, 0, -5), CVector3(0, 0, 1), a, b, c, hit, t));
     EXPECT_EQ(hit, CVector3(0, 0, 0));
     EXPECT_EQ(t, 5.0f);
 }

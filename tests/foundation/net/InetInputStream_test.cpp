@@ -4,10 +4,10 @@
 
 #include <thread>
 
-#include "foundation/net/HTTPUtils.h"
 #include "foundation/PointerTestSupport.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/ScriptedHttpTransport.h"
+#include "foundation/net/HTTPUtils.h"
 
 namespace {
 

@@ -233,12 +233,13 @@ TEST(CString, FormatUsesWideConventions)
 
     CString word(u"0123456789");
     CString big;
-    big.Format(u"%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s"
-               u"%s%s%s%s%s%s%s%s%s%s",
-               word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word,
-               word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word,
-               word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word,
-               word, word, word, word, word, word, word, word, word);
+    big.Format(
+        u"%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s"
+        u"%s%s%s%s%s%s%s%s%s%s",
+        word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word,
+        word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word,
+        word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word, word,
+        word, word, word, word, word, word);
     EXPECT_EQ(big.GetLength(), 600);
 }
 

@@ -20,8 +20,8 @@ TEST(WideFormat, WindowsConventions)
         {u"wide", FormatWide(u"%s", u"wide")},
         {u"narrow", FormatWide(u"%S", bytes)},
         {u"-5", FormatWide(u"%ld", -5L)},
-        {u"4294967295", FormatWide(u"%lu", -1)},              // "l" is 32-bit
-        {u"-1", FormatWide(u"%ld", 0xFFFFFFFFll)},           // wraps to 32 bits
+        {u"4294967295", FormatWide(u"%lu", -1)},    // "l" is 32-bit
+        {u"-1", FormatWide(u"%ld", 0xFFFFFFFFll)},  // wraps to 32 bits
         {u"FFFFFFFF", FormatWide(u"%lX", -1L)},
         {u"-1", FormatWide(u"%hd", 0xFFFF)},
         {u"65535", FormatWide(u"%hu", -1)},
@@ -37,10 +37,10 @@ TEST(WideFormat, WindowsConventions)
         {u"   ab", FormatWide(u"%5s", u"ab")},
         {u"+3", FormatWide(u"%+d", 3)},
         {u"1.0e+00", FormatWide(u"%.1e", 1.0)},
-        {u"3", FormatWide(u"%d", 3.9)},       // a float given to an integer conversion
-        {u"<?>", FormatWide(u"%d")},           // a missing argument writes a marker
-        {u"<?>", FormatWide(u"%d", u"text")},  // so does a text given to a number
-        {u"%y", FormatWide(u"%y")},            // unknown conversions stay as written
+        {u"3", FormatWide(u"%d", 3.9)},              // a float given to an integer conversion
+        {u"<?>", FormatWide(u"%d")},                 // a missing argument writes a marker
+        {u"<?>", FormatWide(u"%d", u"text")},        // so does a text given to a number
+        {u"%y", FormatWide(u"%y")},                  // unknown conversions stay as written
         {u"\u00e9", FormatWide(u"%S", "\xC3\xA9")},  // 8-bit text is the host's UTF-8
         {u"  42", FormatWide(u"%*d", 4, 42)},
     };

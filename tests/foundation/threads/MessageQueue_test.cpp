@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/threads/Conditional.h"
 #include "foundation/FunctionRunnable.h"
+#include "foundation/threads/Conditional.h"
 #include "foundation/threads/MessageQueue.h"
 #include "foundation/threads/Thread.h"
 

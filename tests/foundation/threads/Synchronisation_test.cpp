@@ -3,9 +3,9 @@
 #include <future>
 #include <string>
 
+#include "foundation/errors/ThreadException.h"
 #include "foundation/threads/Conditional.h"
 #include "foundation/threads/CriticalSection.h"
-#include "foundation/errors/ThreadException.h"
 
 namespace {
 

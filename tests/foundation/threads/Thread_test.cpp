@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "foundation/threads/Conditional.h"
 #include "foundation/FunctionRunnable.h"
-#include "foundation/threads/Thread.h"
 #include "foundation/errors/ThreadException.h"
+#include "foundation/threads/Conditional.h"
+#include "foundation/threads/Thread.h"
 
 namespace {
 

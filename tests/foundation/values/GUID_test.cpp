@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "foundation/values/GuidGenerator.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/values/GuidGenerator.h"
 
 namespace {
 

@@ -58,10 +58,9 @@ TEST(AttributeConvert, NumbersFromText)
         float asFloat;
     };
     const Case cases[] = {
-        {u" 42abc", 42, 42.0f},  {u"abc", 0, 0.0f},          {u"", 0, 0.0f},
-        {u"-17", -17, -17.0f},   {u"\t+3.75e2x", 3, 375.0f}, {u"-.5e-1", 0, -0.05f},
-        {u"1e", 1, 1.0f},        {u"inf", 0, 0.0f},          {u"nan", 0, 0.0f},
-        {u"0x10", 0, 0.0f},      {u".", 0, 0.0f},            {u"- 5", 0, 0.0f},
+        {u" 42abc", 42, 42.0f},     {u"abc", 0, 0.0f},      {u"", 0, 0.0f},   {u"-17", -17, -17.0f},
+        {u"\t+3.75e2x", 3, 375.0f}, {u"-.5e-1", 0, -0.05f}, {u"1e", 1, 1.0f}, {u"inf", 0, 0.0f},
+        {u"nan", 0, 0.0f},          {u"0x10", 0, 0.0f},     {u".", 0, 0.0f},  {u"- 5", 0, 0.0f},
     };
     for (const Case& c : cases) {
         CAttribute text(c.text);

@@ -14,11 +14,10 @@ namespace {
 
 TEST(Attribute, EveryKindHasItsTagAndName)
 {
-    const char16_t* const names[] = {u"ELONG",          u"EFLOAT",         u"EBOOLEAN",     u"EVECTOR2",
-                                     u"EVECTOR3",       u"EROTATION",      u"ECOLOR",       u"ESTRING",
-                                     u"EGUID",          u"EDATALIST",      u"EEVENTSOURCE", u"EDATABUFFER",
-                                     u"ESHORT",         u"ESHAREDVECTOR2", u"ESHAREDVECTOR3", u"ESHAREDCOLOR",
-                                     u"ESHAREDROTATION", u"EATTRIBUTELIST"};
+    const char16_t* const names[] = {
+        u"ELONG",  u"EFLOAT",         u"EBOOLEAN",       u"EVECTOR2",     u"EVECTOR3",        u"EROTATION",
+        u"ECOLOR", u"ESTRING",        u"EGUID",          u"EDATALIST",    u"EEVENTSOURCE",    u"EDATABUFFER",
+        u"ESHORT", u"ESHAREDVECTOR2", u"ESHAREDVECTOR3", u"ESHAREDCOLOR", u"ESHAREDROTATION", u"EATTRIBUTELIST"};
     std::vector<CAttribute> all = OneAttributeOfEveryKind();
     for (int32_t tag = 1; tag <= 18; ++tag) {
         EXPECT_EQ(all[tag - 1].GetType(), tag);
@@ -35,14 +34,14 @@ TEST(Attribute, EveryKindHasItsTagAndName)
 TEST(Attribute, TypedAccessOfAnotherKindRaisesAndChangesNothing)
 {
     const std::function<void(CAttribute&)> access[] = {
-        [](CAttribute& a) { a.RefLong(); },          [](CAttribute& a) { a.RefFloat(); },
-        [](CAttribute& a) { a.RefBool(); },          [](CAttribute& a) { a.RefVector2(); },
-        [](CAttribute& a) { a.RefVector3(); },       [](CAttribute& a) { a.RefRotation(); },
-        [](CAttribute& a) { a.RefColor(); },         [](CAttribute& a) { a.RefString(); },
-        [](CAttribute& a) { a.RefGuid(); },          [](CAttribute& a) { a.RefDataList(); },
-        [](CAttribute& a) { a.RefEventSource(); },   [](CAttribute& a) { a.RefDataBuffer(); },
-        [](CAttribute& a) { a.RefShort(); },         [](CAttribute& a) { a.RefSharedVector2(); },
-        [](CAttribute& a) { a.RefSharedVector3(); }, [](CAttribute& a) { a.RefSharedColor(); },
+        [](CAttribute& a) { a.RefLong(); },           [](CAttribute& a) { a.RefFloat(); },
+        [](CAttribute& a) { a.RefBool(); },           [](CAttribute& a) { a.RefVector2(); },
+        [](CAttribute& a) { a.RefVector3(); },        [](CAttribute& a) { a.RefRotation(); },
+        [](CAttribute& a) { a.RefColor(); },          [](CAttribute& a) { a.RefString(); },
+        [](CAttribute& a) { a.RefGuid(); },           [](CAttribute& a) { a.RefDataList(); },
+        [](CAttribute& a) { a.RefEventSource(); },    [](CAttribute& a) { a.RefDataBuffer(); },
+        [](CAttribute& a) { a.RefShort(); },          [](CAttribute& a) { a.RefSharedVector2(); },
+        [](CAttribute& a) { a.RefSharedVector3(); },  [](CAttribute& a) { a.RefSharedColor(); },
         [](CAttribute& a) { a.RefSharedRotation(); }, [](CAttribute& a) { a.RefAttributeList(); },
     };
     std::vector<CAttribute> all = OneAttributeOfEveryKind();

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "properties/PropertyTestSupport.h"
+#include "properties/cf/ObjectReferenceRewrite.h"
 #include "properties/containers/DynamicParamHolder.h"
 #include "properties/containers/Memento.h"
-#include "properties/cf/ObjectReferenceRewrite.h"
-#include "properties/ids/PropertyLookup.h"
 #include "properties/containers/SettingsPropertySet.h"
+#include "properties/ids/PropertyLookup.h"
 #include "zmfile/cf/CFNode.h"
 #include "zmfile/cf/CFSnapshotContext.h"
 #include "zmfile/cf/PropertyIdMap.h"

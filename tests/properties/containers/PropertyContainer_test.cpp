@@ -205,11 +205,11 @@ TEST(PropertyContainer, DifferencesListTheSourcesDifferingValues)
     reference.SetLong(9, 9);  // the source lacks it
 
     CPropertyContainer source;
-    source.SetLong(1, 1);                                               // equal
-    source.SetLong(2, 22);                                              // differs
-    source.Set(16, CAttribute(common));                                 // the same object
+    source.SetLong(1, 1);                                                     // equal
+    source.SetLong(2, 22);                                                    // differs
+    source.Set(16, CAttribute(common));                                       // the same object
     source.SetColorProperty(44, CSharedColor::Make(0.0f, 0.0f, 0.0f, 1.0f));  // equal numbers, another object
-    source.SetLong(3, 3);                                               // the reference lacks it
+    source.SetLong(3, 3);                                                     // the reference lacks it
 
     CPropertyContainer output;
     output.SetLong(77, 7);
@@ -226,7 +226,8 @@ TEST(PropertyContainer, DifferencesListTheSourcesDifferingValues)
     source.GetDynamicParams().Add(speed);
     reference.CollectDifferencesAndParams(source, output);
     EXPECT_TRUE(output.HasDynamicParams());
-    EXPECT_NE(output.GetDynamicParams().FindByName(CString(u"speed")), source.GetDynamicParams().FindByName(CString(u"speed")));
+    EXPECT_NE(output.GetDynamicParams().FindByName(CString(u"speed")),
+              source.GetDynamicParams().FindByName(CString(u"speed")));
 }
 
 TEST(PropertyContainer, CopiesAreDeepAndHaveNoListeners)

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/threads/Conditional.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/threads/Conditional.h"
 
 namespace {
 

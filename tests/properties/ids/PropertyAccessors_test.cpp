@@ -44,19 +44,19 @@ bool SameValue(const ZVSharedPtr<T>& a, const ZVSharedPtr<T>& b)
 TEST(PropertyAccessors, EachAccessorPairReadsAndWritesItsOwnIdentifier)
 {
     int checked = 0;
-#define ZM_PROPERTY(id, name, accessor, kind, def, group)                                           \
-    {                                                                                               \
-        CPropertyContainer container;                                                               \
-        CPropertyAccessors view(&container);                                                        \
-        view.SetProperty##accessor(Sample<kind>());                                                 \
-        std::vector<int32_t> ids;                                                                   \
-        container.GetPropertyIds(ids);                                                              \
-        EXPECT_EQ(ids, std::vector<int32_t>{id}) << #accessor;                                      \
-        const CAttribute* stored = nullptr;                                                         \
-        ASSERT_TRUE(container.GetProperty(id, stored)) << #accessor;                                \
-        EXPECT_EQ(stored->GetType(), kind) << #accessor;                                            \
-        EXPECT_TRUE(SameValue(view.GetProperty##accessor(), Sample<kind>())) << #accessor;          \
-        ++checked;                                                                                  \
+#define ZM_PROPERTY(id, name, accessor, kind, def, group)                                  \
+    {                                                                                      \
+        CPropertyContainer container;                                                      \
+        CPropertyAccessors view(&container);                                               \
+        view.SetProperty##accessor(Sample<kind>());                                        \
+        std::vector<int32_t> ids;                                                          \
+        container.GetPropertyIds(ids);                                                     \
+        EXPECT_EQ(ids, std::vector<int32_t>{id}) << #accessor;                             \
+        const CAttribute* stored = nullptr;                                                \
+        ASSERT_TRUE(container.GetProperty(id, stored)) << #accessor;                       \
+        EXPECT_EQ(stored->GetType(), kind) << #accessor;                                   \
+        EXPECT_TRUE(SameValue(view.GetProperty##accessor(), Sample<kind>())) << #accessor; \
+        ++checked;                                                                         \
     }
 #include "properties/ids/PropertyTable.def"
     EXPECT_EQ(checked, 144);

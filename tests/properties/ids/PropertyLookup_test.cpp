@@ -85,10 +85,10 @@ TEST(PropertyLookup, TheTableHoldsTheIdentifierVocabulary)
     EXPECT_EQ(kinds[ESHAREDVECTOR3], 6);
     EXPECT_EQ(kinds[ESHAREDROTATION], 1);
 
-    for (int32_t gap : {0,   1,   3,   4,   7,   8,   10,  11,  21,  22,  31,  32,  34,  35,  40,  41,  42,
-                        43,  45,  46,  48,  49,  57,  58,  62,  63,  64,  65,  78,  79,  90,  91,  101, 102,
-                        115, 116, 130, 131, 138, 139, 144, 145, 147, 148, 152, 153, 155, 156, 158, 159, 160,
-                        161, 169, 170, 195, 196, 198, 199, -1,  202, INT32_MIN}) {
+    for (int32_t gap :
+         {0,   1,   3,   4,   7,   8,   10,  11,  21,  22,  31,  32,  34,  35,  40,  41,  42,  43,  45,       46,  48,
+          49,  57,  58,  62,  63,  64,  65,  78,  79,  90,  91,  101, 102, 115, 116, 130, 131, 138, 139,      144, 145,
+          147, 148, 152, 153, 155, 156, 158, 159, 160, 161, 169, 170, 195, 196, 198, 199, -1,  202, INT32_MIN}) {
         EXPECT_EQ(FindPropertyInfo(gap), nullptr) << gap;
         EXPECT_EQ(FindPropertyDefault(gap), nullptr) << gap;
     }
@@ -132,7 +132,7 @@ TEST(PropertyLookup, TheTableHoldsTheIdentifierVocabulary)
 
 TEST(PropertyLookup, ClassListsFollowTheirGroupOrder)
 {
-    std::vector<int32_t> sound = {157, 149, 150, 151, 140, 141, 142, 143, 200, 201, 50, 51, 52,
+    std::vector<int32_t> sound = {157, 149, 150, 151, 140, 141, 142, 143, 200, 201, 50,  51, 52,
                                   53,  54,  55,  56,  36,  37,  38,  39,  5,   6,   197, 9};
     EXPECT_EQ(IdsOf(kTypeSound), sound);
 
@@ -152,11 +152,13 @@ TEST(PropertyLookup, NamesMatchWholeIgnoringOnlyTheCaseOfAToZ)
         int32_t id;  // 0: no match
     };
     const Case cases[] = {
-        {kTypeLayer, u"position", 50},   {kTypeLayer, u"PoSiTiOn", 50}, {kTypeLayer, u"POSITION ", 0},
-        {kTypeLayer, u"", 0},            {kTypeLayer, u"posit", 0},     {kTypeLayer, u"rotation", 51},
-        {kTypeImage, u"rotation", 123},  {kTypeLayer, u"width", 96},    {kTypeScene, u"width", 0},
-        {kTypeImage, u"mipmaplodbias", 133}, {kTypeLayer, u"x", 92},    {kTypeLayer, u"POS\u0130TION", 0},
-        {kTypeText, u"name", 36},        {kTypeCamera, u"position", 50},
+        {kTypeLayer, u"position", 50},  {kTypeLayer, u"PoSiTiOn", 50},
+        {kTypeLayer, u"POSITION ", 0},  {kTypeLayer, u"", 0},
+        {kTypeLayer, u"posit", 0},      {kTypeLayer, u"rotation", 51},
+        {kTypeImage, u"rotation", 123}, {kTypeLayer, u"width", 96},
+        {kTypeScene, u"width", 0},      {kTypeImage, u"mipmaplodbias", 133},
+        {kTypeLayer, u"x", 92},         {kTypeLayer, u"POS\u0130TION", 0},
+        {kTypeText, u"name", 36},       {kTypeCamera, u"position", 50},
     };
     for (const Case& c : cases) {
         int32_t id = 777;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "zmfile/BehaviorTestSupport.h"
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/ByteBuffer.h"
+#include "zmfile/BehaviorTestSupport.h"
 #include "zmfile/behavior/BehaviorXmlReader.h"
 #include "zmfile/behavior/BehaviorXmlWriter.h"
 #include "zmfile/behavior/ScriptBufferPayload.h"

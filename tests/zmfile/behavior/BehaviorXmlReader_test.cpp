@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "zmfile/BehaviorTestSupport.h"
 #include "foundation/errors/Log.h"
+#include "zmfile/BehaviorTestSupport.h"
 #include "zmfile/cf/CanonicalException.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "zmfile/BehaviorTestSupport.h"
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/ByteBuffer.h"
 #include "foundation/bytes/ZCompress.h"
+#include "zmfile/BehaviorTestSupport.h"
 #include "zmfile/behavior/BehaviorXmlWriter.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "zmfile/ImageTestSupport.h"
 #include "zmfile/AllocationWatch.h"
+#include "zmfile/ImageTestSupport.h"
+#include "zmfile/PayloadTestSupport.h"
+#include "zmfile/ZmFileBuilder.h"
 #include "zmfile/image/ImageBufferPayload.h"
 #include "zmfile/image/ImageErrors.h"
 #include "zmfile/image/ImageTrans.h"
 #include "zmfile/payloads/PayloadRecords.h"
-#include "zmfile/PayloadTestSupport.h"
-#include "zmfile/ZmFileBuilder.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "zmfile/ImageTestSupport.h"
 #include "foundation/errors/IOException.h"
+#include "zmfile/ImageTestSupport.h"
 #include "zmfile/image/ImageBlockHeader.h"
 #include "zmfile/image/ImageCompressor.h"
 #include "zmfile/image/ImageErrors.h"
@@ -170,14 +170,14 @@ TEST(ImageCompressor, BadHeadersFailBeforeAnythingIsDecoded)
         uint32_t code;
     };
     const Case cases[] = {
-        {1, 0x31415927u, kErrorImageBlockTag},      // tag
-        {3, 2, kErrorUnknownCodec},                 // codec 2 was never defined
+        {1, 0x31415927u, kErrorImageBlockTag},  // tag
+        {3, 2, kErrorUnknownCodec},             // codec 2 was never defined
         {3, 7, kErrorUnknownCodec},
-        {3, 0xFFFFFFFFu, kErrorGeneric},            // codec -1
-        {2, 2, kErrorPngCodec},                     // version
-        {0, 63, kErrorImageBlockTag},               // shorter than its header
-        {5, 7, kErrorPngCodec},                     // width differs from the stream's
-        {6, 5, kErrorPngCodec},                     // height differs
+        {3, 0xFFFFFFFFu, kErrorGeneric},  // codec -1
+        {2, 2, kErrorPngCodec},           // version
+        {0, 63, kErrorImageBlockTag},     // shorter than its header
+        {5, 7, kErrorPngCodec},           // width differs from the stream's
+        {6, 5, kErrorPngCodec},           // height differs
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> block = good;
@@ -207,13 +207,13 @@ TEST(ImageCompressor, JpegBlocksCheckTheirRecordAndStreams)
         uint32_t code;
     };
     const Case cases[] = {
-        {2, 0, kErrorJpegCodec},             // version
-        {4, 5, kErrorJpegCodec},             // format code
-        {4, kImageFormatGrey, kErrorGeneric},  // one RGB stream where grey is expected
+        {2, 0, kErrorJpegCodec},                 // version
+        {4, 5, kErrorJpegCodec},                 // format code
+        {4, kImageFormatGrey, kErrorGeneric},    // one RGB stream where grey is expected
         {4, kImageFormatRGBA, kErrorJpegCodec},  // no second stream for alpha
-        {5, 11, kErrorGeneric},              // width differs from the stream's
-        {5, 0, kErrorJpegCodec},             // no pixels at all
-        {6, 100000, kErrorJpegCodec},        // 100000 x 100000 is refused before allocating
+        {5, 11, kErrorGeneric},                  // width differs from the stream's
+        {5, 0, kErrorJpegCodec},                 // no pixels at all
+        {6, 100000, kErrorJpegCodec},            // 100000 x 100000 is refused before allocating
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> block = good;

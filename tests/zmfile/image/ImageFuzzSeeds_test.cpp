@@ -61,7 +61,8 @@ TEST(ImageFuzzSeeds, StoredSeedsDecodeAsMade)
         const std::filesystem::path path = CorpusFolder() / seed.name;
         if (write) {
             std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.block.data()), static_cast<std::streamsize>(seed.block.size()));
+                .write(reinterpret_cast<const char*>(seed.block.data()),
+                       static_cast<std::streamsize>(seed.block.size()));
         }
         std::ifstream in(path, std::ios::binary);
         ASSERT_TRUE(in) << path << " is missing: run with ZM_WRITE_FUZZ_SEEDS=1";

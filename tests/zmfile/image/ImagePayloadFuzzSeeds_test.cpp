@@ -14,11 +14,11 @@
 #include <string>
 
 #include "zmfile/ImageTestSupport.h"
+#include "zmfile/PayloadTestSupport.h"
+#include "zmfile/ZmFileBuilder.h"
 #include "zmfile/image/ImageBufferPayload.h"
 #include "zmfile/image/ImageTrans.h"
 #include "zmfile/payloads/PayloadRecords.h"
-#include "zmfile/PayloadTestSupport.h"
-#include "zmfile/ZmFileBuilder.h"
 
 namespace {
 

@@ -43,9 +43,9 @@ TEST(JPEGDecompressor, CutFilesStopAtTheirEndAndGarbageFails)
     EXPECT_EQ(image.height, 64);
     EXPECT_NEAR(image.pixels[0], 40, 6);
 
-    for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>{}, std::vector<uint8_t>{0xFF, 0xD8},
-                                            std::vector<uint8_t>(file.begin(), file.begin() + 30),
-                                            std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a'}}) {
+    for (const std::vector<uint8_t>& bad :
+         {std::vector<uint8_t>{}, std::vector<uint8_t>{0xFF, 0xD8},
+          std::vector<uint8_t>(file.begin(), file.begin() + 30), std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a'}}) {
         try {
             JPEGDecompressor().Decompress(bad.data(), bad.size());
             ADD_FAILURE() << bad.size() << " bytes decoded";

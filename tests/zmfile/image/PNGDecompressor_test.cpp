@@ -62,13 +62,15 @@ TEST(PNGDecompressor, EveryLayoutBecomesRgba)
         {"palette of 2 bits with transparency",
          {2, 1, 2, PNG_COLOR_TYPE_PALETTE, false, {{10, 20, 30}, {40, 50, 60}}, {128}, {0b00'01'0000}},
          {10, 20, 30, 128, 40, 50, 60, 255}},
-        {"grey of 1 bit", {3, 1, 1, PNG_COLOR_TYPE_GRAY, false, {}, {}, {0b101'00000}},
+        {"grey of 1 bit",
+         {3, 1, 1, PNG_COLOR_TYPE_GRAY, false, {}, {}, {0b101'00000}},
          {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}},
         {"grey and alpha", {1, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, {}, {}, {77, 9}}, {77, 77, 77, 9}},
         {"interlaced 16-bit RGB",
-         {2, 2, 16, PNG_COLOR_TYPE_RGB, true, {}, {},
-          {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x01, 0, 0x02, 0, 0x03, 0,  //
-           0xFF, 0xFF, 0x80, 0x00, 0x7F, 0xFF, 0x00, 0x10, 0x00, 0x20, 0x00, 0x30}},
+         {2, 2, 16, PNG_COLOR_TYPE_RGB, true, {}, {}, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC,
+                                                       0x01, 0,    0x02, 0,    0x03, 0,  //
+                                                       0xFF, 0xFF, 0x80, 0x00, 0x7F, 0xFF,
+                                                       0x00, 0x10, 0x00, 0x20, 0x00, 0x30}},
          {0x12, 0x56, 0x9A, 255, 0x01, 0x02, 0x03, 255, 0xFF, 0x80, 0x7F, 255, 0x00, 0x00, 0x00, 255}},
     };
     for (const Case& c : cases) {

@@ -15,12 +15,12 @@
 
 #include "foundation/bytes/ZCompress.h"
 #include "zmfile/FuzzSeedCorpus.h"
+#include "zmfile/PayloadTestSupport.h"
+#include "zmfile/ZmFileBuilder.h"
 #include "zmfile/payloads/AnimBufferPayload.h"
 #include "zmfile/payloads/ModelBufferPayload.h"
-#include "zmfile/PayloadTestSupport.h"
 #include "zmfile/payloads/SoundBufferPayload.h"
 #include "zmfile/payloads/TextFontBufferPayload.h"
-#include "zmfile/ZmFileBuilder.h"
 
 namespace {
 

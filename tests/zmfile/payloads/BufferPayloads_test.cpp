@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "zmfile/PayloadTestSupport.h"
+#include "zmfile/ZmFileBuilder.h"
 #include "zmfile/payloads/AnimBufferPayload.h"
 #include "zmfile/payloads/ModelBufferPayload.h"
-#include "zmfile/PayloadTestSupport.h"
 #include "zmfile/payloads/ScriptBufferWholePayload.h"
 #include "zmfile/payloads/SoundBufferPayload.h"
 #include "zmfile/payloads/TextFontBufferPayload.h"
-#include "zmfile/ZmFileBuilder.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "zmfile/payloads/CFAnimBufferNode.h"
 #include "zmfile/cf/CanonicalException.h"
+#include "zmfile/payloads/CFAnimBufferNode.h"
 
 namespace {
 

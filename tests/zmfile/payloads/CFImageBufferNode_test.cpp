@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "zmfile/payloads/CFImageBufferNode.h"
 #include "zmfile/cf/CanonicalException.h"
+#include "zmfile/payloads/CFImageBufferNode.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "zmfile/payloads/CFModelBufferNode.h"
 #include "zmfile/cf/CanonicalException.h"
+#include "zmfile/payloads/CFModelBufferNode.h"
 
 namespace {
 

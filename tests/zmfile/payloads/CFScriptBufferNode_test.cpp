@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "zmfile/cf/CanonicalException.h"
 #include "zmfile/payloads/CFFontBufferNode.h"
 #include "zmfile/payloads/CFScriptBufferNode.h"
 #include "zmfile/payloads/CFSoundBufferNode.h"
 #include "zmfile/payloads/CFTextBufferNode.h"
-#include "zmfile/cf/CanonicalException.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "foundation/bytes/ZCompress.h"
-#include "zmfile/payloads/AnimBufferPayload.h"
 #include "zmfile/PayloadTestSupport.h"
+#include "zmfile/ZmFileBuilder.h"
+#include "zmfile/payloads/AnimBufferPayload.h"
 #include "zmfile/payloads/SoundBufferPayload.h"
 #include "zmfile/payloads/TextFontBufferPayload.h"
-#include "zmfile/ZmFileBuilder.h"
 
 namespace {
 

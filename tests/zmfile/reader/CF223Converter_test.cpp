@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "zmfile/CFTreeCompare.h"
+#include "zmfile/cf/CFNodeTree.h"
+#include "zmfile/cf/CanonicalException.h"
 #include "zmfile/reader/CF223ContextOrder.h"
 #include "zmfile/reader/CF223Converter.h"
-#include "zmfile/cf/CFNodeTree.h"
 #include "zmfile/reader/CFPropertyRules.h"
-#include "zmfile/cf/CanonicalException.h"
 
 namespace {
 

@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "foundation/values/ComponentTypes.h"
-#include "zmfile/payloads/AnimBufferPayload.h"
 #include "zmfile/CFBuilderSupport.h"
-#include "zmfile/payloads/CFImageBufferNode.h"
-#include "zmfile/payloads/CFScriptBufferNode.h"
 #include "zmfile/CFTreeCompare.h"
-#include "zmfile/image/ImageBufferPayload.h"
-#include "zmfile/payloads/ModelBufferPayload.h"
 #include "zmfile/PayloadTestSupport.h"
 #include "zmfile/PresentationFixture.h"
+#include "zmfile/ZmFileBuilder.h"
+#include "zmfile/image/ImageBufferPayload.h"
+#include "zmfile/payloads/AnimBufferPayload.h"
+#include "zmfile/payloads/CFImageBufferNode.h"
+#include "zmfile/payloads/CFScriptBufferNode.h"
+#include "zmfile/payloads/ModelBufferPayload.h"
 #include "zmfile/payloads/ScriptBufferWholePayload.h"
 #include "zmfile/payloads/SoundBufferPayload.h"
 #include "zmfile/payloads/TextFontBufferPayload.h"
-#include "zmfile/ZmFileBuilder.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "zmfile/FuzzSeedCorpus.h"
-#include "zmfile/reader/MediaFileTags.h"
 #include "zmfile/ParseSupport.h"
-#include "zmfile/reader/TagTables.h"
 #include "zmfile/ZmFileBuilder.h"
+#include "zmfile/reader/MediaFileTags.h"
+#include "zmfile/reader/TagTables.h"
 
 namespace {
 

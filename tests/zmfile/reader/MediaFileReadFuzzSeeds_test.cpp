@@ -11,10 +11,10 @@
 #include <map>
 #include <string>
 
-#include "zmfile/FuzzSeedCorpus.h"
-#include "zmfile/reader/CF223Converter.h"
 #include "zmfile/CFBuilderSupport.h"
+#include "zmfile/FuzzSeedCorpus.h"
 #include "zmfile/PresentationFixture.h"
+#include "zmfile/reader/CF223Converter.h"
 
 namespace {
 

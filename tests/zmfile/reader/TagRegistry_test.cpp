@@ -3,8 +3,8 @@
 #include <map>
 #include <set>
 
-#include "zmfile/reader/MediaFileTags.h"
 #include "zmfile/cf/PropertyIdMap.h"
+#include "zmfile/reader/MediaFileTags.h"
 #include "zmfile/reader/TagRegistry.h"
 #include "zmfile/reader/TagTables.h"
 

@@ -8,8 +8,8 @@
 #include "foundation/values/GuidGenerator.h"
 #include "zmfile/AllocationWatch.h"
 #include "zmfile/ParseSupport.h"
-#include "zmfile/reader/ZVBasicParser.h"
 #include "zmfile/ZmFileBuilder.h"
+#include "zmfile/reader/ZVBasicParser.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "foundation/ScratchDirectory.h"
 #include "zmfile/CFBuilderSupport.h"
 #include "zmfile/CFTreeCompare.h"
-#include "zmfile/writer/MediaFileSave.h"
 #include "zmfile/OutcomeOf.h"
 #include "zmfile/PresentationFixture.h"
 #include "zmfile/ZmFileBuilder.h"
+#include "zmfile/writer/MediaFileSave.h"
 
 namespace {
 
@@ -106,9 +106,9 @@ TEST(ZMWriter, PresentationRoundTripsThroughEitherWriter)
         buildertest::CBuildResult reread = buildertest::BuildTree(written);
         ASSERT_EQ(reread.outcome, "ok");
         cftest::CGuidRenaming renaming;
-        EXPECT_EQ(cftest::TreeDifference(*original.root, *reread.root,
-                                         ids == EMediaFileIds::kNumbers ? &renaming : nullptr),
-                  "");
+        EXPECT_EQ(
+            cftest::TreeDifference(*original.root, *reread.root, ids == EMediaFileIds::kNumbers ? &renaming : nullptr),
+            "");
         EXPECT_EQ(WrittenFile(*reread.root, ids), written);
 
         // The parameters' descriptions come back whole: from the record, or
@@ -166,7 +166,6 @@ TEST(ZMWriter, PropertiesAreWrittenInTheirTagsKind)
         value.GetString(text);
         EXPECT_EQ(text.ToText(), c.readBack);
     }
-
 }
 
 TEST(ZMWriter, NodesThatCannotBeWrittenFailTheSave)
@@ -216,8 +215,7 @@ TEST(ZMWriter, SaveReplacesTheFileOnlyWhenComplete)
     late.SetProperty(7, CCFValueHolder(CGUID(1, 2, 3, 4)));
     EXPECT_EQ(OutcomeOf([&] { SaveMediaFile(*tree, path, EMediaFileIds::kNumbers); }), "canonical");
     EXPECT_EQ(dir.Read("show.zm"), saved);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace
