@@ -33,7 +33,7 @@ using Log = std::vector<std::string>;
 std::unique_ptr<CVAsset> Make(int32_t typeCode, CPresentation& presentation)
 {
     return std::unique_ptr<CVAsset>(
-        CAssetActionFactory::Create(typeCode, CMemento::Create(typeCode), presentation.GetActivationHost()));
+        GetAssetActionFactory().Create(typeCode, CMemento::Create(typeCode), presentation.GetActivationHost()));
 }
 
 TEST(AssetActionFactory, MakesOneKindPerComponentTypeAndCopiesKeepTheKind)
@@ -82,7 +82,9 @@ TEST(AssetActionFactory, MakesOneKindPerComponentTypeAndCopiesKeepTheKind)
         EXPECT_EQ(copy->GetEventSources()->GetRegistrations().size(), registrations.size());
         EXPECT_EQ(copy->GetActionHandler()->GetAsset(), copy.get());
     }
-    EXPECT_EQ(CAssetActionFactory::Create(0x1234, CMemento::Create(kTypeGroup), nullptr), nullptr);
+    for (int32_t noKind : {0x1234, 0, static_cast<int32_t>(kComponentTypeTableEnd)})
+        EXPECT_EQ(GetAssetActionFactory().Create(noKind, CMemento::Create(kTypeGroup), nullptr), nullptr);
+    EXPECT_EQ(&GetAssetActionFactory(), &GetAssetActionFactory());
 }
 
 TEST(VAsset, ACopyHasAFreshIdInItsMementoAndItsOwnState)
