@@ -220,11 +220,17 @@ void CAsset::ApplyAttached(bool attached)
 void CAsset::SetAttachedBelow(bool attached)
 {
     // Parents before children, children in list order: the order of a
-    // recursive walk.
+    // recursive walk. Every change reaches a whole subtree, so below this
+    // component a child's flag always equals its parent's (a scene, which
+    // keeps its own, is never a child): a child that already has the value
+    // has it in its whole subtree, which is left alone. Building or emptying
+    // a deep tree thus touches each component once, not once per ancestor.
     std::vector<CAsset*> pending;
-    const auto pushChildren = [&pending](const CAsset& component) {
+    const auto pushChildren = [&pending, attached](const CAsset& component) {
         for (auto kind = component.m_AssetMap.rbegin(); kind != component.m_AssetMap.rend(); ++kind)
-            pending.insert(pending.end(), kind->second.rbegin(), kind->second.rend());
+            for (auto child = kind->second.rbegin(); child != kind->second.rend(); ++child)
+                if ((*child)->m_Attached != attached)
+                    pending.push_back(*child);
     };
     pushChildren(*this);
     while (!pending.empty()) {

@@ -61,8 +61,10 @@ void CAsset::Traverse(CUpdateMessenger* context)
 
 void CAsset::FinishTraversal()
 {
-    if (m_MeltHandler)
-        m_MeltHandler->AfterTraverse();
+    // A component melted along with a frozen ancestor gets a handler of its
+    // own, so that its melt ends too.
+    if (m_MeltHandler || m_Melting || m_NeedsMelt)
+        GetOrCreateMeltHandler().AfterTraverse();
 }
 
 bool CAsset::PreTraverse(CUpdateMessenger& context)

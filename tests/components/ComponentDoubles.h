@@ -2,13 +2,17 @@
 // makes them, a host that hands out nothing, and a log that keeps its entries.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "components/Asset.h"
 #include "components/ComponentFactory.h"
 #include "components/Node.h"
+#include "components/UpdateMessenger.h"
 #include "foundation/errors/Log.h"
 #include "foundation/values/ComponentTypes.h"
 #include "properties/commands/ActivationHost.h"
@@ -29,6 +33,8 @@ public:
 // The hooks every test component reached, in order: "attach g1 true",
 // "active g1 false", "onattach g1 l1", "ondetach g1 l1" (component, then value or parent).
 inline std::vector<std::string> g_ComponentJournal;
+// Whether the walk hooks are noted too.
+inline bool g_NoteWalk = false;
 
 template <class Base>
 class CTestComponentOf : public Base {
@@ -45,11 +51,26 @@ public:
             this->SetAttached(true);
     }
 
+    // With g_NoteWalk set, PreTraverse and PostTraverse note "pre g1" and "post g1".
+    bool PreTraverse(CUpdateMessenger& context) override
+    {
+        if (g_NoteWalk)
+            Note("pre", "");
+        return Base::PreTraverse(context);
+    }
+    void PostTraverse(CUpdateMessenger& context) override
+    {
+        if (g_NoteWalk)
+            Note("post", "");
+        Base::PostTraverse(context);
+    }
+
     using Base::SetAssetId;
     using Base::SetHasMouseListeners;
     using Base::SetPickExempt;
 
-    static inline int s_Live = 0;
+    // Atomic: some tests make components on several threads.
+    static inline std::atomic<int> s_Live = 0;
 
 protected:
     void ApplyAttached(bool attached) override { Base::ApplyAttached(attached || this->GetTypeCode() == kTypeScene); }
@@ -66,7 +87,10 @@ private:
     }
     void Note(const char* hook, const std::string& value)
     {
-        g_ComponentJournal.push_back(std::string(hook) + " " + this->GetName().ToUtf8() + " " + value);
+        std::string entry = std::string(hook) + " " + this->GetName().ToUtf8();
+        if (!value.empty())
+            entry += " " + value;
+        g_ComponentJournal.push_back(entry);
     }
 };
 
@@ -150,4 +174,30 @@ private:
         void Close() override {}
     };
     static inline std::vector<Entry> s_Entries;
+};
+
+// Components made through the test factory for a null host, deleted at the
+// end; none may outlive the test.
+class ComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_ComponentJournal.clear(); }
+    void TearDown() override
+    {
+        g_NoteWalk = false;
+        m_Owned.clear();
+        EXPECT_EQ(CTestComponent::s_Live.load(), 0);
+        EXPECT_EQ(CTestNodeComponent::s_Live.load(), 0);
+    }
+
+    CAsset* Make(int32_t typeCode, const char16_t* name) { return Own(MakeComponent(m_Host, typeCode, name)); }
+    CAsset* Own(CAsset* component)
+    {
+        m_Owned.emplace_back(component);
+        return component;
+    }
+
+    CNullHost m_Host;
+    CTestComponentFactory m_Factory;
+    CScopedComponentFactory m_UseFactory{m_Factory};
+    std::vector<std::unique_ptr<CAsset>> m_Owned;
 };

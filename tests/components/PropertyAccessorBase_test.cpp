@@ -16,8 +16,8 @@ class WrapperTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        EXPECT_EQ(CTestComponent::s_Live, 0);
-        EXPECT_EQ(CTestNodeComponent::s_Live, 0);
+        EXPECT_EQ(CTestComponent::s_Live.load(), 0);
+        EXPECT_EQ(CTestNodeComponent::s_Live.load(), 0);
     }
 
     CNullHost m_Host;
@@ -72,7 +72,7 @@ TEST_F(WrapperTest, CloneGivesNullWithoutComponentOrWrapperAndKeepsNoOrphan)
     IScene wrapsUnknown(unknown.get());
     EXPECT_EQ(wrapsUnknown.Clone(false), nullptr);
     EXPECT_EQ(m_Factory.made, 2);
-    EXPECT_EQ(CTestComponent::s_Live, 1);
+    EXPECT_EQ(CTestComponent::s_Live.load(), 1);
 
     // A node kind whose object is no node.
     CTestComponent fakeLayer(kTypeLayer);
@@ -142,9 +142,9 @@ TEST_F(WrapperTest, DeletingAWrapperLeavesTheComponentDestroyTakesBoth)
 {
     auto* component = new CTestNodeComponent(kTypeSound);
     delete new ISound(component);
-    EXPECT_EQ(CTestNodeComponent::s_Live, 1);
+    EXPECT_EQ(CTestNodeComponent::s_Live.load(), 1);
     (new ISound(component))->Destroy();
-    EXPECT_EQ(CTestNodeComponent::s_Live, 0);
+    EXPECT_EQ(CTestNodeComponent::s_Live.load(), 0);
 }
 
 }  // namespace

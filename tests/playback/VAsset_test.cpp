@@ -138,6 +138,35 @@ TEST(VAsset, SharesItsMementoWithItsComponentAndAnnouncesIt)
     presentation.GetEventDispatch()->RemoveListener(&dispatchLog);
 }
 
+TEST(VAsset, PointsItsComponentBackAtItselfAndItsIdWhileItHoldsIt)
+{
+    CTestPresentation presentation;
+    CPresentationData* host = presentation.GetActivationHost();
+    Log log;
+    ZVSharedPtr<CAsset> component(new CTestNodeComponent(log, kTypeGroup));
+    auto second = std::make_unique<CGroupAction>(CMemento::Create(kTypeGroup), host);
+    {
+        CGroupAction first(CMemento::Create(kTypeGroup), host);
+        first.SetId(CGUID(1, 1, 1, 1));
+        first.SetRealAssetHandle(component, false);
+        EXPECT_EQ(component->GetVirtualAsset(), &first);
+        EXPECT_EQ(component->GetVirtualAssetId(), CGUID(1, 1, 1, 1));
+        EXPECT_EQ(component->GetEventTargetId(), CGUID(1, 1, 1, 1));
+        first.SetId(CGUID(2, 2, 2, 2));
+        EXPECT_EQ(component->GetVirtualAssetId(), CGUID(2, 2, 2, 2));
+        EXPECT_EQ(component->GetEventTargetId(), CGUID(1, 1, 1, 1));  // taken once
+
+        // Another asset takes it over; the first one letting go changes nothing then.
+        second->SetId(CGUID(3, 3, 3, 3));
+        second->SetRealAssetHandle(component, false);
+        EXPECT_EQ(component->GetVirtualAsset(), second.get());
+    }
+    EXPECT_EQ(component->GetVirtualAsset(), second.get());
+    second.reset();
+    EXPECT_EQ(component->GetVirtualAsset(), nullptr);
+    EXPECT_TRUE(component->GetVirtualAssetId().IsNull());
+}
+
 TEST(VAsset, SetsPropertiesAndBehaviourParametersOfTheSameKindByName)
 {
     CGroupAction asset(CMemento::Create(kTypeGroup), nullptr);
