@@ -51,8 +51,9 @@ void CAsset::AddChild(CAsset* child)
     // every walk of the tree endless.
     if (IsSelfOrAncestor(child)) {
         ZV_LOG(LOG_SCENE, u"\"COMPONENT: *** ATTACHABLE ALERT *** Cannot attach a child to itself ####\"");
-        ZV_THROW(kErrorAttachToItself,
-                 child->m_AssetId == m_AssetId ? "child attached to itself" : "child attached below itself");
+        if (child->m_AssetId == m_AssetId)
+            ZV_THROW(kErrorAttachToItself, "child attached to itself");
+        ZV_THROW(kErrorAttachToItself, "child attached below itself");
     }
     if (CAsset* oldParent = child->m_Parent) {
         ZV_LOG(LOG_SCENE, u"COMPONENT: *** PARENT ALERT *** Child %ld had Parent %ld, now has parent %ld ####",

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "ComponentDoubles.h"
@@ -9,6 +11,17 @@
 namespace {
 
 using Journal = std::vector<std::string>;
+
+// The reason of the CZVExceptionClass the action raises, "none" without one.
+std::string RaisedReason(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const CZVExceptionClass& e) {
+        return e.GetReason();
+    }
+    return "none";
+}
 
 std::vector<std::string> NamesOf(const CAsset& parent, uint32_t kind)
 {
@@ -68,13 +81,16 @@ TEST_F(AssetChildrenTest, RefusedAttachmentsLogAnAlertAndChangeNothing)
         CAsset* child;
         uint32_t code;
         std::u16string alert;
+        const char* reason;
     };
     const Row rows[] = {
-        {"group under scene", m_Scene, Make(kTypeGroup, u"loose"), kErrorNotAttachable, notAttachable},
-        {"scene under group", m_Group, Make(kTypeScene, u"other"), kErrorNotAttachable, notAttachable},
-        {"itself", m_Group, m_Group, kErrorAttachToItself, itself},
-        {"its own parent", deeper, inner, kErrorAttachToItself, itself},
-        {"an ancestor further up", deeper, m_Group, kErrorAttachToItself, itself},
+        {"group under scene", m_Scene, Make(kTypeGroup, u"loose"), kErrorNotAttachable, notAttachable,
+         "child kind not allowed under this parent"},
+        {"scene under group", m_Group, Make(kTypeScene, u"other"), kErrorNotAttachable, notAttachable,
+         "child kind not allowed under this parent"},
+        {"itself", m_Group, m_Group, kErrorAttachToItself, itself, "child attached to itself"},
+        {"its own parent", deeper, inner, kErrorAttachToItself, itself, "child attached below itself"},
+        {"an ancestor further up", deeper, m_Group, kErrorAttachToItself, itself, "child attached below itself"},
     };
     for (const Row& row : rows) {
         m_Log.Clear();
@@ -82,7 +98,8 @@ TEST_F(AssetChildrenTest, RefusedAttachmentsLogAnAlertAndChangeNothing)
         CAsset* oldParent = row.child->GetParent();
         const int32_t kinds = row.parent->GetChildKindCount();
         EXPECT_EQ(ExceptionCodeOf([&] { row.parent->AddChild(row.child); }), row.code) << row.what;
-        ASSERT_EQ(m_Log.Entries().size(), 1u) << row.what;
+        EXPECT_EQ(RaisedReason([&] { row.parent->AddChild(row.child); }), row.reason) << row.what;
+        ASSERT_EQ(m_Log.Entries().size(), 2u) << row.what;
         EXPECT_EQ(m_Log.Entries()[0].text, row.alert) << row.what;
         EXPECT_EQ(m_Log.Entries()[0].category, LOG_SCENE);
         EXPECT_EQ(m_Log.Entries()[0].level, 1);
