@@ -87,6 +87,7 @@ CVAsset::~CVAsset()
 {
     if (HasRealAsset())
         AnnounceComponent(false);
+    ReleaseComponentLink();
     m_Node.reset();  // leaves the tree while the asset is still whole
 }
 
@@ -191,12 +192,34 @@ void CVAsset::SetRealAssetHandle(const ZVSharedPtr<CAsset>& component, bool noti
         return;
     if (HasRealAsset())
         AnnounceComponent(false);
+    ReleaseComponentLink();
     m_RealAsset = component;
     if (CAsset* held = m_RealAsset.Get()) {
         held->ShareMemento(m_Memento);
+        held->SetVirtualAsset(this, m_Id);
+        held->SetEventTargetId(m_Id);
         if (notify)
             AnnounceComponent(true);
     }
+}
+
+void CVAsset::SetId(const CGUID& id)
+{
+    m_Id = id;
+    CAsset* held = m_RealAsset.Get();
+    if (held && held->GetVirtualAsset() == this) {
+        held->SetVirtualAsset(this, m_Id);
+        held->SetEventTargetId(m_Id);
+    }
+}
+
+// A component that other holders keep alive must not point back at an asset
+// that no longer holds it.
+void CVAsset::ReleaseComponentLink()
+{
+    CAsset* held = m_RealAsset.Get();
+    if (held && held->GetVirtualAsset() == this)
+        held->SetVirtualAsset(nullptr, CGUID());
 }
 
 void CVAsset::SetRealAssetComponent(CAsset* component, bool notify)
