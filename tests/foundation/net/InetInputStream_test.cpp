@@ -53,7 +53,7 @@ TEST(InetInputStream, StatusBelow300IsRequired)
         CScopedScriptedTransport transport;
         transport->answer.status = status;
         CInetInputStream stream;
-        uint32_t code = ExceptionCodeOf([&] { stream.Open(CURL(CString(u"https://example.test/a"))); });
+        uint32_t code = ThrownCode([&] { stream.Open(CURL(CString(u"https://example.test/a"))); });
         EXPECT_EQ(code, opens ? 0u : kErrorGeneric) << status;
     }
 }
@@ -61,23 +61,23 @@ TEST(InetInputStream, StatusBelow300IsRequired)
 TEST(InetInputStream, EveryOpenFailureIsTheGenericCode)
 {
     CInetInputStream noTransport;
-    EXPECT_EQ(ExceptionCodeOf([&] { noTransport.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { noTransport.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
 
     CScopedScriptedTransport transport;
     transport->answer.answers = false;
     CInetInputStream unanswered;
-    EXPECT_EQ(ExceptionCodeOf([&] { unanswered.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { unanswered.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
     char byte;
     EXPECT_EQ(unanswered.Read(&byte, 1), 0);  // closed by the failure
 
     transport->answer.answers = true;
     CInetInputStream twice;
     twice.Open(CURL(CString(u"http://h/a")));
-    EXPECT_EQ(ExceptionCodeOf([&] { twice.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { twice.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
 
     CInetInputStream tooLong;
     std::u16string longURL = u"http://h/" + std::u16string(1400, u' ');  // each space escapes to three
-    EXPECT_EQ(ExceptionCodeOf([&] { tooLong.Open(CURL(CString(longURL))); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { tooLong.Open(CURL(CString(longURL))); }), kErrorGeneric);
 }
 
 TEST(InetInputStream, ABrokenTransferRaisesIOException)
