@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "foundation/PointerTestSupport.h"
+#include "foundation/RecordingLog.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/ScriptedHttpTransport.h"
 #include "foundation/net/HTTPUtils.h"
@@ -164,12 +165,19 @@ TEST(DownloadURLToFile, WritesTheBodyOrReportsTheFailure)
     EXPECT_EQ(progress.calls, 3);  // 1023-byte pieces
     EXPECT_EQ(transport->requests.back().userAgent, "Agent/1");
 
+    // Each failure is logged with its code and why it happened.
+    CScopedRecordingLog log;
     const std::string target = dir.Of("failed.bin");
     transport->answer.status = 404;
     EXPECT_EQ(DownloadURLToFile("A", "http://h/missing", target.c_str(), nullptr), kErrorGeneric);
     transport->answer.status = 200;
     transport->answer.breaksOff = true;
     EXPECT_EQ(DownloadURLToFile("A", "http://h/broken", target.c_str(), nullptr), kErrorGeneric);
+    ASSERT_EQ(log.GetEntries().size(), 2u);
+    EXPECT_EQ(log.GetEntries()[0].text,
+              u"TRANSM: download of http://h/missing failed (0x80045462: the server did not send the file)");
+    EXPECT_EQ(log.GetEntries()[1].text,
+              u"TRANSM: download of http://h/broken failed (0x80045462: the transfer broke off)");
     transport->answer.breaksOff = false;
     EXPECT_EQ(DownloadURLToFile("A", "http://h/a", dir.Of("no/such/dir/x").c_str(), nullptr), kErrorGeneric);
     EXPECT_EQ(DownloadURLToFile("A", nullptr, target.c_str(), nullptr), kErrorGeneric);
