@@ -4,7 +4,7 @@
 #include "components/Asset.h"
 #include "components/ComponentErrors.h"
 #include "components/UpdateMessenger.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ TEST(TraversalStack, StartsWithOneEntryThatCannotBePopped)
     EXPECT_EQ(stack.GetCount(), 1);
     stack.Push(false);
     EXPECT_FALSE(stack.Pop());
-    EXPECT_EQ(ExceptionCodeOf([&] { stack.Pop(); }), kErrorUnbalancedTraversal);
+    EXPECT_EQ(ThrownCode([&] { stack.Pop(); }), kErrorUnbalancedTraversal);
     EXPECT_TRUE(stack.Top());
     stack.Push(false);
     stack.Reset(false);
