@@ -59,6 +59,18 @@ public:
         return total;
     }
     bool Seek(int32_t position, int8_t mode) { return m_Callbacks.seek(m_Handle, position, mode) == 0; }
+    // True when seeks from the end land where their offsets say. A download
+    // still under way does not know its end: every seek from there lands on
+    // one place, and decoders must not look there. Leaves the position at 0.
+    bool HasReliableEnd()
+    {
+        bool reliable = false;
+        if (Seek(0, kSoundSeekEnd)) {
+            const int32_t end = Tell();
+            reliable = end > 0 && Seek(-1, kSoundSeekEnd) && Tell() == end - 1;
+        }
+        return Seek(0, kSoundSeekBegin) && reliable;
+    }
     int32_t Tell() { return m_Callbacks.tell(m_Handle); }
     SoundFileHandle GetHandle() const { return m_Handle; }
 

@@ -144,18 +144,21 @@ private:
 
 enum class ETone { Wav, Ogg, Mp3, Mp2 };
 
-// A 1.0 s 440 Hz stereo tone at 44,100 Hz made by sox (WAV, Ogg) or ffmpeg
-// (MP3, MP2). A missing tool fails the test: the dependency script installs them.
-inline CSoundBytes MakeTone(ETone kind)
+// A 440 Hz stereo tone at 44,100 Hz (1.0 s unless told) made by sox (WAV,
+// Ogg) or ffmpeg (MP3, MP2). A missing tool fails the test: the dependency
+// script installs them.
+inline CSoundBytes MakeTone(ETone kind, int seconds = 1)
 {
+    const std::string duration = std::to_string(seconds);
     CScratchDirectory scratch;
     const char* names[] = {"tone.wav", "tone.ogg", "tone.mp3", "tone.mp2"};
     const std::string path = scratch.Of(names[static_cast<int>(kind)]);
     std::string command;
     if (kind == ETone::Wav || kind == ETone::Ogg) {
-        command = "sox -q -n -r 44100 -c 2 -b 16 '" + path + "' synth 1.0 sine 440";
+        command = "sox -q -n -r 44100 -c 2 -b 16 '" + path + "' synth " + duration + " sine 440";
     } else {
-        command = "ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 -ac 2 " +
+        command = "ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=440:duration=" + duration +
+                  ":sample_rate=44100 -ac 2 " +
                   std::string(kind == ETone::Mp3 ? "-c:a libmp3lame -b:a 128k" : "-c:a mp2 -b:a 192k") + " '" + path +
                   "'";
     }

@@ -53,7 +53,10 @@ public:
         m_Handle = mpg123_new(nullptr, nullptr);
         if (!m_Handle)
             return false;
-        mpg123_param(m_Handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        // The library looks at the last bytes for a tag and the size; a stream
+        // whose end is not known yet (a download) must not be looked at there.
+        const long peek = reader.HasReliableEnd() ? 0 : MPG123_NO_PEEK_END;
+        mpg123_param(m_Handle, MPG123_ADD_FLAGS, MPG123_QUIET | peek, 0);
         // Only 16-bit output, at whatever standard rate the stream has.
         mpg123_format_none(m_Handle);
         const long* rates = nullptr;

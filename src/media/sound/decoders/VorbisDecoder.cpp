@@ -45,7 +45,11 @@ public:
 
     bool Open(CSoundFileReader& reader)
     {
-        const ov_callbacks callbacks = {ReadBytes, SeekBytes, nullptr, TellBytes};
+        // A stream whose end is not known yet (a download) is read as an
+        // unseekable one: no length, no seeking, nothing read from its end.
+        ov_callbacks callbacks = {ReadBytes, SeekBytes, nullptr, TellBytes};
+        if (!reader.HasReliableEnd())
+            callbacks = {ReadBytes, nullptr, nullptr, nullptr};
         if (ov_open_callbacks(&reader, &m_File, nullptr, 0, callbacks) < 0)
             return false;
         m_Open = true;
