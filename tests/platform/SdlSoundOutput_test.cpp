@@ -70,12 +70,22 @@ TEST(SdlSoundOutput, DiskDriverWritesTheMixUnchanged)
     EXPECT_TRUE(WaitFor([&] { return mix.m_Frames > 20000; }));
     output->Close();
     const std::string bytes = scratch.Read("out.raw");
-    ASSERT_GE(bytes.size(), 4u * 10000);
-    for (size_t frame = 0; frame < 10000; ++frame) {
-        int16_t left = 0;
-        int16_t right = 0;
+    auto frameAt = [&](size_t frame, int16_t& left, int16_t& right) {
         std::memcpy(&left, bytes.data() + 4 * frame, 2);
         std::memcpy(&right, bytes.data() + 4 * frame + 2, 2);
+    };
+    // The device may play silence before it first asks for the mix.
+    size_t start = 0;
+    int16_t left = 0;
+    int16_t right = 0;
+    for (; 4 * start + 4 <= bytes.size(); ++start) {
+        frameAt(start, left, right);
+        if (left != 0 || right != 0)
+            break;
+    }
+    ASSERT_GE(bytes.size(), 4 * (start + 10000));
+    for (size_t frame = 0; frame < 10000; ++frame) {
+        frameAt(start + frame, left, right);
         ASSERT_EQ(left, static_cast<int16_t>(frame & 0x7FFF)) << frame;
         ASSERT_EQ(right, 1234) << frame;
     }

@@ -32,7 +32,6 @@ int32_t CResampledSource::GetLengthMs() const
 
 bool CResampledSource::SeekMs(int64_t milliseconds)
 {
-    m_Input.clear();
     m_InputFrames = 0;
     m_Index = 0;
     m_Fraction = 0;
@@ -42,35 +41,50 @@ bool CResampledSource::SeekMs(int64_t milliseconds)
     return !m_DecoderEnded;
 }
 
-bool CResampledSource::Refill()
+int32_t CResampledSource::DecodeBlock(int16_t* into, int32_t maxFrames)
 {
     if (m_DecoderEnded)
-        return false;
-    int32_t frames = m_Decoder->Decode(m_Decoded.data(), kDecodeBlock);
+        return 0;
+    int32_t frames = m_Decoder->Decode(into, maxFrames);
     if (frames <= 0 && m_Loop && m_DecodedSinceStart && m_Decoder->Seek(0)) {
         m_DecodedSinceStart = false;
-        frames = m_Decoder->Decode(m_Decoded.data(), kDecodeBlock);
+        frames = m_Decoder->Decode(into, maxFrames);
     }
     if (frames <= 0) {
         m_DecoderEnded = true;
-        return false;
+        return 0;
     }
     m_DecodedSinceStart = true;
+    return frames;
+}
+
+bool CResampledSource::Refill()
+{
+    const int32_t frames = DecodeBlock(m_Decoded.data(), kDecodeBlock);
+    if (frames == 0)
+        return false;
     // Frames before the read position are used up.
     const int32_t used = std::min(m_Index, m_InputFrames);
-    m_Input.erase(m_Input.begin(), m_Input.begin() + 2 * static_cast<ptrdiff_t>(used));
+    if (m_InputFrames > used)
+        std::memmove(m_Input.data(), m_Input.data() + 2 * used, static_cast<size_t>(m_InputFrames - used) * 4);
     m_InputFrames -= used;
     m_Index -= used;
-    m_Input.resize(static_cast<size_t>(2 * (m_InputFrames + frames)));
-    int16_t* to = m_Input.data() + 2 * m_InputFrames;
-    if (m_Channels == 2) {
-        std::memcpy(to, m_Decoded.data(), static_cast<size_t>(frames) * 4);
-    } else {
-        for (int32_t i = 0; i < frames; ++i)
-            to[2 * i] = to[2 * i + 1] = m_Decoded[static_cast<size_t>(i)];
-    }
+    const auto needed = static_cast<size_t>(2 * (m_InputFrames + frames));
+    if (m_Input.size() < needed)
+        m_Input.resize(needed);
+    ToStereo(m_Decoded.data(), frames, m_Input.data() + 2 * m_InputFrames);
     m_InputFrames += frames;
     return true;
+}
+
+void CResampledSource::ToStereo(const int16_t* from, int32_t frames, int16_t* to) const
+{
+    if (m_Channels == 2) {
+        std::memcpy(to, from, static_cast<size_t>(frames) * 4);
+        return;
+    }
+    for (int32_t i = 0; i < frames; ++i)
+        to[2 * i] = to[2 * i + 1] = from[i];
 }
 
 int32_t CResampledSource::Produce(int16_t* out, int32_t maxFrames)
@@ -82,12 +96,15 @@ int32_t CResampledSource::ProduceDirect(int16_t* out, int32_t maxFrames)
 {
     int32_t produced = 0;
     while (produced < maxFrames) {
-        if (m_Index >= m_InputFrames && !Refill())
+        int16_t* to = out + 2 * produced;
+        const int32_t wanted = std::min(kDecodeBlock, maxFrames - produced);
+        // Stereo goes straight into place; mono is doubled on the way.
+        const int32_t frames = DecodeBlock(m_Channels == 2 ? to : m_Decoded.data(), wanted);
+        if (frames == 0)
             break;
-        const int32_t count = std::min(m_InputFrames - m_Index, maxFrames - produced);
-        std::memcpy(out + 2 * produced, m_Input.data() + 2 * m_Index, static_cast<size_t>(count) * 4);
-        m_Index += count;
-        produced += count;
+        if (m_Channels != 2)
+            ToStereo(m_Decoded.data(), frames, to);
+        produced += frames;
     }
     return produced;
 }

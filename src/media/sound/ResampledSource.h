@@ -24,9 +24,13 @@ public:
     int32_t GetLengthMs() const;
 
 private:
-    // Decodes one more block behind the frames not yet used; false when the
-    // decoder has nothing more.
+    // Up to maxFrames frames in the decoder's layout, starting over at the end
+    // of a looping stream; 0 once the decoder has nothing more.
+    int32_t DecodeBlock(int16_t* into, int32_t maxFrames);
+    // Decodes one more block behind the frames not yet used (resampling
+    // only); false when the decoder has nothing more.
     bool Refill();
+    void ToStereo(const int16_t* from, int32_t frames, int16_t* to) const;
     int32_t ProduceDirect(int16_t* out, int32_t maxFrames);
     int32_t ProduceResampled(int16_t* out, int32_t maxFrames);
 
@@ -39,7 +43,7 @@ private:
     uint32_t m_StepFraction;
 
     std::vector<int16_t> m_Decoded;  // the decoder's own layout, one block
-    std::vector<int16_t> m_Input;    // stereo frames not yet used up
+    std::vector<int16_t> m_Input;    // stereo frames not yet used up (resampling); grows only
     int32_t m_InputFrames = 0;
     int32_t m_Index = 0;      // frame of m_Input at the read position
     uint32_t m_Fraction = 0;  // position between m_Index and m_Index + 1

@@ -15,7 +15,6 @@ CSoundLibraryStream::CSoundLibraryStream(const CSoundFileCallbacks& callbacks, s
 {
     m_Source = std::make_unique<CResampledSource>(std::move(decoder), mixRate, loop);
     m_LengthMs = m_Source->GetLengthMs();
-    m_Chunk.resize(2 * kDecodeChunk);
 }
 
 CSoundLibraryStream::~CSoundLibraryStream()
@@ -112,17 +111,25 @@ bool CSoundLibraryStream::DecodeStep()
         return true;
     }
     m_Pristine = false;
-    // The source may block here; only the decode lock is held.
-    const int32_t produced = m_Source->Produce(m_Chunk.data(), room);
+    int16_t* ring = nullptr;
+    int32_t write = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_RingLock);
+        if (!m_Ring)
+            m_Ring = std::make_unique_for_overwrite<int16_t[]>(2 * static_cast<size_t>(m_Capacity));
+        ring = m_Ring.get();
+        write = (m_ReadFrame + m_Fill) % m_Capacity;
+    }
+    // Decoded straight into the free part of the ring, which the mix does not
+    // read until the frames are counted in below. The source may block here;
+    // only the decode lock is held.
+    const int32_t first = std::min(room, m_Capacity - write);
+    int32_t produced = m_Source->Produce(ring + 2 * write, first);
+    if (produced == first && room > first)
+        produced += m_Source->Produce(ring, room - first);
     std::lock_guard<std::mutex> lock(m_RingLock);
     if (generation != m_Generation)
         return true;  // a seek came meanwhile: these frames are stale
-    if (m_Ring.empty())
-        m_Ring.resize(static_cast<size_t>(2 * m_Capacity));
-    int32_t write = (m_ReadFrame + m_Fill) % m_Capacity;
-    const int32_t first = std::min(produced, m_Capacity - write);
-    std::copy_n(m_Chunk.data(), 2 * first, m_Ring.data() + 2 * write);
-    std::copy_n(m_Chunk.data() + 2 * first, 2 * (produced - first), m_Ring.data());
     m_Fill += produced;
     if (produced < room)
         m_SourceEnded = true;
@@ -155,8 +162,8 @@ int32_t CSoundLibraryStream::MixInto(int32_t* acc, int32_t frames, CChannelGains
     const int32_t count = std::min(m_Fill, frames);
     if (count > 0) {
         const int32_t first = std::min(count, m_Capacity - m_ReadFrame);
-        MixFrames(acc, m_Ring.data() + 2 * m_ReadFrame, first, gains);
-        MixFrames(acc + 2 * first, m_Ring.data(), count - first, gains);
+        MixFrames(acc, m_Ring.get() + 2 * m_ReadFrame, first, gains);
+        MixFrames(acc + 2 * first, m_Ring.get(), count - first, gains);
         m_ReadFrame = (m_ReadFrame + count) % m_Capacity;
         m_Fill -= count;
         m_FramesMixed += count;

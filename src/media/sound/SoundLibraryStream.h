@@ -85,13 +85,12 @@ private:
     std::mutex m_DecodeLock;
     std::unique_ptr<CSoundFileReader> m_Reader;  // outlives the source
     std::unique_ptr<CResampledSource> m_Source;
-    std::vector<int16_t> m_Chunk;
     bool m_Pristine = true;  // at the first frame, nothing decoded since
 
     // Shared, under the ring lock.
     std::mutex m_RingLock;
     std::condition_variable m_RingChanged;
-    std::vector<int16_t> m_Ring;
+    std::unique_ptr<int16_t[]> m_Ring;  // made at the first decode
     int32_t m_ReadFrame = 0;
     int32_t m_Fill = 0;
     uint32_t m_Generation = 0;  // bumped by each seek: chunks of older ones are dropped

@@ -3,6 +3,7 @@
 // bounds. Chunks before "data" are skipped; the data ends at its chunk size
 // or where the bytes end, whichever comes first.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -55,17 +56,22 @@ public:
         if (frames <= 0)
             return 0;
         const int32_t wanted = static_cast<int32_t>(frames) * m_BlockAlign;
-        m_Bytes.resize(static_cast<size_t>(wanted));
-        const int32_t got = m_Reader.ReadFull(m_Bytes.data(), wanted);
+        // 16-bit samples are read straight into place and turned around only
+        // on big-endian hosts; 8-bit ones go through a byte buffer.
+        const bool inPlace = m_Format.bytesPerSample == 2;
+        if (!inPlace && m_Bytes.size() < static_cast<size_t>(wanted))
+            m_Bytes.resize(static_cast<size_t>(wanted));
+        uint8_t* bytes = inPlace ? reinterpret_cast<uint8_t*>(out) : m_Bytes.data();
+        const int32_t got = m_Reader.ReadFull(bytes, wanted);
         // Bytes that end early end the data; a part of a frame is dropped.
         m_Remaining = got < wanted ? 0 : m_Remaining - got;
         const int32_t samples = got / m_BlockAlign * m_Format.channels;
-        if (m_Format.bytesPerSample == 1) {
+        if (!inPlace) {
             for (int32_t i = 0; i < samples; ++i)
-                out[i] = static_cast<int16_t>((m_Bytes[static_cast<size_t>(i)] - 128) * 256);
-        } else {
+                out[i] = static_cast<int16_t>((bytes[i] - 128) * 256);
+        } else if constexpr (std::endian::native == std::endian::big) {
             for (int32_t i = 0; i < samples; ++i)
-                out[i] = static_cast<int16_t>(U16(&m_Bytes[static_cast<size_t>(i) * 2]));
+                out[i] = static_cast<int16_t>(U16(bytes + 2 * i));
         }
         return got / m_BlockAlign;
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "media/sound/SoundSpectrum.h"
 #include "media/sound/SoundTestSupport.h"
@@ -67,6 +68,26 @@ TEST_F(SoundFilesTest, CompressedStreamsSeek)
         EXPECT_TRUE(m_System->IsEnded(id));
         m_System->CloseStream(id);
     }
+}
+
+TEST_F(SoundFilesTest, SoxWavPlaysAsItsOwnSamplesTimesTheDocumentedGain)
+{
+    const CSoundBytes wav = MakeTone(ETone::Wav);
+    // The samples as the file holds them: 16-bit stereo after the "data" chunk header.
+    const uint8_t tag[] = {'d', 'a', 't', 'a'};
+    auto data = std::search(wav.begin(), wav.end(), tag, tag + 4);
+    ASSERT_NE(data, wav.end());
+    std::vector<int16_t> samples((wav.end() - data - 8) / 2);
+    std::memcpy(samples.data(), &*(data + 8), samples.size() * 2);
+    ASSERT_EQ(samples.size(), 2u * 44100);
+
+    AddStream(1, wav, false, 0.0f, 100.0f, 0.0f);  // volume 254, pan 127
+    m_System->Play(1);
+    const std::vector<int16_t> out = Pump(44100);
+    // floor(254 x 127 x 255 x 65536 / (255 x 127 x 255)) = 65278 on both sides
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(out[i], static_cast<int16_t>((samples[i] * 65278) >> 16)) << "sample " << i;
+    EXPECT_TRUE(m_System->IsEnded(1));
 }
 
 // Damaged files either fail to open or play to a quiet end; they never read
