@@ -93,6 +93,7 @@ bool CSoundLibraryStream::DecodeStep()
     int64_t seekMs = -1;
     uint32_t generation = 0;
     int32_t room = 0;
+    int32_t write = 0;
     {
         std::lock_guard<std::mutex> lock(m_RingLock);
         if (!HasDecodeWork())
@@ -100,6 +101,9 @@ bool CSoundLibraryStream::DecodeStep()
         seekMs = std::exchange(m_PendingSeekMs, -1);
         generation = m_Generation;
         room = std::min(kDecodeChunk, m_Capacity - m_Fill);
+        write = (m_ReadFrame + m_Fill) % m_Capacity;
+        if (!m_Ring)
+            m_Ring = std::make_unique_for_overwrite<int16_t[]>(2 * static_cast<size_t>(m_Capacity));
     }
     if (seekMs >= 0) {
         // Right after the open (or a seek to it) the decoder already stands at 0.
@@ -111,15 +115,8 @@ bool CSoundLibraryStream::DecodeStep()
         return true;
     }
     m_Pristine = false;
-    int16_t* ring = nullptr;
-    int32_t write = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_RingLock);
-        if (!m_Ring)
-            m_Ring = std::make_unique_for_overwrite<int16_t[]>(2 * static_cast<size_t>(m_Capacity));
-        ring = m_Ring.get();
-        write = (m_ReadFrame + m_Fill) % m_Capacity;
-    }
+    // Only this side allocates or replaces the ring, under the decode lock.
+    int16_t* ring = m_Ring.get();
     // Decoded straight into the free part of the ring, which the mix does not
     // read until the frames are counted in below. The source may block here;
     // only the decode lock is held.
