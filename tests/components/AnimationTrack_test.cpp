@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ComponentDoubles.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 #include "properties/ids/PropertyTable.h"
 
 namespace {
@@ -211,10 +211,10 @@ TEST_F(AnimationTrackTest, TakesAnAnimatorItIsGivenOnlyOnce)
     CAnimationTrack* track = MakeTrack(u"Position.x");
     CAnimationTrack* other = MakeTrack(u"Position.x");
     CBezierAnimator* original = track->GetAnimator();
-    EXPECT_EQ(ExceptionCodeOf([&] { track->SetAnimator(nullptr); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { track->SetAnimator(nullptr); }), kErrorGeneric);
     // An animator some track already owns, its own included.
-    EXPECT_EQ(ExceptionCodeOf([&] { track->SetAnimator(original); }), kErrorGeneric);
-    EXPECT_EQ(ExceptionCodeOf([&] { other->SetAnimator(original); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { track->SetAnimator(original); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { other->SetAnimator(original); }), kErrorGeneric);
     EXPECT_EQ(track->GetAnimator(), original);
 
     auto* given = new CBezierAnimator();
@@ -222,7 +222,7 @@ TEST_F(AnimationTrackTest, TakesAnAnimatorItIsGivenOnlyOnce)
     EXPECT_EQ(track->GetSharedBuffer(), given);
     EXPECT_TRUE(IsTrackedChild(*track, given));
     EXPECT_FALSE(IsTrackedChild(*track, original));
-    EXPECT_EQ(ExceptionCodeOf([&] { other->SetAnimator(given); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { other->SetAnimator(given); }), kErrorGeneric);
 
     // Unique again: a copy of the keys of its own, the sharer keeps the old.
     AddKey(*given, 5, 1.0f);
@@ -246,7 +246,7 @@ TEST_F(AnimationTrackTest, TakesAnAnimatorItIsGivenOnlyOnce)
 TEST_F(AnimationTrackTest, AssignAndCloneShareTheAnimatorAndTheTarget)
 {
     CAnimationTrack* track = MakeTrack(u"Rotation.y");
-    EXPECT_EQ(ExceptionCodeOf([&] { track->Assign(nullptr); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { track->Assign(nullptr); }), kErrorGeneric);
     track->Assign(MakeGroup());  // another kind: nothing
     EXPECT_EQ(track->GetPropertyName(), CString(u"Rotation.y"));
 
@@ -293,8 +293,7 @@ TEST(ComponentFactoryBezier, MakesTracksAnimatorsAndKeys)
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(animator->GetKeyCount(), 0);
     EXPECT_EQ(key->GetEaseIn(), 100);
-    EXPECT_EQ(ExceptionCodeOf([&] { CComponentFactory::Instance().CreateBezierKey(nullptr, nullptr); }),
-              kErrorComponent);
+    EXPECT_EQ(ThrownCode([&] { CComponentFactory::Instance().CreateBezierKey(nullptr, nullptr); }), kErrorComponent);
 }
 
 }  // namespace

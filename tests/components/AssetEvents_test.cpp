@@ -5,7 +5,7 @@
 
 #include "ComponentDoubles.h"
 #include "components/Asset.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 #include "properties/events/EventParameters.h"
 
 namespace {
@@ -209,7 +209,7 @@ TEST_F(AssetEventsTest, AButtonOperationRefusesTheIdsOfOtherEvents)
           Row{&CAsset::BubbleClick, 0}}) {
         CAsset* model = m_Model;
         const auto attempt = [model, &row] { (model->*row.operation)(model, row.eventId, CPointerPosition{}); };
-        EXPECT_EQ(ExceptionCodeOf(attempt), kErrorGeneric) << row.eventId;
+        EXPECT_EQ(ThrownCode(attempt), kErrorGeneric) << row.eventId;
     }
 }
 

@@ -5,7 +5,7 @@
 #include "ComponentDoubles.h"
 #include "components/Asset.h"
 #include "components/VAssetMediator.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 #include "properties/containers/BVSParam.h"
 #include "properties/containers/DynamicParamHolder.h"
 #include "properties/ids/PropertyTable.h"
@@ -38,7 +38,7 @@ TEST_F(ParametersTest, ParametersLiveInTheMementoByName)
     ASSERT_EQ(behavior->GetParameterCount(), 2);
     EXPECT_EQ(behavior->GetParameterAt(0)->GetValueConst().GetLong(), 3);
     EXPECT_EQ(behavior->FindParameter(CString(u"size")), behavior->GetParameterAt(1));
-    EXPECT_EQ(ExceptionCodeOf([&] { behavior->GetParameterAt(2); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { behavior->GetParameterAt(2); }), kErrorGeneric);
     EXPECT_EQ(behavior->GetMemento().FindDynamicParams()->GetCount(), 2);
 
     behavior->RemoveParameter(CString(u"speed"));
@@ -61,7 +61,7 @@ TEST_F(ParametersTest, EveryParameterOperationNeedsTheMemento)
         [&] { bare.ClearParameters(); },
     };
     for (const auto& operation : operations)
-        EXPECT_EQ(ExceptionCodeOf(operation), kErrorGeneric);
+        EXPECT_EQ(ThrownCode(operation), kErrorGeneric);
 }
 
 // Virtual assets stand in as addresses: components never look inside them.

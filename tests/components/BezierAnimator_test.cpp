@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 
 namespace {
 
@@ -204,12 +204,12 @@ TEST(BezierAnimator, RefusesKeysItCannotOwn)
     animator.AddKey(AutoPtr<CBezierKey>(key));
     // Taking it again, here or elsewhere, would delete it twice.
     for (CBezierAnimator* target : {&animator, &other}) {
-        EXPECT_EQ(ExceptionCodeOf([&] { target->AddKey(AutoPtr<CBezierKey>(key)); }), kErrorGeneric);
+        EXPECT_EQ(ThrownCode([&] { target->AddKey(AutoPtr<CBezierKey>(key)); }), kErrorGeneric);
         EXPECT_EQ(key->GetOwner(), &animator);
     }
     EXPECT_EQ(animator.GetKeyCount(), 1);
     EXPECT_EQ(other.GetKeyCount(), 0);
-    EXPECT_EQ(ExceptionCodeOf([&] { animator.AddKey(AutoPtr<CBezierKey>()); }), kErrorEmptyPointer);
+    EXPECT_EQ(ThrownCode([&] { animator.AddKey(AutoPtr<CBezierKey>()); }), kErrorEmptyPointer);
     EXPECT_EQ(animator.GetKeyCount(), 1);
 }
 

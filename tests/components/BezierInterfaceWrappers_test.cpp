@@ -6,7 +6,7 @@
 
 #include "ComponentDoubles.h"
 #include "components/AnimationTrack.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 
 namespace {
 
@@ -38,14 +38,14 @@ TEST(BezierInterfaceWrappers, KeysAddThemselvesAndStayEditable)
 
     // A second owner would delete it twice.
     CBezierAnimator other;
-    EXPECT_EQ(ExceptionCodeOf([&] { animatorWrapper.AddKey(&keyWrapper); }), kErrorGeneric);
-    EXPECT_EQ(ExceptionCodeOf([&] { keyWrapper.AddToAnimator(&other); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { animatorWrapper.AddKey(&keyWrapper); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { keyWrapper.AddToAnimator(&other); }), kErrorGeneric);
     EXPECT_EQ(animator.GetKeyCount(), 1);
     EXPECT_EQ(other.GetKeyCount(), 0);
 
-    EXPECT_EQ(ExceptionCodeOf([&] { animatorWrapper.AddKey(nullptr); }), kErrorGeneric);
-    EXPECT_EQ(ExceptionCodeOf([&] { keyWrapper.AddToAnimator(nullptr); }), kErrorGeneric);
-    EXPECT_EQ(ExceptionCodeOf([&] { IBezierKey(nullptr).SetValue(1.0f); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { animatorWrapper.AddKey(nullptr); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { keyWrapper.AddToAnimator(nullptr); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { IBezierKey(nullptr).SetValue(1.0f); }), kErrorGeneric);
 }
 
 TEST(BezierInterfaceWrappers, DestroyingAWrapperLeavesWhatItWraps)
@@ -70,11 +70,11 @@ TEST(BezierInterfaceWrappers, AnAnimatorAttachesToOneTrackOnce)
 
     auto* animator = new CBezierAnimator();
     IBezierAnimator wrapper(animator);
-    EXPECT_EQ(ExceptionCodeOf([&] { wrapper.AttachToTrack(nullptr); }), kErrorGeneric);
-    EXPECT_EQ(ExceptionCodeOf([&] { wrapper.AttachToTrack(group.get()); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { wrapper.AttachToTrack(nullptr); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { wrapper.AttachToTrack(group.get()); }), kErrorGeneric);
     EXPECT_EQ(wrapper.AttachToTrack(&track), 0);
     EXPECT_EQ(track.GetSharedBuffer(), animator);
-    EXPECT_EQ(ExceptionCodeOf([&] { wrapper.AttachToTrack(&track); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { wrapper.AttachToTrack(&track); }), kErrorGeneric);
     EXPECT_EQ(track.GetSharedBuffer(), animator);
 }
 

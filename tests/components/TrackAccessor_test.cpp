@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 #include "foundation/values/ComponentTypes.h"
 #include "properties/containers/BVSParam.h"
 #include "properties/containers/DynamicParamHolder.h"
@@ -164,9 +164,9 @@ TEST(TrackAccessor, WhatItCannotReachItLeavesAloneAndReadsAsZero)
     speed->Set(1.0f);
     aim->Set(1.0f);
     tint->Set(1.0f);
-    EXPECT_EQ(ExceptionCodeOf([&] { speed->Get(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { speed->Get(); }), kErrorGeneric);
     EXPECT_EQ(aim->Get(), 0.0f);
-    EXPECT_EQ(ExceptionCodeOf([&] { tint->Get(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { tint->Get(); }), kErrorGeneric);
     EXPECT_EQ(ParameterValue(*light, u"tint").GetFloat(), 2.0f);
 }
 
