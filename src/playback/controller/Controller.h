@@ -90,6 +90,7 @@ public:
     int32_t GetState() const { return m_State.load(std::memory_order_acquire); }
     // True once the loop has ended and the queue was drained.
     bool HasEnded();
+    int32_t GetQueuedCount() const { return m_Queue.GetCount(); }
 
     // Kinds 1 and 2 only; the sequence number identifies the record.
     bool AddRegistration(int32_t kind, int32_t firstValue, int32_t secondValue, int32_t& sequenceNumber);
