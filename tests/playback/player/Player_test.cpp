@@ -305,32 +305,52 @@ TEST(Player, AWaitingPaintWhoseCommandIsDiscardedResumesAndCopiesAreFreed)
     ASSERT_TRUE(controller->PostMessage(kCommandRunOnControlThread, reinterpret_cast<intptr_t>(&hold), 1));
     ASSERT_TRUE(gate.WaitUntilEntered());
 
-    CConditional painted;
-    bool paintPosted = false;
-    std::thread painter([&] {
-        paintPosted = player.Paint(true);
-        painted.Signal();
-    });
-    ASSERT_TRUE(WaitUntil([&] { return controller->GetQueuedCount() == 3; }));
+    // Three callers wait for commands 2, 10 and 7 that will be discarded.
+    struct Waiter {
+        std::function<bool()> call;
+        bool result = true;
+        CConditional returned;
+        std::thread thread;
+    };
+    const CIntRect rect{0, 0, 10, 10};
+    Waiter waiters[3];
+    waiters[0].call = [&] { return player.Paint(true); };
+    waiters[1].call = [&] { return player.WaitForController(); };
+    waiters[2].call = [&] { return player.AttachWindow(5, &rect); };
+    int32_t queued = 2;  // STOP and STEP
+    for (Waiter& waiter : waiters) {
+        waiter.thread = std::thread([&waiter] {
+            waiter.result = waiter.call();
+            waiter.returned.Signal();
+        });
+        ++queued;
+        ASSERT_TRUE(WaitUntil([&] { return controller->GetQueuedCount() == queued; }));
+    }
     player.SetViewRect({1, 2, 3, 4});
     player.SetViewportRect({5, 6, 7, 8});
     player.SetViewOffset(1, 1);
-    EXPECT_EQ(controller->GetQueuedCount(), 6);
+    EXPECT_EQ(controller->GetQueuedCount(), queued + 3);
     gate.Open();
 
-    const bool resumed = painted.Wait(10000);
-    EXPECT_TRUE(resumed);
-    if (!resumed)
-        painter.detach();  // report instead of hanging
-    else
-        painter.join();
-    EXPECT_TRUE(paintPosted);
+    for (Waiter& waiter : waiters) {
+        const bool resumed = waiter.returned.Wait(10000);
+        EXPECT_TRUE(resumed);
+        if (resumed)
+            waiter.thread.join();
+        else
+            waiter.thread.detach();  // report instead of hanging
+    }
+    EXPECT_TRUE(waiters[0].result);   // Paint answers whether it posted
+    EXPECT_FALSE(waiters[1].result);  // the context was never made
+    EXPECT_FALSE(waiters[2].result);  // nor opened
     hold.wait.done.Wait();
     EXPECT_TRUE(WaitUntil([&] { return controller->HasEnded(); }));
 
-    // Now a post fails and the caller frees its own copy.
+    // Now a post fails at once and the caller frees its own copy.
     player.SetViewRect({1, 2, 3, 4});
     EXPECT_FALSE(player.Paint(true));
+    EXPECT_FALSE(player.WaitForController());
+    EXPECT_FALSE(player.AttachWindow(5, &rect));
     // Freed copies leave nothing for the leak check at exit.
 }
 
