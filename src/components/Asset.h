@@ -31,6 +31,7 @@
 
 class CEventController;
 class CMeltHandler;
+class CNode;
 class CSharedBuffer;
 class CTrackedObject;
 class CUpdateMessenger;
@@ -58,6 +59,9 @@ public:
     int32_t GetTypeCode() const { return m_TypeCode; }
     const CString& GetTypeName() const { return m_Type; }
     ITrackedObject& GetTrackedObject() { return m_Tracking; }
+    // The positioned component, or null for other kinds.
+    virtual CNode* AsNode() { return nullptr; }
+    virtual const CNode* AsNode() const { return nullptr; }
 
     // Binds the component to its presentation: the host, the host's event
     // registry and a new memento of the type code, named type name + asset id

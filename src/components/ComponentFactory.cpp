@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#include "components/Camera.h"
+#include "components/Scene.h"
+#include "foundation/values/ComponentTypes.h"
+
 namespace {
 
 std::atomic<CComponentFactory*> g_StandIn{nullptr};
@@ -21,12 +25,16 @@ CComponentFactory* CComponentFactory::Replace(CComponentFactory* factory)
     return g_StandIn.exchange(factory, std::memory_order_acq_rel);
 }
 
-int32_t CComponentFactory::CreateComponent(IActivationHost* /*host*/, int32_t typeCode, CAsset** out)
+int32_t CComponentFactory::CreateComponent(IActivationHost* host, int32_t typeCode, CAsset** out)
 {
     ZV_CHECK(out, kErrorComponent, "component made without a place to put it");
     *out = nullptr;
     switch (typeCode) {
-        // One row per kind: case kTypeGroup: return CreateInitialized<CGroup>(host, out);
+        // One row per kind.
+        case kTypeScene:
+            return CreateInitialized<CScene>(host, out);
+        case kTypeCamera:
+            return CreateInitialized<CCamera>(host, out);
         default:
             ZV_THROW(kErrorComponent, "no component class for the type code");
     }
