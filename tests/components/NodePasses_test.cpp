@@ -187,6 +187,39 @@ TEST_F(NodePassesTest, ABillboardFacesTheCameraRolledByItsZAngleWithoutItsScale)
     EXPECT_EQ(world.GetTranslation(), CVector3(1, 2, 3));
 }
 
+TEST_F(NodePassesTest, BrokenTransformsGiveAWrongPictureAtWorst)
+{
+    CDrawnNode* root = Make(u"root", kTypeGroup);
+    CCamera* eye = Make<CCamera>(u"eye");
+    root->AddChild(eye);
+    const CSharedVector3 broken[] = {Vector(NAN, 0, 100), Vector(INFINITY, -INFINITY, 100),
+                                     Vector(3e38f, 3e38f, 3e38f)};
+    for (const CSharedVector3& position : broken) {
+        CDrawnNode* node = Make(u"broken");
+        node->SetOwnBox({-1, -1, -1}, {1, 1, 1});
+        node->SetPosition(position);
+        node->SetScale(Vector(1e30f, NAN, 1));
+        node->SetRotation(Angles(1e30f, NAN, INFINITY));
+        node->SetPivotAxesVisible(true);
+        node->SetBoundsItem(true, true, nullptr);
+        node->SetPositionVelocity(Vector(INFINITY, NAN, 1e38f));
+        node->SetRotationVelocity(Vector(NAN, 1e38f, -INFINITY));
+        node->OnTime(0, 0, INT32_MAX);
+        root->AddChild(node);
+    }
+    eye->SetPosition(Vector(NAN, 0, 0));
+    Walk(*root);
+    CRenderPass pass(m_Sink);
+    eye->SetupRenderPass(pass);
+    root->RenderSubtree(pass);
+    // NaN depths would upset the render context's sort.
+    for (const RenderItem& item : m_Sink.items)
+        EXPECT_FALSE(std::isnan(item.depth));
+    CPickRequest query(0, 0, true);
+    EXPECT_TRUE(root->PickSubtree(query));
+    EXPECT_EQ(root->WindowToLocal(0, 0, 0).z, 0);
+}
+
 class NodePickTest : public NodePassesTest {
 protected:
     // root > a (listens) > a1; root > b (not clickable) > b1 (listens); root > c (inactive)
