@@ -11,8 +11,8 @@
 class CAsset;
 
 struct CPickRequest {
-    // At the point (pixels of the view); in client mode every clickable
-    // active node is searched.
+    // At the point (pixels of the view); the presentation passes its
+    // client-mode flag as visitAll.
     CPickRequest(int32_t x, int32_t y, bool visitAll) : MouseX(x), MouseY(y), VisitAll(visitAll) {}
 
     // The best distance starts at the largest float, which means no hit.
