@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "components/AnimationTrack.h"
+#include "components/BezierAnimator.h"
 #include "components/Camera.h"
 #include "components/Scene.h"
 #include "foundation/values/ComponentTypes.h"
@@ -30,12 +32,28 @@ int32_t CComponentFactory::CreateComponent(IActivationHost* host, int32_t typeCo
     ZV_CHECK(out, kErrorComponent, "component made without a place to put it");
     *out = nullptr;
     switch (typeCode) {
-        // One row per kind.
+        // One row per kind: case kTypeGroup: return CreateInitialized<CGroup>(host, out);
         case kTypeScene:
             return CreateInitialized<CScene>(host, out);
         case kTypeCamera:
             return CreateInitialized<CCamera>(host, out);
+        case kTypeAnimationTrack:
+            return CreateInitialized<CAnimationTrack>(host, out);
         default:
             ZV_THROW(kErrorComponent, "no component class for the type code");
     }
+}
+
+int32_t CComponentFactory::CreateBezierAnimator(IActivationHost* /*host*/, CBezierAnimator** out)
+{
+    ZV_CHECK(out, kErrorComponent, "animator made without a place to put it");
+    *out = new (std::nothrow) CBezierAnimator();
+    return 0;
+}
+
+int32_t CComponentFactory::CreateBezierKey(IActivationHost* /*host*/, CBezierKey** out)
+{
+    ZV_CHECK(out, kErrorComponent, "key made without a place to put it");
+    *out = new (std::nothrow) CBezierKey();
+    return 0;
 }

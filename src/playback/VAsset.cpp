@@ -9,6 +9,7 @@
 #include "playback/PresentationData.h"
 #include "playback/VAssetNode.h"
 #include "playback/VAssetTimeContext.h"
+#include "properties/attributes/SharedValueWrite.h"
 #include "properties/containers/BVSParam.h"
 #include "properties/containers/DynamicParamHolder.h"
 #include "properties/events/BuiltInEvents.h"
@@ -46,17 +47,6 @@ CVAsset* FindChildByName(const CVAssetNode& node, const CString& name)
             return child;
     }
     return nullptr;
-}
-
-// A shared parameter value keeps its block (others may hold it) and takes
-// the given value's contents.
-template <class Handle>
-bool CopySharedContents(Handle& stored, const Handle& given)
-{
-    if (!stored || !given)
-        return false;
-    *stored = *given;
-    return true;
 }
 
 }  // namespace
@@ -255,29 +245,9 @@ bool CVAsset::SetPropertyByName(const CString& name, const CAttribute& value)
     CBVSParam* parameter = m_Memento->FindDynamicParams() ? m_Memento->FindDynamicParams()->FindByName(name) : nullptr;
     if (!parameter || parameter->GetType() != value.GetType())
         return false;
-    CAttribute& stored = parameter->GetValue();
-    if (stored.GetType() == value.GetType()) {
-        switch (value.GetType()) {
-            case ESHAREDVECTOR2:
-                if (CopySharedContents(stored.RefSharedVector2(), value.RefSharedVector2()))
-                    return true;
-                break;
-            case ESHAREDVECTOR3:
-                if (CopySharedContents(stored.RefSharedVector3(), value.RefSharedVector3()))
-                    return true;
-                break;
-            case ESHAREDCOLOR:
-                if (CopySharedContents(stored.RefSharedColor(), value.RefSharedColor()))
-                    return true;
-                break;
-            case ESHAREDROTATION:
-                if (CopySharedContents(stored.RefSharedRotation(), value.RefSharedRotation()))
-                    return true;
-                break;
-            default:
-                break;
-        }
-    }
+    // A shared parameter value keeps its block (others may hold it).
+    if (WriteSharedThrough(parameter->GetValue(), value))
+        return true;
     parameter->SetValue(value);
     return true;
 }

@@ -6,7 +6,7 @@
 #include "components/Asset.h"
 #include "components/ComponentErrors.h"
 #include "components/UpdateMessenger.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST_F(AssetChildrenTest, RefusedAttachmentsLogAnAlertAndChangeNothing)
         g_ComponentJournal.clear();
         CAsset* oldParent = row.child->GetParent();
         const int32_t kinds = row.parent->GetChildKindCount();
-        EXPECT_EQ(ExceptionCodeOf([&] { row.parent->AddChild(row.child); }), row.code) << row.what;
+        EXPECT_EQ(ThrownCode([&] { row.parent->AddChild(row.child); }), row.code) << row.what;
         EXPECT_EQ(RaisedReason([&] { row.parent->AddChild(row.child); }), row.reason) << row.what;
         ASSERT_EQ(m_Log.Entries().size(), 2u) << row.what;
         EXPECT_EQ(m_Log.Entries()[0].text, row.alert) << row.what;
@@ -110,7 +110,7 @@ TEST_F(AssetChildrenTest, RefusedAttachmentsLogAnAlertAndChangeNothing)
     EXPECT_EQ(NamesOf(*m_Group, kTypeGroup), std::vector<std::string>{"inner"});
 
     CTestNodeComponent uninitialised(kTypeGroup);
-    EXPECT_EQ(ExceptionCodeOf([&] { uninitialised.AddChild(m_Group); }), kErrorComponent);
+    EXPECT_EQ(ThrownCode([&] { uninitialised.AddChild(m_Group); }), kErrorComponent);
 }
 
 TEST_F(AssetChildrenTest, AMovedChildLeavesItsOldParentWithTheParentAlert)
@@ -184,7 +184,7 @@ TEST_F(AssetChildrenTest, ImagesAndVideosShareOneListUnderAMaterial)
 TEST_F(AssetChildrenTest, RemovingDetachesOnlyRealChildren)
 {
     CAsset* other = Make(kTypeLayer, u"other");
-    EXPECT_EQ(ExceptionCodeOf([&] { m_Layer->RemoveChild(nullptr); }), kErrorComponent);
+    EXPECT_EQ(ThrownCode([&] { m_Layer->RemoveChild(nullptr); }), kErrorComponent);
 
     other->RemoveChild(Make(kTypeGroup, u"loose"));  // no parent: nothing at all
     EXPECT_TRUE(m_Log.Entries().empty());
@@ -261,7 +261,7 @@ TEST_F(AssetChildrenTest, EveryWalkSurvivesAChainOfAHundredThousandGroups)
     }
     m_Layer->AddChild(top);
     EXPECT_TRUE(bottom->IsAttached());
-    EXPECT_EQ(ExceptionCodeOf([&] { bottom->AddChild(top); }), kErrorAttachToItself);
+    EXPECT_EQ(ThrownCode([&] { bottom->AddChild(top); }), kErrorAttachToItself);
 
     CUpdateMessenger messenger;
     CFrameStatistics statistics;

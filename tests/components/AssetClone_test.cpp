@@ -3,7 +3,7 @@
 #include "ComponentDoubles.h"
 #include "components/Asset.h"
 #include "components/ComponentErrors.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 #include "properties/ids/PropertyTable.h"
 
 namespace {
@@ -86,7 +86,7 @@ TEST_F(AssetCloneTest, AFailedCloneLeavesNothingBehind)
     const int liveBefore = CTestNodeComponent::s_Live + CTestComponent::s_Live;
     const std::string shape = Shape(*m_Group);
     m_Factory.failAfter = m_Factory.made + 4;  // the fifth of six copies fails
-    EXPECT_EQ(ExceptionCodeOf([&] { m_Group->Clone(true); }), kErrorComponent);
+    EXPECT_EQ(ThrownCode([&] { m_Group->Clone(true); }), kErrorComponent);
     EXPECT_EQ(m_Factory.made, m_Factory.failAfter);
     EXPECT_EQ(CTestNodeComponent::s_Live + CTestComponent::s_Live, liveBefore);
     EXPECT_EQ(Shape(*m_Group), shape);
@@ -100,7 +100,7 @@ TEST_F(AssetCloneTest, AssignCopiesPropertiesAndFlagsFromAnotherComponentOnly)
     m_Group->SetActive(false);
     m_Group->SetFrozen(true);
 
-    EXPECT_EQ(ExceptionCodeOf([&] { target->Assign(nullptr); }), kErrorComponent);
+    EXPECT_EQ(ThrownCode([&] { target->Assign(nullptr); }), kErrorComponent);
     target->Assign(target);
     EXPECT_EQ(target->GetName(), CString(u"target"));
 
@@ -117,7 +117,7 @@ TEST_F(AssetCloneTest, AssignCopiesPropertiesAndFlagsFromAnotherComponentOnly)
 
     // Without a memento there is nothing to copy into.
     CTestNodeComponent bare(kTypeGroup);
-    EXPECT_EQ(ExceptionCodeOf([&] { bare.Assign(m_Group); }), kErrorComponent);
+    EXPECT_EQ(ThrownCode([&] { bare.Assign(m_Group); }), kErrorComponent);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "components/Asset.h"
 #include "components/ComponentErrors.h"
 #include "components/UpdateMessenger.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 
 namespace {
 
@@ -122,9 +122,10 @@ TEST_F(AssetTraversalTest, PickingFollowsMouseListenersDownAndSubtreesUp)
 {
     CAsset* sibling = Make(kTypeGroup, u"sibling");
     m_Layer->AddChild(sibling);
-    static_cast<CTestNodeComponent*>(m_Group)->SetHasMouseListeners(true);
+    CSilentListener listener;
+    ListenOn(m_Host, m_Group, kEventOnMouseDown, &listener);
     // Its own listeners do not make an exempt kind pick enabled.
-    static_cast<CTestComponent*>(m_Scene)->SetHasMouseListeners(true);
+    ListenOn(m_Host, m_Scene, kEventOnMouseOver, &listener);
     static_cast<CTestComponent*>(m_Scene)->SetPickExempt(true);
     Walk();
 
@@ -147,7 +148,7 @@ TEST(TraversalStack, StartsWithOneEntryThatCannotBePopped)
     EXPECT_EQ(stack.GetCount(), 1);
     stack.Push(false);
     EXPECT_FALSE(stack.Pop());
-    EXPECT_EQ(ExceptionCodeOf([&] { stack.Pop(); }), kErrorUnbalancedTraversal);
+    EXPECT_EQ(ThrownCode([&] { stack.Pop(); }), kErrorUnbalancedTraversal);
     EXPECT_TRUE(stack.Top());
     stack.Push(false);
     stack.Reset(false);

@@ -10,7 +10,7 @@
 #include "ComponentDoubles.h"
 #include "components/ComponentErrors.h"
 #include "components/MeltHandler.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 #include "foundation/objects/TrackedObject.h"
 #include "properties/ids/PropertyTable.h"
 
@@ -36,7 +36,7 @@ TEST_F(AssetTest, InitializeNamesTheComponentAfterItsKindAndId)
     EXPECT_EQ(scene.GetName(), CString(u"Scene-2147483636"));
 
     CTestComponent orphan(kTypeMusic);
-    EXPECT_EQ(ExceptionCodeOf([&] { orphan.Initialize(nullptr); }), kErrorComponent);
+    EXPECT_EQ(ThrownCode([&] { orphan.Initialize(nullptr); }), kErrorComponent);
     EXPECT_FALSE(orphan.HasMemento());
     EXPECT_EQ(orphan.GetPresentation(), nullptr);
 }
@@ -78,7 +78,7 @@ TEST_F(AssetTest, PropertiesReadDefaultsUntilThereIsAMemento)
     for (auto write : std::initializer_list<std::function<void()>>{
              [&] { group.SetName(CString(u"x")); }, [&] { group.SetActive(false); }, [&] { group.SetPriority(1); },
              [&] { group.GetMemento(); }})
-        EXPECT_EQ(ExceptionCodeOf(write), kErrorComponent);
+        EXPECT_EQ(ThrownCode(write), kErrorComponent);
 
     group.Initialize(&m_Host);
     group.SetActive(false);
@@ -169,7 +169,7 @@ TEST_F(AssetTest, FreezingTakesTheSubtreeAndAChildCannotThawAlone)
     layer->SetFrozen(false);
     EXPECT_FALSE(group->IsFrozen() || model->IsFrozen());
 
-    EXPECT_EQ(ExceptionCodeOf([&] { layer->GetMeltHandler(); }), kErrorComponent);
+    EXPECT_EQ(ThrownCode([&] { layer->GetMeltHandler(); }), kErrorComponent);
     CMeltHandler& handler = layer->GetOrCreateMeltHandler();
     EXPECT_EQ(&layer->GetMeltHandler(), &handler);
     EXPECT_EQ(&layer->GetOrCreateMeltHandler(), &handler);

@@ -9,7 +9,7 @@
 #include "NodeDoubles.h"
 #include "components/ComponentErrors.h"
 #include "components/ComponentFactory.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ TEST_F(CameraTest, AssignCopiesOtherCamerasOnlyAndTheFactoryMakesCamerasAndScene
     CCamera* camera = Make<CCamera>(u"camera");
     CCamera* other = Make<CCamera>(u"other");
     CDrawnNode* group = Make(u"group", kTypeGroup);
-    EXPECT_EQ(ExceptionCodeOf([&] { camera->Assign(nullptr); }), kErrorComponent);
+    EXPECT_EQ(ThrownCode([&] { camera->Assign(nullptr); }), kErrorComponent);
     other->SetFov(30);
     other->SetPivotAxesVisible(true);
     camera->Assign(group);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ComponentDoubles.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 
 namespace {
 
@@ -12,14 +12,14 @@ TEST(ComponentFactory, MakesNothingForATypeCodeWithoutAClass)
     CNullHost host;
     CAsset* out = reinterpret_cast<CAsset*>(&host);  // must be cleared
     for (uint32_t typeCode : {0u, kComponentTypeTableEnd, 0x12345u}) {
-        EXPECT_EQ(ExceptionCodeOf([&] {
+        EXPECT_EQ(ThrownCode([&] {
                       CComponentFactory::Instance().CreateComponent(&host, static_cast<int32_t>(typeCode), &out);
                   }),
                   kErrorComponent)
             << std::hex << typeCode;
         EXPECT_EQ(out, nullptr);
     }
-    EXPECT_EQ(ExceptionCodeOf([&] { CComponentFactory::Instance().CreateComponent(&host, kTypeGroup, nullptr); }),
+    EXPECT_EQ(ThrownCode([&] { CComponentFactory::Instance().CreateComponent(&host, kTypeGroup, nullptr); }),
               kErrorComponent);
 }
 

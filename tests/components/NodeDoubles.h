@@ -78,7 +78,6 @@ public:
     void SetDrawn(bool drawn) { m_Drawn = drawn; }
     using CNode::SetAlwaysSubmit;
     using CNode::SetBillboard;
-    using CNode::SetHasMouseListeners;
     using CNode::SetTransparent;
 
     float pushedOpacity = -1.0f;
@@ -130,7 +129,7 @@ protected:
         EXPECT_EQ(m_Messenger.GetSubtreeStack().GetCount(), 1);
     }
 
-    CNullHost m_Host;
+    CEventHost m_Host;
     std::vector<std::unique_ptr<CAsset>> m_Owned;
     CUpdateMessenger m_Messenger;
     CFrameStatistics m_Statistics;

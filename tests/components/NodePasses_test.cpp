@@ -264,16 +264,17 @@ TEST_F(NodePickTest, CandidatesAreClickableActiveAndPickEnabledAndChildrenComeFi
     Walk(*m_Root);
     EXPECT_EQ(Pick(false), Names{});
 
-    m_A->SetHasMouseListeners(true);
-    m_B1->SetHasMouseListeners(true);
+    CSilentListener listener;
+    ListenOn(m_Host, m_A, kEventOnMouseDown, &listener);
+    ListenOn(m_Host, m_B1, kEventOnMouseUp, &listener);
     Walk(*m_Root);
     // Groups before models before lights; b is not clickable, c not active.
     EXPECT_EQ(Pick(false), (Names{"a1", "a", "root"}));
     EXPECT_EQ(Pick(true), (Names{"b1", "b", "a1", "a", "c", "root"}));
 
     // In client mode every clickable active node counts, listeners or not.
-    m_A->SetHasMouseListeners(false);
-    m_B1->SetHasMouseListeners(false);
+    m_Host.registry.RemoveTarget(m_A->GetEventTargetId());
+    m_Host.registry.RemoveTarget(m_B1->GetEventTargetId());
     Walk(*m_Root);
     SetClientModeFlag(kClientModeFlagBit);
     const Names clientMode = Pick(false);

@@ -6,7 +6,7 @@
 
 #include "NodeDoubles.h"
 #include "components/ComponentErrors.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 #include "properties/containers/ClientMode.h"
 
 namespace {
@@ -137,7 +137,7 @@ TEST_F(NodeWalkTest, VelocitiesMoveTheStoredValuesUnlessFrozenOrInClientMode)
 
 TEST_F(NodeWalkTest, AssignCopiesTheNodeStateFromNodesOnly)
 {
-    EXPECT_EQ(ExceptionCodeOf([&] { m_Child->Assign(nullptr); }), kErrorComponent);
+    EXPECT_EQ(ThrownCode([&] { m_Child->Assign(nullptr); }), kErrorComponent);
 
     const CColor red(1, 0, 0, 1);
     m_Grandchild->SetBoundsItem(true, true, &red);

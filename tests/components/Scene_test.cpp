@@ -5,7 +5,7 @@
 #include "NodeDoubles.h"
 #include "components/ComponentErrors.h"
 #include "components/PickRequest.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 
 namespace {
 
@@ -80,20 +80,29 @@ TEST_F(SceneTest, PicksTheTopLayerFirstAndStopsAtTheFirstHit)
         hit.HitAsset = second;
     };
     g_PickedGeometry.clear();
-    CPickRequest hitting(0, 0, true);
-    EXPECT_TRUE(m_Scene->Pick(hitting));
-    EXPECT_EQ(g_PickedGeometry, (std::vector<std::string>{"model", "second"}));
-    EXPECT_EQ(hitting.HitAsset, second);
+    {
+        CPickRequest hitting(0, 0, true, &m_Host.tracker);
+        EXPECT_TRUE(m_Scene->Pick(hitting));
+        EXPECT_EQ(g_PickedGeometry, (std::vector<std::string>{"model", "second"}));
+        EXPECT_EQ(hitting.HitAsset, second);
+        hitting.HitDepth = 2;
 
-    // A query that already holds a hit tries no layer.
-    g_PickedGeometry.clear();
-    EXPECT_FALSE(m_Scene->Pick(hitting));
-    EXPECT_TRUE(g_PickedGeometry.empty());
+        // A query that already holds a hit tries no layer.
+        g_PickedGeometry.clear();
+        EXPECT_FALSE(m_Scene->Pick(hitting));
+        EXPECT_TRUE(g_PickedGeometry.empty());
+    }
+    // The tracker learns the hit when the request ends.
+    EXPECT_EQ(m_Host.tracker.GetCurrent(), second);
+    {
+        CPickRequest missing(0, 0, false, &m_Host.tracker);
+    }
+    EXPECT_EQ(m_Host.tracker.GetCurrent(), nullptr);
 }
 
 TEST_F(SceneTest, AssignCopiesOtherScenesOnly)
 {
-    EXPECT_EQ(ExceptionCodeOf([&] { m_Scene->Assign(nullptr); }), kErrorComponent);
+    EXPECT_EQ(ThrownCode([&] { m_Scene->Assign(nullptr); }), kErrorComponent);
     CScene* other = Make<CScene>(u"other");
     m_Scene->Assign(Make(u"layer", kTypeLayer));
     EXPECT_EQ(m_Scene->GetName(), CString(u"scene"));

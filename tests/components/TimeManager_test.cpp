@@ -9,7 +9,7 @@
 
 #include "components/FrameStatistics.h"
 #include "components/TimeListener.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ TEST_F(TimeManagerTest, ListenersCountOncePerAddAndUnknownRemovalsChangeNothing)
     m_Manager.Update(2, false);
     EXPECT_EQ(m_Manager.GetListenerCount(), 2);
 
-    EXPECT_EQ(ExceptionCodeOf([&] { m_Manager.AddListener(nullptr); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { m_Manager.AddListener(nullptr); }), kErrorGeneric);
 }
 
 }  // namespace

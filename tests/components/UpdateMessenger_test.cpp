@@ -6,7 +6,7 @@
 
 #include "components/Camera.h"
 #include "components/ComponentErrors.h"
-#include "foundation/PointerTestSupport.h"
+#include "foundation/ThrownCode.h"
 
 namespace {
 
@@ -49,15 +49,15 @@ TEST(UpdateMessenger, TheBalanceCheckWantsOneOpacityWithinZeroToOne)
 {
     CUpdateMessenger messenger;
     messenger.GetOpacityStack().Push(0.5f);
-    EXPECT_EQ(ExceptionCodeOf([&] { messenger.CheckBalanced(); }), kErrorUnbalancedTraversal);
+    EXPECT_EQ(ThrownCode([&] { messenger.CheckBalanced(); }), kErrorUnbalancedTraversal);
     messenger.GetOpacityStack().Drop();
     for (float outside : {1.5f, -0.1f, NAN}) {
         messenger.GetOpacityStack().Top() = outside;
-        EXPECT_EQ(ExceptionCodeOf([&] { messenger.CheckBalanced(); }), kErrorUnbalancedTraversal) << outside;
+        EXPECT_EQ(ThrownCode([&] { messenger.CheckBalanced(); }), kErrorUnbalancedTraversal) << outside;
     }
     messenger.GetOpacityStack().Top() = 0.0f;
     EXPECT_NO_THROW(messenger.CheckBalanced());
-    EXPECT_EQ(ExceptionCodeOf([&] { messenger.GetOpacityStack().Drop(); }), kErrorUnbalancedTraversal);
+    EXPECT_EQ(ThrownCode([&] { messenger.GetOpacityStack().Drop(); }), kErrorUnbalancedTraversal);
 }
 
 }  // namespace

@@ -30,7 +30,16 @@ TEST(DynamicParamHolder, NamesAreUniqueAndKeepTheirFirstPosition)
     EXPECT_EQ(index, 1);
     EXPECT_EQ(holder.FindByName(CString(u"Size")), nullptr);  // exact names only
     for (int32_t bad : {-1, 2, INT32_MAX})
-        EXPECT_EQ(RaisedCode([&] { holder.GetAt(bad); }), kErrorGeneric) << bad;
+        EXPECT_EQ(ThrownCode([&] { holder.GetAt(bad); }), kErrorGeneric) << bad;
+
+    // Removal keeps the others' order and their index.
+    holder.Add(Param(u"depth", 4.0f));
+    EXPECT_FALSE(holder.Remove(CString(u"SIZE")));
+    EXPECT_TRUE(holder.Remove(CString(u"size")));
+    EXPECT_EQ(holder.GetCount(), 2);
+    EXPECT_EQ(holder.GetAt(1).GetName(), CString(u"depth"));
+    EXPECT_EQ(holder.FindByName(CString(u"depth")), &holder.GetAt(1));
+    EXPECT_EQ(holder.FindByName(CString(u"size")), nullptr);
 
     holder.Clear();
     EXPECT_EQ(holder.GetCount(), 0);
@@ -59,7 +68,7 @@ TEST(DynamicParamHolder, CopiesShareNoValues)
 TEST(BVSParam, TypeSubtypeAndValueRules)
 {
     CBVSParam param;
-    EXPECT_EQ(RaisedCode([&] { param.SetType(EVECTOR3); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { param.SetType(EVECTOR3); }), kErrorGeneric);
     EXPECT_EQ(param.GetType(), EVECTOR3);  // stored before it is refused
     param.SetType(EFLOAT);
     param.SetSubtype(5);

@@ -152,7 +152,7 @@ TEST(Memento, AddChildIgnoresItselfDuplicatesEmptyHandlesAndCycles)
     EXPECT_EQ(c->GetChildCount(), 0);
     EXPECT_EQ(a->GetFloat(kPropertyFov), 60.0f);
     EXPECT_EQ(b.GetShareCount(), 2);  // a's array holds one reference
-    EXPECT_EQ(RaisedCode([&] { a->GetChild(1); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { a->GetChild(1); }), kErrorGeneric);
 }
 
 TEST(Memento, ResetKeepsTheRecordOfAMementoWithoutChildren)
