@@ -8,7 +8,8 @@
 
 namespace glyphtest {
 
-// Owns the glyphs it makes, as a face would.
+// Owns the glyphs it makes, as a face would. Their glyph index is 0, so the
+// layout gives them neither tracking nor kerning: widths stay exact.
 class CGlyphPool {
 public:
     // A glyph of the given advance whose ink fills its advance, height 10.
@@ -23,7 +24,6 @@ public:
         glyph->SetExtraSpace(extraSpace);
         glyph->SetBox(box);
         glyph->SetCharCode(charCode);
-        glyph->SetGlyphIndex(charCode);
         m_Glyphs.push_back(std::move(glyph));
         return m_Glyphs.back().get();
     }
