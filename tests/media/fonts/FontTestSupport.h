@@ -1,4 +1,4 @@
-// The DejaVu faces of fonts-dejavu-core (scripts/install-deps.sh) that the font
+// The DejaVu faces of fonts-dejavu-core and -extra (scripts/install-deps.sh) that the font
 // tests open, and a face with hand-made glyphs for exact layouts.
 #pragma once
 
