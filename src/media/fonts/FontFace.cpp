@@ -6,6 +6,7 @@
 #include FT_TRUETYPE_IDS_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -24,6 +25,23 @@ constexpr int64_t kMaxGlyphExtent = 0x7FFF;
 bool IsGlyphShapeAllowed(int64_t width, int64_t height)
 {
     return width <= kMaxGlyphExtent && height <= kMaxGlyphExtent && width * height <= kMaxImageBytes;
+}
+
+// What a text's glyph images may take together.
+constexpr int64_t kMaxGlyphImageBytes = kMaxImageBytes;
+
+int64_t ImageBytesOf(FT_Glyph image)
+{
+    if (image->format == FT_GLYPH_FORMAT_OUTLINE) {
+        const FT_Outline& outline = reinterpret_cast<FT_OutlineGlyph>(image)->outline;
+        return int64_t{sizeof(FT_OutlineGlyphRec)} + int64_t{outline.n_points} * (sizeof(FT_Vector) + 1) +
+               int64_t{outline.n_contours} * sizeof(outline.contours[0]);
+    }
+    if (image->format == FT_GLYPH_FORMAT_BITMAP) {
+        const FT_Bitmap& bitmap = reinterpret_cast<FT_BitmapGlyph>(image)->bitmap;
+        return int64_t{sizeof(FT_BitmapGlyphRec)} + std::abs(int64_t{bitmap.pitch}) * bitmap.rows;
+    }
+    return sizeof(FT_GlyphRec);
 }
 
 int32_t CodePageOf(FT_Encoding encoding)
@@ -165,6 +183,7 @@ void CFontFace::BuildGlyphs()
     std::optional<CCodePageEncoder> encoder;
     if (const int32_t codePage = m_Face->charmap ? CodePageOf(m_Face->charmap->encoding) : 0)
         encoder.emplace(codePage);
+    int64_t imageBytes = 0;
     const char16_t* text = m_Text.GetText();
     for (int32_t i = 0, n = m_Text.GetLength(); i < n; ++i) {
         const char16_t c = text[i];
@@ -183,11 +202,11 @@ void CFontFace::BuildGlyphs()
             else
                 code = '?';  // what the code page writes for a character it lacks
         }
-        m_Glyphs.Append(BuildGlyph(code));
+        m_Glyphs.Append(BuildGlyph(code, imageBytes));
     }
 }
 
-CGlyph* CFontFace::BuildGlyph(uint16_t charCode)
+CGlyph* CFontFace::BuildGlyph(uint16_t charCode, int64_t& imageBytes)
 {
     const FT_UInt index = FT_Get_Char_Index(m_Face, charCode);
     // Outlines are kept and drawn when the text is rendered: a glyph's memory
@@ -197,6 +216,11 @@ CGlyph* CFontFace::BuildGlyph(uint16_t charCode)
     ZV_CHECK(FT_Get_Glyph(m_Face->glyph, &image) == 0, kErrorGeneric, "glyph image not copied");
     auto glyph = std::make_unique<CGlyph>();
     glyph->SetImage(image);
+    // A small embedded font can give every character an outline of the
+    // largest size (composites of one huge glyph): the images of a text are
+    // capped together.
+    imageBytes += ImageBytesOf(image);
+    ZV_CHECK(imageBytes <= kMaxGlyphImageBytes, kErrorGeneric, "glyphs too large");
     glyph->SetCharCode(charCode);
     glyph->SetGlyphIndex(static_cast<int32_t>(index));
     FT_BBox box;

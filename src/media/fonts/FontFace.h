@@ -38,9 +38,9 @@ public:
     int32_t GetCharSize() const { return m_CharSize; }
 
     // Stores the text with every tab as four spaces and builds its glyphs.
-    // A glyph that does not load, or is too large to draw, raises 0x80004005
-    // and a text above kMaxTextLength raises 0x80004005; either leaves an
-    // empty text without glyphs.
+    // A glyph that does not load or is too large to draw, glyph images above
+    // the image cap together, and a text above kMaxTextLength raise
+    // 0x80004005; each leaves an empty text without glyphs.
     void SetText(const CString& text);
     const CString& GetText() const { return m_Text; }
 
@@ -63,7 +63,8 @@ private:
     // Unicode; else, when windowsMaps, the first Windows Big5, GBK or symbol map.
     bool SelectCharmap(bool windowsMaps);
     void BuildGlyphs();
-    CGlyph* BuildGlyph(uint16_t charCode);
+    // Adds the glyph's image size to imageBytes.
+    CGlyph* BuildGlyph(uint16_t charCode, int64_t& imageBytes);
 
     FT_FaceRec_* m_Face = nullptr;
     CGlyphBox m_Metrics;

@@ -37,7 +37,8 @@ int32_t CGlyph::GetHeight() const
 
 void CGlyphList::DeleteAll()
 {
-    for (CGlyph* glyph : m_Glyphs)
+    for (CGlyph* glyph : *this)
         delete glyph;
     m_Glyphs.clear();
+    m_First = 0;
 }

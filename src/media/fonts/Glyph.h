@@ -76,14 +76,18 @@ public:
     virtual ~CGlyphList() = default;
 
     void Append(CGlyph* glyph) { m_Glyphs.push_back(glyph); }
-    Iterator begin() const { return m_Glyphs.begin(); }
+    Iterator begin() const { return m_Glyphs.begin() + static_cast<std::ptrdiff_t>(m_First); }
     Iterator end() const { return m_Glyphs.end(); }
-    size_t GetCount() const { return m_Glyphs.size(); }
-    bool IsEmpty() const { return m_Glyphs.empty(); }
-    CGlyph* operator[](size_t index) const { return m_Glyphs[index]; }
+    size_t GetCount() const { return m_Glyphs.size() - m_First; }
+    bool IsEmpty() const { return GetCount() == 0; }
+    CGlyph* operator[](size_t index) const { return m_Glyphs[m_First + index]; }
     // Deletes every glyph once, then empties the list.
     void DeleteAll();
 
 protected:
     std::vector<CGlyph*> m_Glyphs;
+    // The list's glyphs start here. A word split off the front of a long word
+    // takes its own copy of the front glyphs and leaves them in place for the
+    // rest to skip, so a split costs what it keeps rather than what it leaves.
+    size_t m_First = 0;
 };

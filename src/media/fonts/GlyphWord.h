@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "media/fonts/Glyph.h"
 
@@ -33,9 +34,20 @@ public:
     CGlyphWord* Split(int32_t width, bool allowed);
 
 private:
+    // The measures of every tail of the glyph vector, made at a word's first
+    // split and handed to the rest: a long word wrapped glyph by glyph then
+    // costs no more than the glyphs each line keeps.
+    struct CTails {
+        std::vector<int32_t> widest;
+        std::vector<int32_t> tallest;
+        std::vector<int64_t> advances;
+    };
+
     void Recount();
+    void MeasureTails();
 
     int32_t m_Widest = 0;
     int32_t m_Tallest = 0;
     int64_t m_Advances = 0;  // sum of the glyph widths, kept as glyphs come and go
+    CTails m_Tails;          // empty until a split needs them; dropped when a glyph is added
 };

@@ -1,6 +1,8 @@
 #include "media/fonts/TextLayout.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 
 #include "media/fonts/LayoutMath.h"
 
@@ -19,28 +21,76 @@ void CTextLayout::Measure()
 
 void CWrappedTextLayout::WrapLines()
 {
-    // Overflow lines go straight after the line they came from; collecting
-    // into a new list keeps wrapping linear in the number of lines.
     std::vector<CGlyphLine*> original;
     original.swap(m_Lines);
-    m_Lines.reserve(original.size());
     size_t next = 0;
-    CGlyphLine* line = nullptr;
     try {
         for (; next < original.size(); ++next) {
-            line = original[next];
-            while (line) {
-                m_Lines.push_back(line);
-                PlaceLine(*line, m_Lines.size() - 1);
-                line = line->GetWidth() > m_LayoutWidth ? line->Split(m_LayoutWidth) : nullptr;
-            }
+            WrapLine(*original[next]);
+            delete original[next];  // its words have moved to the wrapped lines
+            original[next] = nullptr;
         }
     } catch (...) {
-        // Every line stays with the layout, which deletes them.
-        if (line && (m_Lines.empty() || m_Lines.back() != line))
-            m_Lines.push_back(line);
-        for (++next; next < original.size(); ++next)
+        // Every word stays with a line of the layout, which deletes them.
+        for (; next < original.size(); ++next)
             m_Lines.push_back(original[next]);
         throw;
     }
+}
+
+void CWrappedTextLayout::WrapLine(CGlyphLine& source)
+{
+    // Splitting a line leaves its overflow to the next line, which is split in
+    // turn. A split depends only on the words up to the first that reaches the
+    // width, so each line is split from just those: the overflow word goes
+    // back in front of the rest, and wrapping stays linear in the words.
+    std::vector<CGlyphWord*> words = source.GetWords();
+    source = CGlyphLine();
+    std::deque<CGlyphWord*> pending(words.begin(), words.end());
+    int64_t remaining = 0;  // the width of the line the pending words would make
+    for (const CGlyphWord* word : pending)
+        remaining += word->GetWidth();
+    do {
+        m_Lines.push_back(new CGlyphLine);
+        CGlyphLine& line = *m_Lines.back();
+        const size_t index = m_Lines.size() - 1;
+        auto take = [&] {
+            CGlyphWord* word = pending.front();
+            pending.pop_front();
+            line.Add(word);
+            return word;
+        };
+        if (ClampToInt32(remaining) <= m_LayoutWidth) {
+            while (!pending.empty())
+                take();
+            PlaceLine(line, index);
+            break;
+        }
+        int64_t gathered = 0;
+        do
+            gathered += take()->GetWidth();
+        while (!pending.empty() && gathered < m_LayoutWidth);
+        if (gathered <= m_LayoutWidth) {
+            // The words exactly fill the width: the line ends here.
+            remaining -= gathered;
+            PlaceLine(line, index);
+            continue;
+        }
+        std::unique_ptr<CGlyphLine> overflow(line.Split(m_LayoutWidth));
+        if (!overflow) {
+            // A first word that cannot be broken: the line keeps every word.
+            while (!pending.empty())
+                take();
+            PlaceLine(line, index);
+            break;
+        }
+        const std::vector<CGlyphWord*>& back = overflow->GetWords();
+        int64_t returned = 0;
+        for (auto word = back.rbegin(); word != back.rend(); ++word) {
+            pending.push_front(*word);
+            returned += (*word)->GetWidth();
+        }
+        remaining += returned - gathered;
+        PlaceLine(line, index);
+    } while (!pending.empty());
 }

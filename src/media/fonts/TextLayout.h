@@ -22,4 +22,8 @@ protected:
     // Each line wider than the layout width leaves its overflow to a new line
     // right after it, which is wrapped in turn.
     void WrapLines();
+
+private:
+    // Wraps one line of the text into new lines of the layout, taking its words.
+    void WrapLine(CGlyphLine& source);
 };

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <ft2build.h>
@@ -183,6 +184,67 @@ TEST_F(TextLayoutTest, WrapsAtTheBoxWidth)
             EXPECT_EQ(layout.GetLines()[i]->GetY(), static_cast<int32_t>(i) * layout.GetLineHeight());
         }
         EXPECT_EQ(widths, c.lineWidths) << CString(c.codes).ToUtf8() << " at " << c.boxWidth;
+    }
+}
+
+// Glyph pointers of each word of each line.
+using LineShapes = std::vector<std::vector<std::vector<const CGlyph*>>>;
+
+LineShapes ShapesOf(const std::vector<CGlyphLine*>& lines)
+{
+    LineShapes shapes;
+    for (const CGlyphLine* line : lines) {
+        shapes.emplace_back();
+        for (const CGlyphWord* word : line->GetWords())
+            shapes.back().emplace_back(word->begin(), word->end());
+    }
+    return shapes;
+}
+
+// The wrap as it reads: split each line at the width and wrap the overflow next.
+LineShapes WrapBySplitting(const std::vector<CGlyphLine*>& unwrapped, int32_t width)
+{
+    std::vector<CGlyphLine*> lines = unwrapped;
+    std::vector<std::unique_ptr<CGlyphLine>> made;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i]->GetWidth() <= width)
+            continue;
+        if (CGlyphLine* overflow = lines[i]->Split(width)) {
+            made.emplace_back(overflow);
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, overflow);
+        }
+    }
+    LineShapes shapes = ShapesOf(lines);
+    for (auto& line : made)
+        line->DeleteWords();
+    return shapes;
+}
+
+TEST_F(TextLayoutTest, WrapMatchesSplittingEachOverflowInTurn)
+{
+    std::mt19937 random(28);
+    for (int round = 0; round < 300; ++round) {
+        face.GetGlyphs().DeleteAll();
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) {
+            const uint32_t pick = random() % 10;
+            auto* glyph = new CGlyph;
+            glyph->SetCharCode(pick < 2 ? u' ' : pick == 2 ? u'\n' : u'x');
+            glyph->SetAdvance(static_cast<int32_t>(random() % 16) - 3);
+            glyph->SetBox({0, 0, static_cast<int32_t>(random() % 14), 10});
+            face.GetGlyphs().Append(glyph);
+        }
+        const int32_t width = static_cast<int32_t>(random() % 66) - 5;
+        CTextLayout plain(&face);
+        plain.Render();
+        const LineShapes expected = WrapBySplitting(plain.GetLines(), width);
+        CWrappedTextLayout wrapped(&face);
+        wrapped.SetTextType(1);
+        wrapped.SetViewportSize(width, 100);
+        wrapped.SetBoxWidth(1.0f);
+        wrapped.SetBoxHeight(1.0f);
+        wrapped.Render();
+        ASSERT_EQ(ShapesOf(wrapped.GetLines()), expected) << "round " << round << " width " << width;
     }
 }
 
