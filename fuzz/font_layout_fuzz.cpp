@@ -21,17 +21,29 @@ namespace {
 const char16_t kText[] =
     u"AVA To\tWa\r\nLong\u4E2D\u6587 words wrap\n\nat the box, \uF041\uF020 x\rlastwordthatisfartoolongtofit";
 
-// A file that the face opens by path, rewritten for each input.
-const std::string& ScratchFile()
-{
-    static const std::string path = [] {
+// A file that the face opens by path, rewritten for each input and removed at exit.
+struct CScratchFile {
+    CScratchFile()
+    {
         char pattern[] = "/tmp/zm-font-fuzz-XXXXXX";
         const int fd = ::mkstemp(pattern);
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
-        return std::string(pattern);
-    }();
-    return path;
+            path = pattern;
+        }
+    }
+    ~CScratchFile()
+    {
+        if (!path.empty())
+            ::unlink(path.c_str());
+    }
+    std::string path;
+};
+
+const std::string& ScratchFile()
+{
+    static const CScratchFile file;
+    return file.path;
 }
 
 void LayOut(CFontFace& face, bool wrap, int32_t textType)
@@ -84,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (face.OpenFromMemory(data, count, 0))
             Exercise(face);
     }
-    if (FILE* file = std::fopen(ScratchFile().c_str(), "wb")) {
+    if (FILE* file = ScratchFile().empty() ? nullptr : std::fopen(ScratchFile().c_str(), "wb")) {
         std::fwrite(data, 1, size, file);
         std::fclose(file);
         const CString path = CString::FromAnsi(ScratchFile().c_str());

@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "media/fonts/FontsFolder.h"
 #include "media/fonts/FontsFolderFixture.h"
@@ -173,6 +176,24 @@ TEST_F(FontCatalogueTest, DefaultFontsComeFromTheFolderThenTheCatalogue)
         if (c.folderFile)
             std::filesystem::remove(folder.Path() / c.folderFile);
     }
+}
+
+TEST_F(FontCatalogueTest, PlayersThreadsShareTheProcessWideCatalogue)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> found{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            CString path;
+            int32_t index = 0;
+            found += FindCatalogueFontFile(CString(u"DejaVu Sans Bold"), path, index) ? 1 : 0;
+            found += GetFontCatalogue().FindFontFile(CString(u"dejavu sans book"), path, index) ? 1 : 0;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(found.load(), 8);
+    EXPECT_EQ(GetFontCatalogue().GetEntryCount(), 3);
 }
 
 TEST(FontsFolder, ComesFromTheEnvironment)
