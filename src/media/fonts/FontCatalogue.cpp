@@ -18,6 +18,7 @@ const char16_t kCacheKey[] = u"ZEVRO_FONTINFO";
 const char16_t kVersionValue[] = u"ZEVRO_FONTINFO_VERSION";
 const char16_t kFileCountValue[] = u"ZEVRO_FONTINFO_NUMFONTFILES";
 const char16_t kEntryCountValue[] = u"ZEVRO_FONTINFO_NUMFONTENTRIES";
+constexpr uint32_t kMaxStoredEntries = 1u << 16;
 
 CString EntryValueName(uint32_t index)
 {
@@ -125,15 +126,12 @@ void CFontCatalogue::SaveToRegistry(int32_t fileCount) const
 void CFontCatalogue::LoadFromRegistry()
 {
     CRegistrySettings cache = CRegistrySettings::ForCurrentUserSubKey(CString(kCacheKey));
-    const uint32_t entries = cache.GetDWORD(CString(kEntryCountValue), 0);
+    // The stored count is not trusted further than a folder could hold.
+    const uint32_t entries = std::min(cache.GetDWORD(CString(kEntryCountValue), 0), kMaxStoredEntries);
     const CString folder = GetFontsFolder();
-    // A stored count is not trusted further than the entries that are there:
-    // every entry ends with a comma, so an empty text is a missing one.
     for (uint32_t i = 0; i < entries; ++i) {
-        const CString entry = cache.GetString(EntryValueName(i), CString());
-        if (entry.IsEmpty())
-            break;
-        CFontRecord record = DecodeFontEntry(entry);
+        // A missing entry, or one the store cannot give back, reads as empty.
+        CFontRecord record = DecodeFontEntry(cache.GetString(EntryValueName(i), CString()));
         if (record.fileName.IsEmpty() || record.faceName.IsEmpty())
             continue;
         record.path = folder + CString(u"/") + record.fileName;

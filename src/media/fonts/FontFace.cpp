@@ -90,6 +90,10 @@ bool CFontFace::OpenFromMemory(const uint8_t* bytes, int32_t count, int32_t face
     m_Face = CFontLibrary::Get().OpenFace(m_Bytes.get(), m_ByteCount, faceIndex);
     if (m_Face && !SelectCharmap(false))
         Close();
+    if (!m_Face) {
+        m_Bytes.reset();
+        m_ByteCount = 0;
+    }
     return IsOpen();
 }
 

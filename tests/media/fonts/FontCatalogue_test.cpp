@@ -117,16 +117,28 @@ TEST_F(FontCatalogueTest, FirstFileOfANameWinsAndOddFilesAreSkipped)
     EXPECT_EQ(CountFontFiles(), 7);
 }
 
-TEST_F(FontCatalogueTest, StoredCountIsTrustedOnlyAsFarAsItsEntries)
+TEST_F(FontCatalogueTest, StoredEntriesThatDoNotReadBackAreSkipped)
 {
     CFontCatalogue scanned;
     scanned.Load();
-    CRegistrySettings cache = Cache();
-    cache.SetDWORD(CString(u"ZEVRO_FONTINFO_NUMFONTENTRIES"), 0xFFFFFFFFu);
-    cache.SetString(CString(u"ZEVRO_FONTINFO1"), CString(u",,,,,,"));  // no file: skipped
-    CFontCatalogue stored;
-    stored.Load();
-    EXPECT_EQ(stored.GetEntryCount(), 2);
+    const struct {
+        const char* what;
+        std::u16string entry1;
+        uint32_t count;
+    } cases[] = {
+        {"no file, and a count far above the entries", u",,,,,,", 0xFFFFFFFFu},
+        {"longer than the store gives back", std::u16string(600, u'x') + u",Long Face,,0,false,false,", 3},
+    };
+    for (const auto& c : cases) {
+        CRegistrySettings cache = Cache();
+        cache.SetDWORD(CString(u"ZEVRO_FONTINFO_NUMFONTENTRIES"), c.count);
+        cache.SetString(CString(u"ZEVRO_FONTINFO1"), CString(c.entry1));
+        CFontCatalogue stored;
+        const int64_t opens = Opens();
+        stored.Load();
+        EXPECT_EQ(Opens(), opens) << c.what;
+        EXPECT_EQ(stored.GetEntryCount(), 2) << c.what;  // the entries before and after it
+    }
 }
 
 TEST_F(FontCatalogueTest, NamesTheIndexLacksAreAskedOfTheSystemLookup)
