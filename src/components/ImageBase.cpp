@@ -1,3 +1,3 @@
 #include "components/ImageBase.h"
 
-CImageBase::CImageBase(const CString& name, int32_t typeCode) : CAsset(name, typeCode) {}
+CImageBase::CImageBase(const CString& typeName, int32_t typeCode) : CAsset(typeName, typeCode) {}

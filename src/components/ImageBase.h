@@ -6,6 +6,5 @@
 
 class CImageBase : public CAsset {
 protected:
-    CImageBase(const CString& name, int32_t typeCode);
-    CImageBase(const CImageBase&) = default;
+    CImageBase(const CString& typeName, int32_t typeCode);
 };

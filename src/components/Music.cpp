@@ -2,4 +2,4 @@
 
 #include "foundation/values/ComponentTypes.h"
 
-CMusic::CMusic(const CString& name) : CAsset(name, kTypeMusic) {}
+CMusic::CMusic() : CAsset(GetComponentTypeName(kTypeMusic), kTypeMusic) {}

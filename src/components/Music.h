@@ -6,8 +6,7 @@
 
 class CMusic : public CAsset {
 public:
-    explicit CMusic(const CString& name);
-    CMusic(const CMusic&) = default;
+    CMusic();
 
     virtual void Play() = 0;
     virtual void Pause() = 0;

@@ -73,7 +73,7 @@ void CPropertyAccessorBase::SetName(const char16_t* name)
 void CPropertyAccessorBase::Assign(CPropertyAccessorBase* other)
 {
     if (m_Component && other && other->m_Component)
-        m_Component->Assign(*other->m_Component);
+        m_Component->Assign(other->m_Component);
 }
 
 CPropertyAccessorBase* CPropertyAccessorBase::Clone(bool deep)
@@ -94,14 +94,16 @@ int32_t CPropertyAccessorBase::AddChild(CPropertyAccessorBase* child)
 {
     if (!m_Component || !child || !child->m_Component)
         ZV_THROW(kErrorGeneric);
-    return m_Component->AddChild(child->m_Component);
+    m_Component->AddChild(child->m_Component);
+    return 0;
 }
 
 int32_t CPropertyAccessorBase::RemoveChild(CPropertyAccessorBase* child)
 {
     if (!m_Component || !child || !child->m_Component)
         ZV_THROW(kErrorGeneric);
-    return m_Component->RemoveChild(child->m_Component);
+    m_Component->RemoveChild(child->m_Component);
+    return 0;
 }
 
 IActivationHost* CPropertyAccessorBase::GetPresentation()

@@ -27,8 +27,8 @@ public:
     // A new wrapper of the copy's kind around a copy of the component; null
     // without a component or for a kind that has no wrapper.
     virtual CPropertyAccessorBase* Clone(bool deep);
-    // The component's own results; both wrappers must have their components
-    // (else the generic failure).
+    // 0; the component's own failures raise. Both wrappers must have their
+    // components (else the generic failure).
     virtual int32_t AddChild(CPropertyAccessorBase* child);
     virtual int32_t RemoveChild(CPropertyAccessorBase* child);
     // The presentation host the component was initialised for, or null.

@@ -2,4 +2,4 @@
 
 #include "foundation/values/ComponentTypes.h"
 
-CSound::CSound(const CString& name) : CNode(name, kTypeSound) {}
+CSound::CSound() : CNode(GetComponentTypeName(kTypeSound), kTypeSound) {}

@@ -6,8 +6,7 @@
 
 class CSound : public CNode {
 public:
-    explicit CSound(const CString& name);
-    CSound(const CSound&) = default;
+    CSound();
 
     virtual void Play() = 0;
     virtual void Pause() = 0;

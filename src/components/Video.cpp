@@ -2,4 +2,4 @@
 
 #include "foundation/values/ComponentTypes.h"
 
-CVideo::CVideo(const CString& name) : CImageBase(name, kTypeVideo) {}
+CVideo::CVideo() : CImageBase(GetComponentTypeName(kTypeVideo), kTypeVideo) {}

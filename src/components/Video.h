@@ -5,8 +5,7 @@
 
 class CVideo : public CImageBase {
 public:
-    explicit CVideo(const CString& name);
-    CVideo(const CVideo&) = default;
+    CVideo();
 
     virtual void Play() = 0;
     virtual void Pause() = 0;

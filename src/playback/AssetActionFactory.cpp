@@ -1,5 +1,7 @@
 #include "playback/AssetActionFactory.h"
 
+#include <new>
+
 #include "foundation/values/ComponentTypes.h"
 #include "playback/AssetKindActions.h"
 #include "playback/ImageAction.h"
@@ -11,34 +13,40 @@ CVAsset* CAssetActionFactory::Create(int32_t typeCode, const CMementoPtr& mement
 {
     switch (typeCode) {
         case kTypeScene:
-            return new CSceneAction(memento, host);
+            return new (std::nothrow) CSceneAction(memento, host);
         case kTypeMaterial:
-            return new CMaterialAction(memento, host);
+            return new (std::nothrow) CMaterialAction(memento, host);
         case kTypeImage:
-            return new CImageAction(memento, host);
+            return new (std::nothrow) CImageAction(memento, host);
         case kTypeMusic:
-            return new CMusicAction(memento, host);
+            return new (std::nothrow) CMusicAction(memento, host);
         case kTypeAnimationTrack:
-            return new CAnimationTrackAction(memento, host);
+            return new (std::nothrow) CAnimationTrackAction(memento, host);
         case kTypeBehavior:
-            return new CBehaviorVAsset(memento, host);
+            return new (std::nothrow) CBehaviorVAsset(memento, host);
         case kTypeVideo:
-            return new CVideoAction(memento, host);
+            return new (std::nothrow) CVideoAction(memento, host);
         case kTypeLayer:
-            return new CLayerAction(memento, host);
+            return new (std::nothrow) CLayerAction(memento, host);
         case kTypeGroup:
-            return new CGroupAction(memento, host);
+            return new (std::nothrow) CGroupAction(memento, host);
         case kTypeModel:
-            return new CModelAction(memento, host);
+            return new (std::nothrow) CModelAction(memento, host);
         case kTypeLight:
-            return new CLightAction(memento, host);
+            return new (std::nothrow) CLightAction(memento, host);
         case kTypeCamera:
-            return new CCameraAction(memento, host);
+            return new (std::nothrow) CCameraAction(memento, host);
         case kTypeSound:
-            return new CSoundAction(memento, host);
+            return new (std::nothrow) CSoundAction(memento, host);
         case kTypeText:
-            return new CTextAction(memento, host);
+            return new (std::nothrow) CTextAction(memento, host);
         default:
             return nullptr;
     }
+}
+
+CAssetActionFactory& GetAssetActionFactory()
+{
+    static CAssetActionFactory factory;
+    return factory;
 }

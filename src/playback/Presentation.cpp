@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "components/TimeManager.h"
 #include "playback/PresentationData.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/EventController.h"
@@ -20,7 +21,8 @@ CPresentation::CPresentation(void* owner)
       m_Tracked("Presentation", static_cast<int32_t>(sizeof(CPresentation)), nullptr),
       m_EventController(std::make_unique<CEventController>()),
       m_EventDispatch(std::make_unique<CEventDispatch>()),
-      m_PresentationData(std::make_unique<CPresentationData>(this))
+      m_PresentationData(std::make_unique<CPresentationData>(this)),
+      m_TimeManager(std::make_unique<CTimeManager>())
 {
     m_Guid.Create();
     RegisterBuiltInEvents(*m_EventController);

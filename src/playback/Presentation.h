@@ -1,5 +1,5 @@
 // One loaded presentation: the owner of its event registry, change notifier,
-// host facade and pending event queues, with a process-wide id. Only the
+// host facade, time manager and pending event queues, with a process-wide id. Only the
 // control thread touches it, except the pending notifications, which have a
 // lock of their own.
 #pragma once
@@ -43,7 +43,7 @@ public:
     CEventDispatch* GetEventDispatch() const { return m_EventDispatch.get(); }
     // The host object handed to components, assets and loaders.
     CPresentationData* GetActivationHost() const { return m_PresentationData.get(); }
-    CTimeManager* GetTimeManager() const { return m_TimeManager; }
+    CTimeManager* GetTimeManager() const { return m_TimeManager.get(); }
     CFontCache* GetFontCache() const { return m_FontCache; }
     CVAssetMediator* GetMediator() const { return m_Mediator; }
 
@@ -78,7 +78,7 @@ private:
     std::unique_ptr<CEventController> m_EventController;
     std::unique_ptr<CEventDispatch> m_EventDispatch;
     std::unique_ptr<CPresentationData> m_PresentationData;
-    CTimeManager* m_TimeManager = nullptr;
+    std::unique_ptr<CTimeManager> m_TimeManager;
     CFontCache* m_FontCache = nullptr;
     CVAssetMediator* m_Mediator = nullptr;
     IPlayerScriptHost* m_ScriptHost = nullptr;

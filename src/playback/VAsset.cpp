@@ -9,6 +9,7 @@
 #include "playback/PresentationData.h"
 #include "playback/VAssetNode.h"
 #include "playback/VAssetTimeContext.h"
+#include "properties/attributes/SharedValueWrite.h"
 #include "properties/containers/BVSParam.h"
 #include "properties/containers/DynamicParamHolder.h"
 #include "properties/events/BuiltInEvents.h"
@@ -48,17 +49,6 @@ CVAsset* FindChildByName(const CVAssetNode& node, const CString& name)
     return nullptr;
 }
 
-// A shared parameter value keeps its block (others may hold it) and takes
-// the given value's contents.
-template <class Handle>
-bool CopySharedContents(Handle& stored, const Handle& given)
-{
-    if (!stored || !given)
-        return false;
-    *stored = *given;
-    return true;
-}
-
 }  // namespace
 
 CVAsset::CVAsset(const CMementoPtr& memento, CPresentationData* host)
@@ -87,6 +77,7 @@ CVAsset::~CVAsset()
 {
     if (HasRealAsset())
         AnnounceComponent(false);
+    ReleaseComponentLink();
     m_Node.reset();  // leaves the tree while the asset is still whole
 }
 
@@ -191,12 +182,34 @@ void CVAsset::SetRealAssetHandle(const ZVSharedPtr<CAsset>& component, bool noti
         return;
     if (HasRealAsset())
         AnnounceComponent(false);
+    ReleaseComponentLink();
     m_RealAsset = component;
     if (CAsset* held = m_RealAsset.Get()) {
         held->ShareMemento(m_Memento);
+        held->SetVirtualAsset(this, m_Id);
+        held->SetEventTargetId(m_Id);
         if (notify)
             AnnounceComponent(true);
     }
+}
+
+void CVAsset::SetId(const CGUID& id)
+{
+    m_Id = id;
+    CAsset* held = m_RealAsset.Get();
+    if (held && held->GetVirtualAsset() == this) {
+        held->SetVirtualAsset(this, m_Id);
+        held->SetEventTargetId(m_Id);
+    }
+}
+
+// A component that other holders keep alive must not point back at an asset
+// that no longer holds it.
+void CVAsset::ReleaseComponentLink()
+{
+    CAsset* held = m_RealAsset.Get();
+    if (held && held->GetVirtualAsset() == this)
+        held->SetVirtualAsset(nullptr, CGUID());
 }
 
 void CVAsset::SetRealAssetComponent(CAsset* component, bool notify)
@@ -232,29 +245,9 @@ bool CVAsset::SetPropertyByName(const CString& name, const CAttribute& value)
     CBVSParam* parameter = m_Memento->FindDynamicParams() ? m_Memento->FindDynamicParams()->FindByName(name) : nullptr;
     if (!parameter || parameter->GetType() != value.GetType())
         return false;
-    CAttribute& stored = parameter->GetValue();
-    if (stored.GetType() == value.GetType()) {
-        switch (value.GetType()) {
-            case ESHAREDVECTOR2:
-                if (CopySharedContents(stored.RefSharedVector2(), value.RefSharedVector2()))
-                    return true;
-                break;
-            case ESHAREDVECTOR3:
-                if (CopySharedContents(stored.RefSharedVector3(), value.RefSharedVector3()))
-                    return true;
-                break;
-            case ESHAREDCOLOR:
-                if (CopySharedContents(stored.RefSharedColor(), value.RefSharedColor()))
-                    return true;
-                break;
-            case ESHAREDROTATION:
-                if (CopySharedContents(stored.RefSharedRotation(), value.RefSharedRotation()))
-                    return true;
-                break;
-            default:
-                break;
-        }
-    }
+    // A shared parameter value keeps its block (others may hold it).
+    if (WriteSharedThrough(parameter->GetValue(), value))
+        return true;
     parameter->SetValue(value);
     return true;
 }

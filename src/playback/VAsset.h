@@ -64,7 +64,9 @@ public:
     bool IsActive() const { return m_Active; }
 
     const CGUID& GetId() const { return m_Id; }
-    void SetId(const CGUID& id) { m_Id = id; }
+    // The held component follows: its virtual-asset id, and its event target
+    // id while that is still null.
+    void SetId(const CGUID& id);
     int32_t GetTypeCode() const;
     // Property 36 of the memento.
     CString GetName() const;
@@ -82,9 +84,11 @@ public:
     // The component; null while none is held.
     virtual CAsset* GetRealAsset() { return m_RealAsset.Get(); }
     bool HasRealAsset() const { return !m_RealAsset.IsEmpty(); }
-    // Takes the component (the asset then holds it) and lets it share the
-    // asset's memento. The change dispatcher hears of a component given up,
-    // and, with notify, of the new one.
+    // Takes the component (the asset then holds it), lets it share the
+    // asset's memento and points it back at the asset and its id (its event
+    // target id too, the first time); a component given up no longer points
+    // here. The change dispatcher hears of a component given up, and, with
+    // notify, of the new one.
     void SetRealAssetHandle(const ZVSharedPtr<CAsset>& component, bool notify);
     void SetRealAssetComponent(CAsset* component, bool notify);
 
@@ -131,6 +135,7 @@ private:
     CVAsset* FinishCopy(CVAsset* copy, bool copyChildren, bool registerCopy);
     CVAsset* FindAssetById(const CGUID& id);
     void AnnounceComponent(bool added);
+    void ReleaseComponentLink();
 
     ZVSharedPtr<CAsset> m_RealAsset;
     CGUID m_Id;

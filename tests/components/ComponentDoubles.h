@@ -1,40 +1,203 @@
-// Components that count how many of them live and record what is asked of them.
+// Components of any type code that note the hooks they receive, a factory that
+// makes them, a host that hands out nothing, and a log that keeps its entries.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "components/Asset.h"
+#include "components/ComponentFactory.h"
 #include "components/Node.h"
+#include "components/UpdateMessenger.h"
+#include "foundation/errors/Log.h"
+#include "foundation/values/ComponentTypes.h"
+#include "properties/commands/ActivationHost.h"
 
-// Counts live instances and logs the component operations it receives.
-template <class Base>
-class CRecordingComponent : public Base {
+// Only handed around, never asked for anything.
+class CNullHost : public IActivationHost {
 public:
-    CRecordingComponent(const CString& name, int32_t typeCode) : Base(name, typeCode) { ++s_Live; }
-    CRecordingComponent(const CRecordingComponent& other) : Base(other) { ++s_Live; }
-    ~CRecordingComponent() override { --s_Live; }
-
-    void Assign(const CAsset& other) override { m_Log.push_back("assign " + other.GetName().ToUtf8()); }
-    CAsset* Clone(bool deep) override
-    {
-        m_Log.push_back(deep ? "clone deep" : "clone");
-        return new CRecordingComponent(*this);
-    }
-    int32_t AddChild(CAsset* child) override
-    {
-        m_Log.push_back("add " + child->GetName().ToUtf8());
-        return 11;
-    }
-    int32_t RemoveChild(CAsset* child) override
-    {
-        m_Log.push_back("remove " + child->GetName().ToUtf8());
-        return 12;
-    }
-
-    std::vector<std::string> m_Log;
-    static inline int s_Live = 0;
+    void AddTrackedListener(ITrackedObjectListener*) override {}
+    CEventController* GetEventRegistry() override { return nullptr; }
+    CTimeManager* GetTimeManager() override { return nullptr; }
+    void* GetCreationObject() override { return nullptr; }
+    CFontCache* GetFontCache() override { return nullptr; }
+    int32_t GetPresentationId() override { return 0; }
+    IPlayerScriptHost* GetRegistrationObject() override { return nullptr; }
+    bool IsClientModeSet() override { return false; }
 };
 
-using CTestAsset = CRecordingComponent<CAsset>;
-using CTestNode = CRecordingComponent<CNode>;
+// The hooks every test component reached, in order: "attach g1 true",
+// "active g1 false", "onattach g1 l1", "ondetach g1 l1" (component, then value or parent).
+inline std::vector<std::string> g_ComponentJournal;
+// Whether the walk hooks are noted too.
+inline bool g_NoteWalk = false;
+
+template <class Base>
+class CTestComponentOf : public Base {
+public:
+    // Named after its kind, like the real kinds; "Test" for a code without a row.
+    explicit CTestComponentOf(int32_t typeCode) : Base(TypeNameOf(typeCode), typeCode) { ++s_Live; }
+    ~CTestComponentOf() override { --s_Live; }
+
+    // A scene is attached from its initialisation on and stays so.
+    void Initialize(IActivationHost* host) override
+    {
+        Base::Initialize(host);
+        if (this->GetTypeCode() == kTypeScene)
+            this->SetAttached(true);
+    }
+
+    // With g_NoteWalk set, PreTraverse and PostTraverse note "pre g1" and "post g1".
+    bool PreTraverse(CUpdateMessenger& context) override
+    {
+        if (g_NoteWalk)
+            Note("pre", "");
+        return Base::PreTraverse(context);
+    }
+    void PostTraverse(CUpdateMessenger& context) override
+    {
+        if (g_NoteWalk)
+            Note("post", "");
+        Base::PostTraverse(context);
+    }
+
+    using Base::SetAssetId;
+    using Base::SetHasMouseListeners;
+    using Base::SetPickExempt;
+
+    // Atomic: some tests make components on several threads.
+    static inline std::atomic<int> s_Live = 0;
+
+protected:
+    void ApplyAttached(bool attached) override { Base::ApplyAttached(attached || this->GetTypeCode() == kTypeScene); }
+    void OnActiveChanged(bool active) override { Note("active", active ? "true" : "false"); }
+    void OnAttachedChanged(bool attached) override { Note("attach", attached ? "true" : "false"); }
+    void OnAttach(CAsset* parent) override { Note("onattach", parent->GetName().ToUtf8()); }
+    void OnDetach(CAsset* parent) override { Note("ondetach", parent->GetName().ToUtf8()); }
+
+private:
+    static CString TypeNameOf(int32_t typeCode)
+    {
+        CString name = GetComponentTypeName(static_cast<uint32_t>(typeCode));
+        return name.IsEmpty() ? CString(u"Test") : name;
+    }
+    void Note(const char* hook, const std::string& value)
+    {
+        std::string entry = std::string(hook) + " " + this->GetName().ToUtf8();
+        if (!value.empty())
+            entry += " " + value;
+        g_ComponentJournal.push_back(entry);
+    }
+};
+
+using CTestComponent = CTestComponentOf<CAsset>;
+using CTestNodeComponent = CTestComponentOf<CNode>;
+
+inline bool IsNodeKind(int32_t typeCode)
+{
+    return (static_cast<uint32_t>(typeCode) & kNodeTypeBit) != 0;
+}
+
+// Makes test components of any type code with the node base for node kinds;
+// after failAfter components (when not negative) it makes nothing more.
+class CTestComponentFactory : public CComponentFactory {
+public:
+    int32_t CreateComponent(IActivationHost* host, int32_t typeCode, CAsset** out) override
+    {
+        *out = nullptr;
+        if (failAfter >= 0 && made >= failAfter)
+            return 0;
+        std::unique_ptr<CAsset> component;
+        if (IsNodeKind(typeCode))
+            component = std::make_unique<CTestNodeComponent>(typeCode);
+        else
+            component = std::make_unique<CTestComponent>(typeCode);
+        component->Initialize(host);
+        ++made;
+        *out = component.release();
+        return 0;
+    }
+
+    int made = 0;
+    int failAfter = -1;
+};
+
+// A component of the kind, made by the factory in use (so initialised).
+inline CAsset* MakeComponent(IActivationHost& host, int32_t typeCode, const char16_t* name = nullptr)
+{
+    CAsset* component = nullptr;
+    CComponentFactory::Instance().CreateComponent(&host, typeCode, &component);
+    if (name)
+        component->SetName(CString(name));
+    return component;
+}
+
+// Entries of the process log while it lives.
+class CLogRecorder {
+public:
+    struct Entry {
+        std::u16string text;
+        uint32_t category;
+        int32_t level;
+    };
+
+    CLogRecorder()
+    {
+        s_Entries.clear();
+        SetLogComponentFactory([]() -> std::unique_ptr<ILogComponent> { return std::make_unique<CSink>(); });
+        CreateLogInterface();
+    }
+    ~CLogRecorder()
+    {
+        ReleaseLogInterface();
+        SetLogComponentFactory(nullptr);
+    }
+    CLogRecorder(const CLogRecorder&) = delete;
+    CLogRecorder& operator=(const CLogRecorder&) = delete;
+
+    const std::vector<Entry>& Entries() const { return s_Entries; }
+    void Clear() { s_Entries.clear(); }
+
+private:
+    class CSink : public ILogComponent {
+    public:
+        int32_t Log(const CLogRecord& record) override
+        {
+            s_Entries.push_back({record.FormatText(), record.category, record.level});
+            return 0;
+        }
+        void WriteText(int32_t, const char16_t*) override {}
+        void Close() override {}
+    };
+    static inline std::vector<Entry> s_Entries;
+};
+
+// Components made through the test factory for a null host, deleted at the
+// end; none may outlive the test.
+class ComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_ComponentJournal.clear(); }
+    void TearDown() override
+    {
+        g_NoteWalk = false;
+        m_Owned.clear();
+        EXPECT_EQ(CTestComponent::s_Live.load(), 0);
+        EXPECT_EQ(CTestNodeComponent::s_Live.load(), 0);
+    }
+
+    CAsset* Make(int32_t typeCode, const char16_t* name) { return Own(MakeComponent(m_Host, typeCode, name)); }
+    CAsset* Own(CAsset* component)
+    {
+        m_Owned.emplace_back(component);
+        return component;
+    }
+
+    CNullHost m_Host;
+    CTestComponentFactory m_Factory;
+    CScopedComponentFactory m_UseFactory{m_Factory};
+    std::vector<std::unique_ptr<CAsset>> m_Owned;
+};

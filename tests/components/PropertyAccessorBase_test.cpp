@@ -9,7 +9,6 @@
 #include "components/InterfaceWrappers.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/values/ComponentTypes.h"
-#include "properties/commands/ActivationHost.h"
 
 namespace {
 
@@ -17,28 +16,14 @@ class WrapperTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        EXPECT_EQ(CTestAsset::s_Live, 0);
-        EXPECT_EQ(CTestNode::s_Live, 0);
+        EXPECT_EQ(CTestComponent::s_Live.load(), 0);
+        EXPECT_EQ(CTestNodeComponent::s_Live.load(), 0);
     }
-};
 
-// Only handed back, never called.
-class CNullHost : public IActivationHost {
-public:
-    void AddTrackedListener(ITrackedObjectListener*) override {}
-    CEventController* GetEventRegistry() override { return nullptr; }
-    CTimeManager* GetTimeManager() override { return nullptr; }
-    void* GetCreationObject() override { return nullptr; }
-    CFontCache* GetFontCache() override { return nullptr; }
-    int32_t GetPresentationId() override { return 0; }
-    IPlayerScriptHost* GetRegistrationObject() override { return nullptr; }
-    bool IsClientModeSet() override { return false; }
+    CNullHost m_Host;
+    CTestComponentFactory m_Factory;
+    CScopedComponentFactory m_UseFactory{m_Factory};
 };
-
-bool IsNodeKind(int32_t typeCode)
-{
-    return (typeCode & 0x3000000) == 0x3000000;
-}
 
 TEST_F(WrapperTest, CloneWrapsTheCopyInTheWrapperOfItsKind)
 {
@@ -63,8 +48,7 @@ TEST_F(WrapperTest, CloneWrapsTheCopyInTheWrapperOfItsKind)
         {kTypeText, typeid(IText)},
     };
     for (const Row& row : rows) {
-        CAsset* component = IsNodeKind(row.typeCode) ? static_cast<CAsset*>(new CTestNode(CString(u"c"), row.typeCode))
-                                                     : new CTestAsset(CString(u"c"), row.typeCode);
+        CAsset* component = MakeComponent(m_Host, row.typeCode, u"c");
         CPropertyAccessorBase* wrapper = CreateInterfaceForComponent(component);
         ASSERT_TRUE(wrapper);
         CPropertyAccessorBase* copy = wrapper->Clone(true);
@@ -72,6 +56,7 @@ TEST_F(WrapperTest, CloneWrapsTheCopyInTheWrapperOfItsKind)
         EXPECT_EQ(typeid(*copy), row.wrapper) << std::hex << row.typeCode;
         EXPECT_NE(copy->GetComponent(), component);
         EXPECT_EQ(copy->GetComponent()->GetTypeCode(), row.typeCode);
+        EXPECT_EQ(CString(copy->GetName()), CString(u"c"));
         copy->Destroy();
         wrapper->Destroy();
     }
@@ -83,38 +68,39 @@ TEST_F(WrapperTest, CloneGivesNullWithoutComponentOrWrapperAndKeepsNoOrphan)
     EXPECT_EQ(empty.Clone(false), nullptr);
 
     // A kind without a wrapper: the copy is dropped again.
-    CTestAsset unknown(CString(u"u"), 0x1234);
-    IScene wrapsUnknown(&unknown);
+    std::unique_ptr<CAsset> unknown(MakeComponent(m_Host, 0x1234));
+    IScene wrapsUnknown(unknown.get());
     EXPECT_EQ(wrapsUnknown.Clone(false), nullptr);
-    EXPECT_EQ(unknown.m_Log, std::vector<std::string>{"clone"});
-    EXPECT_EQ(CTestAsset::s_Live, 1);
+    EXPECT_EQ(m_Factory.made, 2);
+    EXPECT_EQ(CTestComponent::s_Live.load(), 1);
 
     // A node kind whose object is no node.
-    CTestAsset fakeLayer(CString(u"f"), kTypeLayer);
+    CTestComponent fakeLayer(kTypeLayer);
     EXPECT_EQ(CreateInterfaceForComponent(&fakeLayer), nullptr);
     EXPECT_EQ(CreateInterfaceForComponent(nullptr), nullptr);
 }
 
 TEST_F(WrapperTest, ForwardsNameAssignChildrenAndPresentation)
 {
-    CTestAsset scene(CString(u"scene"), kTypeScene);
-    CTestNode layer(CString(u"layer"), kTypeLayer);
-    IScene sceneWrapper(&scene);
+    CTestComponent scene(kTypeScene), other(kTypeScene);
+    CTestNodeComponent layer(kTypeLayer);
+    IScene sceneWrapper(&scene), otherWrapper(&other);
     ILayer layerWrapper(&layer);
+    EXPECT_EQ(sceneWrapper.GetPresentation(), nullptr);
+    for (CAsset* component : {static_cast<CAsset*>(&scene), static_cast<CAsset*>(&other), static_cast<CAsset*>(&layer)})
+        component->Initialize(&m_Host);
+    EXPECT_EQ(sceneWrapper.GetPresentation(), &m_Host);
 
-    EXPECT_EQ(CString(sceneWrapper.GetName()), CString(u"scene"));
     sceneWrapper.SetName(u"renamed");
     EXPECT_EQ(scene.GetName(), CString(u"renamed"));
+    EXPECT_EQ(CString(sceneWrapper.GetName()), CString(u"renamed"));
 
-    EXPECT_EQ(sceneWrapper.AddChild(&layerWrapper), 11);
-    EXPECT_EQ(sceneWrapper.RemoveChild(&layerWrapper), 12);
-    sceneWrapper.Assign(&layerWrapper);
-    EXPECT_EQ(scene.m_Log, (std::vector<std::string>{"add layer", "remove layer", "assign layer"}));
-
-    EXPECT_EQ(sceneWrapper.GetPresentation(), nullptr);
-    CNullHost host;
-    scene.Initialize(&host);
-    EXPECT_EQ(sceneWrapper.GetPresentation(), &host);
+    EXPECT_EQ(sceneWrapper.AddChild(&layerWrapper), 0);
+    EXPECT_EQ(layer.GetParent(), &scene);
+    EXPECT_EQ(sceneWrapper.RemoveChild(&layerWrapper), 0);
+    EXPECT_EQ(layer.GetParent(), nullptr);
+    otherWrapper.Assign(&sceneWrapper);
+    EXPECT_EQ(other.GetName(), CString(u"renamed"));
 
     // Without a component: assignment and naming do nothing, children are refused.
     IScene empty(nullptr);
@@ -122,14 +108,15 @@ TEST_F(WrapperTest, ForwardsNameAssignChildrenAndPresentation)
     sceneWrapper.Assign(&empty);
     empty.SetName(u"x");
     EXPECT_EQ(CString(empty.GetName()), CString());
-    EXPECT_EQ(scene.m_Log.size(), 3u);
+    EXPECT_EQ(scene.GetName(), CString(u"renamed"));
     EXPECT_THROW(empty.AddChild(&layerWrapper), CZVExceptionClass);
     EXPECT_THROW(sceneWrapper.RemoveChild(&empty), CZVExceptionClass);
 }
 
 TEST_F(WrapperTest, NodeWrapperCopiesTheTransformInAndOut)
 {
-    CTestNode model(CString(u"m"), kTypeModel);
+    CTestNodeComponent model(kTypeModel);
+    model.Initialize(&m_Host);
     IModel wrapper(&model);
     EXPECT_EQ(wrapper.GetScale(), CVector3(1, 1, 1));  // the class default
 
@@ -153,11 +140,11 @@ TEST_F(WrapperTest, NodeWrapperCopiesTheTransformInAndOut)
 
 TEST_F(WrapperTest, DeletingAWrapperLeavesTheComponentDestroyTakesBoth)
 {
-    auto* component = new CTestNode(CString(u"s"), kTypeSound);
+    auto* component = new CTestNodeComponent(kTypeSound);
     delete new ISound(component);
-    EXPECT_EQ(CTestNode::s_Live, 1);
+    EXPECT_EQ(CTestNodeComponent::s_Live.load(), 1);
     (new ISound(component))->Destroy();
-    EXPECT_EQ(CTestNode::s_Live, 0);
+    EXPECT_EQ(CTestNodeComponent::s_Live.load(), 0);
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // A test object that counts how often it is destroyed.
 #pragma once
 
-#include <functional>
-
-#include "foundation/errors/ZVException.h"
+#include "foundation/ThrownCode.h"
 
 struct CDeathCounter {
     explicit CDeathCounter(int& deaths, int value = 0) : deaths(deaths), value(value) {}
@@ -11,13 +9,3 @@ struct CDeathCounter {
     int& deaths;
     int value;
 };
-
-inline uint32_t ExceptionCodeOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const CZVExceptionClass& e) {
-        return e.GetCode();
-    }
-    return 0;
-}

@@ -95,11 +95,11 @@ TEST_F(CurlHttpTransport, EscapedAddressesReachTheServer)
 TEST_F(CurlHttpTransport, MissingPathsAndRefusedConnectionsFailWithTheGenericCode)
 {
     auto missing = CConnection::Create(URLOf(server.URL("/missing.zm")));
-    EXPECT_EQ(ExceptionCodeOf([&] { missing->GetInputStream(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { missing->GetInputStream(); }), kErrorGeneric);
 
     server.Answer("/error", 500, "boom");
     auto failing = CConnection::Create(URLOf(server.URL("/error")));
-    EXPECT_EQ(ExceptionCodeOf([&] { failing->GetInputStream(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { failing->GetInputStream(); }), kErrorGeneric);
 
     uint16_t closedPort;
     {
@@ -107,7 +107,7 @@ TEST_F(CurlHttpTransport, MissingPathsAndRefusedConnectionsFailWithTheGenericCod
         closedPort = gone.Port();
     }
     auto refused = CConnection::Create(URLOf("http://127.0.0.1:" + std::to_string(closedPort) + "/a"));
-    EXPECT_EQ(ExceptionCodeOf([&] { refused->GetInputStream(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { refused->GetInputStream(); }), kErrorGeneric);
 }
 
 TEST_F(CurlHttpTransport, RedirectsAreFollowedOnlyToTheWeb)
@@ -122,7 +122,7 @@ TEST_F(CurlHttpTransport, RedirectsAreFollowedOnlyToTheWeb)
     EXPECT_EQ(ReadAll(*followed->GetInputStream()), "arrived");
     for (const char* target : {"/to-file", "/to-ftp", "/loop"}) {
         auto refused = CConnection::Create(URLOf(server.URL(target)));
-        EXPECT_EQ(ExceptionCodeOf([&] { refused->GetInputStream(); }), kErrorGeneric) << target;
+        EXPECT_EQ(ThrownCode([&] { refused->GetInputStream(); }), kErrorGeneric) << target;
     }
 }
 
@@ -246,7 +246,7 @@ TEST_F(CurlHttpTransport, HttpsVerifiesTheCertificateAndTheHostName)
 
     // Self-signed and not trusted by the system: refused.
     CInetInputStream untrusted;
-    EXPECT_EQ(ExceptionCodeOf([&] { untrusted.Open(URLOf(rightName.URL("/"))); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { untrusted.Open(URLOf(rightName.URL("/"))); }), kErrorGeneric);
 
     // Trusted, with the name that was asked for: real bytes over TLS.
     CCurlTransportOptions trusting;
@@ -260,7 +260,7 @@ TEST_F(CurlHttpTransport, HttpsVerifiesTheCertificateAndTheHostName)
     trusting.trustFile = wrongName.CertificateFile();
     Install(trusting);
     CInetInputStream misnamed;
-    EXPECT_EQ(ExceptionCodeOf([&] { misnamed.Open(URLOf(wrongName.URL("/"))); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { misnamed.Open(URLOf(wrongName.URL("/"))); }), kErrorGeneric);
 }
 
 }  // namespace

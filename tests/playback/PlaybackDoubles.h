@@ -10,6 +10,7 @@
 #include "components/Node.h"
 #include "components/Sound.h"
 #include "components/Video.h"
+#include "foundation/values/ComponentTypes.h"
 #include "playback/Presentation.h"
 #include "properties/events/Event.h"
 #include "properties/events/IEventListener.h"
@@ -39,10 +40,6 @@ public:
     {
     }
 
-    void Assign(const CAsset&) override {}
-    CAsset* Clone(bool) override { return nullptr; }
-    int32_t AddChild(CAsset*) override { return 0; }
-    int32_t RemoveChild(CAsset*) override { return 0; }
     void Freeze() override { m_Log.push_back("freeze"); }
     void Thaw() override { m_Log.push_back("thaw"); }
 
@@ -53,7 +50,7 @@ protected:
 template <class Base>
 class CLoggingMedia : public CLoggingComponent<Base> {
 public:
-    CLoggingMedia(std::vector<std::string>& log) : CLoggingComponent<Base>(log, CString(u"media")) {}
+    CLoggingMedia(std::vector<std::string>& log) : CLoggingComponent<Base>(log) {}
     void Play() override { this->m_Log.push_back("play"); }
     void Pause() override { this->m_Log.push_back("pause"); }
     void Stop() override { this->m_Log.push_back("stop"); }
@@ -72,7 +69,7 @@ public:
 class CTestNodeComponent : public CLoggingComponent<CNode> {
 public:
     CTestNodeComponent(std::vector<std::string>& log, int32_t typeCode)
-        : CLoggingComponent<CNode>(log, CString(u"node"), typeCode)
+        : CLoggingComponent<CNode>(log, GetComponentTypeName(static_cast<uint32_t>(typeCode)), typeCode)
     {
     }
 };

@@ -32,7 +32,8 @@ TEST(PresentationData, HandsOutThePresentationsServices)
     EXPECT_EQ(host.GetCreationObject(), &owner);
     EXPECT_EQ(host.GetEventRegistry(), second.GetEventRegistry());
     EXPECT_EQ(host.GetEventRegistry()->GetEventId(CString(u"onGlobalThaw")), kEventOnGlobalThaw);
-    EXPECT_EQ(host.GetTimeManager(), nullptr);
+    EXPECT_EQ(host.GetTimeManager(), second.GetTimeManager());
+    EXPECT_NE(host.GetTimeManager(), nullptr);
     EXPECT_EQ(host.GetFontCache(), nullptr);
     EXPECT_EQ(host.GetMediator(), nullptr);
 

@@ -33,7 +33,7 @@ using Log = std::vector<std::string>;
 std::unique_ptr<CVAsset> Make(int32_t typeCode, CPresentation& presentation)
 {
     return std::unique_ptr<CVAsset>(
-        CAssetActionFactory::Create(typeCode, CMemento::Create(typeCode), presentation.GetActivationHost()));
+        GetAssetActionFactory().Create(typeCode, CMemento::Create(typeCode), presentation.GetActivationHost()));
 }
 
 TEST(AssetActionFactory, MakesOneKindPerComponentTypeAndCopiesKeepTheKind)
@@ -82,7 +82,9 @@ TEST(AssetActionFactory, MakesOneKindPerComponentTypeAndCopiesKeepTheKind)
         EXPECT_EQ(copy->GetEventSources()->GetRegistrations().size(), registrations.size());
         EXPECT_EQ(copy->GetActionHandler()->GetAsset(), copy.get());
     }
-    EXPECT_EQ(CAssetActionFactory::Create(0x1234, CMemento::Create(kTypeGroup), nullptr), nullptr);
+    for (int32_t noKind : {0x1234, 0, static_cast<int32_t>(kComponentTypeTableEnd)})
+        EXPECT_EQ(GetAssetActionFactory().Create(noKind, CMemento::Create(kTypeGroup), nullptr), nullptr);
+    EXPECT_EQ(&GetAssetActionFactory(), &GetAssetActionFactory());
 }
 
 TEST(VAsset, ACopyHasAFreshIdInItsMementoAndItsOwnState)
@@ -134,6 +136,35 @@ TEST(VAsset, SharesItsMementoWithItsComponentAndAnnouncesIt)
     EXPECT_EQ(dispatchLog.log, (Log{"added " + video, "removed " + video, "removed " + video}));
     EXPECT_EQ(log, Log{"unclocked"});
     presentation.GetEventDispatch()->RemoveListener(&dispatchLog);
+}
+
+TEST(VAsset, PointsItsComponentBackAtItselfAndItsIdWhileItHoldsIt)
+{
+    CTestPresentation presentation;
+    CPresentationData* host = presentation.GetActivationHost();
+    Log log;
+    ZVSharedPtr<CAsset> component(new CTestNodeComponent(log, kTypeGroup));
+    auto second = std::make_unique<CGroupAction>(CMemento::Create(kTypeGroup), host);
+    {
+        CGroupAction first(CMemento::Create(kTypeGroup), host);
+        first.SetId(CGUID(1, 1, 1, 1));
+        first.SetRealAssetHandle(component, false);
+        EXPECT_EQ(component->GetVirtualAsset(), &first);
+        EXPECT_EQ(component->GetVirtualAssetId(), CGUID(1, 1, 1, 1));
+        EXPECT_EQ(component->GetEventTargetId(), CGUID(1, 1, 1, 1));
+        first.SetId(CGUID(2, 2, 2, 2));
+        EXPECT_EQ(component->GetVirtualAssetId(), CGUID(2, 2, 2, 2));
+        EXPECT_EQ(component->GetEventTargetId(), CGUID(1, 1, 1, 1));  // taken once
+
+        // Another asset takes it over; the first one letting go changes nothing then.
+        second->SetId(CGUID(3, 3, 3, 3));
+        second->SetRealAssetHandle(component, false);
+        EXPECT_EQ(component->GetVirtualAsset(), second.get());
+    }
+    EXPECT_EQ(component->GetVirtualAsset(), second.get());
+    second.reset();
+    EXPECT_EQ(component->GetVirtualAsset(), nullptr);
+    EXPECT_TRUE(component->GetVirtualAssetId().IsNull());
 }
 
 TEST(VAsset, SetsPropertiesAndBehaviourParametersOfTheSameKindByName)

@@ -1,23 +1,11 @@
 // Helpers shared by the property tests.
 #pragma once
 
-#include <functional>
 #include <vector>
 
-#include "foundation/errors/ZVException.h"
+#include "foundation/ThrownCode.h"
 #include "properties/attributes/Attribute.h"
 #include "properties/attributes/AttributeList.h"
-
-// The code of the CZVExceptionClass the action raises, 0 when it raises none.
-inline uint32_t RaisedCode(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const CZVExceptionClass& e) {
-        return e.GetCode();
-    }
-    return 0;
-}
 
 // One attribute of every kind 1..18, in tag order.
 inline std::vector<CAttribute> OneAttributeOfEveryKind()

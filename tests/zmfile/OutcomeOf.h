@@ -1,11 +1,12 @@
 // How a run of the media-file code ended, as tests compare it: "ok", "io"
 // (CIOException), "canonical" (CCanonicalException), or the code of a
-// CZVExceptionClass in hexadecimal ("0x80004005").
+// CZVExceptionClass in hexadecimal with its reason when it has one
+// ("0x80004005: a name outside a parameter group").
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "foundation/ThrownCode.h"
 #include "foundation/errors/IOException.h"
 #include "foundation/errors/ZVException.h"
 #include "zmfile/cf/CanonicalException.h"
@@ -21,8 +22,6 @@ std::string OutcomeOf(Run&& run)
     } catch (const Zevro::CCanonicalException&) {
         return "canonical";
     } catch (const CZVExceptionClass& e) {
-        char text[16];
-        std::snprintf(text, sizeof(text), "0x%08X", e.GetCode());
-        return text;
+        return FailureText(e);
     }
 }

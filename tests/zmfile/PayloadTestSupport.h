@@ -55,4 +55,20 @@ CReadResult ReadPayload(const Bytes& payload, Read read, bool trickle = false)
     return result;
 }
 
+// Reads payload as the walker meets a file that ends after its first cut
+// bytes: budget and length still claim the whole payload, and the source
+// has nothing more.
+template <class Read>
+CReadResult ReadCutPayload(const Bytes& payload, size_t cut, Read read)
+{
+    const Bytes part(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(cut));
+    CBytesSource source(part);
+    CRecordInput in(&source.stream);
+    in.SetBudget(payload.size());
+    CReadResult result;
+    result.outcome = OutcomeOf([&] { read(in, static_cast<int32_t>(payload.size())); });
+    result.consumed = in.GetConsumed();
+    return result;
+}
+
 }  // namespace payloadtest

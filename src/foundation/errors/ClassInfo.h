@@ -59,13 +59,42 @@ private:
 
 // The registered classes, in registration order. Their records are defined
 // together so that the list order does not depend on link order.
-#define ZM_REGISTERED_CLASSES(X)                                                                                       \
-    X(CString)                                                                                                         \
-    X(CPlayer) X(CPlayerSync) X(CEvent) X(CPresentation) X(CTypesFactory) X(CPresentationManager) X(CColor)            \
-        X(CBaseScriptObject) X(CAssetScriptObject) X(CVAsset) X(CVector3ScriptObject) X(CVector2ScriptObject)          \
-            X(CRotationScriptObject) X(CPropertyContainer) X(CBehaviorBuffer) X(CBehavior) X(CVector3) X(CLibrary)     \
-                X(CAsset) X(CScene) X(CCamera) X(CGroup) X(CLayer) X(CLight) X(CMaterial) X(CModel) X(CAnimationTrack) \
-                    X(CBezierAnimator) X(CBezierKey) X(CTextureManager) X(CImageBase) X(CSAXParser)
+// clang-format off
+#define ZM_REGISTERED_CLASSES(X) \
+    X(CString) \
+    X(CPlayer) \
+    X(CPlayerSync) \
+    X(CEvent) \
+    X(CPresentation) \
+    X(CTypesFactory) \
+    X(CPresentationManager) \
+    X(CColor) \
+    X(CBaseScriptObject) \
+    X(CAssetScriptObject) \
+    X(CVAsset) \
+    X(CVector3ScriptObject) \
+    X(CVector2ScriptObject) \
+    X(CRotationScriptObject) \
+    X(CPropertyContainer) \
+    X(CBehaviorBuffer) \
+    X(CBehavior) \
+    X(CVector3) \
+    X(CLibrary) \
+    X(CAsset) \
+    X(CScene) \
+    X(CCamera) \
+    X(CGroup) \
+    X(CLayer) \
+    X(CLight) \
+    X(CMaterial) \
+    X(CModel) \
+    X(CAnimationTrack) \
+    X(CBezierAnimator) \
+    X(CBezierKey) \
+    X(CTextureManager) \
+    X(CImageBase) \
+    X(CSAXParser)
+// clang-format on
 
 #define ZM_DECLARE_CLASS_INFO(name) extern CClassInfo g_ClassInfo_##name;
 ZM_REGISTERED_CLASSES(ZM_DECLARE_CLASS_INFO)

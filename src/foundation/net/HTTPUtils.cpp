@@ -65,27 +65,27 @@ uint32_t DownloadURLToFile(const char* userAgent, const char* url, const char* f
     try {
         std::shared_ptr<IHttpTransport> transport = GetHttpTransport();
         if (!transport || !url || !fileName)
-            ZV_THROW(kDownloadNoTransport);
+            ZV_THROW(kDownloadNoTransport, "no transport, address or file name");
         CHttpRequest request;
         request.url = EscapedUtf8(Utf8ToUtf16(url));
         request.userAgent = userAgent ? userAgent : "";
         std::unique_ptr<IHttpExchange> exchange = transport->CreateExchange(request);
         // An error page saved in place of the file would pass for the file.
         if (!exchange || !exchange->Start() || exchange->GetStatus() >= 300)
-            ZV_THROW(kDownloadOpenFailed);
+            ZV_THROW(kDownloadOpenFailed, "the server did not send the file");
 
         std::unique_ptr<CFileOutputStream> file;
         try {
             file = std::make_unique<CFileOutputStream>(CString::FromAnsi(fileName), false);
         } catch (const CIOException&) {
-            ZV_THROW(kDownloadCreateFailed);
+            ZV_THROW(kDownloadCreateFailed, "the file could not be made");
         }
         char buffer[kDownloadChunk];
         while (true) {
             int32_t n = exchange->Read(buffer, kDownloadChunk);
             // A transfer that breaks off leaves a short file: not a success.
             if (n < 0)
-                ZV_THROW(kDownloadOpenFailed);
+                ZV_THROW(kDownloadOpenFailed, "the transfer broke off");
             if (n == 0)
                 break;
             try {
@@ -93,7 +93,7 @@ uint32_t DownloadURLToFile(const char* userAgent, const char* url, const char* f
                 while (done < n)
                     done += file->Write(buffer + done, n - done);
             } catch (const CIOException&) {
-                ZV_THROW(kDownloadWriteFailed);
+                ZV_THROW(kDownloadWriteFailed, "the file could not be written");
             }
             if (progress)
                 progress->OnBytesWritten(n);
@@ -101,8 +101,8 @@ uint32_t DownloadURLToFile(const char* userAgent, const char* url, const char* f
         file->Close();
         return 0;
     } catch (const CZVExceptionClass& e) {
-        ZV_LOG(LOG_LOADER, u"TRANSM: download of %S failed (0x%08lX)", url ? url : "",
-               static_cast<unsigned long>(e.GetCode()));
+        ZV_LOG(LOG_LOADER, u"TRANSM: download of %S failed (0x%08lX%S%S)", url ? url : "",
+               static_cast<unsigned long>(e.GetCode()), e.GetReason()[0] ? ": " : "", e.GetReason());
         return kErrorGeneric;
     } catch (...) {
         return kErrorGeneric;

@@ -37,6 +37,14 @@ CMementoPtr CMemento::Clone(const CMemento& source)
     return clone;
 }
 
+void CMemento::Assign(const CMemento& other)
+{
+    if (&other == this)
+        return;
+    m_TypeCode = other.m_TypeCode;
+    static_cast<CPropertyContainer&>(*this) = other;
+}
+
 // ---------------------------------------------------------------------------
 // The container's virtual interface
 

@@ -32,6 +32,10 @@ public:
     CMementoPtr CloneMemento() const { return Clone(*this); }
 
     int32_t GetTypeCode() const { return m_TypeCode; }
+    // Takes the other's type code, records (unshared) and parameters in place
+    // of its own, so every holder of this memento sees them; children and
+    // listeners stay, and nothing is notified. Nothing for itself.
+    void Assign(const CMemento& other);
 
     // The container's bytes plus one handle per child and one more.
     int32_t GetMemoryUsage() const override;

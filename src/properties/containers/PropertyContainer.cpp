@@ -4,36 +4,10 @@
 #include <memory>
 
 #include "properties/attributes/AttributeList.h"
+#include "properties/attributes/SharedValueWrite.h"
 #include "properties/containers/DynamicParamHolder.h"
 
 namespace {
-
-// Writes the new value's numbers into the stored shared object. Without both
-// objects there is nothing to write into, and the caller stores a copy instead.
-template <class Handle>
-bool WriteThrough(const Handle& stored, const Handle& value)
-{
-    if (stored.IsEmpty() || value.IsEmpty())
-        return false;
-    *stored = *value;
-    return true;
-}
-
-bool WriteSharedThrough(CAttribute& stored, const CAttribute& value)
-{
-    switch (value.GetType()) {
-        case ESHAREDVECTOR2:
-            return WriteThrough(stored.RefSharedVector2(), value.RefSharedVector2());
-        case ESHAREDVECTOR3:
-            return WriteThrough(stored.RefSharedVector3(), value.RefSharedVector3());
-        case ESHAREDCOLOR:
-            return WriteThrough(stored.RefSharedColor(), value.RefSharedColor());
-        case ESHAREDROTATION:
-            return WriteThrough(stored.RefSharedRotation(), value.RefSharedRotation());
-        default:
-            return false;
-    }
-}
 
 bool IsSharedKind(int32_t type)
 {

@@ -250,7 +250,7 @@ void StoreFallbackScript(const char16_t* text, int32_t length, CCFScriptBufferNo
 
 void ParseBehaviorXml(const char16_t* text, int32_t length, CCFScriptBufferNode& node)
 {
-    ZV_CHECK(length >= 0 && (text != nullptr || length == 0), kErrorGeneric);
+    ZV_CHECK(length >= 0 && (text != nullptr || length == 0), kErrorGeneric, "a behaviour text without its characters");
     CBehaviorDocumentHandler handler(node);
     CXmlParseError error;
     if (ParseXmlText(text, static_cast<size_t>(length), handler, error))

@@ -2,6 +2,7 @@
 
 #include "foundation/text/WideFormat.h"
 #include "zmfile/behavior/BehaviorKeywords.h"
+#include "zmfile/cf/CFValueText.h"
 #include "zmfile/payloads/CFScriptBufferNode.h"
 
 namespace {
@@ -69,6 +70,20 @@ std::u16string CDataContent(const CCFWideString& script)
     return text;
 }
 
+// A range bound in "%f" when that text reads back as the same float, else
+// with the nine significant digits that always do: "%f" turns -0.0000001
+// into "-0.000000", which reads back as 0 and drops the bound on the next save.
+std::u16string BoundText(float bound)
+{
+    const std::u16string fixed = FormatWide(u"%f", bound);
+    CCFWideString text;
+    text.AssignText(fixed);
+    float back = 0.0f;
+    if (CFValueText::ParseFloat(text, back) && back == bound)
+        return fixed;
+    return FormatWide(u"%.9g", bound);
+}
+
 std::u16string ParamElement(const CCFParamRecord& param)
 {
     CCFWideString valueText;
@@ -83,7 +98,7 @@ std::u16string ParamElement(const CCFParamRecord& param)
     if (param.m_ReadOnly != 0)
         out += FormatWide(u"READONLY=\"%d\" ", param.m_ReadOnly == 1 ? 1 : 0);
     if (param.m_Min != 0.0f || param.m_Max != 0.0f)
-        out += FormatWide(u"MIN=\"%f\" MAX=\"%f\" ", param.m_Min, param.m_Max);
+        out += FormatWide(u"MIN=\"%s\" MAX=\"%s\" ", BoundText(param.m_Min), BoundText(param.m_Max));
     const std::u16string help = Escaped(param.m_Help);
     if (!help.empty())
         out += FormatWide(u"HELP=\"%s\" ", help);

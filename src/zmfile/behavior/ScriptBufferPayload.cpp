@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "foundation/bytes/ZCompress.h"
-#include "foundation/errors/IOException.h"
 #include "foundation/errors/ZVException.h"
 #include "zmfile/behavior/BehaviorXmlReader.h"
 #include "zmfile/behavior/BehaviorXmlWriter.h"
-#include "zmfile/reader/ReadByteBlock.h"
+#include "zmfile/payloads/PayloadRecords.h"
 
 namespace {
 
@@ -26,41 +25,38 @@ constexpr uint64_t kDeflateMostExpansion = 1032;
 
 void CheckScriptBufferHeader(int32_t kind, int32_t revision)
 {
-    ZV_CHECK(kind == kScriptBufferKind, kErrorGeneric);
-    ZV_CHECK(revision <= kScriptBufferRevision, kErrorGeneric);
+    ZV_CHECK(kind == kScriptBufferKind, kErrorGeneric, "a behaviour payload of another kind");
+    ZV_CHECK(revision <= kScriptBufferRevision, kErrorGeneric, "a behaviour payload of a newer revision");
 }
 
 std::unique_ptr<CCFScriptBufferNode> ReadScriptBufferBody(CDataInputStream& in, int64_t bodyBytes)
 {
     // Checked first, so that a short body is never read past its end.
     ZV_CHECK(bodyBytes >= kScriptBufferFramingBytes && bodyBytes - kScriptBufferFramingBytes <= INT32_MAX,
-             kErrorGeneric);
+             kErrorGeneric, "a behaviour body shorter than its framing");
     auto node = std::make_unique<CCFScriptBufferNode>();
     uint16_t tag = 0;
     in.Read(tag);
-    ZV_CHECK(tag == kScriptRecordTag, kErrorGeneric);
+    ZV_CHECK(tag == kScriptRecordTag, kErrorGeneric, "a behaviour body without its 6000 record");
     uint32_t ignoredLength = 0;
     in.Read(ignoredLength);
     char first[4] = {};
     in.ReadExact(first, sizeof first);
-    ZV_CHECK(std::memcmp(first, kUncompressedStart, sizeof first) != 0, kErrorGeneric);
+    ZV_CHECK(std::memcmp(first, kUncompressedStart, sizeof first) != 0, kErrorGeneric,
+             "a behaviour description stored uncompressed");
     uint32_t magic = 0;
     uint32_t reserved = 0;
     uint32_t size = 0;
     in.Read(magic).Read(reserved).Read(size);
 
-    std::vector<uint8_t> packed;
-    try {
-        packed = ReadByteBlock(in, static_cast<uint32_t>(bodyBytes - kScriptBufferFramingBytes));
-    } catch (const CIOException&) {
-        ZV_THROW(kErrorGeneric);
-    }
+    const std::vector<uint8_t> packed =
+        ReadRecordBytes(in, static_cast<uint32_t>(bodyBytes - kScriptBufferFramingBytes));
     const uint32_t room = static_cast<uint32_t>(std::min<uint64_t>(size, packed.size() * kDeflateMostExpansion));
-    ZV_CHECK(room <= kMaxScriptDocumentBytes, kErrorGeneric);
+    ZV_CHECK(room <= kMaxScriptDocumentBytes, kErrorGeneric, "a behaviour description beyond the size cap");
     std::vector<uint8_t> document(std::max<uint32_t>(room, 1));
     uint32_t produced = room;
     ZV_CHECK(ZUncompress(static_cast<uint32_t>(packed.size()), packed.data(), produced, document.data(), size),
-             kErrorGeneric);
+             kErrorGeneric, "a behaviour description that does not uncompress");
 
     // One byte per character.
     std::u16string text(document.begin(), document.begin() + produced);
@@ -72,7 +68,7 @@ void WriteScriptBufferBody(const CCFScriptBufferNode& node, CDataOutputStream& o
 {
     const std::u16string document = ScriptBufferWriter::Write(node);
     // What the reader would refuse is never written.
-    ZV_CHECK(document.size() <= kMaxScriptDocumentBytes, kErrorGeneric);
+    ZV_CHECK(document.size() <= kMaxScriptDocumentBytes, kErrorGeneric, "a behaviour description beyond the size cap");
     const uint32_t n = static_cast<uint32_t>(document.size());
     std::vector<uint8_t> narrow(n);
     std::transform(document.begin(), document.end(), narrow.begin(),
@@ -80,7 +76,7 @@ void WriteScriptBufferBody(const CCFScriptBufferNode& node, CDataOutputStream& o
     uint32_t packedLength = ZCompressBound(n);
     std::vector<uint8_t> packed(packedLength);
     if (!ZCompress(n, narrow.data(), packedLength, packed.data()))
-        ZV_THROW(kErrorGeneric);
+        ZV_THROW(kErrorGeneric, "a behaviour description that does not compress");
     out.Write(kScriptRecordTag).Write(n + kScriptBufferFramingBytes).Write(uint32_t{0});
     out.WriteExact(kMagic, sizeof kMagic);
     out.Write(uint32_t{0}).Write(n);

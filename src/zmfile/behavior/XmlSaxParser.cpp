@@ -30,7 +30,7 @@ public:
     {
         // Naming the encoding makes expat ignore the document's declaration.
         m_Parser = XML_ParserCreate("UTF-16LE");
-        ZV_CHECK(m_Parser != nullptr, kErrorGeneric);
+        ZV_CHECK(m_Parser != nullptr, kErrorGeneric, "expat could not start");
         XML_SetUserData(m_Parser, this);
         XML_SetElementHandler(m_Parser, &OnStart, &OnEnd);
         XML_SetCdataSectionHandler(m_Parser, &OnStartCData, &OnEndCData);
@@ -124,7 +124,7 @@ private:
 
 bool ParseXmlText(const char16_t* text, size_t length, IXmlContentHandler& handler, CXmlParseError& error)
 {
-    ZV_CHECK(text != nullptr || length == 0, kErrorGeneric);
+    ZV_CHECK(text != nullptr || length == 0, kErrorGeneric, "an XML text without its characters");
     CExpatSession session(handler);
     return session.Parse(text, length, error);
 }

@@ -20,7 +20,7 @@ void WriteImageHeader(CDataOutputStream& out, const ImageBlockHeader& header)
 std::vector<uint8_t> ReadEncodedImageBlock(CDataInputStream& in, int32_t length)
 {
     if (length < kImageBlockHeaderBytes)
-        ZV_THROW(kErrorImageBlockTag);
+        ZV_THROW(kErrorImageBlockTag, "an encoded block shorter than its header");
     ImageBlockHeader header;
     ReadImageBlockHeader(in, header);
 

@@ -14,7 +14,6 @@
 #include "zmfile/payloads/BufferKinds.h"
 #include "zmfile/payloads/BufferParser.h"
 #include "zmfile/payloads/PayloadRecords.h"
-#include "zmfile/reader/ReadByteBlock.h"
 
 namespace {
 
@@ -40,14 +39,15 @@ void ReadPixels(CRecordInput& in, CCFImageBufferNode& node)
     uint32_t packedSize = 0;
     in.Read(rawSize).Read(packedSize);
     CheckPayloadFits(in, packedSize);
-    const std::vector<uint8_t> packed = ReadByteBlock(in, packedSize);
+    const std::vector<uint8_t> packed = ReadRecordBytes(in, packedSize);
     int32_t width = 0;
     int32_t height = 0;
     node.GetSize(width, height);
     // In 64 bits and within the image cap before the pixels are allocated.
-    ZV_CHECK(IsImageShapeAllowed(width, height, 4) && rawSize == int64_t{width} * height * 4, kErrorGeneric);
+    ZV_CHECK(IsImageShapeAllowed(width, height, 4), kErrorGeneric, "an image shape beyond the image cap");
+    ZV_CHECK(rawSize == int64_t{width} * height * 4, kErrorGeneric, "a raw size other than width x height x 4");
     std::vector<uint8_t> pixels;
-    ZV_CHECK(InflateBlock(packed, rawSize, pixels), kErrorGeneric);
+    ZV_CHECK(InflateBlock(packed, rawSize, pixels), kErrorGeneric, "pixels that do not uncompress");
     node.AdoptPixels(std::move(pixels), 4);
 }
 
@@ -57,7 +57,7 @@ void ReadLegacyForm(CRecordInput& in, CCFImageBufferNode& node, int32_t flags)
     in.Read(marker);
     if (marker != 0)
         return;
-    ZV_CHECK(flags & kLegacyPixelsFlag, kErrorGeneric);
+    ZV_CHECK(flags & kLegacyPixelsFlag, kErrorGeneric, "older pixels without their header flag");
     int32_t width = 0;
     int32_t height = 0;
     in.Read(width).Read(height);
@@ -88,7 +88,7 @@ void ReadExactForm(CRecordInput& in, CCFImageBufferNode& node, int64_t left)
                 int32_t width = 0;
                 int32_t height = 0;
                 node.GetSize(width, height);
-                ZV_CHECK(width >= 1 && height >= 1, kErrorGeneric);
+                ZV_CHECK(width >= 1 && height >= 1, kErrorGeneric, "pixels before a positive width and height");
                 node.SetLossless(1);
                 ReadPixels(in, node);
                 break;
@@ -112,7 +112,7 @@ void ReadExactForm(CRecordInput& in, CCFImageBufferNode& node, int64_t left)
                 break;
             }
             default:
-                SkipPayloadBytes(in, record.length);
+                SkipRecordBytes(in, record.length);
                 break;
         }
     }
@@ -120,15 +120,16 @@ void ReadExactForm(CRecordInput& in, CCFImageBufferNode& node, int64_t left)
 
 void ReadEncodedForm(CRecordInput& in, CCFImageBufferNode& node)
 {
-    ZV_CHECK(ReadPayloadRecord(in).tag == kTagEncodedStart, kErrorGeneric);
+    ZV_CHECK(ReadPayloadRecord(in).tag == kTagEncodedStart, kErrorGeneric, "an encoded image without its 8200 record");
     uint32_t dropped = 0;
     in.Read(dropped);
     const CPayloadRecord block = ReadPayloadRecord(in);
-    ZV_CHECK(block.tag == kTagBlock, kErrorGeneric);
+    ZV_CHECK(block.tag == kTagBlock, kErrorGeneric, "an encoded image without its block record");
     // A length below the block header is the block reader's own failure.
     if (block.length >= static_cast<uint32_t>(kImageBlockHeaderBytes)) {
         CheckPayloadFits(in, block.length);
-        ZV_CHECK(block.length <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max()), kErrorGeneric);
+        ZV_CHECK(block.length <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max()), kErrorGeneric,
+                 "an encoded block too large");
     }
     const auto length = static_cast<int32_t>(block.length);
     node.SetEncodedSize(length);
@@ -183,7 +184,7 @@ CExactPixels PackPixels(const CCFImageBufferNode& node)
     const std::vector<uint8_t> pixels = CImageTrans::CFImageToPixels(node);
     // Node pixel blocks are within the image cap, far below 4 GiB.
     exact.rawSize = static_cast<uint32_t>(pixels.size());
-    ZV_CHECK(DeflateBlock(pixels.data(), exact.rawSize, exact.packed), kErrorGeneric);
+    ZV_CHECK(DeflateBlock(pixels.data(), exact.rawSize, exact.packed), kErrorGeneric, "pixels that do not compress");
     return exact;
 }
 
@@ -199,7 +200,7 @@ std::unique_ptr<CCFImageBufferNode> ImageBufferParser(CRecordInput& in, int32_t 
         return node;
     }
     const CPayloadRecord form = ReadPayloadRecord(in);
-    ZV_CHECK(form.tag == kTagForm, kErrorGeneric);
+    ZV_CHECK(form.tag == kTagForm, kErrorGeneric, "an image payload without its form record");
     uint32_t value = 0;
     in.Read(value);
     left -= 6 + static_cast<int64_t>(form.length);
@@ -208,7 +209,7 @@ std::unique_ptr<CCFImageBufferNode> ImageBufferParser(CRecordInput& in, int32_t 
     else if (value == kFormEncoded)
         ReadEncodedForm(in, *node);
     else
-        ZV_THROW(kErrorGeneric);
+        ZV_THROW(kErrorGeneric, "an unknown image form");
     return node;
 }
 

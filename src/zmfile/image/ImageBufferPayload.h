@@ -22,8 +22,9 @@ constexpr int32_t kImagePayloadRevision = 2;
 // (generic failure) for a misplaced or missing record, an unknown form, pixels
 // before a positive shape, a raw size other than width x height x 4 or beyond
 // the image cap, a size that does not fit in the payload, and pixels that do
-// not uncompress; kErrorImageBlockTag for an encoded block below 64 bytes;
-// CIOException when the payload ends first.
+// not uncompress, and pixels or a record's data cut short by the end of the
+// file; kErrorImageBlockTag for an encoded block below 64 bytes; CIOException
+// when the payload ends inside a record's header or fixed fields.
 std::unique_ptr<CCFImageBufferNode> ImageBufferParser(CRecordInput& in, int32_t length);
 // Writes the form the node's lossless flag picks: exact (any pixel format is
 // stored as RGBA) or an encoded block made with the node's compression type

@@ -35,7 +35,7 @@ NodePixels PixelsOf(CCFImageBufferNode& node)
     NodePixels pixels{node.GetPixelData(), 0, 0, node.GetPixelFormat()};
     node.GetSize(pixels.width, pixels.height);
     if (pixels.bytesPerPixel < 1 || pixels.bytesPerPixel > 4 || pixels.data == nullptr)
-        ZV_THROW(kErrorGeneric);
+        ZV_THROW(kErrorGeneric, "an image node without pixels");
     return pixels;
 }
 
@@ -43,7 +43,7 @@ std::vector<uint8_t> EncodeJpegStreams(const NodePixels& pixels, float qualityPe
 {
     const int32_t quality = FloatToInt(qualityPercent);
     if (quality < 0 || quality > 100)
-        ZV_THROW(kErrorJpegCodec);
+        ZV_THROW(kErrorJpegCodec, "a JPEG quality outside 0 to 100");
     const int32_t stride = pixels.bytesPerPixel;
     // Colour (or grey) first, then the alpha channel on its own.
     const int32_t colourComponents = stride >= 3 ? 3 : 1;
@@ -58,20 +58,22 @@ std::vector<uint8_t> EncodeJpegStreams(const NodePixels& pixels, float qualityPe
 std::vector<uint8_t> ReadCodecBytes(CDataInputStream& in, const ImageBlockHeader& header)
 {
     if (header.blockSize < static_cast<uint32_t>(kImageBlockHeaderBytes))
-        ZV_THROW(kErrorImageBlockTag);
+        ZV_THROW(kErrorImageBlockTag, "an encoded block shorter than its header");
     return ReadByteBlock(in, header.blockSize - kImageBlockHeaderBytes);
 }
 
 void DecodePngBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFImageBufferNode& node)
 {
-    ZV_CHECK(header.version == kImageBlockVersion, kErrorPngCodec);
-    ZV_CHECK(header.codec == kImageCodecPngStream, kErrorPngCodec);
+    ZV_CHECK(header.version == kImageBlockVersion, kErrorPngCodec, "a PNG block of another version");
+    ZV_CHECK(header.codec == kImageCodecPngStream, kErrorPngCodec, "a PNG block of another codec");
     const std::vector<uint8_t> bytes = ReadCodecBytes(in, header);
     CPngReader reader(bytes.data(), bytes.size());
     const PngStreamInfo info = reader.ReadInfo();
     const ImagePixelFormat& format = header.format;
-    ZV_CHECK(info.width == static_cast<uint32_t>(format.width), kErrorPngCodec);
-    ZV_CHECK(info.height == static_cast<uint32_t>(format.height), kErrorPngCodec);
+    ZV_CHECK(info.width == static_cast<uint32_t>(format.width), kErrorPngCodec,
+             "a PNG stream unlike its block's shape");
+    ZV_CHECK(info.height == static_cast<uint32_t>(format.height), kErrorPngCodec,
+             "a PNG stream unlike its block's shape");
     node.SetDimensions(format.width, format.height);
 
     // The node takes the stream's own layout; grey gains an opaque alpha byte
@@ -96,11 +98,13 @@ void DecodePngBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFIma
                 transforms |= kPngAddOpaqueAlpha;
             break;
         default:
-            ZV_THROW(kErrorGeneric);
+            ZV_THROW(kErrorGeneric, "a PNG stream of a colour type blocks do not hold");
     }
-    ZV_CHECK(IsImageShapeAllowed(format.width, format.height, bytesPerPixel), kErrorPngCodec);
+    ZV_CHECK(IsImageShapeAllowed(format.width, format.height, bytesPerPixel), kErrorPngCodec,
+             "an image shape beyond the image cap");
     const size_t rowBytes = reader.SetTransforms(transforms);
-    ZV_CHECK(rowBytes == static_cast<size_t>(format.width) * static_cast<size_t>(bytesPerPixel), kErrorPngCodec);
+    ZV_CHECK(rowBytes == static_cast<size_t>(format.width) * static_cast<size_t>(bytesPerPixel), kErrorPngCodec,
+             "PNG rows of an unexpected width");
 
     switch (bytesPerPixel) {
         case 1:
@@ -130,8 +134,9 @@ void DecodeJpegStream(const std::vector<uint8_t>& bytes, size_t& offset, CCFImag
     const JpegStreamInfo info = reader.ReadHeader();
     int32_t width = 0, height = 0;
     node.GetSize(width, height);
-    ZV_CHECK(info.width == static_cast<uint32_t>(width) && info.height == static_cast<uint32_t>(height), kErrorGeneric);
-    ZV_CHECK(info.components == components, kErrorGeneric);
+    ZV_CHECK(info.width == static_cast<uint32_t>(width) && info.height == static_cast<uint32_t>(height), kErrorGeneric,
+             "a JPEG stream unlike its block's shape");
+    ZV_CHECK(info.components == components, kErrorGeneric, "a JPEG stream of other components than its block");
     reader.Decode(components, node.GetPixelData(), static_cast<size_t>(node.GetDataSize()), node.GetPixelFormat(),
                   firstChannel);
     offset += reader.GetConsumed();
@@ -147,8 +152,8 @@ void FillAlpha(CCFImageBufferNode& node)
 
 void DecodeJpegBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFImageBufferNode& node)
 {
-    ZV_CHECK(header.version == kImageBlockVersion, kErrorJpegCodec);
-    ZV_CHECK(header.codec == kImageCodecJpegStreams, kErrorJpegCodec);
+    ZV_CHECK(header.version == kImageBlockVersion, kErrorJpegCodec, "a JPEG block of another version");
+    ZV_CHECK(header.codec == kImageCodecJpegStreams, kErrorJpegCodec, "a JPEG block of another codec");
     const std::vector<uint8_t> bytes = ReadCodecBytes(in, header);
     const ImagePixelFormat& format = header.format;
     node.SetDimensions(format.width, format.height);
@@ -157,24 +162,28 @@ void DecodeJpegBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFIm
     size_t offset = 0;
     switch (format.formatCode) {
         case kImageFormatRGB:
-            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 3), kErrorJpegCodec);
+            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 3), kErrorJpegCodec,
+                     "an image shape beyond the image cap");
             node.AllocRGB();
             DecodeJpegStream(bytes, offset, node, 3, 0);
             break;
         case kImageFormatRGBA:
-            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 4), kErrorJpegCodec);
+            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 4), kErrorJpegCodec,
+                     "an image shape beyond the image cap");
             node.AllocRGBA();
             FillAlpha(node);
             DecodeJpegStream(bytes, offset, node, 3, 0);
             DecodeJpegStream(bytes, offset, node, 1, 3);
             break;
         case kImageFormatGrey:
-            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 1), kErrorJpegCodec);
+            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 1), kErrorJpegCodec,
+                     "an image shape beyond the image cap");
             node.AllocGrey();
             DecodeJpegStream(bytes, offset, node, 1, 0);
             break;
         case kImageFormatGreyAlpha:
-            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 2), kErrorJpegCodec);
+            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 2), kErrorJpegCodec,
+                     "an image shape beyond the image cap");
             node.AllocGreyAlpha();
             FillAlpha(node);
             DecodeJpegStream(bytes, offset, node, 1, 0);
@@ -184,7 +193,7 @@ void DecodeJpegBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFIm
                 DecodeJpegStream(bytes, offset, node, 1, 1);
             break;
         default:
-            ZV_THROW(kErrorJpegCodec);
+            ZV_THROW(kErrorJpegCodec, "a JPEG block of an unknown pixel format");
     }
 }
 
@@ -195,7 +204,8 @@ void DecodeFileBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFIm
 {
     const std::vector<uint8_t> bytes = ReadCodecBytes(in, header);
     CDecodedImage image = Decompressor().Decompress(bytes.data(), bytes.size());
-    ZV_CHECK(image.width == header.format.width && image.height == header.format.height, errorCode);
+    ZV_CHECK(image.width == header.format.width && image.height == header.format.height, errorCode,
+             "a decoded file unlike its block's shape");
     node.SetDimensions(image.width, image.height);
     node.AdoptPixels(std::move(image.pixels), 4);
 }
@@ -228,9 +238,10 @@ void ImageCompressor::CompressCFImage(CCFImageBufferNode& node, CDataOutputStrea
             codecBytes = EncodeJpegStreams(PixelsOf(node), m_Quality);
             break;
         default:
-            ZV_THROW(kErrorUnknownCodec);
+            ZV_THROW(kErrorUnknownCodec, "an unknown compression type");
     }
-    ZV_CHECK(codecBytes.size() <= size_t{std::numeric_limits<int32_t>::max()} - kImageBlockHeaderBytes, kErrorGeneric);
+    ZV_CHECK(codecBytes.size() <= size_t{std::numeric_limits<int32_t>::max()} - kImageBlockHeaderBytes, kErrorGeneric,
+             "an encoded image too large for its block");
     header.blockSize = static_cast<uint32_t>(kImageBlockHeaderBytes + codecBytes.size());
     WriteImageHeader(out, header);
     out.WriteExact(codecBytes.data(), static_cast<int32_t>(codecBytes.size()));
@@ -241,7 +252,7 @@ void ImageCompressor::DecompressCFImage(CDataInputStream& in, CCFImageBufferNode
     CScopedLock lock(CompressorLock());
     ImageBlockHeader header;
     ReadImageBlockHeader(in, header);
-    ZV_CHECK(header.tag == kImageBlockTag, kErrorImageBlockTag);
+    ZV_CHECK(header.tag == kImageBlockTag, kErrorImageBlockTag, "a block without the image block tag");
     switch (header.codec) {
         case kImageCodecPngStream:
             node.SetCompressionType(0);
@@ -260,9 +271,9 @@ void ImageCompressor::DecompressCFImage(CDataInputStream& in, CCFImageBufferNode
             DecodeFileBlock<JPEGDecompressor>(in, header, node, kErrorJpegCodec);
             break;
         case -1:
-            ZV_THROW(kErrorGeneric);
+            ZV_THROW(kErrorGeneric, "a block of no codec");
         default:
-            ZV_THROW(kErrorUnknownCodec);
+            ZV_THROW(kErrorUnknownCodec, "a block of an unknown codec");
     }
 }
 
@@ -271,6 +282,6 @@ void ImageCompressor::ReadFormat(CDataInputStream& in, ImagePixelFormat& format)
     CScopedLock lock(CompressorLock());
     ImageBlockHeader header;
     ReadImageBlockHeader(in, header);
-    ZV_CHECK(header.tag == kImageBlockTag, kErrorImageBlockTag);
+    ZV_CHECK(header.tag == kImageBlockTag, kErrorImageBlockTag, "a block without the image block tag");
     format = header.format;
 }

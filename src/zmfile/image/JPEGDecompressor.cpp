@@ -10,7 +10,7 @@ CDecodedImage JPEGDecompressor::Decompress(const uint8_t* data, size_t size) con
 {
     CJpegStreamReader reader(data, size);
     const JpegStreamInfo info = reader.ReadHeader();
-    ZV_CHECK(IsImageShapeAllowed(info.width, info.height, 4), kErrorJpegCodec);
+    ZV_CHECK(IsImageShapeAllowed(info.width, info.height, 4), kErrorJpegCodec, "a JPEG shape beyond the image cap");
     const bool grey = info.components == 1;
 
     CDecodedImage image;

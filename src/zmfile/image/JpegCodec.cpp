@@ -142,7 +142,7 @@ void AppendJpegStream(std::vector<uint8_t>& out, const uint8_t* pixels, int32_t 
 {
     ZV_CHECK(pixels != nullptr && width > 0 && height > 0 && (components == 1 || components == 3) &&
                  firstChannel >= 0 && firstChannel + components <= pixelStride,
-             kErrorGeneric);
+             kErrorGeneric, "JPEG pixels of no shape");
     std::vector<JSAMPLE> row(static_cast<size_t>(width) * static_cast<size_t>(components));
     jpeg_compress_struct info{};
     ErrorExit error{};
@@ -180,7 +180,7 @@ void AppendJpegStream(std::vector<uint8_t>& out, const uint8_t* pixels, int32_t 
     });
     jpeg_destroy_compress(&info);
     if (!written)
-        ZV_THROW(kErrorJpegCodec);
+        ZV_THROW(kErrorJpegCodec, "libjpeg could not write the image");
 }
 
 CJpegStreamReader::CJpegStreamReader(const uint8_t* data, size_t size)
@@ -208,7 +208,7 @@ CJpegStreamReader::CJpegStreamReader(const uint8_t* data, size_t size)
     });
     if (!created) {
         jpeg_destroy_decompress(&m_Info);
-        ZV_THROW(kErrorJpegCodec);
+        ZV_THROW(kErrorJpegCodec, "libjpeg could not start");
     }
 }
 
@@ -229,7 +229,7 @@ JpegStreamInfo CJpegStreamReader::ReadHeader()
         out->components = info->num_components;
     });
     if (!read)
-        ZV_THROW(kErrorJpegCodec);
+        ZV_THROW(kErrorJpegCodec, "a damaged JPEG header");
     return result;
 }
 
@@ -238,10 +238,11 @@ void CJpegStreamReader::Decode(int32_t outComponents, uint8_t* pixels, size_t pi
 {
     ZV_CHECK(pixels != nullptr && (outComponents == 1 || outComponents == 3) && firstChannel >= 0 &&
                  firstChannel + outComponents <= pixelStride,
-             kErrorGeneric);
+             kErrorGeneric, "JPEG output of an impossible layout");
     const size_t width = m_Info.image_width;
     const size_t stride = static_cast<size_t>(pixelStride);
-    ZV_CHECK(width > 0 && uint64_t{m_Info.image_height} * width * stride <= pixelBytes, kErrorGeneric);
+    ZV_CHECK(width > 0 && uint64_t{m_Info.image_height} * width * stride <= pixelBytes, kErrorGeneric,
+             "JPEG pixels larger than their memory");
     std::vector<JSAMPLE> row(width * static_cast<size_t>(outComponents));
 
     jpeg_decompress_struct* info = &m_Info;
@@ -266,7 +267,7 @@ void CJpegStreamReader::Decode(int32_t outComponents, uint8_t* pixels, size_t pi
         jpeg_finish_decompress(info);
     });
     if (!decoded)
-        ZV_THROW(kErrorJpegCodec);
+        ZV_THROW(kErrorJpegCodec, "damaged JPEG data");
 }
 
 size_t CJpegStreamReader::GetConsumed() const

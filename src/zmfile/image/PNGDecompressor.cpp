@@ -10,7 +10,7 @@ CDecodedImage PNGDecompressor::Decompress(const uint8_t* data, size_t size) cons
 {
     CPngReader reader(data, size);
     const PngStreamInfo info = reader.ReadInfo();
-    ZV_CHECK(IsImageShapeAllowed(info.width, info.height, 4), kErrorPngCodec);
+    ZV_CHECK(IsImageShapeAllowed(info.width, info.height, 4), kErrorPngCodec, "a PNG shape beyond the image cap");
 
     uint32_t transforms = kPngExpandLowBitDepths | kPngStrip16 | kPngPaletteToRgb | kPngTransparencyToAlpha;
     if ((info.colorType & PNG_COLOR_MASK_COLOR) == 0)
@@ -18,7 +18,7 @@ CDecodedImage PNGDecompressor::Decompress(const uint8_t* data, size_t size) cons
     if ((info.colorType & PNG_COLOR_MASK_ALPHA) == 0 && !info.hasTransparencyChunk)
         transforms |= kPngAddOpaqueAlpha;
     const size_t rowBytes = reader.SetTransforms(transforms);
-    ZV_CHECK(rowBytes == size_t{info.width} * 4, kErrorPngCodec);
+    ZV_CHECK(rowBytes == size_t{info.width} * 4, kErrorPngCodec, "PNG rows of an unexpected width");
 
     CDecodedImage image;
     image.width = static_cast<int32_t>(info.width);

@@ -60,7 +60,8 @@ constexpr int ColorTypeFor(int32_t bytesPerPixel)
 
 std::vector<uint8_t> EncodePngStream(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel)
 {
-    ZV_CHECK(pixels != nullptr && width > 0 && height > 0 && bytesPerPixel >= 1 && bytesPerPixel <= 4, kErrorGeneric);
+    ZV_CHECK(pixels != nullptr && width > 0 && height > 0 && bytesPerPixel >= 1 && bytesPerPixel <= 4, kErrorGeneric,
+             "PNG pixels of no shape");
     const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     for (size_t i = 0; i < rows.size(); ++i)
@@ -69,11 +70,11 @@ std::vector<uint8_t> EncodePngStream(const uint8_t* pixels, int32_t width, int32
     std::vector<uint8_t> out;
     out.reserve(100000);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-    ZV_CHECK(png != nullptr, kErrorPngCodec);
+    ZV_CHECK(png != nullptr, kErrorPngCodec, "libpng could not start");
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        ZV_THROW(kErrorPngCodec);
+        ZV_THROW(kErrorPngCodec, "libpng could not start");
     }
     png_bytepp rowPointers = rows.data();
     std::vector<uint8_t>* target = &out;
@@ -89,18 +90,18 @@ std::vector<uint8_t> EncodePngStream(const uint8_t* pixels, int32_t width, int32
     });
     png_destroy_write_struct(&png, &info);
     if (!written)
-        ZV_THROW(kErrorPngCodec);
+        ZV_THROW(kErrorPngCodec, "libpng could not write the image");
     return out;
 }
 
 CPngReader::CPngReader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size)
 {
     m_Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-    ZV_CHECK(m_Png != nullptr, kErrorPngCodec);
+    ZV_CHECK(m_Png != nullptr, kErrorPngCodec, "libpng could not start");
     m_Info = png_create_info_struct(m_Png);
     if (m_Info == nullptr) {
         png_destroy_read_struct(&m_Png, nullptr, nullptr);
-        ZV_THROW(kErrorPngCodec);
+        ZV_THROW(kErrorPngCodec, "libpng could not start");
     }
     png_set_read_fn(m_Png, this, ReadFromMemory);
 }
@@ -134,7 +135,7 @@ PngStreamInfo CPngReader::ReadInfo()
         out->hasTransparencyChunk = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     });
     if (!read)
-        ZV_THROW(kErrorPngCodec);
+        ZV_THROW(kErrorPngCodec, "a damaged PNG header");
     return result;
 }
 
@@ -164,7 +165,7 @@ size_t CPngReader::SetTransforms(uint32_t transforms)
         *out = png_get_rowbytes(png, info);
     });
     if (!set)
-        ZV_THROW(kErrorPngCodec);
+        ZV_THROW(kErrorPngCodec, "PNG transforms refused");
     return rowBytes;
 }
 
@@ -182,5 +183,5 @@ void CPngReader::ReadRows(uint8_t* pixels, size_t rowBytes)
         png_read_end(png, nullptr);
     });
     if (!read)
-        ZV_THROW(kErrorPngCodec);
+        ZV_THROW(kErrorPngCodec, "damaged PNG rows");
 }

@@ -20,7 +20,7 @@ void ReadKeys(CRecordInput& in, CCFAnimBufferNode& node)
 {
     int32_t count = 0;
     in.Read(count);
-    ZV_CHECK(count >= 0, kErrorGeneric);
+    ZV_CHECK(count >= 0, kErrorGeneric, "a negative key count");
     CheckPayloadFits(in, static_cast<uint64_t>(count), kSmallestKeyBytes);
     // The keys are gathered as they arrive, so memory follows the bytes read
     // rather than the count.
@@ -44,7 +44,7 @@ void ReadKeys(CRecordInput& in, CCFAnimBufferNode& node)
                 key.fromCurrent = flag != 0 ? 1 : 0;
             }
         } else {
-            ZV_THROW(kErrorGeneric);
+            ZV_THROW(kErrorGeneric, "an unknown animation key record");
         }
     }
     node.AllocKeys(count);
@@ -57,8 +57,8 @@ void ReadKeys(CRecordInput& in, CCFAnimBufferNode& node)
 std::unique_ptr<CCFAnimBufferNode> AnimBufferParser(CRecordInput& in)
 {
     const BufferParser::CBufferHeader header = BufferParser::ReadHeader(in);
-    ZV_CHECK(header.kind == kBufferKindAnimation, kErrorGeneric);
-    ZV_CHECK(header.revision <= kRevision, kErrorGeneric);
+    ZV_CHECK(header.kind == kBufferKindAnimation, kErrorGeneric, "an animation payload of another kind");
+    ZV_CHECK(header.revision <= kRevision, kErrorGeneric, "an animation payload of a newer revision");
     auto node = std::make_unique<CCFAnimBufferNode>();
     for (bool done = false; !done;) {
         const CPayloadRecord record = ReadPayloadRecord(in);
@@ -80,14 +80,15 @@ std::unique_ptr<CCFAnimBufferNode> AnimBufferParser(CRecordInput& in)
                 break;
             }
             case 4199:
-                ZV_CHECK(ReadPayloadRecord(in).tag == 3999, kErrorGeneric);
+                ZV_CHECK(ReadPayloadRecord(in).tag == 3999, kErrorGeneric,
+                         "a key section's end without the payload's end");
                 done = true;
                 break;
             case 3999:
                 done = true;
                 break;
             default:
-                ZV_THROW(kErrorGeneric);
+                ZV_THROW(kErrorGeneric, "an unknown animation record");
         }
     }
     node->DeriveEases();
@@ -98,7 +99,7 @@ void AnimBufferWriter(const CCFAnimBufferNode& node, CDataOutputStream& out)
 {
     const int32_t count = node.GetKeyCount();
     const uint64_t keyBytes = kWrittenKeyBytes * static_cast<uint64_t>(count);
-    ZV_CHECK(keyBytes + 20 <= std::numeric_limits<uint32_t>::max(), kErrorGeneric);
+    ZV_CHECK(keyBytes + 20 <= std::numeric_limits<uint32_t>::max(), kErrorGeneric, "too many keys for their record");
     CString magic;
     int32_t flags = 0;
     BufferParser::GetDefaultHeader(magic, flags);

@@ -37,7 +37,7 @@ int64_t ReadHeader(CDataInputStream& in, CString& magic, int32_t& flags, int32_t
                     revision = 1;
                 }
                 ++counted;
-                ZV_CHECK(counted >= 3, kErrorGeneric);
+                ZV_CHECK(counted >= 3, kErrorGeneric, "a buffer header with too few records before 2003");
                 return total;
             default:
                 SkipPayloadBytes(in, record.length);

@@ -18,6 +18,6 @@ void CFontFileData::SetName(const CString& name)
 
 void CFontFileData::SetData(const uint8_t* bytes, int32_t size)
 {
-    ZV_CHECK(size >= 0 && (size == 0 || bytes != nullptr), kErrorGeneric);
+    ZV_CHECK(size >= 0 && (size == 0 || bytes != nullptr), kErrorGeneric, "font data without its bytes");
     m_Bytes.assign(bytes, bytes + size);
 }

@@ -10,7 +10,6 @@
 #include "zmfile/payloads/BufferKinds.h"
 #include "zmfile/payloads/BufferParser.h"
 #include "zmfile/payloads/PayloadRecords.h"
-#include "zmfile/reader/ReadByteBlock.h"
 
 namespace {
 
@@ -82,7 +81,7 @@ void ReadVertexRecord(CRecordInput& in, CModelArrays& arrays)
     int32_t count = 0;
     int32_t flags = 0;
     in.Read(count).Read(flags);
-    ZV_CHECK(count >= 0, kErrorGeneric);
+    ZV_CHECK(count >= 0, kErrorGeneric, "a negative vertex count");
     const bool positions = flags & 1;
     const bool normals = flags & 2;
     const bool texCoords = flags & 4;
@@ -116,7 +115,7 @@ void ReadSubsets(CRecordInput& in, CModelArrays& arrays)
 {
     int32_t count = 0;
     in.Read(count);
-    ZV_CHECK(count >= 0, kErrorGeneric);
+    ZV_CHECK(count >= 0, kErrorGeneric, "a negative subset count");
     CheckPayloadFits(in, static_cast<uint64_t>(count), 8);
     arrays.subsets.clear();
     arrays.subsets.reserve(std::min<size_t>(static_cast<size_t>(count), kFirstReserve));
@@ -144,10 +143,11 @@ void ReadBlockArray(CRecordInput& in, uint32_t count, uint32_t elementBytes, std
 
 void DecodeBlock(const CModelBlock& block, CModelArrays& arrays)
 {
-    ZV_CHECK(block.words[1] == 1, kErrorGeneric);
+    ZV_CHECK(block.words[1] == 1, kErrorGeneric, "a model block of an unknown form");
     std::vector<uint8_t> plain;
     uint32_t produced = 0;
-    ZV_CHECK(InflateBlock(block.data, block.words[3], plain, &produced), kErrorGeneric);
+    ZV_CHECK(InflateBlock(block.data, block.words[3], plain, &produced), kErrorGeneric,
+             "a model block that does not uncompress");
 
     // The uncompressed block is read as a payload of its own, as long as
     // what zlib actually produced.
@@ -165,7 +165,7 @@ void DecodeBlock(const CModelBlock& block, CModelArrays& arrays)
     uint32_t vertexBytes = 0;
     in.Read(vertexBytes);
     const uint32_t layout = block.words[4];
-    ZV_CHECK(layout != 0, kErrorGeneric);
+    ZV_CHECK(layout != 0, kErrorGeneric, "a model block without a vertex layout");
     const uint32_t stride = 12 + ((layout & kBlockHasNormals) ? 12 : 0) + ((layout & kBlockHasTexCoords) ? 8 : 0);
     const uint32_t count = vertexBytes / stride;
     ReadBlockArray(in, count, 12, arrays.positions, ReadVector);
@@ -187,7 +187,7 @@ void CheckFaceIndices(const CModelArrays& arrays)
     const size_t vertices = arrays.positions.size();
     for (const CCFModelFace& face : arrays.faces)
         for (uint32_t index : face.position)
-            ZV_CHECK(index < vertices, kErrorGeneric);
+            ZV_CHECK(index < vertices, kErrorGeneric, "a face index not below the vertex count");
 }
 
 void FillNode(CCFModelBufferNode& node, const CModelArrays& arrays)
@@ -235,7 +235,7 @@ void ReadArrayForm(CRecordInput& in, CCFModelBufferNode& node)
             case 10202: {
                 int32_t indices = 0;
                 in.Read(indices);
-                ZV_CHECK(indices >= 0, kErrorGeneric);
+                ZV_CHECK(indices >= 0, kErrorGeneric, "a negative index count");
                 arrays.faces = ReadFaces(in, static_cast<uint32_t>(indices));
                 arrays.hasFaces = true;
                 break;
@@ -248,8 +248,8 @@ void ReadArrayForm(CRecordInput& in, CCFModelBufferNode& node)
                 block = std::make_unique<CModelBlock>();
                 for (uint32_t& word : block->words)
                     in.Read(word);
-                ZV_CHECK(record.length >= kBlockHeaderBytes, kErrorGeneric);
-                block->data = ReadByteBlock(in, record.length - kBlockHeaderBytes);
+                ZV_CHECK(record.length >= kBlockHeaderBytes, kErrorGeneric, "a model block shorter than its header");
+                block->data = ReadRecordBytes(in, record.length - kBlockHeaderBytes);
                 break;
             }
             case 10299:
@@ -260,7 +260,7 @@ void ReadArrayForm(CRecordInput& in, CCFModelBufferNode& node)
                 done = true;
                 break;
             default:
-                ZV_THROW(kErrorGeneric);
+                ZV_THROW(kErrorGeneric, "an unknown record among a model's arrays");
         }
     }
     if (block)
@@ -299,16 +299,17 @@ void ReadPrimitiveForm(CRecordInput& in, CCFModelBufferNode& node, int32_t word)
                 done = true;
                 break;
             default:
-                ZV_THROW(kErrorGeneric);
+                ZV_THROW(kErrorGeneric, "an unknown record in a model primitive");
         }
     }
-    ZV_CHECK(a != -1, kErrorGeneric);
+    ZV_CHECK(a != -1, kErrorGeneric, "a model primitive without its size");
     node.ResetToPrimitive(word, a, b);
 }
 
 uint32_t CheckedIndex(uint32_t index, int32_t positions)
 {
-    ZV_CHECK(index <= kLargestIndex && index < static_cast<uint32_t>(positions), kErrorGeneric);
+    ZV_CHECK(index <= kLargestIndex && index < static_cast<uint32_t>(positions), kErrorGeneric,
+             "a face index beyond 16 bits or the positions");
     return index;
 }
 
@@ -322,8 +323,9 @@ void WriteArrayForm(const CCFModelBufferNode& node, CDataOutputStream& out)
     const uint64_t indexBytes = 6 * static_cast<uint64_t>(faces);
     const uint64_t vertexBytes = kWrittenStride * static_cast<uint64_t>(positions);
     const uint64_t plainBytes = 8 + indexBytes + vertexBytes;
-    ZV_CHECK(plainBytes <= std::numeric_limits<int32_t>::max(), kErrorGeneric);
-    ZV_CHECK(8 * static_cast<uint64_t>(subsets) <= std::numeric_limits<uint32_t>::max(), kErrorGeneric);
+    ZV_CHECK(plainBytes <= std::numeric_limits<int32_t>::max(), kErrorGeneric, "a model too large for its block");
+    ZV_CHECK(8 * static_cast<uint64_t>(subsets) <= std::numeric_limits<uint32_t>::max(), kErrorGeneric,
+             "too many subsets for their record");
 
     out.Write(kFormWritten);
     WritePayloadRecord(out, 10200, 4).Write(int32_t{3});
@@ -364,8 +366,10 @@ void WriteArrayForm(const CCFModelBufferNode& node, CDataOutputStream& out)
     int32_t size = 0;
     memory.GetBuffer(data, size);
     std::vector<uint8_t> packed;
-    ZV_CHECK(DeflateBlock(data, static_cast<uint32_t>(size), packed), kErrorGeneric);
-    ZV_CHECK(packed.size() <= std::numeric_limits<uint32_t>::max() - kBlockHeaderBytes, kErrorGeneric);
+    ZV_CHECK(DeflateBlock(data, static_cast<uint32_t>(size), packed), kErrorGeneric,
+             "a model block that does not compress");
+    ZV_CHECK(packed.size() <= std::numeric_limits<uint32_t>::max() - kBlockHeaderBytes, kErrorGeneric,
+             "a model block too large for its record");
     const auto length = static_cast<uint32_t>(packed.size()) + kBlockHeaderBytes;
     WritePayloadRecord(out, 10204, length);
     out.Write(length)
@@ -381,11 +385,11 @@ void WriteArrayForm(const CCFModelBufferNode& node, CDataOutputStream& out)
 
 std::unique_ptr<CCFModelBufferNode> ModelBufferParser(CRecordInput& in)
 {
-    ZV_CHECK(BufferParser::ReadHeader(in).kind == kBufferKindModel, kErrorGeneric);
+    ZV_CHECK(BufferParser::ReadHeader(in).kind == kBufferKindModel, kErrorGeneric, "a model payload of another kind");
     auto node = std::make_unique<CCFModelBufferNode>();
 
     const CPayloadRecord first = ReadPayloadRecord(in);
-    ZV_CHECK(first.tag == 10000, kErrorGeneric);
+    ZV_CHECK(first.tag == 10000, kErrorGeneric, "a model payload without its form record");
     int32_t word = 0;
     in.Read(word);
     if (word & kFormPrimitive)
@@ -393,14 +397,14 @@ std::unique_ptr<CCFModelBufferNode> ModelBufferParser(CRecordInput& in)
     else if (word & (kFormArrays | kFormArraysOld))
         ReadArrayForm(in, *node);
     else
-        ZV_THROW(kErrorGeneric);
+        ZV_THROW(kErrorGeneric, "a model of an unknown form");
     return node;
 }
 
 void ModelBufferWriter(const CCFModelBufferNode& node, CDataOutputStream& out)
 {
     const int32_t mode = node.GetMode();
-    ZV_CHECK(mode == kModelModePrimitive || mode == kModelModeArrays, kErrorGeneric);
+    ZV_CHECK(mode == kModelModePrimitive || mode == kModelModeArrays, kErrorGeneric, "a model node of neither form");
     CString magic;
     int32_t flags = 0;
     BufferParser::GetDefaultHeader(magic, flags);

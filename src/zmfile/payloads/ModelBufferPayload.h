@@ -15,7 +15,7 @@
 // Reads up to and including the end record. Raises CZVExceptionClass (generic
 // failure) for a wrong kind, form or record, a count that does not fit in the
 // payload, a face index not below the vertex count, and a block that does not
-// uncompress; CIOException when the payload ends first.
+// uncompress or is cut short; CIOException when the payload ends elsewhere.
 std::unique_ptr<CCFModelBufferNode> ModelBufferParser(CRecordInput& in);
 
 // Writes a node in primitive or array form. Indices are stored in 16 bits:

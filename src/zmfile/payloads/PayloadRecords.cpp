@@ -4,7 +4,9 @@
 #include <climits>
 
 #include "foundation/bytes/ZCompress.h"
+#include "foundation/errors/IOException.h"
 #include "foundation/errors/ZVException.h"
+#include "zmfile/reader/ReadByteBlock.h"
 #include "zmfile/reader/RecordInput.h"
 
 namespace {
@@ -39,11 +41,30 @@ void SkipPayloadBytes(CDataInputStream& in, uint32_t count)
     }
 }
 
+std::vector<uint8_t> ReadRecordBytes(CDataInputStream& in, uint32_t count)
+{
+    try {
+        return ReadByteBlock(in, count);
+    } catch (const CIOException&) {
+        ZV_THROW(kErrorGeneric, "a record's data cut short");
+    }
+}
+
+void SkipRecordBytes(CDataInputStream& in, uint32_t count)
+{
+    try {
+        SkipPayloadBytes(in, count);
+    } catch (const CIOException&) {
+        ZV_THROW(kErrorGeneric, "a record's data cut short");
+    }
+}
+
 void CheckPayloadFits(const CRecordInput& in, uint64_t count, uint64_t itemBytes)
 {
     // Budgets are below 2^32 and items small, so the product cannot wrap
     // unless the count is absurd; that is refused first.
-    ZV_CHECK(count <= in.GetBudget() && count * itemBytes <= in.GetBudget(), kErrorGeneric);
+    ZV_CHECK(count <= in.GetBudget() && count * itemBytes <= in.GetBudget(), kErrorGeneric,
+             "a count or size beyond the payload");
 }
 
 bool CanInflateTo(uint64_t compressedBytes, uint64_t size)
@@ -83,7 +104,7 @@ void WriteAllBytes(CDataOutputStream& out, const uint8_t* data, size_t size)
     while (size > 0) {
         const auto step = static_cast<int32_t>(std::min<size_t>(size, INT32_MAX));
         const int32_t written = out.Write(data, step);
-        ZV_CHECK(written == step, kErrorGeneric);
+        ZV_CHECK(written == step, kErrorGeneric, "a stream that took fewer bytes than given");
         data += step;
         size -= static_cast<size_t>(step);
     }

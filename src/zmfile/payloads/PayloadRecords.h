@@ -19,6 +19,12 @@ CDataOutputStream& WritePayloadRecord(CDataOutputStream& out, uint16_t tag, uint
 // Reads and drops count bytes, in pieces (nothing is allocated for them).
 void SkipPayloadBytes(CDataInputStream& in, uint32_t count);
 
+// The data of a record, count bytes as the record states. Data that ends
+// first is the payload's fault, not the stream's: CZVExceptionClass (generic
+// failure, "a record's data cut short") where the plain forms raise CIOException.
+std::vector<uint8_t> ReadRecordBytes(CDataInputStream& in, uint32_t count);
+void SkipRecordBytes(CDataInputStream& in, uint32_t count);
+
 // Raises CZVExceptionClass (generic failure) unless count items of itemBytes
 // each fit in what is left of the payload. Every count a payload gives is
 // checked so before anything is made for it.

@@ -12,13 +12,14 @@
 namespace {
 
 constexpr int32_t kFormatRawSamples = 1;
+constexpr int32_t kFormatCompressedSamples = 2;
 constexpr int32_t kFormatStoredFile = 3;
 constexpr uint32_t kWaveHeaderBytes = 44;
 
 uint16_t ExpectRecord(CDataInputStream& in, uint16_t tag)
 {
     const CPayloadRecord record = ReadPayloadRecord(in);
-    ZV_CHECK(record.tag == tag, kErrorGeneric);
+    ZV_CHECK(record.tag == tag, kErrorGeneric, "a sound record missing or out of order");
     return record.tag;
 }
 
@@ -36,10 +37,10 @@ std::vector<uint8_t> ReadCompressed(CRecordInput& in, uint32_t maxSize)
     uint32_t packed = 0;
     in.Read(size).Read(packed);
     CheckPayloadFits(in, packed);
-    const std::vector<uint8_t> data = ReadByteBlock(in, packed);
-    ZV_CHECK(size <= maxSize, kErrorGeneric);
+    const std::vector<uint8_t> data = ReadRecordBytes(in, packed);
+    ZV_CHECK(size <= maxSize, kErrorGeneric, "a sound larger than a buffer holds");
     std::vector<uint8_t> plain;
-    ZV_CHECK(InflateBlock(data, size, plain), kErrorGeneric);
+    ZV_CHECK(InflateBlock(data, size, plain), kErrorGeneric, "sound data that does not uncompress");
     return plain;
 }
 
@@ -64,7 +65,7 @@ void ReadStoredFile(CRecordInput& in, CCFSoundBufferNode& node)
     } else if (record.tag == 14302) {
         Store(node, ReadCompressed(in, std::numeric_limits<int32_t>::max()));
     } else {
-        ZV_THROW(kErrorGeneric);
+        ZV_THROW(kErrorGeneric, "a stored sound without its data record");
     }
 }
 
@@ -137,8 +138,8 @@ std::vector<uint8_t> BuildWaveFile(int32_t channels, int32_t sampleRate, int32_t
 std::unique_ptr<CCFSoundBufferNode> SoundBufferParser(CRecordInput& in, int32_t /*length*/)
 {
     const BufferParser::CBufferHeader header = BufferParser::ReadHeader(in);
-    ZV_CHECK(header.kind == kBufferKindSound, kErrorGeneric);
-    ZV_CHECK(static_cast<uint32_t>(header.revision) <= 1, kErrorGeneric);
+    ZV_CHECK(header.kind == kBufferKindSound, kErrorGeneric, "a sound payload of another kind");
+    ZV_CHECK(static_cast<uint32_t>(header.revision) <= 1, kErrorGeneric, "a sound payload of a newer revision");
     auto node = std::make_unique<CCFSoundBufferNode>();
     ExpectRecord(in, 8000);
     const int32_t format = ReadInt(in);
@@ -146,8 +147,10 @@ std::unique_ptr<CCFSoundBufferNode> SoundBufferParser(CRecordInput& in, int32_t 
         ReadStoredFile(in, *node);
     else if (format == kFormatRawSamples)
         ReadRawSamples(in, *node);
+    else if (format == kFormatCompressedSamples)
+        ZV_THROW(kErrorGeneric, "sound storage format 2, which is not read");
     else
-        ZV_THROW(kErrorGeneric);
+        ZV_THROW(kErrorGeneric, "an unknown sound storage format");
     return node;
 }
 
@@ -161,7 +164,7 @@ void SoundBufferWriter(const CCFSoundBufferNode& node, CDataOutputStream& out)
     WritePayloadRecord(out, 14300, 4).Write(uint32_t{0});
     const auto size = static_cast<uint32_t>(node.GetSize());
     std::vector<uint8_t> packed;
-    ZV_CHECK(DeflateBlock(node.GetData(), size, packed), kErrorGeneric);
+    ZV_CHECK(DeflateBlock(node.GetData(), size, packed), kErrorGeneric, "sound data that does not compress");
     const auto packedSize = static_cast<uint32_t>(packed.size());
     // Sizes are below 2^31, so the record lengths cannot wrap.
     if (packedSize < size) {

@@ -17,8 +17,8 @@
 // Raises CZVExceptionClass (generic failure) for a wrong kind, a revision
 // above 1, a missing or misplaced record, storage format 2 or an unknown one,
 // a size that does not fit in the payload (or that its compressed data could
-// never give), and data that does not uncompress; CIOException when the
-// payload ends first.
+// never give), and compressed data that is cut short or does not
+// uncompress; CIOException when the payload ends elsewhere.
 std::unique_ptr<CCFSoundBufferNode> SoundBufferParser(CRecordInput& in, int32_t length);
 // Stores the node's bytes compressed when that makes them smaller.
 void SoundBufferWriter(const CCFSoundBufferNode& node, CDataOutputStream& out);

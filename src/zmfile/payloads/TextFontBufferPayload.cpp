@@ -8,7 +8,6 @@
 #include "zmfile/payloads/BufferKinds.h"
 #include "zmfile/payloads/BufferParser.h"
 #include "zmfile/payloads/PayloadRecords.h"
-#include "zmfile/reader/ReadByteBlock.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ std::unique_ptr<CCFTextBufferNode> TextBufferParser(CRecordInput& in, int32_t le
     auto node = std::make_unique<CCFTextBufferNode>();
     for (int64_t used = 0; used < left;) {
         const CPayloadRecord record = ReadBoundedRecord(in);
-        SkipPayloadBytes(in, record.length);
+        SkipRecordBytes(in, record.length);
         used += 6 + static_cast<int64_t>(record.length);
     }
     return node;
@@ -74,7 +73,7 @@ std::unique_ptr<CCFFontBufferNode> FontBufferParser(CRecordInput& in, int32_t le
                 break;
             }
             case 16001:
-                packed = ReadByteBlock(in, record.length);
+                packed = ReadRecordBytes(in, record.length);
                 havePacked = true;
                 break;
             case 16002:
@@ -87,15 +86,16 @@ std::unique_ptr<CCFFontBufferNode> FontBufferParser(CRecordInput& in, int32_t le
                 break;
             }
             default:
-                SkipPayloadBytes(in, record.length);
+                SkipRecordBytes(in, record.length);
                 break;
         }
         used += 6 + static_cast<int64_t>(record.length);
     }
-    ZV_CHECK(size != 0 && size <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max()), kErrorGeneric);
-    ZV_CHECK(havePacked, kErrorGeneric);
+    ZV_CHECK(size != 0 && size <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max()), kErrorGeneric,
+             "a font without its size");
+    ZV_CHECK(havePacked, kErrorGeneric, "a font without its data");
     std::vector<uint8_t> file;
-    ZV_CHECK(InflateBlock(packed, size, file), kErrorGeneric);
+    ZV_CHECK(InflateBlock(packed, size, file), kErrorGeneric, "font data that does not uncompress");
     node->SetData(file.data(), static_cast<int32_t>(file.size()));
     return node;
 }
@@ -103,9 +103,10 @@ std::unique_ptr<CCFFontBufferNode> FontBufferParser(CRecordInput& in, int32_t le
 void FontBufferWriter(const CCFFontBufferNode& node, CDataOutputStream& out)
 {
     const int32_t size = node.GetDataSize();
-    ZV_CHECK(size > 0, kErrorGeneric);
+    ZV_CHECK(size > 0, kErrorGeneric, "a font node without a font file");
     std::vector<uint8_t> packed;
-    ZV_CHECK(DeflateBlock(node.GetData(), static_cast<uint32_t>(size), packed), kErrorGeneric);
+    ZV_CHECK(DeflateBlock(node.GetData(), static_cast<uint32_t>(size), packed), kErrorGeneric,
+             "font data that does not compress");
     WriteHeader(out, kBufferKindFont);
     const std::u16string name = node.GetName().ToText();
     WritePayloadRecord(out, 16000, 2 * static_cast<uint32_t>(name.size()));

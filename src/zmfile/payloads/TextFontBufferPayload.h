@@ -16,13 +16,13 @@
 #include "zmfile/reader/RecordInput.h"
 
 // An empty node. Raises CZVExceptionClass (generic failure) when a record
-// runs past the payload.
+// runs past the payload or its data is cut short.
 std::unique_ptr<CCFTextBufferNode> TextBufferParser(CRecordInput& in, int32_t length);
 void TextBufferWriter(const CCFTextBufferNode& node, CDataOutputStream& out);
 
 // Raises CZVExceptionClass (generic failure) when a record runs past the
-// payload, the size is missing or 0, the data is missing, or it does not
-// uncompress to the size.
+// payload or its data is cut short, the size is missing or 0, the data is
+// missing, or it does not uncompress to the size.
 std::unique_ptr<CCFFontBufferNode> FontBufferParser(CRecordInput& in, int32_t length);
 // Raises CZVExceptionClass (generic failure) for a node without font data,
 // which no reader would take back.

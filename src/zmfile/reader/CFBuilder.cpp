@@ -5,13 +5,8 @@
 
 #include "foundation/errors/ZVException.h"
 #include "foundation/values/ComponentTypes.h"
-#include "zmfile/image/ImageBufferPayload.h"
-#include "zmfile/payloads/AnimBufferPayload.h"
+#include "zmfile/payloads/BufferKinds.h"
 #include "zmfile/payloads/CFScriptBufferNode.h"
-#include "zmfile/payloads/ModelBufferPayload.h"
-#include "zmfile/payloads/ScriptBufferWholePayload.h"
-#include "zmfile/payloads/SoundBufferPayload.h"
-#include "zmfile/payloads/TextFontBufferPayload.h"
 #include "zmfile/reader/MediaFileTags.h"
 #include "zmfile/reader/RecordInput.h"
 #include "zmfile/reader/TagRegistry.h"
@@ -23,34 +18,27 @@ int32_t ReadLong(const CCFNode& node, int32_t id)
     return node.GetPropertyRef(id).GetLong();
 }
 
-// A reader of one payload kind, over the payload alone: whatever it reads
-// beyond the payload's length it cannot reach.
-template <class Reader>
-std::unique_ptr<CCFNode> ReadBounded(CDataInputStream& stream, int32_t length, Reader&& reader)
+// Runs the kind's reader over a payload of length bytes, which must take it
+// all. The walker's own input is used as it is: a second input over it would
+// read ahead and leave the walker counting bytes the reader never took.
+std::unique_ptr<CCFNode> ReadWholePayload(const CBufferKindRow& kind, CDataInputStream& stream, int32_t length)
 {
-    CRecordInput in(&stream);
-    in.SetBudget(static_cast<uint64_t>(length));
-    return reader(in, length);
-}
-
-std::unique_ptr<CCFNode> ReadBufferPayload(int32_t classCode, CRecordInput& in, int32_t length)
-{
-    switch (classCode) {
-        case kTypeImage:
-            return ImageBufferParser(in, length);
-        case kTypeAnimationTrack:
-            return AnimBufferParser(in);
-        case kTypeBehavior:
-            return ScriptBufferParser(in, length);
-        case kTypeModel:
-            return ModelBufferParser(in);
-        case kTypeSound:
-            return SoundBufferParser(in, length);
-        case kTypeText:
-            return TextBufferParser(in, length);
-        default:
-            ZV_THROW(kErrorGeneric);
-    }
+    auto run = [&](CRecordInput& in) {
+        const uint64_t outer = in.GetBudget();
+        ZV_CHECK(static_cast<uint64_t>(length) <= outer, kErrorGeneric, "a payload that runs past its container");
+        in.SetBudget(static_cast<uint64_t>(length));
+        const uint64_t before = in.GetConsumed();
+        std::unique_ptr<CCFNode> node = kind.read(in, length);
+        ZV_CHECK(in.GetConsumed() - before == static_cast<uint64_t>(length), kErrorGeneric,
+                 "a payload its reader left short");
+        in.SetBudget(outer - static_cast<uint64_t>(length));
+        return node;
+    };
+    if (auto* walker = dynamic_cast<CRecordInput*>(&stream))
+        return run(*walker);
+    CRecordInput own(&stream);
+    own.SetBudget(static_cast<uint64_t>(length));
+    return run(own);
 }
 
 // The buffer's description of a parameter, merged into the component's
@@ -69,7 +57,8 @@ void MergeInto(CCFParamRecord& own, const CCFParamRecord& described)
     CCFWideString text;
     own.GetValueString(text);
     CCFParamRecord merged = described;
-    ZV_CHECK(merged.m_Value.Get().SetString(text), kErrorGeneric);
+    ZV_CHECK(merged.m_Value.Get().SetString(text), kErrorGeneric,
+             "a parameter value that does not convert to its buffer's type");
     own = std::move(merged);
 }
 
@@ -94,7 +83,7 @@ void MergeParams(CCFNode& component, const CCFScriptBufferNode& script, int64_t&
             MergeInto(*found->second, described);
             continue;
         }
-        ZV_CHECK(--budget >= 0, kErrorGeneric);
+        ZV_CHECK(--budget >= 0, kErrorGeneric, "more merged parameters than a load allows");
         component.AddParamRecord(described);
         CCFParamRecord* added = component.GetParamRecord(component.GetParamRecordCount() - 1);
         byName.emplace(&added->m_Name, added);
@@ -123,7 +112,7 @@ void CFBuilder::BeginContainer(uint16_t tag, int32_t /*count*/)
         return;
     }
     int32_t type = 0;
-    ZV_CHECK(m_Tags.FindNodeType(tag, type), kErrorGeneric);
+    ZV_CHECK(m_Tags.FindNodeType(tag, type), kErrorGeneric, "a container tag without a node type");
     auto node = std::make_unique<CCFNode>(type);
     COpenNode open;
     open.node = node.get();
@@ -139,7 +128,7 @@ void CFBuilder::EndContainer(uint16_t tag)
 {
     if (tag == kTagParamGroup) {
         CParamGroup& group = NewestGroup();
-        ZV_CHECK(m_Current, kErrorGeneric);
+        ZV_CHECK(m_Current, kErrorGeneric, "a parameter group outside every node");
         CCFParamRecord record;
         record.m_Name = group.name;
         record.m_Value = group.value;
@@ -148,7 +137,7 @@ void CFBuilder::EndContainer(uint16_t tag)
         m_Groups.pop_back();
         return;
     }
-    ZV_CHECK(!m_Open.empty(), kErrorGeneric);
+    ZV_CHECK(!m_Open.empty(), kErrorGeneric, "a container closed that was never opened");
     COpenNode finished = std::move(m_Open.back());
     m_Open.pop_back();
     FinishNode(*finished.node);
@@ -166,45 +155,45 @@ void CFBuilder::OnValue(uint16_t tag, CCFValueHolder& value)
 {
     switch (tag) {
         case kTagParamName:
+            ZV_CHECK(!m_Groups.empty(), kErrorGeneric, "a name outside a parameter group");
             value.Get().GetString(NewestGroup().name);
             return;
         case kTagParamValue:
         case kTagParamTypedValue:
+            ZV_CHECK(!m_Groups.empty(), kErrorGeneric, "a value outside a parameter group");
             NewestGroup().value = value;
             return;
         case kTagParamSubtype:
+            ZV_CHECK(!m_Groups.empty(), kErrorGeneric, "a subtype outside a parameter group");
             NewestGroup().subtype = value.GetLong();
             return;
         default:
             break;
     }
     int32_t id = 0;
-    ZV_CHECK(m_Tags.FindPropertyId(tag, id), kErrorGeneric);
-    ZV_CHECK(m_Current, kErrorGeneric);
+    ZV_CHECK(m_Tags.FindPropertyId(tag, id), kErrorGeneric, "a value tag without a property id");
+    ZV_CHECK(m_Current, kErrorGeneric, "a value outside every node");
     m_Current->SetProperty(id, value);
 }
 
 void CFBuilder::OnParamRecord(CCFParamRecord& record)
 {
-    ZV_CHECK(m_Current, kErrorGeneric);
+    ZV_CHECK(m_Current, kErrorGeneric, "a parameter record outside every node");
     m_Current->AddParamRecord(record);
 }
 
 void CFBuilder::OnBufferPayload(CDataInputStream& stream, int32_t length)
 {
-    ZV_CHECK(m_Current, kErrorGeneric);
-    const int32_t classCode = ReadLong(*m_Current, kCFPropClassCode);
-    ReplaceCurrent(ReadBounded(stream, length, [classCode](CRecordInput& in, int32_t size) {
-        return ReadBufferPayload(classCode, in, size);
-    }));
+    ZV_CHECK(m_Current, kErrorGeneric, "a payload outside every node");
+    const CBufferKindRow* kind = FindBufferKindByClassCode(ReadLong(*m_Current, kCFPropClassCode));
+    ZV_CHECK(kind != nullptr, kErrorGeneric, "a payload of a class without buffers");
+    ReplaceCurrent(ReadWholePayload(*kind, stream, length));
 }
 
 void CFBuilder::OnFontPayload(CDataInputStream& stream, int32_t length)
 {
-    ZV_CHECK(m_Current, kErrorGeneric);
-    ReplaceCurrent(ReadBounded(stream, length, [](CRecordInput& in, int32_t size) -> std::unique_ptr<CCFNode> {
-        return FontBufferParser(in, size);
-    }));
+    ZV_CHECK(m_Current, kErrorGeneric, "a payload outside every node");
+    ReplaceCurrent(ReadWholePayload(*FindBufferKind(kBufferKindFont), stream, length));
 }
 
 int32_t CFBuilder::OnComplete()
@@ -239,8 +228,8 @@ std::unique_ptr<CCFNode> CFBuilder::TakeRoot()
 
 CFBuilder::CParamGroup& CFBuilder::NewestGroup()
 {
-    // Group records outside a group have nowhere to go.
-    ZV_CHECK(!m_Groups.empty(), kErrorGeneric);
+    // Callers with records of a group check for one first, saying which record came.
+    ZV_CHECK(!m_Groups.empty(), kErrorGeneric, "a parameter group closed that was never opened");
     return m_Groups.back();
 }
 

@@ -12,9 +12,13 @@
 // file could ask for components x descriptions records: the records a merge
 // adds are limited, and a file asking for more fails to load.
 //
-// Failures raise CZVExceptionClass (generic failure), or CCanonicalException
-// for a property the builder needs that is absent or of the wrong kind; the
-// walker then calls OnAbort, which frees everything built.
+// A payload is read by the reader its kind's row names (BufferKinds.h),
+// straight from the walker's input, and must be taken to its last byte.
+//
+// Failures raise CZVExceptionClass (generic failure, with a reason that names
+// the fault), or CCanonicalException for a property the builder needs that is
+// absent or of the wrong kind; the walker then calls OnAbort, which frees
+// everything built.
 #pragma once
 
 #include <cstdint>

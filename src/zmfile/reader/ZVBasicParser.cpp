@@ -86,7 +86,7 @@ void ZVBasicParser::Parse()
     auto rootTag = in.Get<uint16_t>();
     auto rootLength = in.Get<uint32_t>();
     if (GetTagKind(rootTag) != kKindCountedContainer)
-        ZV_THROW(kErrorGeneric);
+        ZV_THROW(kErrorGeneric, "a body that does not open with a counted container");
     // A root too short for its count cannot be walked (and would make the
     // progress fraction 0 / 0).
     ThrowIOExceptionIf(rootLength < 4);
@@ -321,7 +321,7 @@ void ZVBasicParser::ReadValueAt(int32_t kind, uint32_t length, CCFValueHolder& o
             return;
         }
         case kKindTypedValue: {
-            ZV_CHECK(depth < kMaxValueDepth, kErrorGeneric);
+            ZV_CHECK(depth < kMaxValueDepth, kErrorGeneric, "values nested too deep");
             auto inner = in.Get<int8_t>();
             ReadValueAt(inner, length > 0 ? length - 1 : 0, out, depth + 1);
             CGUID id;
@@ -347,13 +347,13 @@ void ZVBasicParser::ReadValueAt(int32_t kind, uint32_t length, CCFValueHolder& o
             return;
         default:
             // Containers and parameter records are not values; other kinds do not exist.
-            ZV_THROW(kErrorGeneric);
+            ZV_THROW(kErrorGeneric, "a value of a kind that holds no value");
     }
 }
 
 void ZVBasicParser::ReadValueList(CCFValueHolder& out, int32_t depth)
 {
-    ZV_CHECK(depth < kMaxValueDepth, kErrorGeneric);
+    ZV_CHECK(depth < kMaxValueDepth, kErrorGeneric, "values nested too deep");
     CRecordInput& in = m_Input;
     auto count = in.Get<int32_t>();
     // Each item takes at least its 6-byte kind and length.
@@ -375,14 +375,15 @@ void ZVBasicParser::ReadPayload(int32_t kind, uint32_t length)
 {
     // A payload that runs past its container could never be read whole; its
     // reader is not even asked (nor told a length it cannot have).
-    ZV_CHECK(length <= m_Input.GetBudget() && length <= static_cast<uint32_t>(INT32_MAX), kErrorGeneric);
+    ZV_CHECK(length <= m_Input.GetBudget() && length <= static_cast<uint32_t>(INT32_MAX), kErrorGeneric,
+             "a payload that runs past its container");
     uint64_t before = m_Input.GetConsumed();
     if (kind == kKindBufferPayload)
         m_Callback.OnBufferPayload(m_Input, static_cast<int32_t>(length));
     else
         m_Callback.OnFontPayload(m_Input, static_cast<int32_t>(length));
     // The payload reader must have taken exactly the payload.
-    ZV_CHECK(m_Input.GetConsumed() - before == length, kErrorGeneric);
+    ZV_CHECK(m_Input.GetConsumed() - before == length, kErrorGeneric, "a payload not read to its exact length");
 }
 
 void ZVBasicParser::ReadParamRecord(CCFParamRecord& record, uint32_t length)

@@ -3,9 +3,9 @@
 // payload to an IParseCallback.
 //
 // Byte budgets: each container is read within its own length, and so is each
-// record's payload (cut at its container's end); a payload reader that reads
-// less than its record holds leaves the rest skipped, one that reads more
-// fails with CIOException. Every count and size taken from the file is
+// record's payload (cut at its container's end); a value that takes less than
+// its record holds leaves the rest skipped, a buffer or font payload must be
+// taken exactly, and a read past the budget fails with CIOException. Every count and size taken from the file is
 // checked against the budget before anything is allocated.
 //
 // Depth: containers are walked with an explicit stack, never by recursion,

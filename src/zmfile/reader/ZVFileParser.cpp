@@ -19,7 +19,7 @@ uint32_t ZVFileParser::ExpectRecord(CDataInputStream& stream, uint16_t tag)
     stream.Read(found).Read(length);
     ++m_HeaderRecords;
     if (found != tag)
-        ZV_THROW(kErrorBadHeader);
+        ZV_THROW(kErrorBadHeader, "a header record out of its place");
     return length;
 }
 
@@ -50,7 +50,7 @@ void ZVFileParser::ReadHeader(CDataInputStream& stream)
     m_HeaderExtra = 0;
     uint32_t magicLength = ExpectRecord(stream, kTagMagic);
     if (!ReadMagic(stream, magicLength))
-        ZV_THROW(kErrorBadHeader);
+        ZV_THROW(kErrorBadHeader, "a magic text other than the media file's");
     // The values are always read as uint32, whatever length their records give.
     ExpectRecord(stream, kTagFlags);
     stream.Read(m_Flags);
@@ -59,7 +59,7 @@ void ZVFileParser::ReadHeader(CDataInputStream& stream)
     ExpectRecord(stream, kTagRevision);
     stream.Read(m_Revision);
     if (m_Revision > kNewestRevision)
-        ZV_THROW(kErrorNewerRevision);
+        ZV_THROW(kErrorNewerRevision, "a revision newer than this reader");
     if (m_Flags & kHeaderFlagExtraRecord) {
         ExpectRecord(stream, kTagHeaderExtra);
         stream.Read(m_HeaderExtra);

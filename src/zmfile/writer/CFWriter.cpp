@@ -4,42 +4,12 @@
 
 #include "foundation/errors/ZVException.h"
 #include "zmfile/cf/CanonicalException.h"
-#include "zmfile/image/ImageBufferPayload.h"
-#include "zmfile/payloads/AnimBufferPayload.h"
-#include "zmfile/payloads/CFAnimBufferNode.h"
-#include "zmfile/payloads/CFFontBufferNode.h"
-#include "zmfile/payloads/CFImageBufferNode.h"
-#include "zmfile/payloads/CFModelBufferNode.h"
-#include "zmfile/payloads/CFScriptBufferNode.h"
-#include "zmfile/payloads/CFSoundBufferNode.h"
-#include "zmfile/payloads/CFTextBufferNode.h"
-#include "zmfile/payloads/ModelBufferPayload.h"
-#include "zmfile/payloads/ScriptBufferWholePayload.h"
-#include "zmfile/payloads/SoundBufferPayload.h"
-#include "zmfile/payloads/TextFontBufferPayload.h"
+#include "zmfile/payloads/BufferKinds.h"
 #include "zmfile/reader/MediaFileTags.h"
 #include "zmfile/reader/TagRegistry.h"
 #include "zmfile/writer/ZMWriter.h"
 
 namespace {
-
-constexpr uint16_t kTagFontContainer = 2525;
-
-bool IsBufferType(int32_t type)
-{
-    return (type >= kCFNodeModelBuffer && type <= kCFNodeSoundBuffer) || type == kCFNodeTextBuffer;
-}
-
-// The node as the buffer class its type promises; a node of a buffer type
-// that is not one has no payload to write.
-template <class Buffer>
-const Buffer& AsBuffer(const CCFNode& node)
-{
-    const auto* buffer = dynamic_cast<const Buffer*>(&node);
-    if (buffer == nullptr)
-        ZV_THROW(kErrorGeneric);
-    return *buffer;
-}
 
 // The value converted to the canonical-form type: by its own getter of that
 // type, else through its text form (which every scalar type reads), as a
@@ -82,18 +52,19 @@ void CFWriter::WriteNode(const CCFNode& node)
 
 void CFWriter::WriteHead(const CCFNode& node)
 {
-    const int32_t type = node.GetType();
+    const CBufferKindRow* buffer = FindBufferKindByNodeType(node.GetType());
     uint16_t tag = 0;
-    if (IsBufferType(type))
-        tag = kTagBufferContainer;
-    else if (type == kCFNodeFontBuffer)
-        tag = kTagFontContainer;
-    else if (!m_Tags.FindContainerTag(type, tag))
-        ZV_THROW(kErrorGeneric);
+    if (buffer)
+        tag = buffer->containerTag;
+    else if (!m_Tags.FindContainerTag(node.GetType(), tag))
+        ZV_THROW(kErrorGeneric, "a node type without a container tag");
     m_Writer.BeginCountedContainer(tag, node.GetChildCount());
 
     node.ForEachProperty([this](int32_t id, const CCFValueHolder& value) { WriteProperty(id, value); });
-    WritePayload(node);
+    if (buffer) {
+        buffer->write(node, m_Writer.OpenRecord(buffer->payloadTag));
+        m_Writer.CloseRecord();
+    }
     for (int32_t i = 0; i < node.GetParamRecordCount(); ++i)
         m_Writer.WriteParamRecord(*node.GetParamRecord(i));
 }
@@ -102,7 +73,7 @@ void CFWriter::WriteProperty(int32_t id, const CCFValueHolder& value)
 {
     uint16_t tag = 0;
     if (!m_Tags.FindTag(id, tag))
-        ZV_THROW(kErrorGeneric);
+        ZV_THROW(kErrorGeneric, "a property id without a tag");
 
     if (tag == kTagDigitLong) {
         // Read back as one UTF-16 unit less the digit "0".
@@ -122,45 +93,11 @@ void CFWriter::WriteProperty(int32_t id, const CCFValueHolder& value)
     }
     const int32_t type = TypeOfValueKind(kind);
     if (type == 0)
-        ZV_THROW(kErrorGeneric);
+        ZV_THROW(kErrorGeneric, "a property whose tag holds no value");
     if (value.Get().GetType() == type)
         m_Writer.WriteTaggedValue(tag, value);
     else
         m_Writer.WriteTaggedValue(tag, ConvertedTo(value, type));
-}
-
-void CFWriter::WritePayload(const CCFNode& node)
-{
-    const int32_t type = node.GetType();
-    if (type == kCFNodeFontBuffer) {
-        FontBufferWriter(AsBuffer<CCFFontBufferNode>(node), m_Writer.OpenRecord(kTagFontPayload));
-        m_Writer.CloseRecord();
-        return;
-    }
-    if (!IsBufferType(type))
-        return;
-    CDataOutputStream& out = m_Writer.OpenRecord(kTagBufferPayload);
-    switch (type) {
-        case kCFNodeModelBuffer:
-            ModelBufferWriter(AsBuffer<CCFModelBufferNode>(node), out);
-            break;
-        case kCFNodeImageBuffer:
-            ImageBufferWriter(AsBuffer<CCFImageBufferNode>(node), out);
-            break;
-        case kCFNodeAnimationBuffer:
-            AnimBufferWriter(AsBuffer<CCFAnimBufferNode>(node), out);
-            break;
-        case kCFNodeScriptBuffer:
-            WriteScriptBufferPayload(AsBuffer<CCFScriptBufferNode>(node), out);
-            break;
-        case kCFNodeSoundBuffer:
-            SoundBufferWriter(AsBuffer<CCFSoundBufferNode>(node), out);
-            break;
-        default:
-            TextBufferWriter(AsBuffer<CCFTextBufferNode>(node), out);
-            break;
-    }
-    m_Writer.CloseRecord();
 }
 
 void CFWriterVisitor::Visit(const CCFNode& root)

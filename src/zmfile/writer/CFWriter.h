@@ -1,8 +1,8 @@
 // Writes a canonical-form tree as the body of a media file: each node as a
-// counted container (buffer nodes under 2511, font buffers under 2525, every
-// other type under its registry tag) holding its properties in ascending id
-// order, then a buffer node's payload, then its behaviour parameters, then its
-// children.
+// counted container (buffer nodes under their kind's tag, 2511 or 2525 for
+// fonts, every other type under its registry tag) holding its properties in
+// ascending id order, then a buffer node's payload written by its kind's
+// writer (BufferKinds.h), then its behaviour parameters, then its children.
 //
 // A property is written in the value kind of its tag: a value of another type
 // is converted to it first (directly or through its text form), since the
@@ -26,14 +26,13 @@ public:
 
     // Writes the node and its whole subtree. Errors raise CZVExceptionClass
     // (generic failure) for a node type or property id without a tag, or a
-    // buffer type whose node holds no payload.
+    // node of a buffer type that is not of its kind's class.
     void WriteNode(const CCFNode& node);
 
 private:
     // The container's start, the properties, the payload and the records.
     void WriteHead(const CCFNode& node);
     void WriteProperty(int32_t id, const CCFValueHolder& value);
-    void WritePayload(const CCFNode& node);
 
     ZMFileWriter& m_Writer;
     const CTagRegistry& m_Tags;

@@ -14,7 +14,7 @@ int32_t WrittenKindOf(const CCFValueHolder& value)
 {
     int32_t kind = ValueKindOfType(value.Get().GetType());
     if (kind == kKindUnknown)
-        ZV_THROW(kErrorGeneric);
+        ZV_THROW(kErrorGeneric, "a value of no kind a file holds");
     return kind;
 }
 
@@ -33,7 +33,7 @@ ZMFileWriter::ZMFileWriter(CSeekableOutputStream* output, CDataOutputStream* dat
       m_Revision(kWrittenRevision),
       m_NextId(kFirstFreeId)
 {
-    ZV_CHECK(output != nullptr && data != nullptr, kErrorGeneric);
+    ZV_CHECK(output != nullptr && data != nullptr, kErrorGeneric, "a writer without its streams");
     m_Data->SetTarget(m_Output);
     m_Ids.emplace(CGUID(), 1);
     m_Ids.emplace(CGUID(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu), 2);
@@ -68,7 +68,7 @@ void ZMFileWriter::PushLength()
 
 void ZMFileWriter::PopLength()
 {
-    ZV_CHECK(!m_Lengths.empty(), kErrorGeneric);
+    ZV_CHECK(!m_Lengths.empty(), kErrorGeneric, "a record closed that was never opened");
     int32_t start = m_Lengths.back();
     m_Lengths.pop_back();
     int32_t end = m_Output->Tell();
@@ -215,7 +215,7 @@ void ZMFileWriter::WriteValue(const CCFValueHolder& value)
             return;
         }
         default:
-            ZV_THROW(kErrorGeneric);
+            ZV_THROW(kErrorGeneric, "a value of no kind a file holds");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/StreamDoubles.h"
+#include "foundation/ThrownCode.h"
 #include "foundation/bytes/DataStream.h"
 
 namespace {
@@ -71,12 +72,7 @@ TEST(MeteredInputStream, SkipRestPastTheEndOfTheDataFails)
     CBytesSource source(Counting(10));
     CMeteredInputStream metered(&source.stream);
     metered.SetRemaining(3000000000u);  // a budget from a hostile file
-    try {
-        metered.SkipRest();
-        FAIL() << "no exception";
-    } catch (const CZVExceptionClass& e) {
-        EXPECT_EQ(e.GetCode(), kErrorGeneric);
-    }
+    EXPECT_EQ(ThrownCode([&] { metered.SkipRest(); }), kErrorGeneric);
     EXPECT_EQ(source.stream.Tell(), 10);
 }
 

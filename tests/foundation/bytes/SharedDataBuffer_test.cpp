@@ -29,7 +29,7 @@ TEST(CSharedDataBuffer, GetOnAnUnsetHandleRaisesTheGenericFailure)
     uint8_t* bytes = nullptr;
     CDataBufferObject* object = nullptr;
     uint32_t size = 0;
-    EXPECT_EQ(ExceptionCodeOf([&] { buffer.Get(bytes, object, size); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { buffer.Get(bytes, object, size); }), kErrorGeneric);
 }
 
 TEST(CSharedDataBuffer, SetGivesANewBlockAndLeavesSharersAlone)

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "foundation/ThrownCode.h"
+
 namespace {
 
 TEST(ZVException, ThrowIfFailedKeepsTheResultAsCause)
@@ -51,6 +53,36 @@ TEST(ZVException, MacroNamesTheRelativeSourceFile)
         // The stack names this test's function.
         EXPECT_NE(std::string(e.GetStackText()).find("MacroNamesTheRelativeSourceFile"), std::string::npos);
     }
+}
+
+TEST(ZVException, ThrowsKeepTheirReason)
+{
+    // Each throw form keeps the text it was given; without one the reason is empty.
+    const struct {
+        const char* name;
+        void (*raise)();
+        const char* failure;
+    } cases[] = {
+        {"throw", [] { ZV_THROW(kErrorGeneric, "a name outside a parameter group"); },
+         "0x80004005: a name outside a parameter group"},
+        {"check", [] { ZV_CHECK(1 + 1 == 3, 0x80043A98u, "arithmetic"); }, "0x80043A98: arithmetic"},
+        {"failed result", [] { ZV_THROW_IF_FAILED(-2, kErrorGeneric, "negative result"); },
+         "0x80004005: negative result"},
+        {"no reason", [] { ZV_THROW(kErrorGeneric); }, "0x80004005"},
+        {"check without reason", [] { ZV_CHECK(false, kErrorGeneric); }, "0x80004005"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ThrownFailure(c.raise), c.failure) << c.name;
+
+    try {
+        ZV_THROW(kErrorGeneric, "kept by copies");
+    } catch (const CZVExceptionClass& e) {
+        CZVExceptionClass copy(e);
+        EXPECT_STREQ(copy.GetReason(), "kept by copies");
+        // The message stays what the error path shows.
+        EXPECT_EQ(std::u16string(copy.GetText()), u"");
+    }
+    EXPECT_NO_THROW(ZV_CHECK(true, kErrorGeneric, "never"));
 }
 
 TEST(ZVException, ModuleCodes)

@@ -167,9 +167,9 @@ TEST(Connection, HttpConnectionOpensThroughTheTransport)
 
     transport->answer.status = 404;
     auto missing = CConnection::Create(CURL(CString(u"http://example.test/missing.zm")));
-    EXPECT_EQ(ExceptionCodeOf([&] { missing->GetInputStream(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { missing->GetInputStream(); }), kErrorGeneric);
     // A failed open leaves nothing behind: asking again asks the server again.
-    EXPECT_EQ(ExceptionCodeOf([&] { missing->GetInputStream(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { missing->GetInputStream(); }), kErrorGeneric);
     EXPECT_EQ(transport->requests.size(), 3u);
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "foundation/PointerTestSupport.h"
+#include "foundation/RecordingLog.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/ScriptedHttpTransport.h"
 #include "foundation/net/HTTPUtils.h"
@@ -53,7 +54,7 @@ TEST(InetInputStream, StatusBelow300IsRequired)
         CScopedScriptedTransport transport;
         transport->answer.status = status;
         CInetInputStream stream;
-        uint32_t code = ExceptionCodeOf([&] { stream.Open(CURL(CString(u"https://example.test/a"))); });
+        uint32_t code = ThrownCode([&] { stream.Open(CURL(CString(u"https://example.test/a"))); });
         EXPECT_EQ(code, opens ? 0u : kErrorGeneric) << status;
     }
 }
@@ -61,23 +62,23 @@ TEST(InetInputStream, StatusBelow300IsRequired)
 TEST(InetInputStream, EveryOpenFailureIsTheGenericCode)
 {
     CInetInputStream noTransport;
-    EXPECT_EQ(ExceptionCodeOf([&] { noTransport.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { noTransport.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
 
     CScopedScriptedTransport transport;
     transport->answer.answers = false;
     CInetInputStream unanswered;
-    EXPECT_EQ(ExceptionCodeOf([&] { unanswered.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { unanswered.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
     char byte;
     EXPECT_EQ(unanswered.Read(&byte, 1), 0);  // closed by the failure
 
     transport->answer.answers = true;
     CInetInputStream twice;
     twice.Open(CURL(CString(u"http://h/a")));
-    EXPECT_EQ(ExceptionCodeOf([&] { twice.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { twice.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
 
     CInetInputStream tooLong;
     std::u16string longURL = u"http://h/" + std::u16string(1400, u' ');  // each space escapes to three
-    EXPECT_EQ(ExceptionCodeOf([&] { tooLong.Open(CURL(CString(longURL))); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { tooLong.Open(CURL(CString(longURL))); }), kErrorGeneric);
 }
 
 TEST(InetInputStream, ABrokenTransferRaisesIOException)
@@ -164,12 +165,19 @@ TEST(DownloadURLToFile, WritesTheBodyOrReportsTheFailure)
     EXPECT_EQ(progress.calls, 3);  // 1023-byte pieces
     EXPECT_EQ(transport->requests.back().userAgent, "Agent/1");
 
+    // Each failure is logged with its code and why it happened.
+    CScopedRecordingLog log;
     const std::string target = dir.Of("failed.bin");
     transport->answer.status = 404;
     EXPECT_EQ(DownloadURLToFile("A", "http://h/missing", target.c_str(), nullptr), kErrorGeneric);
     transport->answer.status = 200;
     transport->answer.breaksOff = true;
     EXPECT_EQ(DownloadURLToFile("A", "http://h/broken", target.c_str(), nullptr), kErrorGeneric);
+    ASSERT_EQ(log.GetEntries().size(), 2u);
+    EXPECT_EQ(log.GetEntries()[0].text,
+              u"TRANSM: download of http://h/missing failed (0x80045462: the server did not send the file)");
+    EXPECT_EQ(log.GetEntries()[1].text,
+              u"TRANSM: download of http://h/broken failed (0x80045462: the transfer broke off)");
     transport->answer.breaksOff = false;
     EXPECT_EQ(DownloadURLToFile("A", "http://h/a", dir.Of("no/such/dir/x").c_str(), nullptr), kErrorGeneric);
     EXPECT_EQ(DownloadURLToFile("A", nullptr, target.c_str(), nullptr), kErrorGeneric);

@@ -12,11 +12,11 @@ TEST(AutoPtr, GuardedAccessOnAnEmptyHolderRaisesMinusOne)
 {
     AutoPtr<int> empty;
     EXPECT_EQ(empty.Get(), nullptr);  // plain reading allows null
-    EXPECT_EQ(ExceptionCodeOf([&] { empty.GetChecked(); }), 0xFFFFFFFFu);
-    EXPECT_EQ(ExceptionCodeOf([&] { (void)*empty; }), 0xFFFFFFFFu);
+    EXPECT_EQ(ThrownCode([&] { empty.GetChecked(); }), 0xFFFFFFFFu);
+    EXPECT_EQ(ThrownCode([&] { (void)*empty; }), 0xFFFFFFFFu);
 
     AutoPtr<std::vector<int>> list;
-    EXPECT_EQ(ExceptionCodeOf([&] { (void)list->size(); }), 0xFFFFFFFFu);
+    EXPECT_EQ(ThrownCode([&] { (void)list->size(); }), 0xFFFFFFFFu);
 }
 
 TEST(AutoPtr, OwnsTakesAndResets)

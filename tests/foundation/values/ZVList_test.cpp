@@ -2,21 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "foundation/errors/ZVException.h"
+#include "foundation/ThrownCode.h"
 
 namespace {
-
-uint32_t CodeOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const CZVExceptionClass& e) {
-        return e.GetCode();
-    }
-    return 0;
-}
 
 TEST(ZVList, AddRemoveAndSelectedIndex)
 {
@@ -42,15 +30,15 @@ TEST(ZVList, AddRemoveAndSelectedIndex)
 TEST(ZVList, IndexOutsideTheListRaisesTheGenericFailure)
 {
     ZVList empty;
-    EXPECT_EQ(CodeOf([&] { empty.At(0); }), kErrorGeneric);
-    EXPECT_EQ(CodeOf([&] { empty.RemoveAt(0); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { empty.At(0); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { empty.RemoveAt(0); }), kErrorGeneric);
 
     ZVList list;
     list.Add(CString(u"only"));
     for (int32_t index : {-1, 1, INT32_MIN, INT32_MAX}) {
-        EXPECT_EQ(CodeOf([&] { list.At(index); }), kErrorGeneric) << index;
-        EXPECT_EQ(CodeOf([&] { list.SetAt(index, CString(u"x")); }), kErrorGeneric) << index;
-        EXPECT_EQ(CodeOf([&] { list.RemoveAt(index); }), kErrorGeneric) << index;
+        EXPECT_EQ(ThrownCode([&] { list.At(index); }), kErrorGeneric) << index;
+        EXPECT_EQ(ThrownCode([&] { list.SetAt(index, CString(u"x")); }), kErrorGeneric) << index;
+        EXPECT_EQ(ThrownCode([&] { list.RemoveAt(index); }), kErrorGeneric) << index;
     }
     EXPECT_EQ(list.GetCount(), 1);
 }

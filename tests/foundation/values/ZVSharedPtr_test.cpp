@@ -51,8 +51,8 @@ TEST(ZVSharedPtr, ResetLeavesOtherSharersOnTheOldObject)
     EXPECT_TRUE(b.IsEmpty());
     EXPECT_EQ(b.GetShareCount(), 0);
     EXPECT_EQ(b.Get(), nullptr);
-    EXPECT_EQ(ExceptionCodeOf([&] { b->value = 0; }), kErrorGeneric);
-    EXPECT_EQ(ExceptionCodeOf([&] { *Handle(nullptr); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { b->value = 0; }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { *Handle(nullptr); }), kErrorGeneric);
 }
 
 TEST(ZVSharedPtr, SwapContentsIsSeenByEverySharer)
@@ -74,8 +74,8 @@ TEST(ZVSharedPtr, SwapContentsIsSeenByEverySharer)
     EXPECT_EQ(a->value, 2);
 
     Handle empty;
-    EXPECT_EQ(ExceptionCodeOf([&] { empty.SwapContents(a); }), kErrorGeneric);
-    EXPECT_EQ(ExceptionCodeOf([&] { a.SwapContents(empty); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { empty.SwapContents(a); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { a.SwapContents(empty); }), kErrorGeneric);
     EXPECT_EQ(a->value, 2);
     EXPECT_EQ(deaths, 0);
 }

@@ -69,17 +69,17 @@ TEST(AttributeConvert, NumbersFromText)
         EXPECT_EQ(text.AsShort(), static_cast<int16_t>(c.asLong));
     }
     EXPECT_EQ(CAttribute(u"1e999").AsFloat(), INFINITY);
-    EXPECT_EQ(RaisedCode([] { CAttribute(u"1").AsBool(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([] { CAttribute(u"1").AsBool(); }), kErrorGeneric);
 }
 
 TEST(AttributeConvert, KindsThatAConversionRefuses)
 {
-    EXPECT_EQ(RaisedCode([] { CAttribute(CVector3()).AsFloat(); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([] { CAttribute(u"1 2").AsVector2(); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([] { CAttribute(CVector2()).AsVector3(); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([] { CAttribute(CColor()).AsSharedVector3(); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([] { CAttribute(true).AsDataList(); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([] { CAttribute().ToString(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([] { CAttribute(CVector3()).AsFloat(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([] { CAttribute(u"1 2").AsVector2(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([] { CAttribute(CVector2()).AsVector3(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([] { CAttribute(CColor()).AsSharedVector3(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([] { CAttribute(true).AsDataList(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([] { CAttribute().ToString(); }), kErrorGeneric);
 }
 
 TEST(AttributeConvert, RotationsReadAsVectorsInDegrees)
@@ -141,7 +141,7 @@ TEST(AttributeConvert, ConvertToStoresIntoTheTarget)
     CAttribute kept(u"kept");
     CAttribute(int32_t{1}).ConvertTo(0, kept);
     CAttribute(int32_t{1}).ConvertTo(19, kept);
-    EXPECT_EQ(RaisedCode([&] { CAttribute(u"1").ConvertTo(EBOOLEAN, kept); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { CAttribute(u"1").ConvertTo(EBOOLEAN, kept); }), kErrorGeneric);
     EXPECT_EQ(kept.RefString(), CString(u"kept"));
 
     CAttribute converted;

@@ -49,16 +49,16 @@ TEST(Attribute, TypedAccessOfAnotherKindRaisesAndChangesNothing)
     for (CAttribute& attribute : all) {
         for (int32_t tag = 1; tag <= 18; ++tag) {
             uint32_t expected = attribute.GetType() == tag ? 0 : kErrorGeneric;
-            EXPECT_EQ(RaisedCode([&] { access[tag - 1](attribute); }), expected)
+            EXPECT_EQ(ThrownCode([&] { access[tag - 1](attribute); }), expected)
                 << CString(attribute.GetTypeName()).ToUtf8() << " read as " << tag;
         }
     }
     CAttribute integer(int32_t{42});
-    EXPECT_EQ(RaisedCode([&] { integer.GetFloat(); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([&] { integer.ToGuid(); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([&] { integer.GetAttributeList(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { integer.GetFloat(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { integer.ToGuid(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { integer.GetAttributeList(); }), kErrorGeneric);
     CString untouched(u"keep");
-    EXPECT_EQ(RaisedCode([&] { integer.GetStringInto(untouched); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { integer.GetStringInto(untouched); }), kErrorGeneric);
     EXPECT_EQ(untouched, CString(u"keep"));
     EXPECT_EQ(integer.GetLong(), 42);
 }
@@ -181,7 +181,7 @@ TEST(Attribute, ListCopiesKeepSharedElementsShared)
     copy.Unshare();  // does not reach into the elements
     EXPECT_EQ(copy.RefAttributeList()[0].RefSharedVector3().Get(), block.Get());
     EXPECT_EQ(block.GetShareCount(), 4);  // the handle, the local list, outer and copy
-    EXPECT_EQ(RaisedCode([&] { list.GetAt(2); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { list.GetAt(2); }), kErrorGeneric);
 }
 
 // A value that lives inside the attribute it is assigned to must survive.
@@ -225,9 +225,9 @@ TEST(Attribute, AnEmptySharedHandleHasNoValueToRead)
     CAttribute empty{CSharedColor()};
     empty.Unshare();
     EXPECT_TRUE(empty.RefSharedColor().IsEmpty());
-    EXPECT_EQ(RaisedCode([&] { empty.ToString(); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([&] { empty.AsColor(); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([&] { empty.AsLong(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { empty.ToString(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { empty.AsColor(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { empty.AsLong(); }), kErrorGeneric);
 }
 
 TEST(AttributeReaders, TakeOnlyAcceptedKindsAndLeaveTheOutputOtherwise)
@@ -264,7 +264,7 @@ TEST(AttributeReaders, TakeOnlyAcceptedKindsAndLeaveTheOutputOtherwise)
     CRotation r;
     ExtractAttributeValue(stored, r);
     EXPECT_TRUE(r.IsEqual(CRotation(0, 90, 0)));
-    EXPECT_EQ(RaisedCode([&] { ExtractAttributeValue(stored, f); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { ExtractAttributeValue(stored, f); }), kErrorGeneric);
 }
 
 }  // namespace

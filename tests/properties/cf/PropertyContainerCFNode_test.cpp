@@ -129,7 +129,7 @@ TEST(PropertyContainerCFNode, IdentifiersWithoutACounterpart)
     scripted.SetLong(300, 1);
     scripted.SetLong(kPropertyWidth, 800);  // newest first: written before 300 fails
     CCFNode out(kCFNodeComponent);
-    EXPECT_EQ(RaisedCode([&] { PropertyContainerToCFNode(scripted, out, nullptr, true); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { PropertyContainerToCFNode(scripted, out, nullptr, true); }), kErrorGeneric);
     EXPECT_EQ(out.GetPropertyCount(), 1);
 }
 

@@ -101,9 +101,9 @@ TEST_F(ActionParameterTest, FailsForATargetWithoutMementoOrAReferenceWithoutText
 {
     CTestCommandTarget bare;
     m_Resolver.m_ByPath[CString(u"bare")] = &bare;
-    EXPECT_EQ(RaisedCode([&] { ValueOf(CAttribute(u"bare"), u"Position"); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([&] { ValueOf(CAttribute(), u"Position"); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([&] { ValueOf(CAttribute(7), u"Position"); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { ValueOf(CAttribute(u"bare"), u"Position"); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { ValueOf(CAttribute(), u"Position"); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { ValueOf(CAttribute(7), u"Position"); }), kErrorGeneric);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(PropertyIdentifierTest, AppliesWithoutGroupsOrWithEmptyGroupsAndIgnoresAM
     CPropertyIdentifier lost(&m_Resolver, CAttribute(1), CAttribute(u"nobody"));
     EXPECT_FALSE(lost.Apply(0));
     CPropertyIdentifier unaimed(&m_Resolver, CAttribute(1), CAttribute());
-    EXPECT_EQ(RaisedCode([&] { unaimed.Apply(0); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { unaimed.Apply(0); }), kErrorGeneric);
 }
 
 TEST_F(PropertyIdentifierTest, TheTargetGetsArgumentsThatShareNothingWithTheCommand)
@@ -112,7 +112,7 @@ TEST(PropertyIdentifier, KeyAndTargetReference)
     CAttributeList shortKey;
     shortKey.Add(CAttribute(1));
     EXPECT_THROW(CPropertyIdentifier(nullptr, shortKey, CAttribute()), std::out_of_range);
-    EXPECT_EQ(RaisedCode([] { CPropertyIdentifier(nullptr, Key(CAttribute(1), CAttribute(2)), CAttribute()); }),
+    EXPECT_EQ(ThrownCode([] { CPropertyIdentifier(nullptr, Key(CAttribute(1), CAttribute(2)), CAttribute()); }),
               kErrorGeneric);
 
     // Only a GUID or a text is a target reference.

@@ -30,7 +30,7 @@ TEST(DynamicParamHolder, NamesAreUniqueAndKeepTheirFirstPosition)
     EXPECT_EQ(index, 1);
     EXPECT_EQ(holder.FindByName(CString(u"Size")), nullptr);  // exact names only
     for (int32_t bad : {-1, 2, INT32_MAX})
-        EXPECT_EQ(RaisedCode([&] { holder.GetAt(bad); }), kErrorGeneric) << bad;
+        EXPECT_EQ(ThrownCode([&] { holder.GetAt(bad); }), kErrorGeneric) << bad;
 
     holder.Clear();
     EXPECT_EQ(holder.GetCount(), 0);
@@ -59,7 +59,7 @@ TEST(DynamicParamHolder, CopiesShareNoValues)
 TEST(BVSParam, TypeSubtypeAndValueRules)
 {
     CBVSParam param;
-    EXPECT_EQ(RaisedCode([&] { param.SetType(EVECTOR3); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { param.SetType(EVECTOR3); }), kErrorGeneric);
     EXPECT_EQ(param.GetType(), EVECTOR3);  // stored before it is refused
     param.SetType(EFLOAT);
     param.SetSubtype(5);

@@ -152,7 +152,7 @@ TEST(Memento, AddChildIgnoresItselfDuplicatesEmptyHandlesAndCycles)
     EXPECT_EQ(c->GetChildCount(), 0);
     EXPECT_EQ(a->GetFloat(kPropertyFov), 60.0f);
     EXPECT_EQ(b.GetShareCount(), 2);  // a's array holds one reference
-    EXPECT_EQ(RaisedCode([&] { a->GetChild(1); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { a->GetChild(1); }), kErrorGeneric);
 }
 
 TEST(Memento, ResetKeepsTheRecordOfAMementoWithoutChildren)
@@ -227,6 +227,28 @@ TEST(Memento, ClonesCopyRecordsAndParametersButNotChildrenOrListeners)
         clone->SetFloat(kPropertyFov, 1.0f);
     }
     EXPECT_TRUE(log.ids.empty());
+}
+
+TEST(Memento, AssignReplacesTypeCodeValuesAndParametersInPlace)
+{
+    CMementoPtr source = CMemento::Create(kTypeCamera);
+    source->SetColorProperty(kPropertyFogColor, CSharedColor::Make(1.0f, 0.0f, 0.0f, 1.0f));
+    source->GetDynamicParams().Add(Param(u"p", 3));
+    CMementoPtr base = CMemento::Create(kTypeGroup);
+    CMementoPtr target = CMemento::Create(kTypeGroup);
+    target->AddChild(base);
+    target->SetLong(kPropertyAssetPriority, 4);
+    CMementoPtr sharer = target;
+
+    target->Assign(*source);
+    EXPECT_EQ(sharer->GetTypeCode(), kTypeCamera);
+    EXPECT_EQ(StoredIds(*sharer), std::vector<int32_t>{kPropertyFogColor});
+    EXPECT_FALSE(sharer->GetSharedColor(kPropertyFogColor).SharesWith(source->GetSharedColor(kPropertyFogColor)));
+    EXPECT_EQ(sharer->GetDynamicParams().GetCount(), 1);
+    EXPECT_EQ(sharer->GetChildCount(), 1);
+
+    target->Assign(*target);
+    EXPECT_EQ(StoredIds(*target), std::vector<int32_t>{kPropertyFogColor});
 }
 
 TEST(Memento, IdAndNames)

@@ -123,9 +123,9 @@ TEST(PropertyContainer, TypedGettersHandOutFixedDefaultsForAbsentProperties)
     EXPECT_EQ(container.GetAttributeList(1).GetCount(), 0);
 
     container.SetLong(1, 3);
-    EXPECT_EQ(RaisedCode([&] { container.GetFloat(1); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { container.GetFloat(1); }), kErrorGeneric);
     float f = 9.0f;
-    EXPECT_EQ(RaisedCode([&] { container.QueryFloat(1, f); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { container.QueryFloat(1, f); }), kErrorGeneric);
     int32_t n = 0;
     EXPECT_TRUE(container.QueryLong(1, n));
     EXPECT_EQ(n, 3);
@@ -159,7 +159,7 @@ TEST(PropertyContainer, ReadsGoThroughTheVirtualLookup)
 {
     CDefaultingContainer container;
     EXPECT_EQ(container.GetFloat(100), 0.75f);
-    EXPECT_EQ(RaisedCode([&] { container.GetFloat(101); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { container.GetFloat(101); }), kErrorGeneric);
     CAttribute out;
     EXPECT_TRUE(GetPropertyAttribute(container, 100, out));
     EXPECT_EQ(out.GetFloat(), 0.75f);

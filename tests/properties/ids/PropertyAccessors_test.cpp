@@ -65,10 +65,10 @@ TEST(PropertyAccessors, EachAccessorPairReadsAndWritesItsOwnIdentifier)
 TEST(PropertyAccessors, ANullViewRaisesFromEveryAccessor)
 {
     CPropertyAccessors view;
-    EXPECT_EQ(RaisedCode([&] { view.GetPropertyWidth(); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([&] { view.SetPropertyFSAAMode(1); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([&] { view.GetPropertyOpacity(); }), kErrorGeneric);
-    EXPECT_EQ(RaisedCode([&] { view.SetPropertyPosition(CSharedVector3()); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { view.GetPropertyWidth(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { view.SetPropertyFSAAMode(1); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { view.GetPropertyOpacity(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { view.SetPropertyPosition(CSharedVector3()); }), kErrorGeneric);
 }
 
 TEST(PropertyAccessors, AbsentPropertiesReadAsTheEmptyValueOfTheirKind)
@@ -95,7 +95,7 @@ TEST(PropertyAccessors, QualifiedNamesReachTheirOwnIdentifier)
     EXPECT_TRUE(view.GetPropertyName().IsEmpty());
 
     container.SetFloat(14, 1.0f);
-    EXPECT_EQ(RaisedCode([&] { view.GetPropertyWidth(); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { view.GetPropertyWidth(); }), kErrorGeneric);
 }
 
 TEST(PropertyAccessors, SharedGettersHandOutTheLiveValueWithoutNotifying)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/RecordingLog.h"
 #include "foundation/errors/Log.h"
 #include "zmfile/BehaviorTestSupport.h"
 #include "zmfile/cf/CanonicalException.h"
@@ -239,38 +240,12 @@ TEST(BehaviorXmlReader, TextBeyondLatin1SurvivesAndTheDeclaredEncodingIsIgnored)
     EXPECT_EQ(node.m_ScriptText.ToText(), u"// \u00E9\u4E2D");
 }
 
-// Keeps every log entry as text, category and level.
-struct LogEntry {
-    std::u16string text;
-    uint32_t category;
-    int32_t level;
-};
-std::vector<LogEntry> g_Log;
-
-class CRecordingLog : public ILogComponent {
-public:
-    int32_t Log(const CLogRecord& r) override
-    {
-        g_Log.push_back({r.FormatText(), r.category, r.level});
-        return 0;
-    }
-    void WriteText(int32_t, const char16_t*) override {}
-    void Close() override {}
-};
-
 class BehaviorXmlFallback : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        g_Log.clear();
-        SetLogComponentFactory([]() -> std::unique_ptr<ILogComponent> { return std::make_unique<CRecordingLog>(); });
-        CreateLogInterface();
-    }
-    void TearDown() override
-    {
-        ReleaseLogInterface();
-        SetLogComponentFactory(nullptr);
-    }
+    const std::vector<CLoggedEntry>& Logged() const { return m_Log.GetEntries(); }
+
+private:
+    CScopedRecordingLog m_Log;
 };
 
 constexpr const char* kFallbackStart =
@@ -289,10 +264,10 @@ TEST_F(BehaviorXmlFallback, DamagedDocumentBecomesACommentThatCannotEnd)
     EXPECT_EQ(Utf8(node.m_ScriptType), "JavaScript");
     EXPECT_EQ(Utf8(node.m_BehaviorName), "kept");
     EXPECT_EQ(node.GetVersion(), 5);
-    ASSERT_EQ(g_Log.size(), 1u);
-    EXPECT_EQ(g_Log[0].text, u"\"Parse error at line 3:\n no element found \n\"");
-    EXPECT_EQ(g_Log[0].category, LOG_SCRIPT_BUFFERS);
-    EXPECT_EQ(g_Log[0].level, 1);
+    ASSERT_EQ(Logged().size(), 1u);
+    EXPECT_EQ(Logged()[0].text, u"\"Parse error at line 3:\n no element found \n\"");
+    EXPECT_EQ(Logged()[0].category, LOG_SCRIPT_BUFFERS);
+    EXPECT_EQ(Logged()[0].level, 1);
 }
 
 TEST_F(BehaviorXmlFallback, EntityExpansionAttackEndsAsDamaged)
@@ -322,7 +297,7 @@ TEST_F(BehaviorXmlFallback, ShowsTheFirst1023CharactersNarrowed)
 
     const CCFScriptBufferNode empty = Parse(u"");
     EXPECT_EQ(Utf8(empty.m_ScriptText), std::string(kFallbackStart) + "\r\n*/");
-    EXPECT_EQ(g_Log.size(), 2u);
+    EXPECT_EQ(Logged().size(), 2u);
 }
 
 }  // namespace

@@ -103,6 +103,36 @@ TEST(BehaviorXmlWriter, OptionalAttributesAppearOnlyWhenTheyCarrySomething)
     }
 }
 
+TEST(BehaviorXmlWriter, RangeBoundsReadBackAsWritten)
+{
+    // "%f" where its six decimals hold the bound; nine significant digits
+    // where they do not, so that a small bound is not lost on the next save.
+    const struct {
+        float bound;
+        const char16_t* text;
+    } cases[] = {
+        {-2.5f, u"-2.500000"},        {100.0f, u"100.000000"},
+        {0.25f, u"0.250000"},         {-0.0000001f, u"-1.00000001e-07"},
+        {0.1f, u"0.100000"},          {1.0e20f, u"100000002004087734272.000000"},
+        {0.1234567f, u"0.123456702"},
+    };
+    for (const auto& c : cases) {
+        CCFScriptBufferNode node;
+        node.AllocParams(1);
+        CCFParamRecord& p = *node.GetParam(0);
+        p = MakeParam(u"p", CCFValue::NewFloat(1.0f));
+        p.m_Min = c.bound;
+        p.m_Max = c.bound;
+        const std::u16string written = ScriptBufferWriter::Write(node);
+        EXPECT_NE(written.find(u"MIN=\"" + std::u16string(c.text) + u"\" MAX=\"" + c.text + u"\""),
+                  std::u16string::npos)
+            << Utf8(CCFWideString(c.text));
+        const CCFScriptBufferNode back = ReadBack(written);
+        EXPECT_EQ(back.GetParam(0)->m_Min, c.bound) << Utf8(CCFWideString(c.text));
+        EXPECT_EQ(back.GetParam(0)->m_Max, c.bound) << Utf8(CCFWideString(c.text));
+    }
+}
+
 TEST(BehaviorXmlWriter, EveryTextRoundTripsUnchanged)
 {
     CCFScriptBufferNode node;

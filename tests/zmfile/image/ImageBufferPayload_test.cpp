@@ -210,79 +210,80 @@ TEST(ImageBufferPayload, BadPayloadsFailWithTheSystemError)
         std::string outcome;
     };
     std::vector<Case> cases;
-    auto add = [&](std::string name, CZmFileBuilder f, std::string outcome = "0x80004005") {
+    const std::string beyond = "0x80004005: a count or size beyond the payload";
+    auto add = [&](std::string name, CZmFileBuilder f, std::string outcome) {
         cases.push_back({std::move(name), std::move(f), std::move(outcome)});
     };
     {
         CZmFileBuilder f = ExactPayload();
         PixelRecord(f, kTwoPixels, 8).Record(8101, 8).I32(2).I32(1);
-        add("pixels before the shape", f);
+        add("pixels before the shape", f, "0x80004005: pixels before a positive width and height");
     }
     {
         CZmFileBuilder f = ExactPayload();
         PixelRecord(f.Record(8101, 8).I32(2).I32(1), kTwoPixels, 12);
-        add("raw size is not width x height x 4", f);
+        add("raw size is not width x height x 4", f, "0x80004005: a raw size other than width x height x 4");
     }
     {
         // 1 GiB of pixels: beyond the cap, refused before anything is made.
         CZmFileBuilder f = ExactPayload();
         PixelRecord(f.Record(8101, 8).I32(16384).I32(16384), kTwoPixels, 1u << 30);
-        add("shape beyond the image cap", f);
+        add("shape beyond the image cap", f, "0x80004005: an image shape beyond the image cap");
     }
     {
         CZmFileBuilder f = ExactPayload();
         f.Record(8101, 8).I32(2).I32(1).Record(8102, packedSize + 8).U32(8).U32(0x7FFFFFF0).Bytes(packed);
-        add("compressed size beyond the payload", f);
+        add("compressed size beyond the payload", f, beyond);
     }
     {
         CZmFileBuilder f = ExactPayload();
         f.Record(8101, 8).I32(2).I32(1).Record(8102, 12).U32(8).U32(4).U32(0xDEADBEEF);
-        add("pixels that do not uncompress", f);
+        add("pixels that do not uncompress", f, "0x80004005: pixels that do not uncompress");
     }
     {
         CZmFileBuilder f = ExactPayload();
         f.Record(9999, 0x7FFFFFF0).Fill(4);
-        add("record beyond the payload", f);
+        add("record beyond the payload", f, beyond);
     }
     {
         CZmFileBuilder f;
         f.BufferHeader(16, 2).Record(8100, 4).U32(1);
-        add("no form record", f);
+        add("no form record", f, "0x80004005: an image payload without its form record");
     }
     {
         CZmFileBuilder f;
         f.BufferHeader(16, 2).Record(8002, 4).U32(3);
-        add("unknown form", f);
+        add("unknown form", f, "0x80004005: an unknown image form");
     }
     {
         CZmFileBuilder f;
         f.BufferHeader(16, 2).Record(8002, 4).U32(2).Record(8201, 64).Fill(64);
-        add("encoded form without 8200", f);
+        add("encoded form without 8200", f, "0x80004005: an encoded image without its 8200 record");
     }
     {
         CZmFileBuilder f;
         f.BufferHeader(16, 2).Record(8002, 4).U32(2).Record(8200, 4).U32(0).Record(8202, 64).Fill(64);
-        add("encoded form without 8201", f);
+        add("encoded form without 8201", f, "0x80004005: an encoded image without its block record");
     }
     {
         CZmFileBuilder f;
         f.BufferHeader(16, 2).Record(8002, 4).U32(2).Record(8200, 4).U32(0).Record(8201, 63).Fill(63);
-        add("block shorter than its header", f, "0x80043C31");
+        add("block shorter than its header", f, "0x80043C31: an encoded block shorter than its header");
     }
     {
         CZmFileBuilder f;
         f.BufferHeader(16, 2).Record(8002, 4).U32(2).Record(8200, 4).U32(0).Record(8201, 0xFFFFFFF0).Fill(64);
-        add("block beyond the payload", f);
+        add("block beyond the payload", f, beyond);
     }
     {
         CZmFileBuilder f;
         f.BufferHeader(16, 1, 2).U16(0).I32(2).I32(1).U32(8).U32(packedSize).Bytes(packed);
-        add("older pixels without their header flag", f);
+        add("older pixels without their header flag", f, "0x80004005: older pixels without their header flag");
     }
     {
         CZmFileBuilder f;
         f.BufferHeader(16, 1, 3).U16(0).I32(-2).I32(-1).U32(8).U32(packedSize).Bytes(packed);
-        add("older pixels of a negative shape", f);
+        add("older pixels of a negative shape", f, "0x80004005: an image shape beyond the image cap");
     }
     for (const Case& c : cases) {
         CAllocationWatch watch;
@@ -310,9 +311,40 @@ TEST(ImageBufferPayload, CutPayloadsFailWithoutReadingPastTheirEnd)
             if (wholes.count(cut))
                 EXPECT_EQ(outcome, "ok");
             else
-                EXPECT_TRUE(outcome == "io" || outcome == "0x80004005") << outcome;
+                EXPECT_TRUE(outcome == "io" || outcome.starts_with("0x80004005")) << outcome;
             EXPECT_LE(read.result.consumed, cut);
         }
+    }
+}
+
+TEST(ImageBufferPayload, DataCutShortInsideARecordIsThePayloadsFailure)
+{
+    // A file that ends inside the pixels or inside a record passed over: the
+    // system's error, as for any record that holds less than it states.
+    const Bytes exact = Write(*MakeNode(4, 1, 0));
+    CZmFileBuilder other = ExactPayload();
+    other.Record(8101, 8).I32(2).I32(1);
+    PixelRecord(other, kTwoPixels, 8).Open(8300).Fill(12).Close();
+    const Bytes packed = Deflated(kTwoPixels);
+    CZmFileBuilder older;
+    older.BufferHeader(16, 1, 3).U16(0).I32(2).I32(1).U32(8).U32(static_cast<uint32_t>(packed.size())).Bytes(packed);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        size_t tail;  // bytes after the record whose data is cut
+    } cases[] = {
+        // 8103, 8104 and 8105 follow the pixels.
+        {"exact pixels", exact, 30},
+        {"record of no meaning", other.Data(), 0},
+        {"older pixels", older.Data(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t cut = c.bytes.size() - c.tail - 2;
+        CReadResult result =
+            ReadCutPayload(c.bytes, cut, [](CRecordInput& in, int32_t length) { ImageBufferParser(in, length); });
+        EXPECT_EQ(result.outcome, "0x80004005: a record's data cut short");
+        EXPECT_LE(result.consumed, cut);
     }
 }
 

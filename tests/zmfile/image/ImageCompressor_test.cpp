@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "foundation/ThrownCode.h"
 #include "foundation/errors/IOException.h"
 #include "zmfile/ImageTestSupport.h"
 #include "zmfile/image/ImageBlockHeader.h"
@@ -35,17 +36,6 @@ void ExpectClose(const std::vector<uint8_t>& decoded, const std::vector<uint8_t>
     }
     EXPECT_LE(worst, 24);
     EXPECT_LE(total / static_cast<double>(decoded.size()), 3.0);
-}
-
-template <class Body>
-uint32_t CodeOf(Body&& body)
-{
-    try {
-        body();
-    } catch (const CZVExceptionClass& e) {
-        return e.GetCode();
-    }
-    return 0;
 }
 
 // The pixel-format record words of a block (format code .. the four further fields).
@@ -145,7 +135,7 @@ TEST(ImageCompressor, QualityTruncatesAndMustLieWithinAHundred)
     EXPECT_NO_THROW(Compress(*image, 1, 100.9f));
     EXPECT_NO_THROW(Compress(*image, 1, 0.0f));
     for (float quality : {101.0f, -1.0f, 1e20f})
-        EXPECT_EQ(CodeOf([&] { Compress(*image, 1, quality); }), kErrorJpegCodec) << quality;
+        EXPECT_EQ(ThrownCode([&] { Compress(*image, 1, quality); }), kErrorJpegCodec) << quality;
     // PNG ignores the quality.
     EXPECT_NO_THROW(Compress(*image, 0, 101.0f));
 }
@@ -153,11 +143,11 @@ TEST(ImageCompressor, QualityTruncatesAndMustLieWithinAHundred)
 TEST(ImageCompressor, CompressRefusesUnknownTypesAndNodesWithoutPixels)
 {
     auto image = MakeImage(4, 4, 3);
-    EXPECT_EQ(CodeOf([&] { Compress(*image, 2, 50.0f); }), kErrorUnknownCodec);
+    EXPECT_EQ(ThrownCode([&] { Compress(*image, 2, 50.0f); }), kErrorUnknownCodec);
     CCFImageBufferNode empty;
     empty.SetDimensions(4, 4);
-    EXPECT_EQ(CodeOf([&] { Compress(empty, 0, 50.0f); }), kErrorGeneric);
-    EXPECT_EQ(CodeOf([&] { Compress(empty, 1, 50.0f); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { Compress(empty, 0, 50.0f); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { Compress(empty, 1, 50.0f); }), kErrorGeneric);
 }
 
 TEST(ImageCompressor, BadHeadersFailBeforeAnythingIsDecoded)
@@ -185,7 +175,7 @@ TEST(ImageCompressor, BadHeadersFailBeforeAnythingIsDecoded)
         CCFImageBufferNode node;
         node.SetCompressionType(77);
         BytesReader reader(block);
-        EXPECT_EQ(CodeOf([&] { ImageCompressor().DecompressCFImage(reader.in, node); }), c.code)
+        EXPECT_EQ(ThrownCode([&] { ImageCompressor().DecompressCFImage(reader.in, node); }), c.code)
             << "word " << c.word << " = " << c.value;
         EXPECT_EQ(node.GetPixelFormat(), 0);
     }
@@ -194,7 +184,7 @@ TEST(ImageCompressor, BadHeadersFailBeforeAnythingIsDecoded)
     SetWord(wrongTag, 1, 0);
     BytesReader reader(wrongTag);
     ImagePixelFormat format;
-    EXPECT_EQ(CodeOf([&] { ImageCompressor().ReadFormat(reader.in, format); }), kErrorImageBlockTag);
+    EXPECT_EQ(ThrownCode([&] { ImageCompressor().ReadFormat(reader.in, format); }), kErrorImageBlockTag);
 }
 
 TEST(ImageCompressor, JpegBlocksCheckTheirRecordAndStreams)
@@ -220,7 +210,7 @@ TEST(ImageCompressor, JpegBlocksCheckTheirRecordAndStreams)
         SetWord(block, c.word, c.value);
         if (c.value == 100000)
             SetWord(block, 5, 100000);
-        EXPECT_EQ(CodeOf([&] { Decompress(block); }), c.code) << "word " << c.word << " = " << c.value;
+        EXPECT_EQ(ThrownCode([&] { Decompress(block); }), c.code) << "word " << c.word << " = " << c.value;
     }
 }
 
@@ -239,7 +229,7 @@ TEST(ImageCompressor, TruncatedBlocksFailAndNeverReadPastTheirBytes)
                 continue;
             SetWord(cut, 0, static_cast<uint32_t>(keep));
             if (type == 0) {
-                EXPECT_EQ(CodeOf([&] { Decompress(cut); }), kErrorPngCodec);
+                EXPECT_EQ(ThrownCode([&] { Decompress(cut); }), kErrorPngCodec);
             } else {
                 // A cut JPEG is closed with an end-of-image marker: it either
                 // decodes (missing rows flat) or fails, without over-reading.
@@ -279,7 +269,7 @@ TEST(ImageCompressor, BlocksOfCompleteFilesDecodeToRgba)
         // The file's own shape must be the block's.
         ImagePixelFormat other = format;
         other.height = 8;
-        EXPECT_EQ(CodeOf([&] { Decompress(MakeBlock(codec, other, file)); }),
+        EXPECT_EQ(ThrownCode([&] { Decompress(MakeBlock(codec, other, file)); }),
                   codec == 3 ? kErrorPngCodec : kErrorJpegCodec);
     }
 }
@@ -296,7 +286,7 @@ TEST(EncodedImageBlock, ReadGivesTheBlockBytesAndChecksTheLength)
     }
     {
         BytesReader reader(block);
-        EXPECT_EQ(CodeOf([&] { ReadEncodedImageBlock(reader.in, 63); }), kErrorImageBlockTag);
+        EXPECT_EQ(ThrownCode([&] { ReadEncodedImageBlock(reader.in, 63); }), kErrorImageBlockTag);
     }
     {
         BytesReader reader(block);

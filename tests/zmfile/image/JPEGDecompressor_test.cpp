@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/ThrownCode.h"
 #include "zmfile/image/ImageErrors.h"
 #include "zmfile/image/JPEGDecompressor.h"
 #include "zmfile/image/JpegCodec.h"
@@ -46,12 +47,8 @@ TEST(JPEGDecompressor, CutFilesStopAtTheirEndAndGarbageFails)
     for (const std::vector<uint8_t>& bad :
          {std::vector<uint8_t>{}, std::vector<uint8_t>{0xFF, 0xD8},
           std::vector<uint8_t>(file.begin(), file.begin() + 30), std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a'}}) {
-        try {
-            JPEGDecompressor().Decompress(bad.data(), bad.size());
-            ADD_FAILURE() << bad.size() << " bytes decoded";
-        } catch (const CZVExceptionClass& e) {
-            EXPECT_EQ(e.GetCode(), kErrorJpegCodec);
-        }
+        EXPECT_EQ(ThrownCode([&] { JPEGDecompressor().Decompress(bad.data(), bad.size()); }), kErrorJpegCodec)
+            << bad.size() << " bytes";
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "foundation/ThrownCode.h"
 #include "zmfile/image/ImageErrors.h"
 #include "zmfile/image/PNGDecompressor.h"
 
@@ -87,12 +88,7 @@ TEST(PNGDecompressor, DamagedOrOversizedFilesFailWithThePngCode)
 {
     const std::vector<uint8_t> file = WritePng({4, 4, 8, PNG_COLOR_TYPE_GRAY, false, {}, {}, std::vector<uint8_t>(16)});
     auto codeOf = [](const std::vector<uint8_t>& bytes) {
-        try {
-            PNGDecompressor().Decompress(bytes.data(), bytes.size());
-        } catch (const CZVExceptionClass& e) {
-            return e.GetCode();
-        }
-        return 0u;
+        return ThrownCode([&] { PNGDecompressor().Decompress(bytes.data(), bytes.size()); });
     };
     EXPECT_EQ(codeOf(std::vector<uint8_t>(file.begin(), file.begin() + 40)), kErrorPngCodec);
     EXPECT_EQ(codeOf(std::vector<uint8_t>(file.begin(), file.end() - 20)), kErrorPngCodec);

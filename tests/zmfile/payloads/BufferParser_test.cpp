@@ -72,7 +72,8 @@ TEST(BufferParser, HeaderVariantsFromFiles)
              f.Open(2000).Units(u"ZE").U8(1).Close().Long(2001, 2).Long(2002, 1).Long(2003, 3);
          }),
          "ok", 3, 41},
-        {"only kind and revision", build([](CZmFileBuilder& f) { f.Long(2002, 4).Long(2003, 2); }), "0x80004005", 0, 0},
+        {"only kind and revision", build([](CZmFileBuilder& f) { f.Long(2002, 4).Long(2003, 2); }),
+         "0x80004005: a buffer header with too few records before 2003", 0, 0},
         {"ends before 2003", build([](CZmFileBuilder& f) { f.Text(2000, u"ZEVRO").Long(2001, 2).Long(2002, 4); }), "io",
          0, 0},
     };

@@ -12,6 +12,7 @@
 #include "zmfile/ZmFileBuilder.h"
 #include "zmfile/payloads/AnimBufferPayload.h"
 #include "zmfile/payloads/ModelBufferPayload.h"
+#include "zmfile/payloads/PayloadRecords.h"
 #include "zmfile/payloads/ScriptBufferWholePayload.h"
 #include "zmfile/payloads/SoundBufferPayload.h"
 #include "zmfile/payloads/TextFontBufferPayload.h"
@@ -225,7 +226,60 @@ TEST(BufferPayloads, CutPayloadsFailWithoutReadingPastTheirEnd)
             Bytes part(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
             CReadResult result =
                 ReadPayload(part, [&](CRecordInput& in, int32_t length) { c.readsBackEqual(in, length); });
-            EXPECT_TRUE(result.outcome == "io" || result.outcome == "0x80004005") << result.outcome;
+            EXPECT_TRUE(result.outcome == "io" || result.outcome.starts_with("0x80004005")) << result.outcome;
+            EXPECT_LE(result.consumed, cut);
+        }
+    }
+}
+
+TEST(BufferPayloads, DataCutShortInsideARecordIsThePayloadsFailure)
+{
+    // A file that ends inside a record's data: the readers whose records say
+    // how much data follows fail with the system's error, not the stream's.
+    const Bytes packedSamples = [] {
+        CZmFileBuilder f;
+        const Bytes samples(400, 3);
+        Bytes packed;
+        EXPECT_TRUE(DeflateBlock(samples.data(), static_cast<uint32_t>(samples.size()), packed));
+        f.BufferHeader(32, 1)
+            .Long(8000, 1)
+            .Long(14100, 0)
+            .Long(14102, 1)
+            .Long(14103, 8000)
+            .Long(14104, 8)
+            .Long(14105, 0);
+        f.Open(14101).U32(400).U32(static_cast<uint32_t>(packed.size())).Bytes(packed).Close();
+        return f.Data();
+    }();
+    CZmFileBuilder text;
+    text.BufferHeader(8, 1).Open(7000).Fill(20).Close();
+    CZmFileBuilder fontWithOther;
+    fontWithOther.Bytes(Written([](CDataOutputStream& out) { FontBufferWriter(*MakeFont(), out); }));
+    fontWithOther.Open(16009).Fill(20).Close();
+    struct Case {
+        std::string name;
+        Bytes bytes;
+        size_t tail;  // bytes after the record whose data is cut
+        std::function<void(CRecordInput&, int32_t)> read;
+    };
+    auto sound = [](CRecordInput& in, int32_t length) { SoundBufferParser(in, length); };
+    auto font = [](CRecordInput& in, int32_t length) { FontBufferParser(in, length); };
+    const Case cases[] = {
+        {"sound file compressed", Written([](CDataOutputStream& out) { SoundBufferWriter(*MakeSound(true), out); }), 0,
+         sound},
+        {"sound samples", packedSamples, 0, sound},
+        {"text record", text.Data(), 0, [](CRecordInput& in, int32_t length) { TextBufferParser(in, length); }},
+        {"font file", Written([](CDataOutputStream& out) { FontBufferWriter(*MakeFont(), out); }), 0, font},
+        {"font record of no meaning", fontWithOther.Data(), 0, font},
+        {"model block", Written([](CDataOutputStream& out) { ModelBufferWriter(*MakeMesh(), out); }), 12,
+         [](CRecordInput& in, int32_t) { ModelBufferParser(in); }},
+    };
+    for (const Case& c : cases) {
+        for (size_t missing : {size_t{1}, size_t{5}}) {
+            SCOPED_TRACE(c.name + ", " + std::to_string(missing) + " bytes missing");
+            const size_t cut = c.bytes.size() - c.tail - missing;
+            CReadResult result = ReadCutPayload(c.bytes, cut, c.read);
+            EXPECT_EQ(result.outcome, "0x80004005: a record's data cut short");
             EXPECT_LE(result.consumed, cut);
         }
     }

@@ -143,45 +143,64 @@ TEST(ModelBufferPayload, RefusedPayloads)
     struct Case {
         const char* name;
         Bytes bytes;
+        const char* reason;
     };
     const Bytes oneFace = Block({0, 1, 2}, 3, 0x111, 32);
     const Case cases[] = {
-        {"kind not 1", Start(0x20000001, 4).Record(10102, 4).I32(1).Record(3999, 0).Data()},
+        {"kind not 1", Start(0x20000001, 4).Record(10102, 4).I32(1).Record(3999, 0).Data(),
+         "a model payload of another kind"},
         {"first record not 10000",
          [] {
              CZmFileBuilder f;
              f.BufferHeader(1, 3, 3).Record(10200, 4).I32(3);
              return f.Data();
-         }()},
-        {"form word without a form", Start(0x2).Record(3999, 0).Data()},
-        {"unknown primitive record", Start(0x20000001).Record(10200, 0).Data()},
-        {"primitive without A", Start(0x20000001).Record(10100, 4).I32(1).Record(3999, 0).Data()},
-        {"unknown array record", arrays([](CZmFileBuilder& f) { f.Record(10205, 0); })},
+         }(),
+         "a model payload without its form record"},
+        {"form word without a form", Start(0x2).Record(3999, 0).Data(), "a model of an unknown form"},
+        {"unknown primitive record", Start(0x20000001).Record(10200, 0).Data(),
+         "an unknown record in a model primitive"},
+        {"primitive without A", Start(0x20000001).Record(10100, 4).I32(1).Record(3999, 0).Data(),
+         "a model primitive without its size"},
+        {"unknown array record", arrays([](CZmFileBuilder& f) { f.Record(10205, 0); }),
+         "an unknown record among a model's arrays"},
         {"block version not 1",
-         arrays([&](CZmFileBuilder& f) { AddBlockRecord(f, oneFace, 0x111, 2).Record(3999, 0); })},
-        {"block layout 0", arrays([&](CZmFileBuilder& f) { AddBlockRecord(f, oneFace, 0).Record(3999, 0); })},
+         arrays([&](CZmFileBuilder& f) { AddBlockRecord(f, oneFace, 0x111, 2).Record(3999, 0); }),
+         "a model block of an unknown form"},
+        {"block layout 0", arrays([&](CZmFileBuilder& f) { AddBlockRecord(f, oneFace, 0).Record(3999, 0); }),
+         "a model block without a vertex layout"},
         {"block that does not uncompress", arrays([](CZmFileBuilder& f) {
              f.Record(10204, 28).U32(28).U32(1).U32(0).U32(40).U32(0x111).Fill(8, 0x55).Record(3999, 0);
-         })},
+         }),
+         "a model block that does not uncompress"},
         {"block size beyond what its data can give",
-         arrays([&](CZmFileBuilder& f) { AddBlockRecord(f, oneFace, 0x111, 1, 0x7FFFFFF0).Record(3999, 0); })},
+         arrays([&](CZmFileBuilder& f) { AddBlockRecord(f, oneFace, 0x111, 1, 0x7FFFFFF0).Record(3999, 0); }),
+         "a model block that does not uncompress"},
         {"face index at the vertex count", arrays([](CZmFileBuilder& f) {
              AddBlockRecord(f, Block({0, 1, 3}, 3, 0x111, 32), 0x111).Record(3999, 0);
-         })},
+         }),
+         "a face index not below the vertex count"},
         {"uncompressed face beyond the vertices", arrays([](CZmFileBuilder& f) {
              f.Record(10201, 0).I32(1).I32(1).F32(0).F32(0).F32(0).Record(10202, 0).I32(3).U16(0).U16(0).U16(1).Record(
                  3999, 0);
-         })},
+         }),
+         "a face index not below the vertex count"},
         {"subset count beyond the payload",
-         arrays([](CZmFileBuilder& f) { f.Record(10203, 8).I32(0x10000000).I32(0).I32(1); })},
+         arrays([](CZmFileBuilder& f) { f.Record(10203, 8).I32(0x10000000).I32(0).I32(1); }),
+         "a count or size beyond the payload"},
         {"vertex count beyond the payload",
-         arrays([](CZmFileBuilder& f) { f.Record(10201, 0).I32(0x7FFFFFFF).I32(4); })},
-        {"index count beyond the payload", arrays([](CZmFileBuilder& f) { f.Record(10202, 0).I32(0x7FFFFFFF); })},
-        {"negative counts", arrays([](CZmFileBuilder& f) { f.Record(10203, 8).I32(-1); })},
+         arrays([](CZmFileBuilder& f) { f.Record(10201, 0).I32(0x7FFFFFFF).I32(4); }),
+         "a count or size beyond the payload"},
+        {"index count beyond the payload", arrays([](CZmFileBuilder& f) { f.Record(10202, 0).I32(0x7FFFFFFF); }),
+         "a count or size beyond the payload"},
+        {"negative counts", arrays([](CZmFileBuilder& f) { f.Record(10203, 8).I32(-1); }), "a negative subset count"},
+        {"negative vertex count", arrays([](CZmFileBuilder& f) { f.Record(10201, 0).I32(-1).I32(1); }),
+         "a negative vertex count"},
+        {"negative index count", arrays([](CZmFileBuilder& f) { f.Record(10202, 0).I32(-1); }),
+         "a negative index count"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReadModel(c.bytes).outcome, "0x80004005");
+        EXPECT_EQ(ReadModel(c.bytes).outcome, std::string("0x80004005: ") + c.reason);
     }
 }
 
@@ -199,7 +218,7 @@ TEST(ModelBufferPayload, WriterRefusesWhatWouldNotReadBack)
     wide.AllocTexCoords(70001);
     wide.AllocFaces(1);
     wide.SetFace(0, {{0, 1, 70000}, {0, 1, 70000}, {0, 1, 70000}});
-    EXPECT_EQ(write(wide).outcome, "0x80004005");
+    EXPECT_EQ(write(wide).outcome, "0x80004005: a face index beyond 16 bits or the positions");
 
     CCFModelBufferNode beyond;
     beyond.AllocPositions(2);
@@ -207,7 +226,7 @@ TEST(ModelBufferPayload, WriterRefusesWhatWouldNotReadBack)
     beyond.AllocTexCoords(2);
     beyond.AllocFaces(1);
     beyond.SetFace(0, {{0, 1, 2}, {0, 1, 2}, {0, 1, 2}});
-    EXPECT_EQ(write(beyond).outcome, "0x80004005");
+    EXPECT_EQ(write(beyond).outcome, "0x80004005: a face index beyond 16 bits or the positions");
 
     CCFModelBufferNode fewNormals;
     fewNormals.AllocPositions(3);
@@ -215,7 +234,7 @@ TEST(ModelBufferPayload, WriterRefusesWhatWouldNotReadBack)
     fewNormals.AllocTexCoords(3);
     EXPECT_EQ(write(fewNormals).outcome, "canonical");
 
-    EXPECT_EQ(write(CCFModelBufferNode()).outcome, "0x80004005");
+    EXPECT_EQ(write(CCFModelBufferNode()).outcome, "0x80004005: a model node of neither form");
 }
 
 TEST(ModelBufferPayload, PrimitiveWithArraysIsWrittenAsPrimitive)

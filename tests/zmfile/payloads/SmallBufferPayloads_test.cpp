@@ -16,6 +16,13 @@ namespace {
 
 using namespace payloadtest;
 
+// A payload a reader refuses, and why.
+struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* reason;
+};
+
 Bytes Packed(const Bytes& plain)
 {
     uint32_t size = ZCompressBound(static_cast<uint32_t>(plain.size()));
@@ -101,24 +108,31 @@ TEST(AnimBufferPayload, RefusedPayloads)
         fill(f);
         return f.Data();
     };
-    const std::pair<const char*, Bytes> cases[] = {
-        {"kind not 4", build([](CZmFileBuilder& f) { f.BufferHeader(1, 2).Record(3999, 0); })},
-        {"revision above 2", build([](CZmFileBuilder& f) { f.BufferHeader(4, 3).Record(3999, 0); })},
-        {"4199 without 3999", build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Record(4199, 0).Record(4103, 0); })},
-        {"unknown record", build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Record(4104, 0); })},
+    const Case cases[] = {
+        {"kind not 4", build([](CZmFileBuilder& f) { f.BufferHeader(1, 2).Record(3999, 0); }),
+         "an animation payload of another kind"},
+        {"revision above 2", build([](CZmFileBuilder& f) { f.BufferHeader(4, 3).Record(3999, 0); }),
+         "an animation payload of a newer revision"},
+        {"4199 without 3999", build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Record(4199, 0).Record(4103, 0); }),
+         "a key section's end without the payload's end"},
+        {"unknown record", build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Record(4104, 0); }),
+         "an unknown animation record"},
         {"unknown key record", build([](CZmFileBuilder& f) {
              f.BufferHeader(4, 2).Open(4102).I32(1).U16(5003).I32(8).I32(0).F32(0).Close();
-         })},
+         }),
+         "an unknown animation key record"},
         {"key count beyond the payload",
-         build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Open(4102).I32(1000).Close().Record(3999, 0); })},
+         build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Open(4102).I32(1000).Close().Record(3999, 0); }),
+         "a count or size beyond the payload"},
         {"negative key count",
-         build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Open(4102).I32(-1).Close().Record(3999, 0); })},
+         build([](CZmFileBuilder& f) { f.BufferHeader(4, 2).Open(4102).I32(-1).Close().Record(3999, 0); }),
+         "a negative key count"},
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::string outcome;
-        ReadAnim(bytes, &outcome);
-        EXPECT_EQ(outcome, "0x80004005");
+        ReadAnim(c.bytes, &outcome);
+        EXPECT_EQ(outcome, std::string("0x80004005: ") + c.reason);
     }
 }
 
@@ -174,33 +188,46 @@ TEST(SoundBufferPayload, RefusedPayloads)
         fill(f);
         return f.Data();
     };
-    const std::pair<const char*, Bytes> cases[] = {
-        {"kind not 32", build([](CZmFileBuilder& f) { f.BufferHeader(4, 1).Long(8000, 3); })},
-        {"revision 2", build([](CZmFileBuilder& f) { f.BufferHeader(32, 2).Long(8000, 3); })},
-        {"negative revision", build([](CZmFileBuilder& f) { f.BufferHeader(32, -1).Long(8000, 3); })},
-        {"first record not 8000", build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8001, 3); })},
-        {"storage format 2", build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8000, 2); })},
-        {"storage format 4", build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8000, 4); })},
+    const Case cases[] = {
+        {"kind not 32", build([](CZmFileBuilder& f) { f.BufferHeader(4, 1).Long(8000, 3); }),
+         "a sound payload of another kind"},
+        {"revision 2", build([](CZmFileBuilder& f) { f.BufferHeader(32, 2).Long(8000, 3); }),
+         "a sound payload of a newer revision"},
+        {"negative revision", build([](CZmFileBuilder& f) { f.BufferHeader(32, -1).Long(8000, 3); }),
+         "a sound payload of a newer revision"},
+        {"first record not 8000", build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8001, 3); }),
+         "a sound record missing or out of order"},
+        {"storage format 2", build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8000, 2); }),
+         "sound storage format 2, which is not read"},
+        {"storage format 4", build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8000, 4); }),
+         "an unknown sound storage format"},
         {"raw samples out of order", build([](CZmFileBuilder& f) {
              f.BufferHeader(32, 1).Long(8000, 1).Long(14100, 0).Long(14103, 1).Long(14102, 1);
-         })},
+         }),
+         "a sound record missing or out of order"},
         {"stored form without 14300",
-         build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8000, 3).Long(14301, 0); })},
-        {"stored form without its data", stored([](CZmFileBuilder& f) { f.Long(14303, 0); })},
-        {"stored size beyond the payload", stored([](CZmFileBuilder& f) { f.Open(14301).U32(1000).Fill(10).Close(); })},
+         build([](CZmFileBuilder& f) { f.BufferHeader(32, 1).Long(8000, 3).Long(14301, 0); }),
+         "a sound record missing or out of order"},
+        {"stored form without its data", stored([](CZmFileBuilder& f) { f.Long(14303, 0); }),
+         "a stored sound without its data record"},
+        {"stored size beyond the payload", stored([](CZmFileBuilder& f) { f.Open(14301).U32(1000).Fill(10).Close(); }),
+         "a count or size beyond the payload"},
         {"compressed size beyond the payload",
-         stored([&](CZmFileBuilder& f) { f.Open(14302).U32(100).U32(1000).Bytes(packed).Close(); })},
+         stored([&](CZmFileBuilder& f) { f.Open(14302).U32(100).U32(1000).Bytes(packed).Close(); }),
+         "a count or size beyond the payload"},
         {"data that does not uncompress",
-         stored([](CZmFileBuilder& f) { f.Open(14302).U32(100).U32(8).Fill(8, 0x55).Close(); })},
+         stored([](CZmFileBuilder& f) { f.Open(14302).U32(100).U32(8).Fill(8, 0x55).Close(); }),
+         "sound data that does not uncompress"},
         {"size its data could never give", stored([&](CZmFileBuilder& f) {
              f.Open(14302).U32(0x7FFFFFFF).U32(static_cast<uint32_t>(packed.size())).Bytes(packed).Close();
-         })},
+         }),
+         "sound data that does not uncompress"},
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::string outcome;
-        ReadSound(bytes, &outcome);
-        EXPECT_EQ(outcome, "0x80004005");
+        ReadSound(c.bytes, &outcome);
+        EXPECT_EQ(outcome, std::string("0x80004005: ") + c.reason);
     }
 }
 
@@ -239,27 +266,31 @@ TEST(FontBufferPayload, RefusedPayloads)
         fill(f);
         return f.Data();
     };
-    const std::pair<const char*, Bytes> cases[] = {
-        {"no size", font([&](CZmFileBuilder& f) { f.Open(16001).Bytes(packed).Close(); })},
-        {"size 0", font([&](CZmFileBuilder& f) { f.Long(16002, 0).Open(16001).Bytes(packed).Close(); })},
-        {"no data", font([](CZmFileBuilder& f) { f.Long(16002, 50); })},
+    const Case cases[] = {
+        {"no size", font([&](CZmFileBuilder& f) { f.Open(16001).Bytes(packed).Close(); }), "a font without its size"},
+        {"size 0", font([&](CZmFileBuilder& f) { f.Long(16002, 0).Open(16001).Bytes(packed).Close(); }),
+         "a font without its size"},
+        {"no data", font([](CZmFileBuilder& f) { f.Long(16002, 50); }), "a font without its data"},
         {"data that does not uncompress",
-         font([](CZmFileBuilder& f) { f.Long(16002, 50).Open(16001).Fill(9, 7).Close(); })},
+         font([](CZmFileBuilder& f) { f.Long(16002, 50).Open(16001).Fill(9, 7).Close(); }),
+         "font data that does not uncompress"},
         {"size its data could never give",
-         font([&](CZmFileBuilder& f) { f.Long(16002, 0x7FFFFFFF).Open(16001).Bytes(packed).Close(); })},
-        {"record beyond the payload", font([](CZmFileBuilder& f) { f.Record(16001, 1000).Fill(10); })},
+         font([&](CZmFileBuilder& f) { f.Long(16002, 0x7FFFFFFF).Open(16001).Bytes(packed).Close(); }),
+         "font data that does not uncompress"},
+        {"record beyond the payload", font([](CZmFileBuilder& f) { f.Record(16001, 1000).Fill(10); }),
+         "a count or size beyond the payload"},
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::string outcome;
-        ReadFont(bytes, &outcome);
-        EXPECT_EQ(outcome, "0x80004005");
+        ReadFont(c.bytes, &outcome);
+        EXPECT_EQ(outcome, std::string("0x80004005: ") + c.reason);
     }
     // A node without a font file would be written as a payload no reader takes.
     CReadResult written = ReadPayload({}, [](CRecordInput&, int32_t) {
         Written([](CDataOutputStream& out) { FontBufferWriter(CCFFontBufferNode(), out); });
     });
-    EXPECT_EQ(written.outcome, "0x80004005");
+    EXPECT_EQ(written.outcome, "0x80004005: a font node without a font file");
 }
 
 TEST(TextBufferPayload, AnyRecordsAfterTheHeaderAreSkipped)
@@ -274,7 +305,7 @@ TEST(TextBufferPayload, AnyRecordsAfterTheHeaderAreSkipped)
     CZmFileBuilder bad;
     bad.BufferHeader(8, 1).Record(7000, 100).Fill(20);
     EXPECT_EQ(ReadPayload(bad.Data(), [](CRecordInput& in, int32_t length) { TextBufferParser(in, length); }).outcome,
-              "0x80004005");
+              "0x80004005: a count or size beyond the payload");
 }
 
 }  // namespace

@@ -225,8 +225,17 @@ TEST(CFBuilder, MergeFillsTheFirstRecordOfANameAndIsLimited)
     EXPECT_EQ(result.root->GetChild(0)->GetChild(1)->GetParamRecordCount(), 3);
 
     buildertest::CBuildResult limited = BuildTree(f.Data(), nullptr, 4);
-    EXPECT_EQ(limited.outcome, "0x80004005");
+    EXPECT_EQ(limited.outcome, "0x80004005: more merged parameters than a load allows");
     EXPECT_EQ(limited.root, nullptr);
+}
+
+// A payload of the given buffer kind: its header, then the records.
+Bytes KindPayload(int32_t kind, int32_t revision, void (*records)(CZmFileBuilder&))
+{
+    CZmFileBuilder f;
+    f.BufferHeader(kind, revision);
+    records(f);
+    return f.Data();
 }
 
 TEST(CFBuilder, BadInputFailsWithTheSystemsErrorAndLeavesNothing)
@@ -237,11 +246,17 @@ TEST(CFBuilder, BadInputFailsWithTheSystemsErrorAndLeavesNothing)
         void (*body)(CZmFileBuilder&, const Bytes&);
         const char* outcome;
     };
+    // Each failure of the walker, the builder and the payload readers says
+    // what was wrong, so failures of one code are told apart.
     const Case cases[] = {
-        {"name outside a group", [](CZmFileBuilder& f, const Bytes&) { f.Text(4001, u"speed"); }, "0x80004005"},
+        {"name outside a group", [](CZmFileBuilder& f, const Bytes&) { f.Text(4001, u"speed"); },
+         "0x80004005: a name outside a parameter group"},
         {"value outside a group", [](CZmFileBuilder& f, const Bytes&) { f.Open(4003).I8(5).I32(1).Close(); },
-         "0x80004005"},
-        {"subtype outside a group", [](CZmFileBuilder& f, const Bytes&) { f.Long(4005, 1); }, "0x80004005"},
+         "0x80004005: a value outside a parameter group"},
+        {"subtype outside a group", [](CZmFileBuilder& f, const Bytes&) { f.Long(4005, 1); },
+         "0x80004005: a subtype outside a parameter group"},
+        {"value tag that names no property", [](CZmFileBuilder& f, const Bytes&) { f.Long(3002, 1); },
+         "0x80004005: a value tag without a property id"},
         {"payload before its class code",
          [](CZmFileBuilder& f, const Bytes& payload) {
              f.OpenCounted(2511, 0).Open(3500).Bytes(payload).Close().Long(3006, kTypeBehavior).Close();
@@ -251,7 +266,37 @@ TEST(CFBuilder, BadInputFailsWithTheSystemsErrorAndLeavesNothing)
          [](CZmFileBuilder& f, const Bytes& payload) {
              f.OpenCounted(2511, 0).Long(3006, kTypeScene).Open(3500).Bytes(payload).Close().Close();
          },
-         "0x80004005"},
+         "0x80004005: a payload of a class without buffers"},
+        {"payload longer than its container",
+         [](CZmFileBuilder& f, const Bytes&) {
+             f.OpenCounted(2511, 0).Long(3006, kTypeBehavior).Open(3500).Fill(8).CloseAs(0x7FFFFF00).Close();
+         },
+         "0x80004005: a payload that runs past its container"},
+        {"payload of another kind than its class",
+         [](CZmFileBuilder& f, const Bytes& payload) { Buffer(f, kModelBuffer, kTypeModel, payload); },
+         "0x80004005: a model payload of another kind"},
+        {"behaviour payload of a newer revision",
+         [](CZmFileBuilder& f, const Bytes&) {
+             Buffer(f, kBehaviorBuffer, kTypeBehavior, KindPayload(2, 3, [](CZmFileBuilder&) {}));
+         },
+         "0x80004005: a behaviour payload of a newer revision"},
+        {"animation record of no meaning",
+         [](CZmFileBuilder& f, const Bytes&) {
+             Buffer(f, kAnimBuffer, kTypeAnimationTrack,
+                    KindPayload(4, 2, [](CZmFileBuilder& p) { p.Record(4104, 0); }));
+         },
+         "0x80004005: an unknown animation record"},
+        {"image of an unknown form",
+         [](CZmFileBuilder& f, const Bytes&) {
+             Buffer(f, kImageBuffer, kTypeImage, KindPayload(16, 2, [](CZmFileBuilder& p) { p.Long(8002, 3); }));
+         },
+         "0x80004005: an unknown image form"},
+        {"font without its data",
+         [](CZmFileBuilder& f, const Bytes&) {
+             f.OpenCounted(2525, 0).Open(3501).Bytes(KindPayload(1024, 1, [](CZmFileBuilder& p) { p.Long(16002, 8); }));
+             f.Close().Close();
+         },
+         "0x80004005: a font without its data"},
         {"component without an id", [](CZmFileBuilder& f, const Bytes&) { f.OpenCounted(2505, 0).Close(); },
          "canonical"},
         {"parameter text that is no number",
@@ -262,7 +307,20 @@ TEST(CFBuilder, BadInputFailsWithTheSystemsErrorAndLeavesNothing)
              f.Close();
              Buffer(f, kBehaviorBuffer, kTypeBehavior, payload);
          },
-         "0x80004005"},
+         "0x80004005: a parameter value that does not convert to its buffer's type"},
+        {"list item of a kind that holds no value",
+         [](CZmFileBuilder& f, const Bytes&) { f.Open(14000).I32(1).Open(10).I32(0).Close().Close(); },
+         "0x80004005: a value of a kind that holds no value"},
+        {"lists nested too deep",
+         [](CZmFileBuilder& f, const Bytes&) {
+             f.Open(14000);
+             for (int i = 0; i < 100; ++i)
+                 f.I32(1).Open(15);
+             f.I32(0);
+             for (int i = 0; i <= 100; ++i)
+                 f.Close();
+         },
+         "0x80004005: values nested too deep"},
     };
     for (const Case& c : cases) {
         CZmFileBuilder f;
@@ -272,6 +330,33 @@ TEST(CFBuilder, BadInputFailsWithTheSystemsErrorAndLeavesNothing)
         buildertest::CBuildResult result = BuildTree(f.Data());
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
         EXPECT_FALSE(result.rootLeftAfterFailure) << c.name;
+    }
+}
+
+TEST(CFBuilder, PayloadsLeftShortByTheirReaderFailAtAnySize)
+{
+    // A model whose records end eight bytes before its payload does: the
+    // reader stops at its end record and the eight bytes stay unread, whether
+    // the payload fits in the walker's read-ahead or not.
+    for (int32_t vertices : {335, 17060}) {
+        CZmFileBuilder payload;
+        payload.BufferHeader(1, 3).Long(10000, 0x10000000).Open(10201).I32(vertices).I32(1);
+        for (int32_t i = 0; i < 3 * vertices; ++i)
+            payload.F32(static_cast<float>(i));
+        payload.Close().Record(3999, 0);
+        const Bytes records = payload.Data();
+        payload.Fill(8);
+        SCOPED_TRACE(std::to_string(payload.Size()) + " bytes");
+
+        for (const Bytes& bytes : {records, payload.Data()}) {
+            CZmFileBuilder f;
+            f.Header(1, 6).OpenCounted(2517, 1);
+            Buffer(f, kModelBuffer, kTypeModel, bytes);
+            f.Close();
+            buildertest::CBuildResult result = BuildTree(f.Data());
+            EXPECT_EQ(result.outcome,
+                      bytes.size() == records.size() ? "ok" : "0x80004005: a payload its reader left short");
+        }
     }
 }
 

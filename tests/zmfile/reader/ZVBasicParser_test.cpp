@@ -372,7 +372,7 @@ TEST(ZVBasicParser, PayloadReadersGetExactlyTheirRecord)
         std::vector<uint8_t> bytes(static_cast<size_t>(length));
         stream.ReadExact(bytes.data(), length - 1);
     });
-    EXPECT_EQ(outcome, "0x80004005");
+    EXPECT_EQ(outcome, "0x80004005: a payload not read to its exact length");
     Walk(fileWithPayload(3501), &outcome, [](CDataInputStream& stream, int32_t length) {
         std::vector<uint8_t> bytes(static_cast<size_t>(length) + 1);
         stream.ReadExact(bytes.data(), length + 1);
@@ -385,7 +385,7 @@ TEST(ZVBasicParser, PayloadReadersGetExactlyTheirRecord)
                              f.OpenCounted(kBuffer, 0).Long(3006, 1).Open(3500).Fill(8).CloseAs(0x7FFFFF00).Close();
                          }),
                          &outcome, [&](CDataInputStream&, int32_t) { asked = true; });
-    EXPECT_EQ(outcome, "0x80004005");
+    EXPECT_EQ(outcome, "0x80004005: a payload that runs past its container");
     EXPECT_FALSE(asked);
 }
 
@@ -398,7 +398,7 @@ TEST(ZVBasicParser, BrokenFilesEndInTheirErrors)
     };
     const Case cases[] = {
         {"root is not a counted container", [](CZmFileBuilder& f) { f.Open(kGroup).Long(3019, 1).Close(); },
-         "0x80004005"},
+         "0x80004005: a body that does not open with a counted container"},
         {"root holds only its count", [](CZmFileBuilder& f) { f.OpenCounted(kRoot, 0).Close(); }, "io"},
         {"root too short for its count", [](CZmFileBuilder& f) { f.Open(kRoot).U16(0).Close(); }, "io"},
         {"counted container too short for its count",
@@ -430,9 +430,10 @@ TEST(ZVBasicParser, BrokenFilesEndInTheirErrors)
          [](CZmFileBuilder& f) { f.OpenCounted(kRoot, 1).Open(14000).I32(0x40000000).Close().Close(); }, "io"},
         {"value list item kind that is no value",
          [](CZmFileBuilder& f) { f.OpenCounted(kRoot, 1).Open(14000).I32(1).Open(10).I32(0).Close().Close().Close(); },
-         "0x80004005"},
+         "0x80004005: a value of a kind that holds no value"},
         {"typed value of a negative kind",
-         [](CZmFileBuilder& f) { f.OpenCounted(kRoot, 1).Open(4003).I8(-3).I32(0).Close().Close(); }, "0x80004005"},
+         [](CZmFileBuilder& f) { f.OpenCounted(kRoot, 1).Open(4003).I8(-3).I32(0).Close().Close(); },
+         "0x80004005: a value of a kind that holds no value"},
         {"parameter text size beyond its record",
          [](CZmFileBuilder& f) { f.OpenCounted(kRoot, 1).Open(4004).I32(0x7FFFFFFE).Units(u"ab").Close().Close(); },
          "io"},
@@ -524,11 +525,11 @@ TEST(ZVBasicParser, NestingDepth)
     Walk(nestedLists(ZVBasicParser::kMaxValueDepth), &outcome);
     EXPECT_EQ(outcome, "ok");
     Walk(nestedLists(ZVBasicParser::kMaxValueDepth + 1), &outcome);
-    EXPECT_EQ(outcome, "0x80004005");
+    EXPECT_EQ(outcome, "0x80004005: values nested too deep");
     Walk(nestedTyped(ZVBasicParser::kMaxValueDepth), &outcome);
     EXPECT_EQ(outcome, "ok");
     Walk(nestedTyped(100000), &outcome);
-    EXPECT_EQ(outcome, "0x80004005");
+    EXPECT_EQ(outcome, "0x80004005: values nested too deep");
 }
 
 TEST(ZVBasicParser, ReadsNothingAfterTheRoot)

@@ -24,41 +24,44 @@ TEST(ZVFileParser, EachHeaderFaultHasItsCode)
         bool withBody = true;
     };
     auto record = [](CZmFileBuilder& f, uint16_t tag, uint32_t value) { f.Open(tag).U32(value).Close(); };
+    const std::string badMagic = "0x80044288: a magic text other than the media file's";
+    const std::string misplaced = "0x80044288: a header record out of its place";
+    const std::string newer = "0x80044294: a revision newer than this reader";
     const Case cases[] = {
-        {"bad magic", [](CZmFileBuilder& f) { f.Header(2, 6, 0, 0, u"ZEVRA"); }, "0x80044288"},
-        {"magic in lower case", [](CZmFileBuilder& f) { f.Header(2, 6, 0, 0, u"zevro"); }, "0x80044288"},
-        {"magic with a sixth letter", [](CZmFileBuilder& f) { f.Header(2, 6, 0, 0, u"ZEVROS"); }, "0x80044288"},
-        {"empty magic", [](CZmFileBuilder& f) { f.Header(2, 6, 0, 0, u""); }, "0x80044288"},
-        {"revision 7", [](CZmFileBuilder& f) { f.Header(2, 7); }, "0x80044294"},
-        {"revision far ahead", [](CZmFileBuilder& f) { f.Header(2, 0xFFFFFFFF); }, "0x80044294"},
+        {"bad magic", [](CZmFileBuilder& f) { f.Header(2, 6, 0, 0, u"ZEVRA"); }, badMagic},
+        {"magic in lower case", [](CZmFileBuilder& f) { f.Header(2, 6, 0, 0, u"zevro"); }, badMagic},
+        {"magic with a sixth letter", [](CZmFileBuilder& f) { f.Header(2, 6, 0, 0, u"ZEVROS"); }, badMagic},
+        {"empty magic", [](CZmFileBuilder& f) { f.Header(2, 6, 0, 0, u""); }, badMagic},
+        {"revision 7", [](CZmFileBuilder& f) { f.Header(2, 7); }, newer},
+        {"revision far ahead", [](CZmFileBuilder& f) { f.Header(2, 0xFFFFFFFF); }, newer},
         {"no magic record",
          [&](CZmFileBuilder& f) {
              record(f, 3014, 0);
              record(f, 3012, 2);
              record(f, 3013, 6);
          },
-         "0x80044288"},
+         misplaced},
         {"flags missing",
          [&](CZmFileBuilder& f) {
              f.Text(3011, u"ZEVRO");
              record(f, 3012, 2);
              record(f, 3013, 6);
          },
-         "0x80044288"},
+         misplaced},
         {"parser kind missing",
          [&](CZmFileBuilder& f) {
              f.Text(3011, u"ZEVRO");
              record(f, 3014, 0);
              record(f, 3013, 6);
          },
-         "0x80044288"},
+         misplaced},
         {"revision missing",
          [&](CZmFileBuilder& f) {
              f.Text(3011, u"ZEVRO");
              record(f, 3014, 0);
              record(f, 3012, 2);
          },
-         "0x80044288"},
+         misplaced},
         {"flags announce a record that is missing",
          [&](CZmFileBuilder& f) {
              f.Text(3011, u"ZEVRO");
@@ -66,13 +69,13 @@ TEST(ZVFileParser, EachHeaderFaultHasItsCode)
              record(f, 3012, 2);
              record(f, 3013, 6);
          },
-         "0x80044288"},
+         misplaced},
         {"an unannounced extra record is taken for the root",
          [&](CZmFileBuilder& f) {
              f.Header();
              record(f, 3015, 9);
          },
-         "0x80004005"},
+         "0x80004005: a body that does not open with a counted container"},
         {"file ends inside the header", [](CZmFileBuilder& f) { f.Text(3011, u"ZEVRO").U16(3014); }, "io", false},
         {"magic longer than the file", [](CZmFileBuilder& f) { f.Open(3011).Units(u"ZEVRO").CloseAs(0xFFFFFFFE); },
          "io"},

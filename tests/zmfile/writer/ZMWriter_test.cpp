@@ -11,6 +11,7 @@
 #include "zmfile/OutcomeOf.h"
 #include "zmfile/PresentationFixture.h"
 #include "zmfile/ZmFileBuilder.h"
+#include "zmfile/payloads/BufferKinds.h"
 #include "zmfile/writer/MediaFileSave.h"
 
 namespace {
@@ -146,8 +147,9 @@ TEST(ZMWriter, PropertiesAreWrittenInTheirTagsKind)
         {"text into an id tag", kCFPropId, CCFValueHolder(CCFWideString::FromString(id.ToString())), "canonical",
          nullptr, 0},
         {"empty holder", 7, CCFValueHolder(), "canonical", nullptr, 0},
-        {"a payload tag holds no value", kCFPropPayload, CCFValueHolder(1), "0x80004005", nullptr, 0},
-        {"an id without a tag", 14, CCFValueHolder(1), "0x80004005", nullptr, 0},
+        {"a payload tag holds no value", kCFPropPayload, CCFValueHolder(1),
+         "0x80004005: a property whose tag holds no value", nullptr, 0},
+        {"an id without a tag", 14, CCFValueHolder(1), "0x80004005: a property id without a tag", nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,11 +174,17 @@ TEST(ZMWriter, NodesThatCannotBeWrittenFailTheSave)
 {
     // A node type without a container tag.
     CCFNode unknown(5);
-    EXPECT_EQ(OutcomeOf([&] { WrittenFile(unknown, EMediaFileIds::kNumbers); }), "0x80004005");
-    // A buffer type on a node that holds no payload.
-    CCFNode root(kCFNodePresentation);
-    AddChild(root, kCFNodeModelBuffer);
-    EXPECT_EQ(OutcomeOf([&] { WrittenFile(root, EMediaFileIds::kNumbers); }), "0x80004005");
+    EXPECT_EQ(OutcomeOf([&] { WrittenFile(unknown, EMediaFileIds::kNumbers); }),
+              "0x80004005: a node type without a container tag");
+    // Every buffer kind's type on a node that holds no payload: the kind's
+    // own writer refuses it, none falls to another kind's writer.
+    for (const CBufferKindRow& kind : GetBufferKindTable()) {
+        CCFNode root(kCFNodePresentation);
+        AddChild(root, kind.nodeType);
+        EXPECT_EQ(OutcomeOf([&] { WrittenFile(root, EMediaFileIds::kNumbers); }),
+                  "0x80004005: a buffer node without its kind's data")
+            << kind.kind;
+    }
     // A parameter without a value.
     CCFNode component(kCFNodeComponent);
     CCFParamRecord empty;

@@ -1,0 +1,33 @@
+#include "components/ComponentFactory.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<CComponentFactory*> g_StandIn{nullptr};
+
+}  // namespace
+
+CComponentFactory& CComponentFactory::Instance()
+{
+    // Made once, thread-safe; stays until process exit.
+    static CComponentFactory builtIn;
+    CComponentFactory* standIn = g_StandIn.load(std::memory_order_acquire);
+    return standIn ? *standIn : builtIn;
+}
+
+CComponentFactory* CComponentFactory::Replace(CComponentFactory* factory)
+{
+    return g_StandIn.exchange(factory, std::memory_order_acq_rel);
+}
+
+int32_t CComponentFactory::CreateComponent(IActivationHost* /*host*/, int32_t typeCode, CAsset** out)
+{
+    ZV_CHECK(out, kErrorComponent, "component made without a place to put it");
+    *out = nullptr;
+    switch (typeCode) {
+        // One row per kind: case kTypeGroup: return CreateInitialized<CGroup>(host, out);
+        default:
+            ZV_THROW(kErrorComponent, "no component class for the type code");
+    }
+}

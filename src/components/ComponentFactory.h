@@ -1,0 +1,67 @@
+// The one place where components come into being: by type code, made and
+// initialised for a presentation's host. CAsset::Clone makes its copies here.
+//
+// Each component kind adds its create operation and its row in
+// CreateComponent as it arrives. Tests stand in a factory of their own with
+// CScopedComponentFactory.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "components/ComponentErrors.h"
+
+class CAsset;
+class IActivationHost;
+
+class CComponentFactory {
+public:
+    // The factory in use: the built-in one unless a test has put its own in.
+    static CComponentFactory& Instance();
+
+    CComponentFactory() = default;
+    CComponentFactory(const CComponentFactory&) = delete;
+    CComponentFactory& operator=(const CComponentFactory&) = delete;
+    virtual ~CComponentFactory() = default;
+
+    // A new component of the exact type code, initialised with the host,
+    // through out (null when memory ran out); 0 on success. A type code
+    // without a class, or a null out, raises 0x800455F0.
+    virtual int32_t CreateComponent(IActivationHost* host, int32_t typeCode, CAsset** out);
+
+protected:
+    // The kind's create operation: constructs, initialises with the host and
+    // stores through out. A kind whose initialisation fails is deleted again.
+    template <class Kind>
+    static int32_t CreateInitialized(IActivationHost* host, CAsset** out)
+    {
+        *out = nullptr;
+        Kind* component = new (std::nothrow) Kind();
+        if (!component)
+            return 0;
+        try {
+            component->Initialize(host);
+        } catch (...) {
+            delete component;
+            throw;
+        }
+        *out = component;
+        return 0;
+    }
+
+private:
+    friend class CScopedComponentFactory;
+    static CComponentFactory* Replace(CComponentFactory* factory);
+};
+
+// Puts a factory in place for its lifetime (tests); the previous one returns after.
+class CScopedComponentFactory {
+public:
+    explicit CScopedComponentFactory(CComponentFactory& factory) : m_Previous(CComponentFactory::Replace(&factory)) {}
+    ~CScopedComponentFactory() { CComponentFactory::Replace(m_Previous); }
+    CScopedComponentFactory(const CScopedComponentFactory&) = delete;
+    CScopedComponentFactory& operator=(const CScopedComponentFactory&) = delete;
+
+private:
+    CComponentFactory* m_Previous;
+};
