@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev libdw-dev libcurl4-openssl-dev uuid-dev libsigc++-3.0-dev
   libexpat1-dev libpng-dev libjpeg62-turbo-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libssl-dev openssl python3 ca-certificates xdg-utils
+  libsdl2-dev libmpg123-dev libvorbis-dev sox ffmpeg
 )
 
 missing=()

@@ -68,9 +68,16 @@ CAsset::CAsset(const CString& typeName, int32_t typeCode)
 
 CAsset::~CAsset()
 {
+    // The hover tracker keeps components from frame to frame.
+    if (m_Host)
+        m_Host->ForgetHoverTarget(this);
     Unlink();
     // The providers call into this component, which is going.
     m_Tracking.GetTrackedObject().Release();
+    // No list may report to this component any more; then the registrations
+    // made for its events go, the melt handler's first.
+    m_EventSourceManager.Release(true);
+    m_MeltHandler.reset();
     if (m_EventRegistry && !m_EventTargetId.IsNull())
         m_EventRegistry->RemoveTarget(m_EventTargetId);
 }
@@ -101,6 +108,7 @@ void CAsset::Initialize(IActivationHost* host)
     ZV_CHECK(host, kErrorComponent, "component initialised without a host");
     m_Host = host;
     m_EventRegistry = host->GetEventRegistry();
+    m_EventSourceManager.SetRegistry(m_EventRegistry);
     CMementoPtr memento = CMemento::Create(m_TypeCode);
     ZV_CHECK(!memento.IsEmpty(), kErrorComponent, "no memento for the component");
     m_Memento = memento;
@@ -177,8 +185,10 @@ void CAsset::SetVirtualAsset(CVAsset* asset, const CGUID& id)
 
 void CAsset::SetEventTargetId(const CGUID& id)
 {
-    if (m_EventTargetId.IsNull())
-        m_EventTargetId = id;
+    if (!m_EventTargetId.IsNull())
+        return;
+    m_EventTargetId = id;
+    m_EventSourceManager.SetTargetId(id);
 }
 
 // ---------------------------------------------------------------------------
@@ -216,6 +226,11 @@ CMeltHandler& CAsset::GetMeltHandler() const
     return *m_MeltHandler;
 }
 
+bool CAsset::IsEventSuppressed(int32_t eventId) const
+{
+    return m_MeltHandler && m_MeltHandler->IsEventSuppressed(eventId);
+}
+
 // ---------------------------------------------------------------------------
 // Reports
 
@@ -236,7 +251,7 @@ void CAsset::ReportMemory(CTrackedObject& record)
     record.AddMemberSize("m_AssetMap", 8 * GetChildKindCount() + 4 * children);
     record.AddMemberSize("m_Memento", GetMemento().GetMemoryUsage() + 24);
     record.AddMemberSize("m_BaseURL", 4 * m_BaseURL.GetLength());
-    record.AddMemberSize("m_EventSourceManager", 0);
+    record.AddMemberSize("m_EventSourceManager", 8 * m_EventSourceManager.GetRegistrationCount());
     if (m_MeltHandler)
         record.AddMemberSize("m_MeltHandler", m_MeltHandler->GetMemoryUsage() + 76);
 }

@@ -15,7 +15,9 @@
 // A component belongs to the control thread of its player; only the asset-id
 // counter and the live count are shared by all players, and both are atomic.
 // The operations are split by job: Asset.cpp (identity, properties, memento,
-// reports), AssetChildren.cpp, AssetTraversal.cpp, AssetClone.cpp.
+// reports), AssetChildren.cpp, AssetTraversal.cpp, AssetClone.cpp,
+// AssetEvents.cpp (event sources, mouse delivery), AssetParameters.cpp
+// (behaviour parameters, other instances).
 #pragma once
 
 #include <cstdint>
@@ -23,12 +25,17 @@
 #include <memory>
 #include <vector>
 
+#include "components/AssetEventSourceManager.h"
 #include "components/AssetTracking.h"
+#include "components/MouseEvents.h"
 #include "foundation/errors/ClassInfo.h"
 #include "foundation/text/CString.h"
 #include "foundation/values/GUID.h"
 #include "properties/containers/Memento.h"
 
+class CAttribute;
+class CBVSParam;
+class CEvent;
 class CEventController;
 class CMeltHandler;
 class CSharedBuffer;
@@ -198,10 +205,76 @@ public:
     virtual CVAsset* GetVirtualAsset() const { return m_VirtualAsset; }
     // The null id while no virtual asset holds the component.
     const CGUID& GetVirtualAssetId() const { return m_VirtualAssetId; }
-    // Taken once: later ids are ignored.
+    // Taken once: later ids are ignored. The event sources observe the lists
+    // of that id from then on.
     void SetEventTargetId(const CGUID& id);
     const CGUID& GetEventTargetId() const { return m_EventTargetId; }
     CEventController* GetEventRegistry() const { return m_EventRegistry; }
+
+    // ---- Event sources and mouse delivery (AssetEvents.cpp)
+
+    // The sixteen mouse events, each with UpdateMouseFlags as its callback.
+    virtual void RegisterMouseEventSources();
+    // Registers them again (observing lists made anew) and clears pointer over.
+    virtual void ResetEventSources();
+    // The event-source callback: every mouse flag is recomputed from the
+    // registry (its arguments are not used); has mouse listeners is their OR.
+    void UpdateMouseFlags(CAsset* owner, bool connected);
+    CAssetEventSourceManager& GetEventSources() { return m_EventSourceManager; }
+    const CAssetEventSourceManager& GetEventSources() const { return m_EventSourceManager; }
+    // Whether the flag of a mouse event id is set; false for other ids.
+    bool HasMouseListener(int32_t eventId) const;
+
+    // Delivery to the component under the pointer (target) and up its parents.
+    // Each component that listens gets an event addressed to its virtual
+    // asset, with "object" (the target's virtual asset), "positionX" and
+    // "positionY". Climbing stops at a handled or stopped event and at the
+    // freeze boundary: a frozen component whose parent is not frozen.
+    //
+    // A down (8, 12, 16) or double-click (11, 15, 19) id: delivered where the
+    // button's down flag is set, or its double-click flag for a double-click
+    // id. True when handled. Another id raises the generic failure.
+    bool BubbleButtonDown(CAsset* target, int32_t eventId, const CPointerPosition& position);
+    // An up id (9, 13, 17), where the button's up flag is set.
+    bool BubbleButtonUp(CAsset* target, int32_t eventId, const CPointerPosition& position);
+    // A click id (10, 14, 18), where the pointer is over and the click flag set.
+    bool BubbleClick(CAsset* target, int32_t eventId, const CPointerPosition& position);
+    // "onMouseOver" where the flag is set, until one component handled it
+    // (handledBelow: one below the target already did); every component on
+    // the way has the pointer over it.
+    void BubbleMouseOver(CAsset* target, const CPointerPosition& position, bool handledBelow);
+    // "onMouseOut" in the same way, clearing pointer over.
+    void BubbleMouseOut(CAsset* target, const CPointerPosition& position, bool handledBelow);
+    // The grouped events go to this component alone, where it listens.
+    void RaiseGroupedMouseOver(CAsset* target, const CPointerPosition& position);
+    void RaiseGroupedMouseOut(CAsset* target, const CPointerPosition& position);
+    // Set by mouse-over and cleared by mouse-out bubbling.
+    bool IsPointerOver() const { return m_PointerOver; }
+
+    // ---- Behaviour parameters (AssetParameters.cpp)
+
+    // Each needs the memento (else the generic failure).
+    // A parameter of the same name is overwritten, else a copy is appended.
+    void AddParameter(const CBVSParam& parameter);
+    void RemoveParameter(const CString& name);
+    // Null when absent.
+    CBVSParam* FindParameter(const CString& name) const;
+    int32_t GetParameterCount() const;
+    // Null without parameters; an index outside them raises the generic failure.
+    CBVSParam* GetParameterAt(int32_t index) const;
+    void ClearParameters();
+
+    // ---- Other instances (AssetParameters.cpp)
+
+    // Instances are the presentation's other virtual assets with this
+    // component's virtual-asset id, as the host's mediator lists them. Without
+    // a virtual asset, host or mediator: 0, null, nothing.
+    int32_t CountOtherInstances() const;
+    // The n-th other instance's component, loaded on demand; null past the last.
+    CAsset* GetOtherInstance(int32_t index) const;
+    // Every other instance whose current value differs takes the value; equal
+    // values are left alone, so no change is announced for them.
+    void SetInstanceProperty(int32_t propertyId, const CAttribute& value);
 
     // ---- Picking, freezing and melting
 
@@ -218,6 +291,9 @@ public:
 
     // The subtree follows; a child cannot thaw inside a frozen parent.
     void SetFrozen(bool frozen);
+    // Whether the melt handler withholds the event from the component's
+    // scripts; false without a handler.
+    bool IsEventSuppressed(int32_t eventId) const;
     bool IsFrozen() const { return m_Frozen; }
     // Passing the current walk although frozen.
     bool IsMelting() const { return m_Melting; }
@@ -252,9 +328,7 @@ protected:
     // Scene, camera, layer and light: their own mouse listeners do not make
     // them pick enabled.
     void SetPickExempt(bool exempt) { m_PickExempt = exempt; }
-    void SetHasMouseListeners(bool has) { m_HasMouseListeners = has; }
     void SetPointerOver(bool over) { m_PointerOver = over; }
-    bool IsPointerOver() const { return m_PointerOver; }
     bool* GetMouseListenerFlags() { return m_MouseListenerFlags; }
     // Sets this component's flag (and tells its hook of a change) without
     // passing it on; a scene replaces it to stay attached.
@@ -273,6 +347,17 @@ private:
     void FinishTraversal();
     // Parent and children forget this component; it is going.
     void Unlink();
+    // Delivers the mouse event here (see the bubbling operations); true when
+    // a listener handled it. The event is left as the listeners saw it.
+    bool DispatchMouseEvent(CEvent& event, const CAsset* target, const CPointerPosition& position);
+    // The parent a bubbling delivery climbs to after this component, or null.
+    CAsset* NextInBubble(const CEvent& event) const;
+    // The button deliveries: from here up, each component for which listens
+    // answers true gets the event, until one handles it.
+    bool BubbleButtonEvent(CAsset* target, int32_t eventId, const CPointerPosition& position,
+                           bool (*listens)(const CAsset& component, int32_t eventId));
+    // Over and out: pointer over is set to over on the way.
+    void BubbleHover(CAsset* target, int32_t eventId, const CPointerPosition& position, bool handledBelow, bool over);
 
     int32_t m_AssetId;
     CAsset* m_Parent = nullptr;
@@ -288,8 +373,8 @@ private:
     bool m_SubtreePickable = false;
     bool m_HasMouseListeners = false;
     // One per mouse event id, in the order 4, 5, 8, 9, 11, 10, 12, 13, 15,
-    // 14, 16, 17, 19, 18, 6, 7; the component events fill them.
-    bool m_MouseListenerFlags[16] = {};
+    // 14, 16, 17, 19, 18, 6, 7 (kMouseFlagEvents); UpdateMouseFlags fills them.
+    bool m_MouseListenerFlags[kMouseFlagCount] = {};
     bool m_RenderVisible = true;
     bool m_ActiveCache = false;
     CVAsset* m_VirtualAsset = nullptr;
@@ -301,6 +386,7 @@ private:
     bool m_Frozen = false;
     bool m_Melting = false;
     bool m_NeedsMelt = false;
+    CAssetEventSourceManager m_EventSourceManager{this};
     std::unique_ptr<CMeltHandler> m_MeltHandler;
     CAssetTracking m_Tracking;
     CInstanceCounter<g_ClassInfo_CAsset, CAsset> m_Instance;

@@ -5,6 +5,7 @@
 #include "components/ComponentErrors.h"
 #include "foundation/errors/Log.h"
 #include "foundation/values/ComponentTypes.h"
+#include "properties/commands/ActivationHost.h"
 
 namespace {
 
@@ -103,6 +104,9 @@ void CAsset::RemoveChild(CAsset* child)
         list->second.erase(found);
     child->SetParent(nullptr);
     child->SetAttached(false);
+    // The child and its subtree have left the tree (for now, at least).
+    if (m_Host)
+        m_Host->ForgetHoverTarget(child);
 }
 
 void CAsset::DetachFromParent(CAsset* component)

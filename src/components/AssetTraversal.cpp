@@ -61,10 +61,12 @@ void CAsset::Traverse(CUpdateMessenger* context)
 
 void CAsset::FinishTraversal()
 {
-    // A component melted along with a frozen ancestor gets a handler of its
-    // own, so that its melt ends too.
-    if (m_MeltHandler || m_Melting || m_NeedsMelt)
-        GetOrCreateMeltHandler().AfterTraverse();
+    // A component melted along with a frozen ancestor may have no handler of
+    // its own: its flags take the same step, so its melt ends too.
+    if (m_MeltHandler)
+        m_MeltHandler->AfterTraverse();
+    else if (m_Melting || m_NeedsMelt)
+        CMeltHandler::AfterTraverseOf(*this);
 }
 
 bool CAsset::PreTraverse(CUpdateMessenger& context)

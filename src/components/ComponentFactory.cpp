@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#include "components/AnimationTrack.h"
+#include "components/BezierAnimator.h"
+#include "foundation/values/ComponentTypes.h"
+
 namespace {
 
 std::atomic<CComponentFactory*> g_StandIn{nullptr};
@@ -21,13 +25,29 @@ CComponentFactory* CComponentFactory::Replace(CComponentFactory* factory)
     return g_StandIn.exchange(factory, std::memory_order_acq_rel);
 }
 
-int32_t CComponentFactory::CreateComponent(IActivationHost* /*host*/, int32_t typeCode, CAsset** out)
+int32_t CComponentFactory::CreateComponent(IActivationHost* host, int32_t typeCode, CAsset** out)
 {
     ZV_CHECK(out, kErrorComponent, "component made without a place to put it");
     *out = nullptr;
     switch (typeCode) {
         // One row per kind: case kTypeGroup: return CreateInitialized<CGroup>(host, out);
+        case kTypeAnimationTrack:
+            return CreateInitialized<CAnimationTrack>(host, out);
         default:
             ZV_THROW(kErrorComponent, "no component class for the type code");
     }
+}
+
+int32_t CComponentFactory::CreateBezierAnimator(IActivationHost* /*host*/, CBezierAnimator** out)
+{
+    ZV_CHECK(out, kErrorComponent, "animator made without a place to put it");
+    *out = new (std::nothrow) CBezierAnimator();
+    return 0;
+}
+
+int32_t CComponentFactory::CreateBezierKey(IActivationHost* /*host*/, CBezierKey** out)
+{
+    ZV_CHECK(out, kErrorComponent, "key made without a place to put it");
+    *out = new (std::nothrow) CBezierKey();
+    return 0;
 }

@@ -12,6 +12,8 @@
 #include "components/ComponentErrors.h"
 
 class CAsset;
+class CBezierAnimator;
+class CBezierKey;
 class IActivationHost;
 
 class CComponentFactory {
@@ -28,6 +30,11 @@ public:
     // through out (null when memory ran out); 0 on success. A type code
     // without a class, or a null out, raises 0x800455F0.
     virtual int32_t CreateComponent(IActivationHost* host, int32_t typeCode, CAsset** out);
+    // An empty animator or a new key (time 0, value 0, eases 100) through out,
+    // owned by the caller; neither is a component, so the host is not used.
+    // A null out raises 0x800455F0.
+    virtual int32_t CreateBezierAnimator(IActivationHost* host, CBezierAnimator** out);
+    virtual int32_t CreateBezierKey(IActivationHost* host, CBezierKey** out);
 
 protected:
     // The kind's create operation: constructs, initialises with the host and

@@ -1,7 +1,8 @@
 // The virtual assets of the kinds that are not positioned and play nothing:
-// scene, material, behaviour and animation track.
+// scene, material, behaviour and animation track (its own header).
 #pragma once
 
+#include "playback/AnimationTrackAction.h"
 #include "playback/VAsset.h"
 
 #define ZM_ASSET_KIND_ACTION(Name, FollowsSlide)                                                             \
@@ -19,7 +20,5 @@
 ZM_ASSET_KIND_ACTION(CSceneAction, false)
 ZM_ASSET_KIND_ACTION(CMaterialAction, false)
 ZM_ASSET_KIND_ACTION(CBehaviorVAsset, false)
-// A track's clock follows its slide, so its keys play in slide time.
-ZM_ASSET_KIND_ACTION(CAnimationTrackAction, true)
 
 #undef ZM_ASSET_KIND_ACTION

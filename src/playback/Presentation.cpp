@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "components/HoverTracker.h"
 #include "components/TimeManager.h"
 #include "playback/PresentationData.h"
 #include "properties/events/BuiltInEvents.h"
@@ -22,13 +23,28 @@ CPresentation::CPresentation(void* owner)
       m_EventController(std::make_unique<CEventController>()),
       m_EventDispatch(std::make_unique<CEventDispatch>()),
       m_PresentationData(std::make_unique<CPresentationData>(this)),
-      m_TimeManager(std::make_unique<CTimeManager>())
+      m_TimeManager(std::make_unique<CTimeManager>()),
+      m_HoverTracker(std::make_unique<CHoverTracker>())
 {
     m_Guid.Create();
     RegisterBuiltInEvents(*m_EventController);
 }
 
 CPresentation::~CPresentation() = default;
+
+// Components may go while the presentation itself is torn down, after its
+// tracker.
+void CPresentation::ClearHoverHistory()
+{
+    if (m_HoverTracker)
+        m_HoverTracker->Invalidate();
+}
+
+void CPresentation::ForgetHoverTarget(CAsset* component)
+{
+    if (m_HoverTracker)
+        m_HoverTracker->Forget(component);
+}
 
 void CPresentation::SetPlayerServices(IPlayerScriptHost* scriptHost, IEventPoster* loadEventSink)
 {

@@ -1,5 +1,6 @@
 // One loaded presentation: the owner of its event registry, change notifier,
-// host facade, time manager and pending event queues, with a process-wide id. Only the
+// host facade, time manager, hover tracker and pending event queues, with a
+// process-wide id. Only the
 // control thread touches it, except the pending notifications, which have a
 // lock of their own.
 #pragma once
@@ -15,14 +16,16 @@
 #include "properties/events/Event.h"
 
 class CEventController;
+class CAsset;
 class CEventDispatch;
 class CFontCache;
+class CHoverTracker;
 class CPresentationData;
 class CTimeManager;
 class CVAsset;
-class CVAssetMediator;
 class IEventPoster;
 class IPlayerScriptHost;
+class IVAssetMediator;
 
 class CPresentation {
 public:
@@ -45,7 +48,15 @@ public:
     CPresentationData* GetActivationHost() const { return m_PresentationData.get(); }
     CTimeManager* GetTimeManager() const { return m_TimeManager.get(); }
     CFontCache* GetFontCache() const { return m_FontCache; }
-    CVAssetMediator* GetMediator() const { return m_Mediator; }
+    // Null until the presentation's mediator is set.
+    IVAssetMediator* GetMediator() const { return m_Mediator; }
+    void SetMediator(IVAssetMediator* mediator) { m_Mediator = mediator; }
+    // The record of the component under the pointer.
+    CHoverTracker* GetHoverTracker() const { return m_HoverTracker.get(); }
+    // Mouse-over again, next frame, for the component under a still pointer.
+    void ClearHoverHistory();
+    // The component leaves the tree or is destroyed: the tracker lets go of it.
+    void ForgetHoverTarget(CAsset* component);
 
     // The player's interfaces a presentation keeps from its registration.
     void SetPlayerServices(IPlayerScriptHost* scriptHost, IEventPoster* loadEventSink);
@@ -79,8 +90,9 @@ private:
     std::unique_ptr<CEventDispatch> m_EventDispatch;
     std::unique_ptr<CPresentationData> m_PresentationData;
     std::unique_ptr<CTimeManager> m_TimeManager;
+    std::unique_ptr<CHoverTracker> m_HoverTracker;
     CFontCache* m_FontCache = nullptr;
-    CVAssetMediator* m_Mediator = nullptr;
+    IVAssetMediator* m_Mediator = nullptr;
     IPlayerScriptHost* m_ScriptHost = nullptr;
     IEventPoster* m_LoadEventSink = nullptr;
     std::vector<CEvent> m_PendingAttachments;

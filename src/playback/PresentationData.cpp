@@ -66,7 +66,17 @@ void CPresentationData::LoadAsync(CVAsset* asset, const CString& source, int32_t
     m_Presentation->DoAsynchronousLoad(asset, source, slideIndex, flag);
 }
 
-CVAssetMediator* CPresentationData::GetMediator()
+IVAssetMediator* CPresentationData::GetMediator()
 {
     return m_Presentation->GetMediator();
+}
+
+void CPresentationData::ClearHoverHistory()
+{
+    m_Presentation->ClearHoverHistory();
+}
+
+void CPresentationData::ForgetHoverTarget(CAsset* component)
+{
+    m_Presentation->ForgetHoverTarget(component);
 }

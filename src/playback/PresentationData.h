@@ -11,7 +11,6 @@
 class CEvent;
 class CPresentation;
 class CVAsset;
-class CVAssetMediator;
 
 class CPresentationData : public IActivationHost {
 public:
@@ -28,6 +27,9 @@ public:
     int32_t GetPresentationId() override;
     IPlayerScriptHost* GetRegistrationObject() override;
     bool IsClientModeSet() override;
+    IVAssetMediator* GetMediator() override;
+    void ClearHoverHistory() override;
+    void ForgetHoverTarget(CAsset* component) override;
 
     // Hands the event, with the presentation's id, to the player's event
     // poster; nothing before the presentation has one.
@@ -39,7 +41,6 @@ public:
     // Delivers the pending attachments and detachments now.
     void ProcessPendingChanges();
     void LoadAsync(CVAsset* asset, const CString& source, int32_t slideIndex, bool flag);
-    CVAssetMediator* GetMediator();
 
     CPresentation* GetPresentation() const { return m_Presentation; }
 

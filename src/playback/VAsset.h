@@ -52,6 +52,9 @@ public:
     // Enter and take out the asset's event registrations.
     virtual void Connect();
     virtual void Disconnect();
+    // Back to the asset's initial state; kinds redo here what depends on
+    // it. The base has nothing of its own to restore yet.
+    virtual void ResetState() {}
     // The loaded component's own; nothing before one is loaded.
     virtual void Freeze();
     virtual void Thaw();

@@ -109,9 +109,10 @@ TEST_F(AssetTraversalTest, PickingFollowsMouseListenersDownAndSubtreesUp)
 {
     CAsset* sibling = Make(kTypeGroup, u"sibling");
     m_Layer->AddChild(sibling);
-    static_cast<CTestNodeComponent*>(m_Group)->SetHasMouseListeners(true);
+    CSilentListener listener;
+    ListenOn(m_Host, m_Group, kEventOnMouseDown, &listener);
     // Its own listeners do not make an exempt kind pick enabled.
-    static_cast<CTestComponent*>(m_Scene)->SetHasMouseListeners(true);
+    ListenOn(m_Host, m_Scene, kEventOnMouseOver, &listener);
     static_cast<CTestComponent*>(m_Scene)->SetPickExempt(true);
     Walk();
 

@@ -1,5 +1,6 @@
 // Components of any type code that note the hooks they receive, a factory that
-// makes them, a host that hands out nothing, and a log that keeps its entries.
+// makes them, a host that hands out nothing, a host with an event registry and
+// a hover tracker, and a log that keeps its entries.
 #pragma once
 
 #include <atomic>
@@ -11,11 +12,15 @@
 
 #include "components/Asset.h"
 #include "components/ComponentFactory.h"
+#include "components/HoverTracker.h"
 #include "components/Node.h"
 #include "components/UpdateMessenger.h"
 #include "foundation/errors/Log.h"
 #include "foundation/values/ComponentTypes.h"
 #include "properties/commands/ActivationHost.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/EventController.h"
+#include "properties/events/IEventListener.h"
 
 // Only handed around, never asked for anything.
 class CNullHost : public IActivationHost {
@@ -29,6 +34,60 @@ public:
     IPlayerScriptHost* GetRegistrationObject() override { return nullptr; }
     bool IsClientModeSet() override { return false; }
 };
+
+// A presentation's registry (with the built-in events), hover tracker and
+// mediator, as a presentation's host hands them out.
+class CEventHost : public CNullHost {
+public:
+    CEventHost() { RegisterBuiltInEvents(registry); }
+    CEventController* GetEventRegistry() override { return &registry; }
+    IVAssetMediator* GetMediator() override { return mediator; }
+    void ClearHoverHistory() override { tracker.Invalidate(); }
+    void ForgetHoverTarget(CAsset* component) override { tracker.Forget(component); }
+
+    CEventController registry;
+    CHoverTracker tracker;
+    IVAssetMediator* mediator = nullptr;
+};
+
+// Hears events and does nothing with them.
+class CSilentListener : public IEventListener {
+public:
+    bool OnEvent(const CEvent&) override { return false; }
+};
+
+// Notes "name id" for every event it hears, keeps the last one, and answers
+// handles.
+class CNotingListener : public IEventListener {
+public:
+    CNotingListener(std::string name, std::vector<std::string>& log, bool handles = false)
+        : m_Name(std::move(name)), m_Log(log), m_Handles(handles)
+    {
+    }
+    bool OnEvent(const CEvent& event) override
+    {
+        m_Log.push_back(m_Name + " " + std::to_string(event.GetId()));
+        last = event;
+        return m_Handles;
+    }
+
+    CEvent last;
+
+private:
+    std::string m_Name;
+    std::vector<std::string>& m_Log;
+    bool m_Handles;
+};
+
+// Gives the component an event target id (when it has none) and its mouse
+// event sources, then adds the listener for the event on that target.
+inline void ListenOn(CEventHost& host, CAsset* component, int32_t eventId, IEventListener* listener)
+{
+    if (component->GetEventTargetId().IsNull())
+        component->SetEventTargetId(CGUID(0x7E57u, static_cast<uint32_t>(component->GetAssetId()), 0, 0));
+    component->ResetEventSources();
+    host.registry.AddListener(component->GetEventTargetId(), eventId, listener);
+}
 
 // The hooks every test component reached, in order: "attach g1 true",
 // "active g1 false", "onattach g1 l1", "ondetach g1 l1" (component, then value or parent).
@@ -66,7 +125,6 @@ public:
     }
 
     using Base::SetAssetId;
-    using Base::SetHasMouseListeners;
     using Base::SetPickExempt;
 
     // Atomic: some tests make components on several threads.
@@ -196,7 +254,7 @@ protected:
         return component;
     }
 
-    CNullHost m_Host;
+    CEventHost m_Host;
     CTestComponentFactory m_Factory;
     CScopedComponentFactory m_UseFactory{m_Factory};
     std::vector<std::unique_ptr<CAsset>> m_Owned;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PlaybackDoubles.h"
+#include "components/HoverTracker.h"
 #include "playback/EventPoster.h"
 #include "properties/containers/ClientMode.h"
 #include "properties/events/BuiltInEvents.h"
@@ -90,6 +91,33 @@ TEST(PresentationData, QueuesNotificationsAndPostsLoadEvents)
     ASSERT_EQ(poster.m_Events.size(), 1u);
     EXPECT_EQ(poster.m_Events[0].GetId(), kEventOnLoadProgress);
     EXPECT_EQ(poster.m_Ids[0], presentation.GetId());
+}
+
+// The host reaches the presentation's hover tracker and mediator; the
+// tracker lets go of a component the moment it is destroyed.
+TEST(PresentationData, ReachesTheHoverTrackerAndTheMediator)
+{
+    CTestPresentation presentation;
+    CPresentationData& host = *presentation.GetActivationHost();
+    CHoverTracker& tracker = *presentation.GetHoverTracker();
+    std::vector<std::string> log;
+    auto group = std::make_unique<CTestNodeComponent>(log, kTypeGroup);
+    group->Initialize(&host);
+    tracker.SetHitTarget(group.get(), 3);
+    tracker.Update(CPointerPosition{5, 6}, true);
+    EXPECT_EQ(tracker.GetPrevious(), group.get());
+
+    host.ClearHoverHistory();
+    CPointerPosition stored;
+    ASSERT_TRUE(tracker.GetLastPosition(stored));
+    EXPECT_EQ(stored.x, 5);
+    group.reset();
+    EXPECT_EQ(tracker.GetCurrent(), nullptr);
+
+    EXPECT_EQ(host.GetMediator(), nullptr);
+    auto* mediator = reinterpret_cast<IVAssetMediator*>(&log);  // only handed back
+    presentation.SetMediator(mediator);
+    EXPECT_EQ(host.GetMediator(), mediator);
 }
 
 }  // namespace

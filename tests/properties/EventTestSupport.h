@@ -36,7 +36,13 @@ private:
 class CRecordingOwner : public IEventListenerListOwner {
 public:
     void OnListenersPresent(int32_t eventId) override { m_Log.push_back("present:" + std::to_string(eventId)); }
-    void OnListenersAbsent(int32_t eventId) override { m_Log.push_back("absent:" + std::to_string(eventId)); }
+    void OnListenersAbsent(int32_t eventId) override
+    {
+        m_Log.push_back("absent:" + std::to_string(eventId));
+        if (m_OnAbsent)
+            m_OnAbsent(eventId);
+    }
 
     std::vector<std::string> m_Log;
+    std::function<void(int32_t)> m_OnAbsent;
 };

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
+class CAsset;
 class CEventController;
 class CFontCache;
 class CTimeManager;
 class IPlayerScriptHost;
 class ITrackedObjectListener;
+class IVAssetMediator;
 
 class IActivationHost {
 public:
@@ -29,4 +31,13 @@ public:
     virtual IPlayerScriptHost* GetRegistrationObject() = 0;
     // The process-wide client-mode flag.
     virtual bool IsClientModeSet() = 0;
+
+    // The presentation's mediator of its virtual assets; none by default.
+    virtual IVAssetMediator* GetMediator() { return nullptr; }
+    // The scene changed under a still pointer: the next frame hit-tests again
+    // at the last position, so the component found there hears mouse-over.
+    virtual void ClearHoverHistory() {}
+    // The component is being destroyed or was taken out of the tree: the
+    // hover tracker lets go of it and of whatever left the tree with it.
+    virtual void ForgetHoverTarget(CAsset* /*component*/) {}
 };

@@ -35,6 +35,16 @@ CBVSParam* CDynamicParamHolder::FindByName(const CString& name) const
     return FindIndex(name, index) ? m_Params[static_cast<size_t>(index)].get() : nullptr;
 }
 
+bool CDynamicParamHolder::Remove(const CString& name)
+{
+    int32_t index = 0;
+    if (!FindIndex(name, index))
+        return false;
+    m_Params.erase(m_Params.begin() + index);
+    RebuildIndex();
+    return true;
+}
+
 void CDynamicParamHolder::Clear()
 {
     m_Params.clear();

@@ -34,6 +34,8 @@ public:
     bool FindIndex(const CString& name, int32_t& index) const;
     // The parameter of exactly that name, or null.
     CBVSParam* FindByName(const CString& name) const;
+    // Deletes the parameter of exactly that name; false when there is none.
+    bool Remove(const CString& name);
     void Clear();
     // Replaces every parameter by a copy of the other's, in order.
     void CopyFrom(const CDynamicParamHolder& other);

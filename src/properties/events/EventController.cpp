@@ -1,5 +1,8 @@
 #include "properties/events/EventController.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Sizes the memory report counts for each kind of entry.
@@ -59,7 +62,18 @@ void CEventController::RemoveListenerByName(const CGUID& target, const CString& 
 
 void CEventController::RemoveTarget(const CGUID& target)
 {
-    m_Listeners.erase(target);
+    const auto lists = m_Listeners.find(target);
+    if (lists == m_Listeners.end())
+        return;
+    std::vector<std::pair<IEventListenerListOwner*, int32_t>> owners;
+    for (const auto& [id, list] : lists->second)
+        if (list.GetOwner())
+            owners.emplace_back(list.GetOwner(), id);
+    m_Listeners.erase(lists);
+    // Told once the lists are gone, so an owner that looks its list up again
+    // finds none.
+    for (const auto& [owner, id] : owners)
+        owner->OnListenersAbsent(id);
 }
 
 CEventListenerList& CEventController::GetOrCreateListenerList(const CGUID& target, int32_t id)

@@ -41,11 +41,14 @@ public:
     void RemoveListener(const CGUID& target, int32_t id, IEventListener* listener);
     // Interns the name when new.
     void RemoveListenerByName(const CGUID& target, const CString& name, IEventListener* listener);
-    // Erases every list of the target; no owner is told.
+    // Erases every list of the target, then tells each list's owner that its
+    // listeners are absent, so no owner keeps using a list that is gone.
     void RemoveTarget(const CGUID& target);
     // The list of the pair, made empty when missing. It stays at its address
     // until its target is removed or the registry destroyed.
     CEventListenerList& GetOrCreateListenerList(const CGUID& target, int32_t id);
+    // The list of the pair, or null; never makes one.
+    CEventListenerList* FindListenerList(const CGUID& target, int32_t id);
 
     // Records the event as the latest, then delivers it to the listeners of
     // its target and id (see CEventListenerList::Dispatch). True when one of
@@ -61,8 +64,6 @@ public:
 
 private:
     using CListsById = std::map<int32_t, CEventListenerList>;
-
-    CEventListenerList* FindListenerList(const CGUID& target, int32_t id);
 
     std::map<CGUID, CListsById> m_Listeners;
     std::map<CString, int32_t> m_IdsByName;

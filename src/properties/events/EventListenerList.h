@@ -1,7 +1,8 @@
 // The listeners of one (target, event id) pair of the event registry, in the
 // order they were added, each once, with an optional owner (usually the asset
 // that raises the event) told when the list gains its first listener and
-// loses its last, so it raises events only while someone listens.
+// loses its last, so it raises events only while someone listens. The
+// registry also tells it "absent" when it erases the list.
 //
 // Delivery walks the list live: a listener may add or remove listeners,
 // itself included, or have the whole list destroyed, from inside its call.

@@ -32,6 +32,15 @@ TEST(DynamicParamHolder, NamesAreUniqueAndKeepTheirFirstPosition)
     for (int32_t bad : {-1, 2, INT32_MAX})
         EXPECT_EQ(ThrownCode([&] { holder.GetAt(bad); }), kErrorGeneric) << bad;
 
+    // Removal keeps the others' order and their index.
+    holder.Add(Param(u"depth", 4.0f));
+    EXPECT_FALSE(holder.Remove(CString(u"SIZE")));
+    EXPECT_TRUE(holder.Remove(CString(u"size")));
+    EXPECT_EQ(holder.GetCount(), 2);
+    EXPECT_EQ(holder.GetAt(1).GetName(), CString(u"depth"));
+    EXPECT_EQ(holder.FindByName(CString(u"depth")), &holder.GetAt(1));
+    EXPECT_EQ(holder.FindByName(CString(u"size")), nullptr);
+
     holder.Clear();
     EXPECT_EQ(holder.GetCount(), 0);
     EXPECT_EQ(holder.GetMemorySize(), 0);

@@ -164,7 +164,8 @@ TEST_F(EventControllerTest, ListenersMayChangeRegistrationsDuringDelivery)
 }
 
 // Removing the target takes its listeners out: those not yet called in the
-// delivery under way are not called (they may be gone with the asset).
+// delivery under way are not called (they may be gone with the asset). The
+// list's owner hears that its listeners are absent.
 TEST_F(EventControllerTest, RemovingTheTargetDuringDeliveryEndsIt)
 {
     CRecordingListener a("a", m_Log, true), b("b", m_Log, true);
@@ -176,7 +177,34 @@ TEST_F(EventControllerTest, RemovingTheTargetDuringDeliveryEndsIt)
     EXPECT_TRUE(m_Controller.DispatchEvent(CEvent(kAsset, 38)));
     EXPECT_EQ(m_Log, (Log{"a:38"}));
     EXPECT_FALSE(m_Controller.DispatchEvent(CEvent(kAsset, 38)));
-    EXPECT_EQ(owner.m_Log, (Log{"present:38"}));
+    EXPECT_EQ(owner.m_Log, (Log{"present:38", "absent:38"}));
+}
+
+// An owner told of the removal finds its lists gone, so it cannot keep using
+// them; lists of other targets and ownerless lists are left as they were.
+TEST_F(EventControllerTest, RemovingATargetTellsEachListOwnerAfterTheListsAreGone)
+{
+    CRecordingOwner owner;
+    CRecordingListener a("a", m_Log);
+    m_Controller.AddListener(kAsset, kEventOnMouseDown, &a);
+    m_Controller.GetOrCreateListenerList(kAsset, kEventOnMouseDown).SetOwner(&owner);
+    m_Controller.GetOrCreateListenerList(kAsset, kEventOnMouseUp).SetOwner(&owner);
+    m_Controller.GetOrCreateListenerList(kAsset, kEventOnMouseOver);
+    m_Controller.AddListener(kParent, kEventOnMouseDown, &a);
+    owner.m_Log.clear();
+    std::vector<bool> foundWhenTold;
+    owner.m_OnAbsent = [&](int32_t id) {
+        foundWhenTold.push_back(m_Controller.FindListenerList(kAsset, id) != nullptr);
+    };
+
+    m_Controller.RemoveTarget(kAsset);
+    EXPECT_EQ(owner.m_Log, (Log{"absent:8", "absent:9"}));
+    EXPECT_EQ(foundWhenTold, (std::vector<bool>{false, false}));
+    EXPECT_EQ(m_Controller.FindListenerList(kAsset, kEventOnMouseOver), nullptr);
+    ASSERT_NE(m_Controller.FindListenerList(kParent, kEventOnMouseDown), nullptr);
+    EXPECT_EQ(m_Controller.FindListenerList(kParent, kEventOnMouseDown)->GetCount(), 1);
+    m_Controller.RemoveTarget(kAsset);  // nothing left to remove
+    EXPECT_EQ(owner.m_Log.size(), 2u);
 }
 
 TEST_F(EventControllerTest, ListsAreMadeOnDemandAndOutliveTheirLastListener)

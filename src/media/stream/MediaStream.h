@@ -1,0 +1,139 @@
+// A progressive download seen as an input stream. Opened on an address, it
+// downloads on a thread of its own ("CMediaStream") into a growing block,
+// measures the download rate against the rate the content needs (read from
+// the first MPEG audio header), and declares itself buffered once it can be
+// played without pausing. Readers (the sound library's decoding side) read
+// the block while the download goes on; a reader that gets within 10,000
+// bytes of the download waits until enough is buffered again, or until the
+// download completes, fails or is closed, which release it with 0 bytes.
+//
+// Open, Close and the queries run on the control thread, reads on the
+// reader's thread, the download on its own; the block, the counts and the
+// position sit under one lock, the four flags are atomic. The notification
+// operations (OnBuffered ... OnConnect) may be overridden; they run on
+// whatever thread reports, the download thread included, and never under the
+// lock.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "foundation/bytes/Stream.h"
+#include "foundation/net/Connection.h"
+#include "foundation/threads/PausableClock.h"
+#include "foundation/threads/Thread.h"
+#include "foundation/threads/TimeSource.h"
+#include "media/stream/AudioHeaderScanner.h"
+
+class CMediaStream : public CInputStream {
+public:
+    // The byte rate before the content's rate is known.
+    static constexpr double kRateNotMeasured = 5000000000.0;
+    // The length until the download completes.
+    static constexpr int32_t kLengthUnknown = 0x1FFFFFF;
+    // Reads of more bytes are refused.
+    static constexpr int32_t kMaxRead = 9999;
+
+    explicit CMediaStream(ITimeSource& timeSource = GetSystemTimeSource());
+    ~CMediaStream() override;
+    CMediaStream(const CMediaStream&) = delete;
+    CMediaStream& operator=(const CMediaStream&) = delete;
+
+    // Origin 1 from the start, 2 from the position; any other origin goes to
+    // length - 1 (the offset unused). Taken (0) inside the downloaded bytes or
+    // for origin 3; otherwise the position stays (-1).
+    int32_t Seek(int32_t origin, int32_t offset) override;
+    int32_t Tell() override;
+    // See the class comment. Never more than the downloaded bytes after the
+    // position; 0 at once past them (after a seek from the end), and 0 when
+    // the read is refused (an error is reported then).
+    int32_t Read(void* buffer, int32_t length) override;
+    // Stops and joins the download and empties the stream.
+    void Close() override;
+    // Connected and not failed.
+    bool IsOpen() override { return IsConnected() && !HasError(); }
+    CString GetContentType() override { return CString(); }
+    CString GetPath() override { return CString(); }
+
+    // Closes, then downloads the address on the stream's thread. A failure
+    // is reported through OnError, never raised.
+    virtual void Open(const CString& address);
+    virtual bool IsComplete() const { return m_Complete.load(std::memory_order_acquire); }
+    virtual bool IsBuffered() const { return m_Buffered.load(std::memory_order_acquire); }
+    virtual bool HasError() const { return m_Error.load(std::memory_order_acquire); }
+    virtual bool IsConnected() const { return m_Connected.load(std::memory_order_acquire); }
+    // Stops a download under way and empties the stream.
+    virtual void Reset();
+
+    virtual void OnBuffered();
+    virtual void OnStarved();
+    // Length becomes the downloaded count; buffered too when it was not.
+    virtual void OnComplete();
+    virtual void OnError();
+    virtual void OnConnect();
+
+    // Where the bytes of an address come from (tests put their own sources
+    // there); CConnection::Create unless set. Set it before Open.
+    using CConnectionFactory = std::function<std::unique_ptr<CConnection>(const CURL&)>;
+    void SetConnectionFactory(CConnectionFactory factory) { m_ConnectionFactory = std::move(factory); }
+
+    double GetByteRate();
+    int32_t GetDownloaded();
+    int32_t GetLength();
+
+protected:
+    // Download thread: reads the source to its end, measuring and buffering.
+    virtual void Download();
+    // Reads the content's byte rate from the first audio header downloaded.
+    virtual void MeasureRate();
+    // Joins the download thread; derived streams call it first in their destructors.
+    void StopDownload();
+
+private:
+    class CRunner : public IRunnable {
+    public:
+        explicit CRunner(CMediaStream& owner) : m_Owner(owner) {}
+        int32_t Run(intptr_t /*argument*/) override { return m_Owner.Run(); }
+
+    private:
+        CMediaStream& m_Owner;
+    };
+
+    int32_t Run();
+    void ClearState();
+
+    // Under the lock.
+    std::mutex m_Lock;
+    std::condition_variable m_DataChanged;
+    uint8_t* m_Data = nullptr;
+    int32_t m_Downloaded = 0;
+    int32_t m_Position = 0;
+    int32_t m_Blocks = 0;
+    double m_ByteRate = kRateNotMeasured;
+    int32_t m_Length = kLengthUnknown;
+    bool m_Active = false;  // a download runs: readers may wait for it
+    CInputStream* m_Source = nullptr;
+
+    std::atomic<bool> m_Buffered{false};
+    std::atomic<bool> m_Complete{false};
+    std::atomic<bool> m_Error{false};
+    std::atomic<bool> m_Connected{false};
+    std::atomic<bool> m_StopRequested{false};
+    std::atomic<bool> m_Running{false};
+
+    // The download thread's own.
+    CAudioHeaderScanner m_Scanner;
+    int32_t m_ScanFrom = 0;
+    ITimeSource& m_TimeSource;
+    std::unique_ptr<CConnection> m_Connection;
+
+    // The control thread's own.
+    CConnectionFactory m_ConnectionFactory;
+    std::unique_ptr<CURL> m_URL;
+    CRunner m_Runner{*this};
+    std::unique_ptr<CThread> m_Thread;
+};

@@ -1,0 +1,41 @@
+#include "playback/AnimationTrackAction.h"
+
+#include "components/AnimationTrack.h"
+#include "components/TrackAccessor.h"
+#include "playback/PresentationData.h"
+#include "playback/VAssetNode.h"
+#include "properties/containers/ClientMode.h"
+#include "properties/ids/PropertyTable.h"
+
+void CAnimationTrackAction::Connect()
+{
+    CVAsset::Connect();
+    if (!IsClientMode())
+        ApplyCurrentValue();
+}
+
+void CAnimationTrackAction::ResetState()
+{
+    CVAsset::ResetState();
+    ApplyCurrentValue();
+}
+
+bool CAnimationTrackAction::IsClientMode() const
+{
+    CPresentationData* host = GetDefinition();
+    return host ? host->IsClientModeSet() : ::IsClientModeSet();
+}
+
+void CAnimationTrackAction::ApplyCurrentValue()
+{
+    CVAsset* parent = GetTreeNode()->GetParent();
+    CAsset* target = parent ? parent->GetRealAsset() : nullptr;
+    auto* track = dynamic_cast<CAnimationTrack*>(GetRealAsset());
+    if (!target || !track)
+        return;
+    const std::unique_ptr<CTrackAccessor> accessor =
+        CreateTrackAccessor(target->GetMementoHolder(), GetMemento()->GetString(kPropertyProperty));
+    CBezierAnimator* animator = track->GetAnimator();
+    if (accessor && animator)
+        animator->SetFromCurrentValue(accessor->Get());
+}

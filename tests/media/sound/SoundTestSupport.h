@@ -1,0 +1,208 @@
+// What the sound tests share: WAVE files built in code, tone files made by
+// sox and ffmpeg, sources over bytes, and a fixture that runs a sound system
+// on a manual output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "foundation/ScratchDirectory.h"
+#include "foundation/StreamDoubles.h"
+#include "media/sound/ManualSoundOutput.h"
+#include "media/sound/SoundSystem.h"
+
+using CSoundBytes = std::vector<uint8_t>;
+
+struct CWavShape {
+    int32_t rate = 44100;
+    int32_t channels = 2;
+    int32_t bits = 16;
+    uint16_t formatTag = 1;
+    // The data chunk's stated size; the true size when negative.
+    int64_t statedDataSize = -1;
+    // A chunk of this many bytes (odd sizes padded) before "fmt ".
+    int32_t leadingChunk = 0;
+    // The 40-byte extensible format record, naming PCM in its subformat.
+    bool extensible = false;
+};
+
+inline void PutU16(CSoundBytes& bytes, uint32_t value)
+{
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+inline void PutU32(CSoundBytes& bytes, uint32_t value)
+{
+    PutU16(bytes, value & 0xFFFF);
+    PutU16(bytes, value >> 16);
+}
+
+inline void PutTag(CSoundBytes& bytes, const char* tag)
+{
+    bytes.insert(bytes.end(), tag, tag + 4);
+}
+
+// A WAVE file of the samples (interleaved; 8-bit files keep the high byte).
+inline CSoundBytes MakeWav(const std::vector<int16_t>& samples, const CWavShape& shape = {})
+{
+    const int32_t bytesPerSample = shape.bits / 8;
+    const uint32_t dataSize = static_cast<uint32_t>(samples.size()) * static_cast<uint32_t>(bytesPerSample);
+    CSoundBytes bytes;
+    PutTag(bytes, "RIFF");
+    PutU32(bytes, 0);  // the RIFF size is not read
+    PutTag(bytes, "WAVE");
+    if (shape.leadingChunk > 0) {
+        PutTag(bytes, "LIST");
+        PutU32(bytes, static_cast<uint32_t>(shape.leadingChunk));
+        bytes.insert(bytes.end(), static_cast<size_t>(shape.leadingChunk + (shape.leadingChunk & 1)), 0x55);
+    }
+    PutTag(bytes, "fmt ");
+    PutU32(bytes, shape.extensible ? 40 : 16);
+    PutU16(bytes, shape.extensible ? 0xFFFE : shape.formatTag);
+    PutU16(bytes, static_cast<uint32_t>(shape.channels));
+    PutU32(bytes, static_cast<uint32_t>(shape.rate));
+    PutU32(bytes, static_cast<uint32_t>(shape.rate * shape.channels * bytesPerSample));
+    PutU16(bytes, static_cast<uint32_t>(shape.channels * bytesPerSample));
+    PutU16(bytes, static_cast<uint32_t>(shape.bits));
+    if (shape.extensible) {
+        PutU16(bytes, 22);
+        PutU16(bytes, static_cast<uint32_t>(shape.bits));
+        PutU32(bytes, 3);
+        PutU16(bytes, shape.formatTag);
+        const uint8_t rest[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        bytes.insert(bytes.end(), rest, rest + sizeof rest);
+    }
+    PutTag(bytes, "data");
+    PutU32(bytes, shape.statedDataSize >= 0 ? static_cast<uint32_t>(shape.statedDataSize) : dataSize);
+    for (int16_t sample : samples) {
+        if (bytesPerSample == 1)
+            bytes.push_back(static_cast<uint8_t>((sample >> 8) + 128));
+        else
+            PutU16(bytes, static_cast<uint16_t>(sample));
+    }
+    return bytes;
+}
+
+// Stereo frames whose left sample counts frames (mod 32768) and whose right
+// sample holds the count's higher bits, so any frame names its position.
+inline std::vector<int16_t> CountingFrames(int32_t frames)
+{
+    std::vector<int16_t> samples;
+    samples.reserve(static_cast<size_t>(2 * frames));
+    for (int32_t i = 0; i < frames; ++i) {
+        samples.push_back(static_cast<int16_t>(i & 0x7FFF));
+        samples.push_back(static_cast<int16_t>(i >> 15));
+    }
+    return samples;
+}
+
+inline std::vector<int16_t> SineFrames(int32_t frames, double hertz, int32_t channels = 2, int32_t rate = 44100,
+                                       double amplitude = 16000.0)
+{
+    std::vector<int16_t> samples;
+    for (int32_t i = 0; i < frames; ++i) {
+        const auto value =
+            static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * hertz * i / rate)));
+        for (int32_t c = 0; c < channels; ++c)
+            samples.push_back(value);
+    }
+    return samples;
+}
+
+// A source over bytes it keeps; counts the reads it served.
+class CCountingSource : public CInputStream {
+public:
+    explicit CCountingSource(CSoundBytes bytes) : m_Source(std::move(bytes)) {}
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        ++m_Reads;
+        return m_Source.stream.Read(buffer, count);
+    }
+    int32_t Seek(int32_t origin, int32_t offset) override { return m_Source.stream.Seek(origin, offset); }
+    int32_t Tell() override { return m_Source.stream.Tell(); }
+    void Close() override {}
+    bool IsOpen() override { return true; }
+    CString GetContentType() override { return CString(); }
+    CString GetPath() override { return CString(); }
+
+    int32_t GetReads() const { return m_Reads; }
+
+private:
+    CBytesSource m_Source;
+    int32_t m_Reads = 0;
+};
+
+enum class ETone { Wav, Ogg, Mp3, Mp2 };
+
+// A 440 Hz stereo tone at 44,100 Hz (1.0 s unless told) made by sox (WAV,
+// Ogg) or ffmpeg (MP3, MP2). A missing tool fails the test: the dependency
+// script installs them.
+inline CSoundBytes MakeTone(ETone kind, int seconds = 1)
+{
+    const std::string duration = std::to_string(seconds);
+    CScratchDirectory scratch;
+    const char* names[] = {"tone.wav", "tone.ogg", "tone.mp3", "tone.mp2"};
+    const std::string path = scratch.Of(names[static_cast<int>(kind)]);
+    std::string command;
+    if (kind == ETone::Wav || kind == ETone::Ogg) {
+        command = "sox -q -n -r 44100 -c 2 -b 16 '" + path + "' synth " + duration + " sine 440";
+    } else {
+        command = "ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=440:duration=" + duration +
+                  ":sample_rate=44100 -ac 2 " +
+                  std::string(kind == ETone::Mp3 ? "-c:a libmp3lame -b:a 128k" : "-c:a mp2 -b:a 192k") + " '" + path +
+                  "'";
+    }
+    if (std::system(command.c_str()) != 0) {
+        ADD_FAILURE() << "could not make the test tone: " << command;
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    return CSoundBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A sound system over a manual output installed for the test.
+class CManualSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Output = std::make_shared<CManualSoundOutput>();
+        SetSoundOutput(m_Output);
+        m_System = std::make_unique<CSoundSystem>();
+    }
+    void TearDown() override
+    {
+        m_System.reset();
+        SetSoundOutput(nullptr);
+    }
+
+    // Opens a stream over bytes that the test keeps alive.
+    CCountingSource& AddStream(int32_t id, CSoundBytes bytes, bool loop = false, float cue = 0.0f,
+                               float volume = 100.0f, float pan = 0.0f)
+    {
+        m_Sources.push_back(std::make_unique<CCountingSource>(std::move(bytes)));
+        m_System->CreateStream(m_Sources.back().get(), id, loop, cue, volume, pan);
+        return *m_Sources.back();
+    }
+
+    std::vector<int16_t> Pump(int32_t frames)
+    {
+        m_Output->ClearSamples();
+        m_Output->Pump(frames);
+        return m_Output->GetSamples();
+    }
+
+    std::shared_ptr<CManualSoundOutput> m_Output;
+    // Declared before the system, so streams close before their sources go.
+    std::vector<std::unique_ptr<CCountingSource>> m_Sources;
+    std::unique_ptr<CSoundSystem> m_System;
+};
