@@ -38,6 +38,7 @@ class CBVSParam;
 class CEvent;
 class CEventController;
 class CMeltHandler;
+class CNode;
 class CSharedBuffer;
 class CTrackedObject;
 class CUpdateMessenger;
@@ -65,6 +66,9 @@ public:
     int32_t GetTypeCode() const { return m_TypeCode; }
     const CString& GetTypeName() const { return m_Type; }
     ITrackedObject& GetTrackedObject() { return m_Tracking; }
+    // The positioned component, or null for other kinds.
+    virtual CNode* AsNode() { return nullptr; }
+    virtual const CNode* AsNode() const { return nullptr; }
 
     // Binds the component to its presentation: the host, the host's event
     // registry and a new memento of the type code, named type name + asset id
