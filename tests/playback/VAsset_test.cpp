@@ -206,7 +206,7 @@ TEST(VAsset, ResolvesPathsThroughItsTree)
     EXPECT_EQ(root.ResolvePath(CString(u"this.arm")), &a);
     EXPECT_EQ(b.ResolvePath(CString(u"parent.parent.x\\.y")), &dotted);
     EXPECT_EQ(root.ResolvePath(CString(u"leg")), nullptr);
-    EXPECT_EQ(root.ResolvePath(CString(u"arm.hand.finger")), &b);  // a leaf ends the walk
+    EXPECT_EQ(root.ResolvePath(CString(u"arm.hand.finger")), nullptr);  // a name left at a leaf
     EXPECT_EQ(root.ResolvePath(CString(u"parent.arm")), nullptr);
     EXPECT_EQ(root.FindByPath(CString(u"scene.arm")), nullptr);         // no presentation tree to find the root in
     EXPECT_THROW(b.GetTreeNode()->AddChild(&root), CZVExceptionClass);  // would make a loop
