@@ -323,7 +323,7 @@ void CVAsset::SetRealAssetComponent(CAsset* component, bool notify)
 {
     if (component == m_RealAsset.Get())
         return;
-    CVAsset::SetRealAssetHandle(ZVSharedPtr<CAsset>(component), notify);
+    SetRealAssetHandle(ZVSharedPtr<CAsset>(component), notify);
 }
 
 // A component that other holders keep alive must not point back at an asset
@@ -588,7 +588,7 @@ void CVAsset::Dispose(bool keepRegistration)
 {
     Detach();
     RemoveAllChildren();
-    CVAsset::SetRealAssetComponent(nullptr, true);
+    SetRealAssetComponent(nullptr, true);
     if (!keepRegistration && m_Mediator)
         m_Mediator->Unregister(this);
     if (CEventController* registry = GetEventRegistry())
