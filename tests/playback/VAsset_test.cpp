@@ -772,16 +772,23 @@ TEST_F(VAssetTest, DisposingDropsTheChildrenLastFirstAndForgetsTheAsset)
 // Clones
 
 // Makes the noting node components the clones of components need.
+// After failAfter components (when not negative) it makes nothing more.
 class CNodeComponentFactory : public CComponentFactory {
 public:
     explicit CNodeComponentFactory(NoteLog& log) : m_Log(log) {}
     int32_t CreateComponent(IActivationHost* host, int32_t typeCode, CAsset** out) override
     {
+        *out = nullptr;
+        if (failAfter >= 0 && made++ >= failAfter)
+            return 0;
         auto component = std::make_unique<CTestNodeComponent>(m_Log, typeCode);
         component->Initialize(host);
         *out = component.release();
         return 0;
     }
+
+    int failAfter = -1;
+    int made = 0;
 
 private:
     NoteLog& m_Log;
@@ -832,6 +839,24 @@ TEST_F(VAssetTest, CloningCopiesTheSubtreeWithItsComponentsAndRegistersTheCopies
     for (auto& made : copies)
         m_Mediator.Unregister(made.get());
     m_Mediator.Unregister(copy.get());
+}
+
+TEST_F(VAssetTest, AFailedCloneLeavesNoCopyBehind)
+{
+    CNodeComponentFactory factory(m_Components);
+    factory.failAfter = 2;  // the third component copy fails
+    CScopedComponentFactory useFactory(factory);
+    CTestVAsset& root = Make(u"root");
+    CTestVAsset& a = Make(u"a");
+    CTestVAsset& b = Make(u"b");
+    Node(root).AddChild(&a);
+    Node(a).AddChild(&b);
+    const uint32_t live = g_ClassInfo_CVAsset.GetLiveCount();
+
+    EXPECT_EQ(ThrownCode([&] { root.Clone(true, nullptr); }), 0x800455F0u);
+    EXPECT_EQ(g_ClassInfo_CVAsset.GetLiveCount(), live);
+    EXPECT_EQ(m_Mediator.GetAssetCount(), 0);
+    EXPECT_EQ(Node(a).GetChildCount(), 1);
 }
 
 TEST_F(VAssetTest, ACloneJoinsTheCopyOfTheClockDrivingItsSource)
