@@ -116,6 +116,10 @@ public:
     // time context, that context's delta and the clock delta, in milliseconds.
     virtual void OnTime(int32_t /*contextTime*/, int32_t /*contextDelta*/, int32_t /*clockDelta*/) {}
     virtual void Prepare() {}
+    // Told when the virtual asset holding the component became inactive.
+    virtual void OnInactive() {}
+    // Asked by the virtual asset to bring what it shows up to date.
+    virtual void Refresh() {}
     // Stop and resume media playback with the whole presentation.
     virtual void Freeze() {}
     virtual void Thaw() {}
