@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 
+#include "components/PixelRect.h"
 #include "foundation/errors/ClassInfo.h"
 #include "foundation/text/CString.h"
 #include "playback/EventPoster.h"
@@ -26,7 +27,6 @@
 #include "playback/controller/Controller.h"
 #include "playback/controller/ControllerClient.h"
 #include "playback/controller/FrameRecord.h"
-#include "playback/player/IntRect.h"
 #include "playback/player/PlayerCommands.h"
 #include "playback/player/PlayerHostLink.h"
 #include "playback/player/PlayerInfo.h"
@@ -94,17 +94,17 @@ public:
 
     // The view.
     // Opens the render context on the window; waits for it. False on any failure.
-    bool AttachWindow(WindowHandle window, const CIntRect* rect);
+    bool AttachWindow(WindowHandle window, const CPixelRect* rect);
     // Draws the current state once more; nothing while playing. Waits when asked.
     bool Paint(bool wait);
-    void SetViewRect(const CIntRect& rect);
-    void SetViewportRect(const CIntRect& rect);
+    void SetViewRect(const CPixelRect& rect);
+    void SetViewportRect(const CPixelRect& rect);
     void SetViewOffset(int32_t x, int32_t y);
     void SetFitToWindow(bool fit);
     int32_t GetScaleMode();
     void SetScaleMode(int32_t mode);
     // Null clears the override.
-    void SetPresentationSize(const CIntRect* rect);
+    void SetPresentationSize(const CPixelRect* rect);
     // Red in bits 0-7, green 8-15, blue 16-23.
     void SetBorderColor(int32_t packedColor);
 
@@ -193,13 +193,13 @@ public:
     // thread or after it stopped.
     CPresentation* GetCurrentPresentation() const { return m_CurrentPresentation; }
     CRenderContext* GetRenderContext() const { return m_RenderContext.get(); }
-    const CIntRect& GetViewRect() const { return m_ViewRect; }
+    const CPixelRect& GetViewRect() const { return m_ViewRect; }
     const CFrameRecord& GetFrameRecord() const { return m_FrameRecord; }
 
 private:
     // Commands (control thread).
     void HandleCommand(int32_t command, intptr_t parameter);
-    void HandleViewRect(const CIntRect& rect);
+    void HandleViewRect(const CPixelRect& rect);
     void HandleAttachWindow(const CAttachRequest& request);
     void HandleRestart();
     void HandleSetActivePresentation(int32_t presentationId);
@@ -265,10 +265,10 @@ private:
     std::atomic<bool> m_BorderColorSet{false};
     std::atomic<int32_t> m_ScaleMode{0};
     std::atomic<bool> m_ScaleModeSet{false};
-    CIntRect m_PresentationRect{0, 0, 1, 1};
-    CIntRect m_ViewRect{0, 0, 1, 1};
-    CIntRect m_SavedViewRect;
-    CIntRect m_ViewportRect;
+    CPixelRect m_PresentationRect{0, 0, 1, 1};
+    CPixelRect m_ViewRect{0, 0, 1, 1};
+    CPixelRect m_SavedViewRect;
+    CPixelRect m_ViewportRect;
     bool m_ViewportSet = false;
     CViewOffset m_ViewOffset;
     std::atomic<bool> m_LayoutDirty{true};
@@ -280,7 +280,7 @@ private:
     CRendererInfo m_RendererInfo;
     CString m_RasterizerPath;
     CString m_BaseURL;
-    std::optional<CIntRect> m_PresentationSize;
+    std::optional<CPixelRect> m_PresentationSize;
     CString m_LastErrorText;
 
     CInstanceCounter<g_ClassInfo_CPlayer, CPlayer> m_Instance;

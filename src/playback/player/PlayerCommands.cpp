@@ -31,7 +31,7 @@ void ReleaseCommandParameter(int32_t command, intptr_t parameter, bool handled, 
             break;
         case kCommandSetViewRect:
         case kCommandSetViewportRect:
-            delete reinterpret_cast<CIntRect*>(parameter);
+            delete reinterpret_cast<CPixelRect*>(parameter);
             break;
         case kCommandSetViewOffset:
             delete reinterpret_cast<CViewOffset*>(parameter);

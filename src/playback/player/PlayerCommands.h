@@ -10,14 +10,14 @@
 #include <exception>
 #include <functional>
 
+#include "components/PixelRect.h"
 #include "foundation/threads/Conditional.h"
-#include "playback/player/IntRect.h"
 #include "playback/player/RenderContext.h"
 #include "properties/events/Event.h"
 
 enum EPlayerCommand : int32_t {
     kCommandPaint = 2,                   // CCommandWait* or null
-    kCommandSetViewRect = 3,             // CIntRect* copy
+    kCommandSetViewRect = 3,             // CPixelRect* copy
     kCommandRestartPresentation = 5,     // none
     kCommandSetActivePresentation = 6,   // presentation id
     kCommandAttachWindow = 7,            // CAttachRequest*
@@ -25,7 +25,7 @@ enum EPlayerCommand : int32_t {
     kCommandRecreateAndLayout = 9,       // none
     kCommandCreateRenderContext = 10,    // CCommandWait*
     kCommandDestroyRenderContext = 11,   // none
-    kCommandSetViewportRect = 12,        // CIntRect* copy
+    kCommandSetViewportRect = 12,        // CPixelRect* copy
     kCommandSetViewOffset = 13,          // CViewOffset* copy
     kCommandRecreateRenderContext = 14,  // none
     kCommandSetRendererInfo = 15,        // none
@@ -45,7 +45,7 @@ struct CCommandWait {
 struct CAttachRequest {
     CCommandWait wait;
     WindowHandle window = 0;
-    CIntRect rect;
+    CPixelRect rect;
 };
 
 struct CViewOffset {

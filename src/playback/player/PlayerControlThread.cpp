@@ -6,6 +6,7 @@
 #include "foundation/errors/ZVException.h"
 #include "playback/Presentation.h"
 #include "playback/player/Player.h"
+#include "playback/player/ViewRects.h"
 #include "properties/events/EventDispatch.h"
 
 namespace {
@@ -83,7 +84,7 @@ void CPlayer::HandleCommand(int32_t command, intptr_t parameter)
             break;
         case kCommandSetViewRect:
             if (parameter)
-                HandleViewRect(*ParameterAs<CIntRect>(parameter));
+                HandleViewRect(*ParameterAs<CPixelRect>(parameter));
             break;
         case kCommandRestartPresentation:
             HandleRestart();
@@ -108,7 +109,7 @@ void CPlayer::HandleCommand(int32_t command, intptr_t parameter)
             break;
         case kCommandSetViewportRect:
             if (parameter) {
-                m_ViewportRect = *ParameterAs<CIntRect>(parameter);
+                m_ViewportRect = *ParameterAs<CPixelRect>(parameter);
                 m_ViewportSet = true;
                 m_LayoutDirty = true;
             }
@@ -147,13 +148,13 @@ void CPlayer::HandleCommand(int32_t command, intptr_t parameter)
     }
 }
 
-void CPlayer::HandleViewRect(const CIntRect& rect)
+void CPlayer::HandleViewRect(const CPixelRect& rect)
 {
     m_LayoutDirty = true;
     if (GetRendererInfo().fitToWindow != 0 && m_RenderContext) {
         // A context that does not know the client size leaves the given one.
-        int32_t width = static_cast<int32_t>(rect.Width());
-        int32_t height = static_cast<int32_t>(rect.Height());
+        int32_t width = RectWidth(rect);
+        int32_t height = RectHeight(rect);
         m_RenderContext->GetSurfaceSize(width, height);
         m_ViewRect = {0, 0, width, height};
     } else {

@@ -70,7 +70,7 @@ bool CPlayer::IsPlaying() const
     return controller && controller->GetState() == CController::PLAYSTATE_PLAY;
 }
 
-bool CPlayer::AttachWindow(WindowHandle window, const CIntRect* rect)
+bool CPlayer::AttachWindow(WindowHandle window, const CPixelRect* rect)
 {
     try {
         ZV_CHECK(rect != nullptr, kErrorPlayer, "no rectangle to attach the window with");
@@ -96,16 +96,16 @@ bool CPlayer::Paint(bool wait)
     return RunCommandAndWait(kCommandPaint, done, reinterpret_cast<intptr_t>(&done));
 }
 
-void CPlayer::SetViewRect(const CIntRect& rect)
+void CPlayer::SetViewRect(const CPixelRect& rect)
 {
-    auto copy = std::make_unique<CIntRect>(rect);
+    auto copy = std::make_unique<CPixelRect>(rect);
     if (PostCommand(kCommandSetViewRect, reinterpret_cast<intptr_t>(copy.get())))
         copy.release();  // the control thread frees it
 }
 
-void CPlayer::SetViewportRect(const CIntRect& rect)
+void CPlayer::SetViewportRect(const CPixelRect& rect)
 {
-    auto copy = std::make_unique<CIntRect>(rect);
+    auto copy = std::make_unique<CPixelRect>(rect);
     if (PostCommand(kCommandSetViewportRect, reinterpret_cast<intptr_t>(copy.get())))
         copy.release();
 }
@@ -147,7 +147,7 @@ void CPlayer::SetScaleMode(int32_t mode)
     m_LayoutDirty = true;
 }
 
-void CPlayer::SetPresentationSize(const CIntRect* rect)
+void CPlayer::SetPresentationSize(const CPixelRect* rect)
 {
     {
         std::lock_guard lock(m_SettingsLock);

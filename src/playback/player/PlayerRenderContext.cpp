@@ -3,6 +3,7 @@
 #include "foundation/errors/ZVException.h"
 #include "playback/Presentation.h"
 #include "playback/player/Player.h"
+#include "playback/player/ViewRects.h"
 #include "properties/events/EventDispatch.h"
 
 void CPlayer::CreateRenderContext()
@@ -36,14 +37,14 @@ void CPlayer::OpenRenderContext()
     try {
         m_RenderContext->Create(m_Window, m_ViewRect);
         if (GetRendererInfo().fitToWindow != 0) {
-            if (m_SavedViewRect.IsEmpty())
+            if (IsEmptyRect(m_SavedViewRect))
                 m_SavedViewRect = m_ViewRect;
             // A context that does not know the client size leaves the view's.
-            int32_t width = static_cast<int32_t>(m_ViewRect.Width());
-            int32_t height = static_cast<int32_t>(m_ViewRect.Height());
+            int32_t width = RectWidth(m_ViewRect);
+            int32_t height = RectHeight(m_ViewRect);
             m_RenderContext->GetSurfaceSize(width, height);
             m_ViewRect = {0, 0, width, height};
-        } else if (!m_SavedViewRect.IsEmpty()) {
+        } else if (!IsEmptyRect(m_SavedViewRect)) {
             m_ViewRect = m_SavedViewRect;
             m_SavedViewRect = {};
         }

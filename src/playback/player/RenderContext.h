@@ -12,12 +12,12 @@
 #include <functional>
 #include <memory>
 
+#include "components/PixelRect.h"
+#include "components/RenderItem.h"
 #include "foundation/text/CString.h"
-#include "playback/player/IntRect.h"
 #include "properties/events/IEventDispatchListener.h"
 
 class CFrameRecord;
-struct RenderItem;
 
 // The window the context draws into, as the window layer hands it over.
 using WindowHandle = uintptr_t;
@@ -40,31 +40,31 @@ struct CRendererInfo {
     bool operator==(const CRendererInfo&) const = default;
 };
 
-class CRenderContext : public IEventDispatchListener {
+// Components submit their render items to it through the item sink.
+class CRenderContext : public IEventDispatchListener, public IRenderItemSink {
 public:
     static constexpr uint32_t kErrorDeviceFailure = 0x80043b2fu;
 
     ~CRenderContext() override = default;
 
     // Binds the context to the window and creates the device.
-    virtual void Create(WindowHandle window, const CIntRect& targetRect) = 0;
+    virtual void Create(WindowHandle window, const CPixelRect& targetRect) = 0;
     // Draws and presents the items submitted since the last frame.
     virtual void Render() = 0;
     // The window's client area (the player's view rectangle).
-    virtual void SetTargetRect(const CIntRect& rect) = 0;
+    virtual void SetTargetRect(const CPixelRect& rect) = 0;
     // The presentation's own area (the player's viewport).
-    virtual void SetViewRect(const CIntRect& rect) = 0;
+    virtual void SetViewRect(const CPixelRect& rect) = 0;
     // Horizontal and vertical mirroring (the player's view offset).
     virtual void SetFlip(int32_t horizontal, int32_t vertical) = 0;
     // Where the presentation lies in the window (the presentation rectangle).
-    virtual void SetClipRect(const CIntRect& rect) = 0;
+    virtual void SetClipRect(const CPixelRect& rect) = 0;
     virtual void SetScaleMode(int32_t scaleMode) = 0;
     // The colour around the presentation, each channel 0..1.
     virtual void SetClearColor(float red, float green, float blue) = 0;
     // The window's client size; what a context does not know it leaves as given.
     virtual void GetSurfaceSize(int32_t& width, int32_t& height) = 0;
     virtual void SetFrameStatistics(CFrameRecord* record) = 0;
-    virtual void Submit(const RenderItem& item) = 0;
     virtual void ReadPixels(void* destination, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     virtual void Flush() {}
 };

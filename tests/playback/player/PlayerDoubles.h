@@ -117,17 +117,17 @@ public:
     }
     ~CRecordingRenderContext() override { Add("destroyed"); }
 
-    void Create(WindowHandle window, const CIntRect& rect) override
+    void Create(WindowHandle window, const CPixelRect& rect) override
     {
         Add("Create", {static_cast<int64_t>(window), rect.left, rect.top, rect.right, rect.bottom});
         if (m_FailCreate)
             ZV_THROW(kErrorDeviceFailure, "a device that fails");
     }
     void Render() override { Add("Render"); }
-    void SetTargetRect(const CIntRect&) override {}
-    void SetViewRect(const CIntRect&) override {}
+    void SetTargetRect(const CPixelRect&) override {}
+    void SetViewRect(const CPixelRect&) override {}
     void SetFlip(int32_t, int32_t) override {}
-    void SetClipRect(const CIntRect&) override {}
+    void SetClipRect(const CPixelRect&) override {}
     void SetScaleMode(int32_t) override {}
     void SetClearColor(float, float, float) override {}
     void GetSurfaceSize(int32_t& width, int32_t& height) override

@@ -104,7 +104,7 @@ TEST_P(PlayerFallback, ADeviceFailureSwitchesOnceToTheSoftwareRasteriserKeepingT
     player.SetRasterizerPath(CString(u"/tmp/raster"));
     ASSERT_TRUE(player.OnCreate(0, nullptr, nullptr));
 
-    const CIntRect rect{0, 0, 320, 240};
+    const CPixelRect rect{0, 0, 320, 240};
     EXPECT_TRUE(player.AttachWindow(77, &rect));
     player.GetPresentationTime();  // every command before it was handled
     player.GetPresentationTime();
@@ -123,7 +123,7 @@ TEST_P(PlayerFallback, ADeviceFailureSwitchesOnceToTheSoftwareRasteriserKeepingT
         EXPECT_EQ(log.Named("SetRenderer")[0].values, CRecordingHost::Values(expected));
         player.Destroy();
         // Fit to window: the view became the window's client size.
-        EXPECT_EQ(player.GetViewRect(), (CIntRect{0, 0, 640, 480}));
+        EXPECT_EQ(player.GetViewRect(), (CPixelRect{0, 0, 640, 480}));
     } else {
         EXPECT_TRUE(log.Named("SetRenderer").empty());
     }
@@ -312,7 +312,7 @@ TEST(Player, AWaitingPaintWhoseCommandIsDiscardedResumesAndCopiesAreFreed)
         CConditional returned;
         std::thread thread;
     };
-    const CIntRect rect{0, 0, 10, 10};
+    const CPixelRect rect{0, 0, 10, 10};
     Waiter waiters[3];
     waiters[0].call = [&] { return player.Paint(true); };
     waiters[1].call = [&] { return player.WaitForController(); };

@@ -1,0 +1,30 @@
+// What a layer publishes of its camera for the nodes below it: screen-space
+// work (pivot axes of constant size, window-to-local mapping, pick rays)
+// needs the camera matrix, the projection settings and the rectangles.
+//
+// A layer owns its record through a shared handle; nodes keep a weak one, so
+// a node that outlives its layer finds no record rather than a freed one.
+#pragma once
+
+#include <memory>
+
+#include "components/PixelRect.h"
+#include "foundation/math/Matrix44.h"
+
+struct CLayerView {
+    // The camera's world matrix.
+    CMatrix44 CameraMatrix;
+    CMatrix44 Projection;
+    CPixelRect LayerRect;
+    CPixelRect VisibleRect;
+    CPixelRect ViewportRect;
+    bool Orthographic = false;
+    float Near = 0.0f;
+    float Far = 0.0f;
+    // Degrees, the full vertical angle.
+    float Fov = 0.0f;
+    // Filled from a camera.
+    bool Valid = false;
+};
+
+using CLayerViewPtr = std::shared_ptr<CLayerView>;
