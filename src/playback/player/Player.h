@@ -133,8 +133,10 @@ public:
     bool DoPause();
     bool Play();
     void Step();
-    // The value's type depends on the option. The profile text (option 4)
-    // goes into a buffer of capacity bytes, cut there and terminated.
+    // The value's type depends on the option: 1 CFrameRecord** (out), 2
+    // int32_t* (out), 3, 6 and 7 const int32_t*, 4 a char buffer of capacity
+    // bytes (the profile text, cut there and terminated), 5 any. A null value
+    // does nothing.
     bool DoOption(int32_t option, void* value, size_t capacity = 0);
     void SetClientMode(int32_t flags);
     int32_t GetClientMode() const { return m_ClientMode.load(std::memory_order_relaxed); }

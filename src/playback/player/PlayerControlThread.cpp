@@ -65,7 +65,6 @@ void CPlayer::OnControllerDiscard(int32_t messageId, intptr_t parameter)
 void CPlayer::OnControllerFrame()
 {
     try {
-        m_PendingResize = false;
         LayoutView();
         m_Host.Notify(IPlayerHost::kNotifyFrame, 0);
     } catch (const CZVExceptionClass& e) {
@@ -253,7 +252,6 @@ void CPlayer::RenderOneFrame()
         return;
     try {
         ZV_CHECK(m_RenderContext != nullptr, kErrorPlayer, "no render context to draw with");
-        m_PendingResize = false;
         LayoutView();
         m_RenderContext->Render();
     } catch (const CZVExceptionClass& e) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "components/ComponentFactory.h"
 #include "foundation/errors/Log.h"
@@ -343,8 +345,12 @@ bool CPlayer::DoOption(int32_t option, void* value, size_t capacity)
                     break;
                 std::string text;
                 CProfiler& profiler = CProfiler::GetInstance();
-                for (int32_t i = 0; i < profiler.GetCounterCount(); ++i)
-                    text += std::string(profiler.GetCounter(i).ToString().GetNarrowText()) + "\n";
+                try {
+                    for (int32_t i = 0; i < profiler.GetCounterCount(); ++i)
+                        text += std::string(profiler.GetCounter(i).ToString().GetNarrowText()) + "\n";
+                } catch (const std::out_of_range&) {
+                    // A counter went meanwhile: the text ends with the ones before it.
+                }
                 const size_t length = std::min(text.size(), capacity - 1);
                 std::memcpy(value, text.data(), length);
                 static_cast<char*>(value)[length] = 0;
