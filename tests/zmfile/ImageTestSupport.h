@@ -2,6 +2,7 @@
 // the fuzz seed generator.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "foundation/bytes/MemoryIOStream.h"
 #include "zmfile/image/ImageBlockHeader.h"
 #include "zmfile/image/ImageCompressor.h"
+#include "zmfile/image/ImageTrans.h"
 #include "zmfile/payloads/CFImageBufferNode.h"
 
 namespace imagetest {
@@ -59,12 +61,44 @@ struct BytesReader {
     CDataInputStream in{&stream};
 };
 
+// Gives the first limit bytes of its data, then raises CIOException.
+class CFailingInputStream : public CInputStream {
+public:
+    CFailingInputStream(std::vector<uint8_t> data, size_t limit) : m_Data(std::move(data)), m_Limit(limit) {}
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        ThrowIOExceptionIf(m_Position >= m_Limit);
+        const size_t given = std::min(size_t(count), m_Limit - m_Position);
+        std::memcpy(buffer, m_Data.data() + m_Position, given);
+        m_Position += given;
+        return static_cast<int32_t>(given);
+    }
+    void Close() override {}
+    bool IsOpen() override { return true; }
+    CString GetContentType() override { return CString(); }
+    CString GetPath() override { return CString(); }
+
+private:
+    std::vector<uint8_t> m_Data;
+    size_t m_Limit;
+    size_t m_Position = 0;
+};
+
 inline std::unique_ptr<CCFImageBufferNode> Decompress(const std::vector<uint8_t>& block)
 {
     BytesReader reader(block);
     auto node = std::make_unique<CCFImageBufferNode>();
     ImageCompressor().DecompressCFImage(reader.in, *node);
     return node;
+}
+
+// The node's pixels expanded to 4 bytes each.
+inline std::vector<uint8_t> ExpandPixels(const CCFImageBufferNode& node)
+{
+    ImagePixelFormat format;
+    std::vector<uint8_t> pixels;
+    CImageTrans::CFImageToPixels(node, format, pixels);
+    return pixels;
 }
 
 // The block's index-th little-endian 32-bit word (0 size, 1 tag, 2 version,

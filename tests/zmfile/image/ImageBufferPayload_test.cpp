@@ -45,9 +45,9 @@ CImageRead Read(const Bytes& payload, bool trickle = false)
 std::vector<uint8_t> Rgba(const CCFImageBufferNode& node)
 {
     if (node.GetPixelFormat() != 0)
-        return CImageTrans::CFImageToPixels(node);
+        return imagetest::ExpandPixels(node);
     std::vector<uint8_t> block(node.GetPixelData(), node.GetPixelData() + node.GetDataSize());
-    return CImageTrans::CFImageToPixels(*imagetest::Decompress(block));
+    return imagetest::ExpandPixels(*imagetest::Decompress(block));
 }
 
 int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
@@ -154,7 +154,7 @@ TEST(ImageBufferPayload, PixelsTurnIntoRgba)
         CCFImageBufferNode node;
         node.SetDimensions(1, 1);
         node.AdoptPixels(c.pixel, c.bytesPerPixel);
-        EXPECT_EQ(CImageTrans::CFImageToPixels(node), c.rgba) << c.bytesPerPixel;
+        EXPECT_EQ(imagetest::ExpandPixels(node), c.rgba) << c.bytesPerPixel;
     }
 }
 
