@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/DataStream.h"
@@ -47,6 +50,42 @@ inline std::vector<uint8_t> Compress(CCFImageBufferNode& node, int32_t type, flo
     int32_t size = 0;
     memory.GetDataAndSize(data, size);
     return std::vector<uint8_t>(data, data + size);
+}
+
+// A whole JPEG file at quality 100 of width x height samples of the input
+// colour space (components bytes each, rows from the top), stored in another
+// colour space (grey, YCbCr, RGB, CMYK, YCCK, unknown).
+inline std::vector<uint8_t> JpegFile(int32_t width, int32_t height, J_COLOR_SPACE input, int components,
+                                     J_COLOR_SPACE stored, const std::vector<uint8_t>& samples)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* memory = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &memory, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = input;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, stored);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row;
+    while (info.next_scanline < info.image_height) {
+        const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(components);
+        row.assign(samples.begin() + static_cast<std::ptrdiff_t>(info.next_scanline * rowBytes),
+                   samples.begin() + static_cast<std::ptrdiff_t>((info.next_scanline + 1) * rowBytes));
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> file(memory, memory + size);
+    std::free(memory);
+    jpeg_destroy_compress(&info);
+    return file;
 }
 
 // Reads bytes in place through a fixed buffer.

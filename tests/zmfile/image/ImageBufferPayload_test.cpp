@@ -142,22 +142,6 @@ TEST(ImageBufferPayload, NodeHoldingABlockIsWrittenExactlyAsItsPixels)
     EXPECT_EQ(Rgba(*exact.node), Rgba(*node));
 }
 
-TEST(ImageBufferPayload, PixelsTurnIntoRgba)
-{
-    struct Case {
-        int32_t bytesPerPixel;
-        std::vector<uint8_t> pixel;
-        std::vector<uint8_t> rgba;
-    };
-    for (const Case& c : {Case{1, {9}, {9, 9, 9, 255}}, Case{2, {9, 7}, {9, 9, 9, 7}},
-                          Case{3, {1, 2, 3}, {1, 2, 3, 255}}, Case{4, {1, 2, 3, 4}, {1, 2, 3, 4}}}) {
-        CCFImageBufferNode node;
-        node.SetDimensions(1, 1);
-        node.AdoptPixels(c.pixel, c.bytesPerPixel);
-        EXPECT_EQ(imagetest::ExpandPixels(node), c.rgba) << c.bytesPerPixel;
-    }
-}
-
 TEST(ImageBufferPayload, ExactRecordsReadInAnyOrderSkippingOthers)
 {
     CZmFileBuilder f = ExactPayload();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "foundation/ThrownCode.h"
@@ -36,35 +35,12 @@ Decoded Decode(const Bytes& file)
 // as samples of the input colour space and stored in another.
 Bytes TwoBandJpeg(J_COLOR_SPACE input, int components, J_COLOR_SPACE stored, const Bytes& top, const Bytes& bottom)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* memory = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &memory, &size);
-    info.image_width = 16;
-    info.image_height = 16;
-    info.input_components = components;
-    info.in_color_space = input;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, stored);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    Bytes row;
-    while (info.next_scanline < 16) {
-        row.clear();
+    Bytes samples;
+    for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x)
-            row.insert(row.end(), (info.next_scanline < 8 ? top : bottom).begin(),
-                       (info.next_scanline < 8 ? top : bottom).end());
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
+            samples.insert(samples.end(), (y < 8 ? top : bottom).begin(), (y < 8 ? top : bottom).end());
     }
-    jpeg_finish_compress(&info);
-    Bytes file(memory, memory + size);
-    std::free(memory);
-    jpeg_destroy_compress(&info);
-    return file;
+    return imagetest::JpegFile(16, 16, input, components, stored, samples);
 }
 
 Bytes GreyJpeg(int32_t width, int32_t height)
