@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/errors/ZVException.h"
-#include "media/image/BoxShrinkPlan.h"
+#include "media/image/BoxShrink.h"
 #include "zmfile/image/ImagePixelFormat.h"
 
 namespace {
@@ -239,11 +239,7 @@ void ShrinkRowsBox(const ImageBlockView& source, std::span<uint8_t> destination,
         return;
     CheckDestination(destination, width, source.height, kBoxBytesPerPixel);
     ZV_CHECK(width <= source.width, kErrorGeneric, "a box shrink to a wider block");
-    const CBoxShrinkPlan plan(source.width, width);
-    for (int32_t y = 0; y < source.height; ++y) {
-        plan.ShrinkPixels(source.pixels.data() + size_t(y) * Pitch(source.width, kBoxBytesPerPixel),
-                          destination.data() + size_t(y) * Pitch(width, kBoxBytesPerPixel));
-    }
+    BoxShrinkAlongRows(source.pixels.data(), source.width, source.height, destination.data(), width);
 }
 
 void ShrinkColumnsBox(const ImageBlockView& source, std::span<uint8_t> destination, int32_t height)
@@ -252,6 +248,6 @@ void ShrinkColumnsBox(const ImageBlockView& source, std::span<uint8_t> destinati
         return;
     CheckDestination(destination, source.width, height, kBoxBytesPerPixel);
     ZV_CHECK(height <= source.height, kErrorGeneric, "a box shrink to a higher block");
-    const CBoxShrinkPlan plan(source.height, height);
-    plan.ShrinkRows(source.pixels.data(), destination.data(), Pitch(source.width, kBoxBytesPerPixel));
+    BoxShrinkAlongColumns(source.pixels.data(), Pitch(source.width, kBoxBytesPerPixel), source.height,
+                          destination.data(), height);
 }

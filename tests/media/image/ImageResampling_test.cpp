@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/ThrownCode.h"
+#include "foundation/math/FloatToInt.h"
 
 namespace {
 
@@ -132,6 +133,83 @@ TEST(ImageResampling, ShrinkingLongLinesFillsEveryOutput)
         ASSERT_EQ(out.size(), size_t(c.toWidth) * size_t(c.toHeight) * 4);
         for (size_t i = 0; i < out.size(); ++i)
             ASSERT_EQ(out[i], flat[i % 4]) << c.width << "x" << c.height << " byte " << i;
+    }
+}
+
+// One line of samples averaged by the box steps, written out plainly: sums in
+// 1024ths, the last sample's overshoot carried to the next output only, and
+// outputs past the last sample repeating it.
+Bytes BoxLine(const Bytes& line, int32_t to)
+{
+    const int64_t from = int64_t(line.size());
+    const int64_t step = FloatToInt(to * 1024.0 / double(from));
+    int64_t sum = 0, weight = 0, position = 0;
+    Bytes out;
+    for (int64_t x = 0; x < from;) {
+        while (position < 1024 && x < from) {
+            sum += 1024 * line[size_t(x++)];
+            position += step;
+            weight += 1024;
+        }
+        position = x < from ? position - 1024 : 0;
+        const int64_t last = line[size_t(x - 1)];
+        out.push_back(uint8_t((sum - last * position) / (weight - position)));
+        if (out.size() == size_t(to))
+            break;
+        sum = last * position;
+        weight = position;
+    }
+    out.resize(size_t(to), out.back());
+    return out;
+}
+
+TEST(ImageResampling, BoxShrinksMatchPlainSteps)
+{
+    // Ratios of every kind: halving, whole and uneven ratios, rows whose
+    // bytes do not fill whole blocks, lines of more outputs than are worked
+    // out at a time, and divisors past single precision and past 2^23.
+    struct Case {
+        int32_t from, to;
+    };
+    uint32_t seed = 7;
+    for (const Case& c :
+         {Case{2, 1}, Case{3, 2}, Case{4, 2}, Case{5, 3}, Case{9, 4}, Case{16, 8}, Case{17, 5}, Case{33, 16},
+          Case{64, 3}, Case{100, 99}, Case{258, 129}, Case{9001, 8999}, Case{20000, 3}, Case{70000, 1}}) {
+        const int32_t across = 5;  // the other side
+        Bytes pixels(size_t(c.from) * across * 4);
+        for (uint8_t& byte : pixels) {
+            seed = seed * 1103515245u + 12345u;
+            byte = uint8_t(seed >> 24);
+        }
+        // A flat line and a flat column: sums that are exact multiples of
+        // their divisors must not come out one short.
+        for (int32_t x = 0; x < c.from; ++x) {
+            for (int32_t channel = 0; channel < 4; ++channel) {
+                pixels[size_t(x) * 4 + size_t(channel)] = 255;
+                pixels[(size_t(x) * across + 1) * 4 + size_t(channel)] = 131;
+            }
+        }
+        Bytes rows(size_t(c.to) * across * 4);
+        ShrinkRowsBox({pixels, c.from, across}, rows, c.to);
+        Bytes columns(size_t(c.to) * across * 4);
+        ShrinkColumnsBox({pixels, across, c.from}, columns, c.to);
+        for (int32_t line = 0; line < across; ++line) {
+            for (int32_t channel = 0; channel < 4; ++channel) {
+                Bytes alongRow, alongColumn;
+                for (int32_t x = 0; x < c.from; ++x) {
+                    alongRow.push_back(pixels[(size_t(line) * c.from + x) * 4 + channel]);
+                    alongColumn.push_back(pixels[(size_t(x) * across + line) * 4 + channel]);
+                }
+                const Bytes rowWant = BoxLine(alongRow, c.to);
+                const Bytes columnWant = BoxLine(alongColumn, c.to);
+                for (int32_t k = 0; k < c.to; ++k) {
+                    ASSERT_EQ(rows[(size_t(line) * c.to + k) * 4 + channel], rowWant[size_t(k)])
+                        << c.from << " to " << c.to << ", row " << line << ", output " << k;
+                    ASSERT_EQ(columns[(size_t(k) * across + line) * 4 + channel], columnWant[size_t(k)])
+                        << c.from << " to " << c.to << ", column " << line << ", output " << k;
+                }
+            }
+        }
     }
 }
 
