@@ -43,6 +43,7 @@ class CPresentation;
 class CSoundSystem;
 class CZVExceptionClass;
 class IInterpreterRegistry;
+class ITypesFactory;
 
 class CPlayer : public IControllerClient, public IPlayerServices, public IEventPoster {
 public:
@@ -131,6 +132,9 @@ public:
     int32_t GetPlayState() const;
     // Whether the controller was playing.
     bool DoPause();
+    // Asks the controller to play; true in every case.
+    bool DoPlay();
+    // Wants frames again, then DoPlay.
     bool Play();
     void Step();
     // The value's type depends on the option: 1 CFrameRecord** (out), 2
@@ -160,6 +164,7 @@ public:
     void RemoveRegistration(int32_t sequenceNumber);
     CPresentationManager& GetPresentationManager() { return m_PresentationManager; }
     CComponentFactory& GetComponentFactory();
+    ITypesFactory& GetTypesFactory();
     // The coordinator; the registry receives the program's built-in one.
     CICECoordinator& GetInterpreterSupport(IInterpreterRegistry** registry);
     int32_t GetPlayerId() const { return m_PlayerId; }

@@ -28,6 +28,19 @@ public:
 
     virtual ~IPlayerHost() = default;
 
+    // Messages and questions for the user; a byte answer of 0 means no.
+    virtual void Alert(const CString& /*text*/) {}
+    virtual void Output(const CString& /*text*/) {}
+    virtual void Beep() {}
+    virtual uint8_t Confirm(const CString& /*text*/) { return 0; }
+    // Fills the buffer with the answer, cut to capacity - 1 characters and terminated.
+    virtual void Prompt(const CString& /*text*/, const CString& /*defaultText*/, int32_t /*capacity*/,
+                        char16_t* /*buffer*/)
+    {
+    }
+    virtual uint8_t Request(int32_t /*value*/) { return 0; }
+    virtual void ExternalCommand(const CString& /*command*/, const CString& /*parameter*/) {}
+    // Navigation requests and script-error reports join with the script host.
     virtual void Notify(int32_t /*code*/, int32_t /*value*/) {}
     // True with an object that names the container.
     virtual bool GetContainerInfo(IPlayerContainerInfo** /*info*/) { return false; }

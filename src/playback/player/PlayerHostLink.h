@@ -12,6 +12,41 @@ public:
     void Set(IPlayerHost* host) { m_Host.store(host, std::memory_order_release); }
     IPlayerHost* Get() const { return m_Host.load(std::memory_order_acquire); }
 
+    void Alert(const CString& text)
+    {
+        if (IPlayerHost* host = Get())
+            host->Alert(text);
+    }
+    void Output(const CString& text)
+    {
+        if (IPlayerHost* host = Get())
+            host->Output(text);
+    }
+    void Beep()
+    {
+        if (IPlayerHost* host = Get())
+            host->Beep();
+    }
+    uint8_t Confirm(const CString& text)
+    {
+        IPlayerHost* host = Get();
+        return host ? host->Confirm(text) : 0;
+    }
+    void Prompt(const CString& text, const CString& defaultText, int32_t capacity, char16_t* buffer)
+    {
+        if (IPlayerHost* host = Get())
+            host->Prompt(text, defaultText, capacity, buffer);
+    }
+    uint8_t Request(int32_t value)
+    {
+        IPlayerHost* host = Get();
+        return host ? host->Request(value) : 0;
+    }
+    void ExternalCommand(const CString& command, const CString& parameter)
+    {
+        if (IPlayerHost* host = Get())
+            host->ExternalCommand(command, parameter);
+    }
     void Notify(int32_t code, int32_t value)
     {
         if (IPlayerHost* host = Get())

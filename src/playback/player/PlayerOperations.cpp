@@ -7,6 +7,7 @@
 #include <string>
 
 #include "components/ComponentFactory.h"
+#include "components/TypesFactory.h"
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/threads/Profiler.h"
@@ -298,14 +299,19 @@ bool CPlayer::DoPause()
     return wasPlaying;
 }
 
-bool CPlayer::Play()
+bool CPlayer::DoPlay()
 {
-    m_PlayWanted = true;
     if (CController* controller = GetController()) {
         controller->Play();
         ZV_LOG(LOG_PLAYER, u"PLAYER: DoPlay - play...");
     }
     return true;
+}
+
+bool CPlayer::Play()
+{
+    m_PlayWanted = true;
+    return DoPlay();
 }
 
 void CPlayer::Step()
@@ -470,6 +476,11 @@ void CPlayer::RemoveRegistration(int32_t sequenceNumber)
 CComponentFactory& CPlayer::GetComponentFactory()
 {
     return CComponentFactory::Instance();
+}
+
+ITypesFactory& CPlayer::GetTypesFactory()
+{
+    return ::GetTypesFactory();
 }
 
 CICECoordinator& CPlayer::GetInterpreterSupport(IInterpreterRegistry** registry)
