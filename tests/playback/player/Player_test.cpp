@@ -432,4 +432,18 @@ TEST(Player, DestroyingTheCurrentPresentationLeavesNoneCurrent)
     EXPECT_EQ(fixture.player.GetPresentationTime(), 0);  // nothing current to ask
 }
 
+TEST(Player, PaintDrawsOnceWhilePausedAndNothingWhilePlaying)
+{
+    CPlayerWithPresentation fixture;
+    EXPECT_TRUE(fixture.player.Paint(true));
+    const std::vector<CCall> renders = fixture.log.Named("context 2 Render");
+    ASSERT_EQ(renders.size(), 1u);
+    EXPECT_EQ(renders[0].thread, fixture.ControlThread());
+
+    fixture.player.Play();
+    ASSERT_TRUE(fixture.log.WaitForCall("Notify", {IPlayerHost::kNotifyFrame, 0}));
+    EXPECT_FALSE(fixture.player.Paint(true));
+    EXPECT_EQ(fixture.log.Named("context 2 Render").size(), 1u);
+}
+
 }  // namespace
