@@ -33,10 +33,7 @@ void CController::Dispose(CController* controller)
     if (controller->IsControlThread()) {
         // Nobody can wait for this thread from inside it: it ends after this
         // pass and frees the controller then.
-        controller->m_Client.store(nullptr, std::memory_order_release);
-        controller->m_Queue.Post(kControlMessage, kControlStop, kCommandPriority);
-        controller->m_GivenUp.store(true);
-        controller->m_Thread.Detach();
+        controller->GiveUpThread();
         controller->LetGo(kOwnerLetGo);
         return;
     }
@@ -247,7 +244,8 @@ void CController::ProcessMessages()
         int32_t messageId;
         intptr_t parameter;
         int32_t priority;
-        while (!stepSeen && m_Queue.Pop(messageId, parameter, &priority)) {
+        while (!stepSeen && !m_GivenUp.load(std::memory_order_acquire) &&
+               m_Queue.Pop(messageId, parameter, &priority)) {
             if (messageId == kControlMessage)
                 stepSeen = HandleControlMessage(parameter);
             if (IControllerClient* client = m_Client.load(std::memory_order_acquire))
@@ -348,6 +346,24 @@ void CController::GiveUpThread()
 {
     if (m_GivenUp.exchange(true))
         return;
+    // The thread ends once its current call returns; it takes nothing more
+    // from the queue.
+    m_State.store(PLAYSTATE_STOP, std::memory_order_release);
+    m_Queue.Close();
+    // What is still queued goes to the client here, while it is certainly
+    // alive: waiting callers resume and copies are freed.
+    IControllerClient* client = m_Client.load(std::memory_order_acquire);
+    int32_t messageId;
+    intptr_t parameter;
+    while (m_Queue.Pop(messageId, parameter)) {
+        if (!client)
+            continue;
+        try {
+            client->OnControllerDiscard(messageId, parameter);
+        } catch (...) {
+            // One failing discard must not leave the rest unreleased.
+        }
+    }
     m_Client.store(nullptr, std::memory_order_release);
     m_Thread.Detach();
 }

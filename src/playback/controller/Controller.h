@@ -7,8 +7,9 @@
 // in the same queue, so they keep their order with every other message.
 //
 // Threads are never killed: Stop posts STOP and waits a bounded time; a thread
-// that does not end in it is given up. It then hears nothing more of its
-// client, and the controller stays alive until that thread finally ends
+// that does not end in it is given up: what is still queued goes to the
+// client's discard at once (so waiting callers resume), the thread hears
+// nothing more of its client, and the controller stays alive until it ends
 // (Dispose hands the object over to it), so the thread never runs on freed
 // memory of its own.
 #pragma once

@@ -314,10 +314,15 @@ TEST(Controller, AThreadThatDoesNotStopIsGivenUpAndFreesTheControllerItself)
     controller->Start(&client, nullptr);
     controller->Play();
     ASSERT_TRUE(gate.WaitUntilEntered());
+    ASSERT_TRUE(controller->PostMessage(7, 70, 1));  // a waiter's command, say
 
     CController::Dispose(controller);  // gives the thread up
     EXPECT_FALSE(destroyed.Wait(0));
-    const size_t seen = log.Events().size();
+    // What was queued went to the discard before Dispose returned, so its
+    // waiter does not hang on the stuck thread.
+    const Events events = log.Events();
+    EXPECT_LT(IndexOf(events, {"discard", 7, 70}), events.size());
+    const size_t seen = events.size();
 
     gate.Open();
     ASSERT_TRUE(destroyed.Wait(10000));

@@ -428,8 +428,9 @@ TEST(Player, DestroyingTheCurrentPresentationLeavesNoneCurrent)
     const int32_t id = fixture.presentation->GetId();
     fixture.player.DestroyPresentation(id);
     EXPECT_TRUE(fixture.log.WaitForCall("Notify", {IPlayerHost::kNotifyPresentationActivated, 0}));
-    EXPECT_EQ(fixture.player.GetPresentationManager().GetPresentation(id), nullptr);
     EXPECT_EQ(fixture.player.GetPresentationTime(), 0);  // nothing current to ask
+    // Asked after the control thread finished the command.
+    EXPECT_EQ(fixture.player.GetPresentationManager().GetPresentation(id), nullptr);
 }
 
 TEST(Player, PaintDrawsOnceWhilePausedAndNothingWhilePlaying)
