@@ -12,6 +12,8 @@
 #include "media/sound/PlayerInstanceTable.h"
 #include "playback/PlaybackDoubles.h"
 #include "playback/player/PlayerDoubles.h"
+#include "playback/player/PlayerFactory.h"
+#include "properties/containers/ClientMode.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/EventController.h"
 #include "properties/events/EventParameters.h"
@@ -445,6 +447,27 @@ TEST(Player, PaintDrawsOnceWhilePausedAndNothingWhilePlaying)
     ASSERT_TRUE(fixture.log.WaitForCall("Notify", {IPlayerHost::kNotifyFrame, 0}));
     EXPECT_FALSE(fixture.player.Paint(true));
     EXPECT_EQ(fixture.log.Named("context 2 Render").size(), 1u);
+}
+
+TEST(Player, TheLastClientModeSetByAnyPlayerDecidesTheProcessFlag)
+{
+    CCallLog log;
+    CRecordingHost host(log);
+    CPlayer* first = CreatePlayer(RecordingServices(log, host));
+    CPlayer* second = CreatePlayer(RecordingServices(log, host));
+    ASSERT_TRUE(first && second);
+
+    first->SetClientMode(kClientModeFlagBit | 0x20);
+    EXPECT_TRUE(IsClientModeSet());
+    second->SetClientMode(0x20);  // bit 0x40 clear: the flag follows the last call
+    EXPECT_FALSE(IsClientModeSet());
+    EXPECT_EQ(first->GetClientMode(), kClientModeFlagBit | 0x20);
+    EXPECT_EQ(second->GetClientMode(), 0x20);
+
+    DestroyPlayer(first);
+    DestroyPlayer(second);
+    DestroyPlayer(nullptr);
+    ResetClientModeFlag();
 }
 
 }  // namespace
