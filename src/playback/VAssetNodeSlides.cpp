@@ -353,7 +353,7 @@ void CVAssetNode::SetCurrentSlide(int32_t index)
 {
     if (index == m_CurrentSlide)
         return;
-    if (m_CurrentSlide != -1)
+    if (m_CurrentSlide != -1 && m_Owner->GetMemento())
         m_Owner->TakeSnapshot();
     CVAssetSlideState* old = GetSlide(m_CurrentSlide);
     m_CurrentSlide = index;
