@@ -116,6 +116,25 @@ TEST_F(PrimitiveModelTest, SourceInfoKeepsTheParametersAsGiven)
     EXPECT_EQ(values[2], 5);
 }
 
+TEST_F(PrimitiveModelTest, AGeneratorPassesOnAFailedCommit)
+{
+    // A buffer that refuses its geometry, as one would that ran out of memory.
+    class CRefusingBuffer : public CModelBuffer {
+    public:
+        void SetGeometry(const int32_t&, const int32_t*, const int32_t&, const CModelVertex*) override
+        {
+            ZV_THROW(kErrorGeneric, "geometry refused");
+        }
+    };
+    CLogRecorder log;
+    CConeModel cone;
+    cone.Initialize(&m_Host);
+    cone.SetBuffer(ZVSharedPtr<CModelBuffer>(new CRefusingBuffer()));
+    EXPECT_EQ(cone.Generate(8, 0, 0), static_cast<int32_t>(0x80004005u));
+    EXPECT_EQ(cone.GetBuffer()->GetModelData().GetCount(), 0);
+    EXPECT_EQ(cone.GetBuffer()->GetSource().Kind, kSourcePlainMesh);
+}
+
 TEST_F(PrimitiveModelTest, ARayAlongZHitsTheBoxFront)
 {
     std::unique_ptr<CModel> box = Create(kPrimitiveBox, 1);
