@@ -65,6 +65,8 @@ bool CVideoDirectShow::Load(const CString& source)
         } catch (const CZVExceptionClass& e) {
             // A build that raises is a failed load: the listener must still hear of it.
             built = static_cast<int32_t>(e.GetCode());
+        } catch (...) {
+            built = kVideoFail;
         }
     }
     m_LoadResult.store(built, std::memory_order_relaxed);
