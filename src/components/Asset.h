@@ -37,7 +37,9 @@ class CAttribute;
 class CBVSParam;
 class CEvent;
 class CEventController;
+class CImageBase;
 class CMeltHandler;
+class CNode;
 class CSharedBuffer;
 class CTrackedObject;
 class CUpdateMessenger;
@@ -65,6 +67,12 @@ public:
     int32_t GetTypeCode() const { return m_TypeCode; }
     const CString& GetTypeName() const { return m_Type; }
     ITrackedObject& GetTrackedObject() { return m_Tracking; }
+    // The positioned component, or null for other kinds.
+    virtual CNode* AsNode() { return nullptr; }
+    virtual const CNode* AsNode() const { return nullptr; }
+    // The image or video, or null for other kinds.
+    virtual CImageBase* AsImage() { return nullptr; }
+    virtual const CImageBase* AsImage() const { return nullptr; }
 
     // Binds the component to its presentation: the host, the host's event
     // registry and a new memento of the type code, named type name + asset id
@@ -112,6 +120,10 @@ public:
     // time context, that context's delta and the clock delta, in milliseconds.
     virtual void OnTime(int32_t /*contextTime*/, int32_t /*contextDelta*/, int32_t /*clockDelta*/) {}
     virtual void Prepare() {}
+    // Told when the virtual asset holding the component became inactive.
+    virtual void OnInactive() {}
+    // Asked by the virtual asset to bring what it shows up to date.
+    virtual void Refresh() {}
     // Stop and resume media playback with the whole presentation.
     virtual void Freeze() {}
     virtual void Thaw() {}

@@ -22,6 +22,12 @@ public:
         m_Entries.pop_back();
         return top;
     }
+    // Pop without handing the entry back.
+    void Drop()
+    {
+        ZV_CHECK(m_Entries.size() > 1, kErrorUnbalancedTraversal, "popping the first entry of a walk stack");
+        m_Entries.pop_back();
+    }
     T& Top() { return m_Entries.back(); }
     const T& Top() const { return m_Entries.back(); }
     int32_t GetCount() const { return static_cast<int32_t>(m_Entries.size()); }

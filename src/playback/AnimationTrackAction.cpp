@@ -22,7 +22,7 @@ void CAnimationTrackAction::ResetState()
 
 bool CAnimationTrackAction::IsClientMode() const
 {
-    CPresentationData* host = GetDefinition();
+    CPresentationData* host = GetPresentation();
     return host ? host->IsClientModeSet() : ::IsClientModeSet();
 }
 

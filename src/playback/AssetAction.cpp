@@ -61,7 +61,7 @@ void CAssetAction::LoadSource(const CAttribute* arguments, int32_t count)
     // Loads into the slide the asset shows, when it runs a clock of its own.
     const int32_t slideIndex =
         m_Asset->HasTimeContext() && m_Asset->IsActive() ? m_Asset->GetTreeNode()->GetCurrentSlideIndex() : 0;
-    CPresentationData* host = m_Asset->GetDefinition();
+    CPresentationData* host = m_Asset->GetPresentation();
     ZV_CHECK(host != nullptr, kErrorGeneric);
     host->LoadAsync(m_Asset, source, slideIndex, flag);
 }
@@ -70,7 +70,7 @@ void CAssetAction::FireEvent(const CAttribute* arguments, int32_t count)
 {
     ZV_CHECK(count == 1, kErrorGeneric);
     const CString& name = arguments[0].RefString();
-    CPresentationData* host = m_Asset->GetDefinition();
+    CPresentationData* host = m_Asset->GetPresentation();
     CEventController* registry = host ? host->GetEventRegistry() : nullptr;
     ZV_CHECK(registry != nullptr, kErrorGeneric);
     registry->DispatchEvent(CEvent(m_Asset->GetId(), registry->GetEventId(name)));

@@ -20,6 +20,19 @@ enum EAssetCommand : int32_t {
     kCommandPause = 10004,
     kCommandStop = 10005,
     kCommandSeek = 10006,  // position in seconds (EFLOAT)
+    // The time commands of an asset's own clock.
+    kCommandTimeSeek = 20007,  // seconds, pause flag
+    kCommandTimePlay = 20008,
+    kCommandTimePause = 20009,
+    kCommandTimeReverse = 20010,      // arguments are not looked at
+    kCommandTimeJumpToLabel = 20011,  // label name, pause flag
+    kCommandTimeGoToSlide = 20012,    // slide name
+    kCommandTimeNextSlide = 20013,
+    kCommandTimePreviousSlide = 20014,
+    kCommandTimeBackSlide = 20015,  // to the slide shown before
+    // The presentation's own commands.
+    kCommandPresentationFirst = 30001,
+    kCommandPresentationLast = 39998,
 };
 
 class CAssetAction {

@@ -6,6 +6,7 @@
 #include "components/HoverTracker.h"
 #include "components/TimeManager.h"
 #include "playback/PresentationData.h"
+#include "playback/VAssetMediator.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/EventController.h"
 #include "properties/events/EventDispatch.h"
@@ -24,8 +25,10 @@ CPresentation::CPresentation(void* owner)
       m_EventDispatch(std::make_unique<CEventDispatch>()),
       m_PresentationData(std::make_unique<CPresentationData>(this)),
       m_TimeManager(std::make_unique<CTimeManager>()),
-      m_HoverTracker(std::make_unique<CHoverTracker>())
+      m_HoverTracker(std::make_unique<CHoverTracker>()),
+      m_AssetMediator(std::make_unique<CVAssetMediator>(this))
 {
+    m_Mediator = m_AssetMediator.get();
     m_Guid.Create();
     RegisterBuiltInEvents(*m_EventController);
 }
@@ -87,4 +90,9 @@ void CPresentation::DoAsynchronousLoad(CVAsset*, const CString&, int32_t, bool)
 {
     // Loads into assets run on the presentation loader's thread; a
     // presentation without a loader has nowhere to start one.
+}
+
+bool CPresentation::HandleCommand(int32_t, CVAsset*, const CAttribute*, int32_t)
+{
+    return false;
 }

@@ -22,7 +22,9 @@ class CFontCache;
 class CHoverTracker;
 class CPresentationData;
 class CTimeManager;
+class CAttribute;
 class CVAsset;
+class CVAssetMediator;
 class IEventPoster;
 class IPlayerScriptHost;
 class IVAssetMediator;
@@ -48,9 +50,11 @@ public:
     CPresentationData* GetActivationHost() const { return m_PresentationData.get(); }
     CTimeManager* GetTimeManager() const { return m_TimeManager.get(); }
     CFontCache* GetFontCache() const { return m_FontCache; }
-    // Null until the presentation's mediator is set.
+    // The presentation's own mediator unless another was set.
     IVAssetMediator* GetMediator() const { return m_Mediator; }
     void SetMediator(IVAssetMediator* mediator) { m_Mediator = mediator; }
+    // The registry of the presentation's live virtual assets.
+    CVAssetMediator& GetAssetMediator() const { return *m_AssetMediator; }
     // The record of the component under the pointer.
     CHoverTracker* GetHoverTracker() const { return m_HoverTracker.get(); }
     // Mouse-over again, next frame, for the component under a still pointer.
@@ -80,6 +84,9 @@ public:
     // Starts loading the source into the asset; slideIndex is the asset's
     // current slide (0 when it has no clock of its own or is inactive).
     virtual void DoAsynchronousLoad(CVAsset* asset, const CString& source, int32_t slideIndex, bool flag);
+    // Carries out the presentation's own command (30001-39998) that the asset
+    // sent; true when it did. There are none yet.
+    virtual bool HandleCommand(int32_t command, CVAsset* asset, const CAttribute* arguments, int32_t count);
 
 private:
     int32_t m_Id;
@@ -91,6 +98,7 @@ private:
     std::unique_ptr<CPresentationData> m_PresentationData;
     std::unique_ptr<CTimeManager> m_TimeManager;
     std::unique_ptr<CHoverTracker> m_HoverTracker;
+    std::unique_ptr<CVAssetMediator> m_AssetMediator;
     CFontCache* m_FontCache = nullptr;
     IVAssetMediator* m_Mediator = nullptr;
     IPlayerScriptHost* m_ScriptHost = nullptr;

@@ -1,5 +1,6 @@
 #include "playback/PresentationData.h"
 
+#include "components/VAssetMediator.h"
 #include "playback/EventPoster.h"
 #include "playback/Presentation.h"
 #include "properties/containers/ClientMode.h"
@@ -79,4 +80,20 @@ void CPresentationData::ClearHoverHistory()
 void CPresentationData::ForgetHoverTarget(CAsset* component)
 {
     m_Presentation->ForgetHoverTarget(component);
+}
+
+CEventDispatch* CPresentationData::GetEventDispatch()
+{
+    return m_Presentation->GetEventDispatch();
+}
+
+bool CPresentationData::HandleCommand(int32_t command, CVAsset* asset, const CAttribute* arguments, int32_t count)
+{
+    return m_Presentation->HandleCommand(command, asset, arguments, count);
+}
+
+CVAsset* CPresentationData::FindAsset(const CGUID& id)
+{
+    IVAssetMediator* mediator = m_Presentation->GetMediator();
+    return mediator ? mediator->FindById(id) : nullptr;
 }

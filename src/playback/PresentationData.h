@@ -6,9 +6,12 @@
 #include <cstdint>
 
 #include "foundation/text/CString.h"
+#include "foundation/values/GUID.h"
 #include "properties/commands/ActivationHost.h"
 
+class CAttribute;
 class CEvent;
+class CEventDispatch;
 class CPresentation;
 class CVAsset;
 
@@ -41,6 +44,13 @@ public:
     // Delivers the pending attachments and detachments now.
     void ProcessPendingChanges();
     void LoadAsync(CVAsset* asset, const CString& source, int32_t slideIndex, bool flag);
+    // The presentation's change dispatcher.
+    CEventDispatch* GetEventDispatch();
+    // The presentation's own commands (30001-39998) sent by the asset.
+    bool HandleCommand(int32_t command, CVAsset* asset, const CAttribute* arguments, int32_t count);
+    // The live asset of the id, through the presentation's mediator; null
+    // when there is none.
+    CVAsset* FindAsset(const CGUID& id);
 
     CPresentation* GetPresentation() const { return m_Presentation; }
 

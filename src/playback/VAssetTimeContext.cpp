@@ -2,6 +2,11 @@
 
 #include "properties/containers/SettingsTables.h"
 
+CVAssetTimeContext::CVAssetTimeContext(CVAsset* owner, const CVAssetTimeContext& other)
+    : m_Owner(owner), m_Settings(other.m_Settings)
+{
+}
+
 bool CVAssetTimeContext::GetSettingIdByName(const CString& name, int32_t& id) const
 {
     return GetTimeContextSettingIdByName(name, id);

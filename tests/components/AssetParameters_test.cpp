@@ -3,6 +3,7 @@
 #include <map>
 
 #include "ComponentDoubles.h"
+#include "NullVAssetMediator.h"
 #include "components/Asset.h"
 #include "components/VAssetMediator.h"
 #include "foundation/ThrownCode.h"
@@ -65,7 +66,7 @@ TEST_F(ParametersTest, EveryParameterOperationNeedsTheMemento)
 }
 
 // Virtual assets stand in as addresses: components never look inside them.
-class CTestMediator : public IVAssetMediator {
+class CTestMediator : public CNullVAssetMediator {
 public:
     struct Entry {
         CGUID id;

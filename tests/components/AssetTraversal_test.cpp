@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ComponentDoubles.h"
@@ -76,10 +78,21 @@ TEST_F(AssetTraversalTest, AFrozenComponentKeepsItsSubtreeOutAndTheStacksBalance
     m_Group->SetFrozen(true);
     g_NoteWalk = true;
     EXPECT_EQ(Walk(), 2);
-    EXPECT_EQ(g_ComponentJournal, (Journal{"pre scene", "active scene true", "active layer true", "pre layer",
-                                           "active layer true", "active group true", "pre group", "active group true",
-                                           "active model true", "post layer", "post scene"}));
+    // A positioned component held frozen is kept out before its Active is read.
+    EXPECT_EQ(g_ComponentJournal,
+              (Journal{"pre scene", "active scene true", "active layer true", "pre layer", "active layer true",
+                       "active group true", "pre group", "post layer", "post scene"}));
     EXPECT_EQ(Walk(), 2);
+
+    // Other kinds read Active first.
+    m_Group->SetFrozen(false);
+    CAsset* material = Make(kTypeMaterial, u"material");
+    m_Model->AddChild(material);
+    material->SetFrozen(true);
+    g_ComponentJournal.clear();
+    EXPECT_EQ(Walk(), 4);
+    EXPECT_TRUE(material->GetActiveCache());
+    EXPECT_EQ(std::count(g_ComponentJournal.begin(), g_ComponentJournal.end(), "post material"), 0);
 }
 
 TEST_F(AssetTraversalTest, AMeltLetsTheFrozenSubtreeThroughOneWalk)

@@ -20,6 +20,7 @@ class AnimationTrackActionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_Track.SetMediator(m_Presentation.GetMediator());
         m_Group.SetRealAssetComponent(new CTestNodeComponent(m_Log, kTypeGroup), false);
         m_Group.GetMemento()->SetVector3Property(kPropertyPosition, CSharedVector3::Make(42.0f, 0.0f, 0.0f));
         m_Group.GetTreeNode()->AddChild(&m_Track);

@@ -178,7 +178,7 @@ TEST_F(AssetActionTest, FiresTheNamedEventAtTheAssetThroughTheRegistry)
 
 TEST_F(AssetActionTest, OtherCommandsDoNothing)
 {
-    for (int32_t command : std::initializer_list<int32_t>{0, 4, 7, kCommandPlay, kCommandSeek, 30001})
+    for (int32_t command : std::initializer_list<int32_t>{0, 4, 7, kCommandPlay, kCommandSeek, 30000})
         EXPECT_FALSE(Run(command, {CAttribute(u"Priority"), CAttribute(9)})) << command;
     EXPECT_EQ(Priority(), 0);
 }

@@ -5,6 +5,7 @@
 #include "PlaybackDoubles.h"
 #include "components/HoverTracker.h"
 #include "playback/EventPoster.h"
+#include "playback/VAssetMediator.h"
 #include "properties/containers/ClientMode.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/EventController.h"
@@ -36,7 +37,7 @@ TEST(PresentationData, HandsOutThePresentationsServices)
     EXPECT_EQ(host.GetTimeManager(), second.GetTimeManager());
     EXPECT_NE(host.GetTimeManager(), nullptr);
     EXPECT_EQ(host.GetFontCache(), nullptr);
-    EXPECT_EQ(host.GetMediator(), nullptr);
+    EXPECT_EQ(host.GetMediator(), &second.GetAssetMediator());
 
     auto* scriptHost = reinterpret_cast<IPlayerScriptHost*>(&owner);  // only handed back
     second.SetPlayerServices(scriptHost, nullptr);
@@ -114,7 +115,7 @@ TEST(PresentationData, ReachesTheHoverTrackerAndTheMediator)
     group.reset();
     EXPECT_EQ(tracker.GetCurrent(), nullptr);
 
-    EXPECT_EQ(host.GetMediator(), nullptr);
+    EXPECT_EQ(host.GetMediator(), &presentation.GetAssetMediator());
     auto* mediator = reinterpret_cast<IVAssetMediator*>(&log);  // only handed back
     presentation.SetMediator(mediator);
     EXPECT_EQ(host.GetMediator(), mediator);
