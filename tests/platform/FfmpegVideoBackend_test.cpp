@@ -205,6 +205,41 @@ TEST_F(FfmpegVideoBackend, BrokenFilesFailCleanly)
     EXPECT_EQ(listener.GetFailed(), 4);
 }
 
+// Writes a little-endian 32-bit value over the bytes at an offset.
+void PutInt32(std::string& bytes, size_t at, int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+}
+
+TEST_F(FfmpegVideoBackend, AFrameLargerThanTheImageCapFailsTheLoad)
+{
+    // Raw pictures carry no size of their own: the AVI header's size stands.
+    const std::string small =
+        media.Read(media.Make("raw.avi", "-f lavfi -i color=c=red:s=16x16:r=25:d=1", "-c:v rawvideo -pix_fmt bgr24"));
+    const size_t format = small.find("strf");
+    ASSERT_NE(format, std::string::npos);
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"small.avi", 16, 16, true},
+        {"wide.avi", 9000, 9000, false},     // 81 million pixels, past the cap
+        {"huge.avi", 0x7FFFFFFF, 2, false},  // a product past 32 bits
+    };
+    for (const Case& c : cases) {
+        std::string bytes = small;
+        PutInt32(bytes, format + 12, c.width);  // after the tag, the chunk size and biSize
+        PutInt32(bytes, format + 16, c.height);
+        auto player = MakePlayer();
+        EXPECT_EQ(player->Load(TextOf(media.Write(c.name, bytes))), c.loads) << c.name;
+    }
+    EXPECT_EQ(listener.GetLoaded(), 1);
+    EXPECT_EQ(listener.GetFailed(), 2);
+}
+
 TEST_F(FfmpegVideoBackend, AFileCutShortPlaysWhatItHasToTheEnd)
 {
     const std::string clip = media.Read(media.Clip());
