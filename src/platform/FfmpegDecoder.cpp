@@ -2,6 +2,26 @@
 
 #include "platform/FfmpegInput.h"
 
+namespace {
+
+// FFmpeg's decoding threads hand frames over through atomics inside the
+// uninstrumented library, which ThreadSanitizer cannot follow: under it each
+// decoder works on its caller's thread alone, so what it reports is ours.
+#if defined(__SANITIZE_THREAD__)
+#define ZM_FFMPEG_ONE_THREAD 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZM_FFMPEG_ONE_THREAD 1
+#endif
+#endif
+#ifdef ZM_FFMPEG_ONE_THREAD
+constexpr const char* kDecoderThreads = "1";
+#else
+constexpr const char* kDecoderThreads = "auto";
+#endif
+
+}  // namespace
+
 std::unique_ptr<CFfmpegDecoder> CFfmpegDecoder::Open(AVFormatContext* context, int32_t streamIndex)
 {
     if (!context || streamIndex < 0 || static_cast<unsigned>(streamIndex) >= context->nb_streams)
@@ -16,7 +36,7 @@ std::unique_ptr<CFfmpegDecoder> CFfmpegDecoder::Open(AVFormatContext* context, i
         return nullptr;
     AVDictionary* options = nullptr;
     av_dict_set_int(&options, "max_pixels", CFfmpegInput::MaxFramePixels(), 0);
-    av_dict_set(&options, "threads", "auto", 0);
+    av_dict_set(&options, "threads", kDecoderThreads, 0);
     const int opened = avcodec_open2(decoder->m_Codec.get(), codec, &options);
     av_dict_free(&options);
     if (opened < 0)

@@ -318,14 +318,16 @@ TEST_F(FfmpegVideoOverHttp, WithoutTheTransportNothingIsAsked)
 TEST_F(FfmpegVideoOverHttp, ASilentServerNeitherHangsABuildNorAnUnload)
 {
     const std::string clip = media.Read(media.Clip());
-    std::atomic<int> released{0};
+    // Shared with the server's thread, which may still be in a handler when the test ends.
+    auto released = std::make_shared<std::atomic<int>>(0);
     for (size_t sent : {size_t{300}, clip.size() * 2 / 3}) {
         // Sends the start of the clip, then nothing until the round ends.
-        server.Route("/slow.avi", [&, sent](const CReceivedRequest&, CReplyChannel& reply) {
-            const int round = released;
-            reply.SendHead(200, {"Content-Length: " + std::to_string(clip.size())});
-            reply.Send(std::string_view(clip).substr(0, sent));
-            for (int i = 0; i < 3000 && released == round; ++i)
+        server.Route("/slow.avi", [released, head = clip.substr(0, sent), length = clip.size()](const CReceivedRequest&,
+                                                                                                CReplyChannel& reply) {
+            const int round = *released;
+            reply.SendHead(200, {"Content-Length: " + std::to_string(length)});
+            reply.Send(head);
+            for (int i = 0; i < 3000 && *released == round; ++i)
                 std::this_thread::sleep_for(10ms);
         });
         SetHttpTransport(CreateCurlHttpTransport());
@@ -355,7 +357,7 @@ TEST_F(FfmpegVideoOverHttp, ASilentServerNeitherHangsABuildNorAnUnload)
         }
         graph.reset();
         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << sent;
-        ++released;
+        ++*released;
     }
 }
 
