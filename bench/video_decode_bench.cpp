@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,20 +26,36 @@ namespace {
 
 constexpr int64_t kFrames = 250;
 
+// The scratch folder of the clip, removed when the program ends.
+struct CClipFolder {
+    std::string folder;
+    std::string clip;
+    ~CClipFolder()
+    {
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+};
+
 const std::string& ClipPath()
 {
-    static const std::string path = [] {
+    static CClipFolder made;
+    static const bool tried = [] {
         char folder[] = "/tmp/zm-video-bench-XXXXXX";
         if (!mkdtemp(folder))
-            return std::string();
-        const std::string made = std::string(folder) + "/clip.avi";
+            return false;
+        made.folder = folder;
+        const std::string clip = made.folder + "/clip.avi";
         const std::string command =
             "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=s=640x480:r=25:d=10 "
             "-c:v mpeg4 -q:v 3 '" +
-            made + "'";
-        return std::system(command.c_str()) == 0 ? made : std::string();
+            clip + "'";
+        if (std::system(command.c_str()) == 0)
+            made.clip = clip;
+        return true;
     }();
-    return path;
+    (void)tried;
+    return made.clip;
 }
 
 // Copies every frame into its own block, as the video buffer's sink does.
