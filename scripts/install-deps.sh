@@ -11,6 +11,7 @@ packages=(
   libexpat1-dev libpng-dev libjpeg62-turbo-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libssl-dev openssl python3 ca-certificates xdg-utils
   libsdl2-dev libmpg123-dev libvorbis-dev sox ffmpeg
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavdevice-dev
 )
 
 missing=()

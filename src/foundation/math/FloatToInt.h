@@ -18,6 +18,15 @@ constexpr int32_t FloatToInt(double value)
     return INT32_MIN;
 }
 
+// The same in 64 bits (times in 100-ns units): NaN and values outside int64
+// give INT64_MIN.
+constexpr int64_t FloatToInt64(double value)
+{
+    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0)
+        return static_cast<int64_t>(value);
+    return INT64_MIN;
+}
+
 // The low byte of the truncated value, as a byte store of the converted
 // integer keeps it (1.5 x 255 = 382 gives 126).
 constexpr uint8_t FloatToByte(double value)

@@ -199,17 +199,28 @@ CSoundLibrary::CChannel* CSoundLibrary::FindChannel(int32_t handle)
     if (index >= m_Channels.size())
         return nullptr;
     CChannel& channel = m_Channels[index];
-    if (!channel.stream || channel.generation != (handle >> kHandleIndexBits))
+    if (IsFree(channel) || channel.generation != (handle >> kHandleIndexBits))
         return nullptr;
     return &channel;
 }
 
 void CSoundLibrary::FreeChannel(CChannel& channel)
 {
-    if (!channel.stream)
+    if (IsFree(channel))
         return;
     channel.stream.reset();
+    channel.pcm.reset();
     channel.generation = (channel.generation + 1) & kGenerationMask;
+}
+
+int32_t CSoundLibrary::TakeChannel(size_t index)
+{
+    CChannel& channel = m_Channels[index];
+    FreeChannel(channel);
+    channel.generation = std::max(1, (channel.generation + 1) & kGenerationMask);
+    channel.volume = kMaxVolume;
+    channel.pan = 127;
+    return static_cast<int32_t>(index) | (channel.generation << kHandleIndexBits);
 }
 
 int32_t CSoundLibrary::PlayStream(int32_t channelHandle, CSoundLibraryStream* stream, void* effectUnit, bool paused)
@@ -238,7 +249,7 @@ int32_t CSoundLibrary::PlayStream(int32_t channelHandle, CSoundLibraryStream* st
         size_t index = m_Channels.size();
         if (channelHandle == kSoundFreeChannel) {
             for (size_t i = 0; i < m_Channels.size() && index == m_Channels.size(); ++i) {
-                if (!m_Channels[i].stream)
+                if (IsFree(m_Channels[i]))
                     index = i;
             }
         } else if (channelHandle >= 0) {
@@ -246,14 +257,9 @@ int32_t CSoundLibrary::PlayStream(int32_t channelHandle, CSoundLibraryStream* st
         }
         if (index >= m_Channels.size())
             return -1;
-        CChannel& channel = m_Channels[index];
-        FreeChannel(channel);
-        channel.generation = std::max(1, (channel.generation + 1) & kGenerationMask);
-        channel.stream = owned;
-        channel.volume = kMaxVolume;
-        channel.pan = 127;
-        channel.paused = paused;
-        handle = static_cast<int32_t>(index) | (channel.generation << kHandleIndexBits);
+        handle = TakeChannel(index);
+        m_Channels[index].stream = owned;
+        m_Channels[index].paused = paused;
     }
     bool threads = false;
     {
@@ -263,6 +269,28 @@ int32_t CSoundLibrary::PlayStream(int32_t channelHandle, CSoundLibraryStream* st
     if (threads)
         owned->StartThread();
     return handle;
+}
+
+int32_t CSoundLibrary::PlayPcm(std::shared_ptr<CSoundPcmChannel> pcm, bool paused)
+{
+    if (!pcm || !IsStarted())
+        return -1;
+    std::lock_guard<std::mutex> lock(m_MixLock);
+    for (size_t i = 0; i < m_Channels.size(); ++i) {
+        if (IsFree(m_Channels[i])) {
+            const int32_t handle = TakeChannel(i);
+            m_Channels[i].pcm = std::move(pcm);
+            m_Channels[i].paused = paused;
+            return handle;
+        }
+    }
+    return -1;
+}
+
+int32_t CSoundLibrary::GetMixRate()
+{
+    std::lock_guard<std::mutex> lock(m_StateLock);
+    return IsStarted() ? m_MixRate : 0;
 }
 
 bool CSoundLibrary::StopSound(int32_t handle)
@@ -378,10 +406,15 @@ void CSoundLibrary::MixBlock(int16_t* out, int32_t frames, std::vector<CEndCall>
         std::fill_n(acc, 2 * frames, 0);
         const int32_t master = GetMasterVolume();
         for (CChannel& channel : m_Channels) {
-            if (!channel.stream || channel.paused)
+            if (IsFree(channel) || channel.paused)
                 continue;
+            const CChannelGains gains = ComputeChannelGains(channel.volume, channel.pan, master);
+            if (channel.pcm) {
+                channel.pcm->MixInto(acc, frames, gains);
+                continue;
+            }
             CSoundLibraryStream::CEndNotice notice;
-            channel.stream->MixInto(acc, frames, ComputeChannelGains(channel.volume, channel.pan, master), notice);
+            channel.stream->MixInto(acc, frames, gains, notice);
             if (notice.ended) {
                 ended.push_back({channel.stream, notice});
                 FreeChannel(channel);

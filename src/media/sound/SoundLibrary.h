@@ -28,6 +28,7 @@
 #include "media/sound/SoundFileCallbacks.h"
 #include "media/sound/SoundLibraryStream.h"
 #include "media/sound/SoundOutput.h"
+#include "media/sound/SoundPcmChannel.h"
 #include "media/sound/SoundSpectrum.h"
 
 // Stream open modes.
@@ -81,6 +82,13 @@ public:
     // starts at full volume, centred. The effect unit is not supported (null).
     // The channel's handle, or -1 when none was free.
     int32_t PlayStream(int32_t channel, CSoundLibraryStream* stream, void* effectUnit, bool paused);
+    // Plays samples the caller writes into pcm, on the lowest free channel, at
+    // full volume, centred; the handle, or -1 when the library is closed or no
+    // channel is free. Volume, pan, pause and stop work as for streams; the
+    // channel never ends by itself.
+    int32_t PlayPcm(std::shared_ptr<CSoundPcmChannel> pcm, bool paused);
+    // The rate pcm samples are written at; 0 while closed.
+    int32_t GetMixRate();
     bool StopSound(int32_t channel);
     bool SetPaused(int32_t channel, bool paused);
     bool GetPaused(int32_t channel);
@@ -104,6 +112,7 @@ public:
 private:
     struct CChannel {
         std::shared_ptr<CSoundLibraryStream> stream;  // null when free
+        std::shared_ptr<CSoundPcmChannel> pcm;        // or ready samples
         int32_t generation = 0;
         int32_t volume = kMaxVolume;
         int32_t pan = 127;
@@ -120,7 +129,10 @@ private:
     void RecordForSpectrum(const int16_t* out, int32_t frames);
 
     CChannel* FindChannel(int32_t handle);  // mix lock held
-    void FreeChannel(CChannel& channel);    // mix lock held
+    static bool IsFree(const CChannel& channel) { return !channel.stream && !channel.pcm; }
+    // Takes the channel at index for a new player; its handle.
+    int32_t TakeChannel(size_t index);    // mix lock held
+    void FreeChannel(CChannel& channel);  // mix lock held
     std::shared_ptr<CSoundLibraryStream> TakeStream(CSoundLibraryStream* stream);
 
     // Settings and the output: changed only while the library is closed.

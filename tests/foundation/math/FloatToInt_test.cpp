@@ -45,3 +45,16 @@ TEST(FloatToInt, ByteKeepsTheLowByteAndRoundedAddsAHalf)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FloatToInt, SixtyFourBitsTruncateAndGiveInt64MinOutOfRange)
+{
+    EXPECT_EQ(FloatToInt64(1.9 * 10000000.0), 19000000);
+    EXPECT_EQ(FloatToInt64(-3e9), -3000000000);
+    EXPECT_EQ(FloatToInt64(-9223372036854775808.0), INT64_MIN);
+    EXPECT_EQ(FloatToInt64(9223372036854775808.0), INT64_MIN);
+    EXPECT_EQ(FloatToInt64(std::nan("")), INT64_MIN);
+}
+
+}  // namespace

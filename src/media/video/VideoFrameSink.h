@@ -1,0 +1,22 @@
+// Where the video renderer puts frames: the video buffer implements it. The
+// player sets the frame size after a load (on the video worker); the renderer
+// delivers frames on the graph's streaming thread.
+#pragma once
+
+#include <cstdint>
+
+// The pixel format code of 32-bit frames (bytes blue, green, red, unused).
+constexpr int32_t kVideoFrameFormatRGB32 = 3;
+
+class IVideoFrameSink {
+public:
+    virtual ~IVideoFrameSink() = default;
+    // The format code is not used.
+    virtual void SetFrameSize(int32_t width, int32_t height, int32_t formatCode) = 0;
+    // rows rows of sourcePitch bytes each, stored in the order given.
+    virtual void DeliverFrame(int32_t width, int32_t rows, int32_t sourcePitch, const uint8_t* bytes,
+                              int32_t formatCode) = 0;
+    // The same rows stored bottom-up.
+    virtual void DeliverFrameFlipped(int32_t width, int32_t rows, int32_t sourcePitch, const uint8_t* bytes,
+                                     int32_t formatCode) = 0;
+};

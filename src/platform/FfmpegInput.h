@@ -1,0 +1,74 @@
+// One source opened for FFmpeg to demultiplex, in the standard safe form:
+// a local file through FFmpeg's "file" protocol only; any other address
+// through the system's own connections (http and https over the installed
+// transport, rfile) as custom I/O, so FFmpeg's network protocols are never
+// used; demuxers limited to the registered kinds (AVI, QuickTime/MP4, MPEG
+// program and elementary streams, ASF/WMV), so no playlist or concat file
+// opens another source; a capture device through libavdevice's V4L2 input.
+// Decoders are told the largest frame the system takes (the image cap).
+//
+// Interrupt may come from any thread: it ends a read under way (a blocked
+// network read too) and fails every later one.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "foundation/text/CString.h"
+
+struct AVFormatContext;
+struct AVIOContext;
+struct AVDictionary;
+class CConnection;
+class CInputStream;
+
+class CFfmpegInput {
+public:
+    // The demuxers of the registered kinds, as FFmpeg names them.
+    static constexpr const char* kFormatWhitelist = "avi,mov,mpeg,mpegvideo,asf";
+    // Frames above this many pixels are refused by the decoders.
+    static int64_t MaxFramePixels();
+
+    CFfmpegInput();
+    ~CFfmpegInput();
+    CFfmpegInput(const CFfmpegInput&) = delete;
+    CFfmpegInput& operator=(const CFfmpegInput&) = delete;
+
+    // Each opens once and answers 0 or a negative result; the streams are
+    // then read (their parameters found).
+    int32_t OpenLocalFile(const CString& path);
+    int32_t OpenAddress(const CString& address);
+    int32_t OpenStream(std::unique_ptr<CInputStream> stream);
+    int32_t OpenCaptureDevice(const std::string& device);
+
+    AVFormatContext* GetContext() const { return m_Context; }
+    bool IsSeekable() const { return m_Seekable; }
+    // A capture device: no end, no seeking, frames shown as they come.
+    bool IsLive() const { return m_Live; }
+
+    void Interrupt();
+    bool IsInterrupted() const { return m_Interrupted.load(std::memory_order_acquire); }
+
+private:
+    static int InterruptCallback(void* opaque);
+    static int ReadPacket(void* opaque, uint8_t* buffer, int size);
+    static int64_t SeekPacket(void* opaque, int64_t offset, int whence);
+
+    int32_t OpenCustom(CInputStream* stream);
+    int32_t Open(const char* url, const void* format, AVDictionary** options);
+    int32_t FindStreams();
+
+    AVFormatContext* m_Context = nullptr;
+    AVIOContext* m_IO = nullptr;
+    std::unique_ptr<CConnection> m_Connection;
+    std::unique_ptr<CInputStream> m_OwnedStream;
+    CInputStream* m_Stream = nullptr;
+    int64_t m_StreamSize = -1;
+    bool m_Seekable = false;
+    bool m_Live = false;
+    std::atomic<bool> m_Interrupted{false};
+    std::mutex m_AbortLock;  // Interrupt against the stream being set
+};
