@@ -1,5 +1,7 @@
 #include "playback/VAssetSlideState.h"
 
+#include <algorithm>
+
 #include "playback/TimeContext.h"
 #include "playback/VAsset.h"
 #include "playback/VAssetNode.h"
@@ -34,6 +36,25 @@ CVAssetSlideState::CVAssetSlideState(CVAssetNode* node, int32_t index, const CVA
 {
     AddActionCopies(other);
     LinkDefaultMemento();
+}
+
+CVAssetSlideState::~CVAssetSlideState()
+{
+    std::vector<TimeContext*> clocks;
+    clocks.swap(m_Clocks);
+    for (TimeContext* clock : clocks)
+        clock->ForgetState(this);
+}
+
+void CVAssetSlideState::NoteClock(TimeContext* clock)
+{
+    if (std::find(m_Clocks.begin(), m_Clocks.end(), clock) == m_Clocks.end())
+        m_Clocks.push_back(clock);
+}
+
+void CVAssetSlideState::ForgetClock(TimeContext* clock)
+{
+    m_Clocks.erase(std::remove(m_Clocks.begin(), m_Clocks.end(), clock), m_Clocks.end());
 }
 
 CVAsset* CVAssetSlideState::GetOwnerAsset() const

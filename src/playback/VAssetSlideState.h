@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "playback/ActionHolder.h"
 #include "properties/containers/Memento.h"
@@ -31,7 +32,8 @@ public:
     CVAssetSlideState(CVAssetNode* node, int32_t index, const CMementoPtr& memento);
     // A copy of the other's values (its memento cloned) and of its actions.
     CVAssetSlideState(CVAssetNode* node, int32_t index, const CVAssetSlideState& other);
-    ~CVAssetSlideState() override = default;
+    // Leaves every slide clock that still holds it.
+    ~CVAssetSlideState() override;
 
     CVAsset* GetOwnerAsset() const override;
     CVAssetNode* GetNode() const { return m_Node; }
@@ -99,6 +101,10 @@ public:
     // Client mode: the owner shares the memento; else the owner takes its values.
     void ApplyMemento();
 
+    // Kept by the clocks that list the state, so it can leave them when it goes.
+    void NoteClock(TimeContext* clock);
+    void ForgetClock(TimeContext* clock);
+
 private:
     // The slide clock, when the owner follows it.
     TimeContext* GetFollowedClock() const;
@@ -111,4 +117,5 @@ private:
     bool m_Present = true;
     bool m_KeepWhenAbsent = true;
     CMementoPtr m_Memento;
+    std::vector<TimeContext*> m_Clocks;
 };

@@ -2,9 +2,11 @@
 
 #include "properties/containers/SettingsTables.h"
 
+CSettingsPropertySet::CSettingsPropertySet() : m_Table(&GetPresentationSettingsTable()) {}
+
 void CSettingsPropertySet::GetPropertyIds(std::vector<int32_t>& ids) const
 {
-    const std::span<const int32_t> table = GetPresentationSettingsTable().GetIds();
+    const std::span<const int32_t> table = m_Table->GetIds();
     ids.assign(table.begin(), table.end());
 }
 
@@ -12,7 +14,7 @@ bool CSettingsPropertySet::GetProperty(int32_t id, const CAttribute*& value) con
 {
     if (CPropertyContainer::GetProperty(id, value))
         return true;
-    return GetPresentationSettingsTable().GetDefault(id, value);
+    return m_Table->GetDefault(id, value);
 }
 
 bool CSettingsPropertySet::SetProperty(int32_t id, const CAttribute& value)
@@ -21,7 +23,7 @@ bool CSettingsPropertySet::SetProperty(int32_t id, const CAttribute& value)
     const CAttribute copy(value);
     RemoveProperty(id);
     const CAttribute* tableDefault = nullptr;
-    if (GetPresentationSettingsTable().GetDefault(id, tableDefault) && *tableDefault == copy)
+    if (m_Table->GetDefault(id, tableDefault) && *tableDefault == copy)
         return false;
     return CPropertyContainer::SetProperty(id, copy);
 }
@@ -29,5 +31,5 @@ bool CSettingsPropertySet::SetProperty(int32_t id, const CAttribute& value)
 bool CSettingsPropertySet::HasProperty(int32_t id) const
 {
     int32_t index = 0;
-    return GetPresentationSettingsTable().FindIndex(id, index);
+    return m_Table->FindIndex(id, index);
 }

@@ -6,9 +6,14 @@
 
 #include "properties/containers/PropertyContainer.h"
 
+class CSettingsTable;
+
 class CSettingsPropertySet : public CPropertyContainer {
 public:
-    CSettingsPropertySet() = default;
+    // Over the presentation-settings table.
+    CSettingsPropertySet();
+    // Over another settings table (it outlives every set).
+    explicit CSettingsPropertySet(const CSettingsTable& table) : m_Table(&table) {}
     CSettingsPropertySet(const CSettingsPropertySet&) = default;
     CSettingsPropertySet& operator=(const CSettingsPropertySet&) = default;
     ~CSettingsPropertySet() override = default;
@@ -22,4 +27,7 @@ public:
     bool SetProperty(int32_t id, const CAttribute& value) override;
     // True exactly for the table's identifiers.
     bool HasProperty(int32_t id) const override;
+
+private:
+    const CSettingsTable* m_Table;
 };
