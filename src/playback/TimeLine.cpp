@@ -13,7 +13,7 @@ void TimeLine::SetRate(float rate)
 int32_t TimeLine::ScaleClock(int32_t clock) const
 {
     // In double: a float product would round the largest clocks past 32 bits.
-    return FloatToInt(double{clock} * double{m_AbsoluteRate});
+    return FloatToInt(static_cast<double>(clock) * static_cast<double>(m_AbsoluteRate));
 }
 
 void TimeLine::Resume(int32_t clock)
