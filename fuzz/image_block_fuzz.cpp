@@ -1,5 +1,5 @@
-// Decodes arbitrary bytes as an encoded image block, as a block read whole,
-// and as the complete PNG and JPEG files a block may carry: every outcome
+// Decodes arbitrary bytes as an image data block, as a block read whole, and
+// as the complete PNG and JPEG files a block may carry: every outcome
 // must be pixels or the system's own exception, never a crash, an over-read
 // or a huge allocation. Small images that decode are encoded again, and PNG
 // must then give back the very same pixels.
@@ -18,7 +18,10 @@
 namespace {
 
 struct Reader {
-    explicit Reader(std::vector<uint8_t>& bytes) { stream.SetData(bytes.data(), static_cast<int32_t>(bytes.size())); }
+    explicit Reader(std::vector<uint8_t>& bytes, size_t skip = 0)
+    {
+        stream.SetData(bytes.data() + skip, static_cast<int32_t>(bytes.size() - skip));
+    }
     CFixedByteBuffer buffer;
     CByteBufferInputStream stream{&buffer};
     CDataInputStream in{&stream};
@@ -60,16 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ImagePixelFormat format;
         ImageCompressor().ReadFormat(reader.in, format);
         Reader again(bytes);
-        ReadEncodedImageBlock(again.in, static_cast<int32_t>(size));
+        ReadImageDataBlock(again.in, static_cast<int32_t>(size));
     } catch (const CZevroException&) {
     }
     if (size > kImageBlockHeaderBytes) {
+        std::vector<uint8_t> pixels;
+        ImagePixelFormat format;
         try {
-            PNGDecompressor().Decompress(bytes.data() + kImageBlockHeaderBytes, size - kImageBlockHeaderBytes);
+            Reader file(bytes, kImageBlockHeaderBytes);
+            PNGDecompressor().Decode(file.in, pixels, format);
         } catch (const CZevroException&) {
         }
         try {
-            JPEGDecompressor().Decompress(bytes.data() + kImageBlockHeaderBytes, size - kImageBlockHeaderBytes);
+            Reader file(bytes, kImageBlockHeaderBytes);
+            JPEGDecompressor().Decode(file.in, pixels, format);
         } catch (const CZevroException&) {
         }
     }

@@ -19,6 +19,14 @@
 
 namespace {
 
+std::vector<uint8_t> Expanded(const CCFImageBufferNode& node)
+{
+    ImagePixelFormat format;
+    std::vector<uint8_t> pixels;
+    CImageTrans::CFImageToPixels(node, format, pixels);
+    return pixels;
+}
+
 std::unique_ptr<CCFImageBufferNode> ReadPayload(std::vector<uint8_t>& bytes)
 {
     CFixedByteBuffer buffer;
@@ -87,7 +95,7 @@ void CheckRewrite(const CCFImageBufferNode& node)
         CDataInputStream in(&stream);
         ImageCompressor().DecompressCFImage(in, *back);
     }
-    if (CImageTrans::CFImageToPixels(*back) != CImageTrans::CFImageToPixels(node))
+    if (Expanded(*back) != Expanded(node))
         std::abort();
 }
 

@@ -37,6 +37,7 @@ class CAttribute;
 class CBVSParam;
 class CEvent;
 class CEventController;
+class CImageBase;
 class CMeltHandler;
 class CNode;
 class CSharedBuffer;
@@ -69,6 +70,9 @@ public:
     // The positioned component, or null for other kinds.
     virtual CNode* AsNode() { return nullptr; }
     virtual const CNode* AsNode() const { return nullptr; }
+    // The image or video, or null for other kinds.
+    virtual CImageBase* AsImage() { return nullptr; }
+    virtual const CImageBase* AsImage() const { return nullptr; }
 
     // Binds the component to its presentation: the host, the host's event
     // registry and a new memento of the type code, named type name + asset id

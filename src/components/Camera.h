@@ -10,6 +10,8 @@
 // the previous projection, so no NaN or infinity reaches the matrices.
 #pragma once
 
+#include <memory>
+
 #include "components/Frustum.h"
 #include "components/Node.h"
 #include "components/PixelRect.h"
@@ -58,6 +60,9 @@ public:
     const CPixelRect& GetLayerRect() const { return m_LayerRect; }
     const CPixelRect& GetVisibleRect() const { return m_VisibleRect; }
     const CPixelRect& GetViewportRect() const { return m_ViewportRect; }
+    // Expires when the camera goes: a layer keeps the camera it found from
+    // one frame to the next by it.
+    std::weak_ptr<CCamera> GetHandle() const { return m_Handle; }
 
     // ---- Properties
 
@@ -96,5 +101,7 @@ private:
     CPixelRect m_LayerRect;
     CPixelRect m_VisibleRect;
     CPixelRect m_ViewportRect;
+    // Owns nothing: it only tells weak handles whether the camera lives.
+    std::shared_ptr<CCamera> m_Handle{this, [](CCamera*) {}};
     CInstanceCounter<g_ClassInfo_CCamera, CCamera> m_Instance;
 };

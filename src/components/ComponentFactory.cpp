@@ -5,6 +5,10 @@
 #include "components/AnimationTrack.h"
 #include "components/BezierAnimator.h"
 #include "components/Camera.h"
+#include "components/Group.h"
+#include "components/Layer.h"
+#include "components/Light.h"
+#include "components/Material.h"
 #include "components/Scene.h"
 #include "foundation/values/ComponentTypes.h"
 
@@ -35,6 +39,14 @@ int32_t CComponentFactory::CreateComponent(IActivationHost* host, int32_t typeCo
         // One row per kind: case kTypeGroup: return CreateInitialized<CGroup>(host, out);
         case kTypeScene:
             return CreateInitialized<CScene>(host, out);
+        case kTypeMaterial:
+            return CreateInitialized<CMaterial>(host, out);
+        case kTypeLayer:
+            return CreateInitialized<CLayer>(host, out);
+        case kTypeGroup:
+            return CreateInitialized<CGroup>(host, out);
+        case kTypeLight:
+            return CreateInitialized<CLight>(host, out);
         case kTypeCamera:
             return CreateInitialized<CCamera>(host, out);
         case kTypeAnimationTrack:

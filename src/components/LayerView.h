@@ -11,7 +11,16 @@
 #include "components/PixelRect.h"
 #include "foundation/math/Matrix44.h"
 
+struct CPickRequest;
+
 struct CLayerView {
+    // The ray through the point (pixels of the view) into the query: from
+    // the camera through the point in a perspective view, along the camera's
+    // z axis from the point in an orthographic one (direction not
+    // normalised). Only for a point strictly inside the visible rectangle of
+    // a layer that is not empty; false, and the query untouched, otherwise.
+    bool BuildPickRay(int32_t x, int32_t y, CPickRequest& query) const;
+
     // The camera's world matrix.
     CMatrix44 CameraMatrix;
     CMatrix44 Projection;

@@ -13,5 +13,7 @@ struct CPixelRect {
     // In double: edges that come from files may lie far apart.
     double Width() const { return static_cast<double>(right) - left; }
     double Height() const { return static_cast<double>(bottom) - top; }
+    // No pixel inside.
+    bool IsEmpty() const { return right <= left || bottom <= top; }
     bool operator==(const CPixelRect&) const = default;
 };

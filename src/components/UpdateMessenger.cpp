@@ -10,6 +10,7 @@ void CUpdateMessenger::Prepare(const CPixelRect& viewRect, const CPixelRect& pre
     m_BoxStack.Reset(CBoundingBox());
     m_AlwaysSubmitStack.Reset(false);
     m_DistanceFadeStack.Reset(CDistanceFade());
+    m_TransparencyStack.Reset(false);
     m_LayerView.reset();
     m_LastCamera = nullptr;
     m_ViewRect = viewRect;

@@ -52,6 +52,10 @@ public:
     // passes its value on to the entry below.
     CTraversalStack<bool>& GetAlwaysSubmitStack() { return m_AlwaysSubmitStack; }
     CTraversalStack<CDistanceFade>& GetDistanceFadeStack() { return m_DistanceFadeStack; }
+    // Whether what is drawn for the entry's owner must blend: a model pushes
+    // false before its children, its materials OR their need into the top,
+    // and the model pops it after them.
+    CTraversalStack<bool>& GetTransparencyStack() { return m_TransparencyStack; }
 
     // The view record of the layer being walked; empty outside layers.
     const CLayerViewPtr& GetLayerView() const { return m_LayerView; }
@@ -84,6 +88,7 @@ private:
     CTraversalStack<CBoundingBox> m_BoxStack{CBoundingBox()};
     CTraversalStack<bool> m_AlwaysSubmitStack{false};
     CTraversalStack<CDistanceFade> m_DistanceFadeStack{CDistanceFade()};
+    CTraversalStack<bool> m_TransparencyStack{false};
     CLayerViewPtr m_LayerView;
     CCamera* m_LastCamera = nullptr;
     CPixelRect m_ViewRect;

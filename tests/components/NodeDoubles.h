@@ -127,6 +127,8 @@ protected:
         EXPECT_EQ(m_Messenger.GetBoxStack().GetCount(), 1);
         EXPECT_EQ(m_Messenger.GetAlwaysSubmitStack().GetCount(), 1);
         EXPECT_EQ(m_Messenger.GetSubtreeStack().GetCount(), 1);
+        EXPECT_EQ(m_Messenger.GetDistanceFadeStack().GetCount(), 1);
+        EXPECT_EQ(m_Messenger.GetTransparencyStack().GetCount(), 1);
     }
 
     CEventHost m_Host;

@@ -133,7 +133,7 @@ void ReadEncodedForm(CRecordInput& in, CCFImageBufferNode& node)
     }
     const auto length = static_cast<int32_t>(block.length);
     node.SetEncodedSize(length);
-    node.AdoptEncoded(ReadEncodedImageBlock(in, length));
+    node.AdoptEncoded(ReadImageDataBlock(in, length));
 }
 
 std::vector<uint8_t> Contents(CMemoryStream& memory)
@@ -147,10 +147,10 @@ std::vector<uint8_t> Contents(CMemoryStream& memory)
 // The block a node holding pixels encodes to, with its compression type and quality.
 std::vector<uint8_t> EncodeBlock(const CCFImageBufferNode& node)
 {
-    CImageDescription description;
-    CImageTrans::DescribeCFImage(node, description);
+    ImageCompressionSettings settings;
+    CImageTrans::DescribeCFImage(node, settings);
     ImageCompressor compressor;
-    compressor.SetQuality(description.compressionType, description.quality);
+    compressor.SetQuality(settings.type, settings.quality);
     CMemoryStream memory;
     CDataOutputStream out(memory.GetOutputStream());
     // The compressor only reads the node.
@@ -181,7 +181,9 @@ CExactPixels PackPixels(const CCFImageBufferNode& node)
 {
     CExactPixels exact;
     node.GetSize(exact.width, exact.height);
-    const std::vector<uint8_t> pixels = CImageTrans::CFImageToPixels(node);
+    ImagePixelFormat format;
+    std::vector<uint8_t> pixels;
+    CImageTrans::CFImageToPixels(node, format, pixels);
     // Node pixel blocks are within the image cap, far below 4 GiB.
     exact.rawSize = static_cast<uint32_t>(pixels.size());
     ZV_CHECK(DeflateBlock(pixels.data(), exact.rawSize, exact.packed), kErrorGeneric, "pixels that do not compress");

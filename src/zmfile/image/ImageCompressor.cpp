@@ -197,17 +197,21 @@ void DecodeJpegBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFIm
     }
 }
 
-// A block that carries a complete PNG or JPEG file: the decoded RGBA image
-// must have the block's shape.
+// A block that carries a complete PNG or JPEG file: the decoder reads the
+// file to its own end, whatever the block size says, into 32-bit pixels.
+// Blocks made around a download carry a zero shape, and the file's own shape
+// stands; any other shape must be the file's.
 template <class Decompressor>
 void DecodeFileBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFImageBufferNode& node, uint32_t errorCode)
 {
-    const std::vector<uint8_t> bytes = ReadCodecBytes(in, header);
-    CDecodedImage image = Decompressor().Decompress(bytes.data(), bytes.size());
-    ZV_CHECK(image.width == header.format.width && image.height == header.format.height, errorCode,
+    std::vector<uint8_t> pixels;
+    ImagePixelFormat format;
+    Decompressor().Decode(in, pixels, format);
+    const bool shapeGiven = header.format.width != 0 || header.format.height != 0;
+    ZV_CHECK(!shapeGiven || (format.width == header.format.width && format.height == header.format.height), errorCode,
              "a decoded file unlike its block's shape");
-    node.SetDimensions(image.width, image.height);
-    node.AdoptPixels(std::move(image.pixels), 4);
+    node.SetDimensions(format.width, format.height);
+    node.AdoptPixels(std::move(pixels), 4);
 }
 
 }  // namespace
@@ -251,7 +255,7 @@ void ImageCompressor::DecompressCFImage(CDataInputStream& in, CCFImageBufferNode
 {
     CScopedLock lock(CompressorLock());
     ImageBlockHeader header;
-    ReadImageBlockHeader(in, header);
+    ReadImageDataHeader(in, header);
     ZV_CHECK(header.tag == kImageBlockTag, kErrorImageBlockTag, "a block without the image block tag");
     switch (header.codec) {
         case kImageCodecPngStream:
@@ -281,7 +285,7 @@ void ImageCompressor::ReadFormat(CDataInputStream& in, ImagePixelFormat& format)
 {
     CScopedLock lock(CompressorLock());
     ImageBlockHeader header;
-    ReadImageBlockHeader(in, header);
+    ReadImageDataHeader(in, header);
     ZV_CHECK(header.tag == kImageBlockTag, kErrorImageBlockTag, "a block without the image block tag");
     format = header.format;
 }

@@ -2,7 +2,10 @@
 // data behind the 64-byte block header) and encoded blocks back into pixels.
 //
 // PNG keeps the pixels exactly; JPEG stores colour or grey in one stream and
-// alpha, when there is any, in a second single-channel stream. Every
+// alpha, when there is any, in a second single-channel stream. The bytes of a
+// pixel are kept by position, whatever they mean. Blocks that carry a whole
+// PNG or JPEG file decode to 4 bytes per pixel, blue, green, red, alpha, the
+// bottom row first, as image buffers hold pixels. Every
 // operation holds one process-wide lock for its whole duration, so images are
 // encoded and decoded one at a time whatever thread asks.
 //
@@ -26,7 +29,7 @@ public:
     // pixel). A JPEG quality that does not truncate to 0..100 fails.
     void CompressCFImage(CCFImageBufferNode& node, CDataOutputStream& out);
     // Reads one encoded block and fills the node with its pixels, dimensions
-    // and compression type.
+    // and compression type (0 for PNG, 1 for JPEG).
     void DecompressCFImage(CDataInputStream& in, CCFImageBufferNode& node);
     // Reads a block header and returns its pixel-format record; the codec
     // bytes are left in the stream.

@@ -29,24 +29,34 @@ ImagePixelFormat PixelFormatForBytesPerPixel(int32_t bytesPerPixel, int32_t widt
     return format;
 }
 
-void ReadImageHeader(CDataInputStream& in, ImagePixelFormat& format)
+void ReadImageFormatRecord(CDataInputStream& in, ImagePixelFormat& format)
 {
-    uint32_t luminanceIsAlpha = 0, luminance = 0, alphaClear = 0;
     in.Read(format.formatCode).Read(format.width).Read(format.height).Read(format.pitch).Read(format.reserved);
-    in.Read(luminanceIsAlpha).Read(luminance).Read(alphaClear);
+    ReadImageFlags(in, format);
     for (int32_t& field : format.extra)
         in.Read(field);
-    format.luminanceIsAlpha = luminanceIsAlpha != 0;
-    format.luminance = luminance != 0;
-    format.alpha = alphaClear == 0;
 }
 
-void WriteImageFormat(CDataOutputStream& out, const ImagePixelFormat& format)
+void WriteImageFormatRecord(CDataOutputStream& out, const ImagePixelFormat& format)
 {
     out.Write(format.formatCode).Write(format.width).Write(format.height).Write(format.pitch).Write(format.reserved);
+    WriteImageFlags(out, format);
+    for (int32_t field : format.extra)
+        out.Write(field);
+}
+
+void ReadImageFlags(CDataInputStream& in, ImagePixelFormat& format)
+{
+    uint32_t luminanceIsAlpha = 0, luminance = 0, opaque = 0;
+    in.Read(luminanceIsAlpha).Read(luminance).Read(opaque);
+    format.luminanceIsAlpha = luminanceIsAlpha != 0;
+    format.luminance = luminance != 0;
+    format.alpha = opaque == 0;
+}
+
+void WriteImageFlags(CDataOutputStream& out, const ImagePixelFormat& format)
+{
     out.Write(uint32_t{format.luminanceIsAlpha ? 1u : 0u});
     out.Write(uint32_t{format.luminance ? 1u : 0u});
     out.Write(uint32_t{format.alpha ? 0u : 1u});
-    for (int32_t field : format.extra)
-        out.Write(field);
 }

@@ -1,7 +1,8 @@
 // The pixel-format record of an image: its format code, shape and flags, as
 // image buffers hold it and as encoded image blocks carry it (48 bytes, twelve
-// little-endian 32-bit values), with the bound on image sizes that every
-// decoder applies before it allocates pixels.
+// little-endian 32-bit values); the compression settings an image buffer
+// encodes with; and the bound on image sizes that every decoder applies
+// before it allocates pixels.
 #pragma once
 
 #include <cstdint>
@@ -16,16 +17,41 @@ enum EImageFormatCode : int32_t {
 };
 
 struct ImagePixelFormat {
-    int32_t formatCode = 0;
+    int32_t formatCode = 0;  // image buffers hold 2 only: 4 bytes per pixel
     int32_t width = 0;
     int32_t height = 0;
-    int32_t pitch = 0;
+    int32_t pitch = 0;  // bytes per row
     int32_t reserved = 0;
-    bool luminanceIsAlpha = false;  // the grey values double as transparency
-    bool luminance = false;         // grey rather than colour
-    bool alpha = false;             // carries an alpha channel
+    // The intensity flag: every pixel's four bytes are equal, so the grey
+    // values double as transparency.
+    bool luminanceIsAlpha = false;
+    // The grey flag: every pixel's first three bytes are equal.
+    bool luminance = false;
+    // Some pixel's fourth byte is not 255.
+    bool alpha = false;
     int32_t extra[4] = {};
     bool operator==(const ImagePixelFormat&) const = default;
+};
+
+enum EImageCompressionType : int32_t {
+    kImageCompressionNone = -1,
+    kImageCompressionLossless = 0,  // PNG
+    kImageCompressionJpeg = 1,
+    kImageCompressionPalette = 2,  // known to stored settings; nothing encodes it
+};
+
+// How an image is encoded: the type, the JPEG quality and the size at which
+// it is encoded (both percent, 0 to 100), the length of the encoded bytes, a
+// factor on the image's sides applied before the size, and four reserved
+// words that must stay 0. All zero when made.
+struct ImageCompressionSettings {
+    int32_t type = 0;
+    float quality = 0.0f;
+    float size = 0.0f;
+    int32_t compressedBytes = 0;
+    int32_t scaleFactor = 0;
+    int32_t reserved[4] = {};
+    bool operator==(const ImageCompressionSettings&) const = default;
 };
 
 constexpr int32_t kImagePixelFormatBytes = 48;
@@ -48,9 +74,12 @@ constexpr bool IsImageShapeAllowed(int64_t width, int64_t height, int64_t bytesP
 ImagePixelFormat PixelFormatForBytesPerPixel(int32_t bytesPerPixel, int32_t width, int32_t height);
 
 // Reads the 48-byte form: format code, width, height, pitch, reserved, the
-// luminance-is-alpha and luminance flags (set when non-zero), the alpha flag
-// (stored inverted: set when the value is zero), the four further fields.
-void ReadImageHeader(CDataInputStream& in, ImagePixelFormat& format);
-// Writes the same form: the first two flags as 0 or 1, alpha as 1 when clear
-// and 0 when set.
-void WriteImageFormat(CDataOutputStream& out, const ImagePixelFormat& format);
+// three flag words (ReadImageFlags), the four further fields.
+void ReadImageFormatRecord(CDataInputStream& in, ImagePixelFormat& format);
+// Writes the same form.
+void WriteImageFormatRecord(CDataOutputStream& out, const ImagePixelFormat& format);
+// The three flag words: luminance-is-alpha and luminance, set when not 0, and
+// alpha stored inverted (set when the word is 0, as an opaque flag).
+void ReadImageFlags(CDataInputStream& in, ImagePixelFormat& format);
+// Writes them as 0 or 1, alpha as 1 when clear and 0 when set.
+void WriteImageFlags(CDataOutputStream& out, const ImagePixelFormat& format);

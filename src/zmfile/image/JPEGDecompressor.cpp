@@ -2,32 +2,65 @@
 
 #include "foundation/errors/ZVException.h"
 #include "zmfile/image/ImageErrors.h"
-#include "zmfile/image/ImagePixelFormat.h"
 #include "zmfile/image/JpegCodec.h"
-#include "zmfile/reader/ReadByteBlock.h"
 
-CDecodedImage JPEGDecompressor::Decompress(const uint8_t* data, size_t size) const
+void JPEGDecompressor::Decode(CInputStream& in, std::vector<uint8_t>& pixels, ImagePixelFormat& format)
 {
-    CJpegStreamReader reader(data, size);
-    const JpegStreamInfo info = reader.ReadHeader();
-    ZV_CHECK(IsImageShapeAllowed(info.width, info.height, 4), kErrorJpegCodec, "a JPEG shape beyond the image cap");
-    const bool grey = info.components == 1;
+    pixels.clear();
+    CJpegStreamReader reader(in);
+    const JpegStreamInfo header = reader.ReadHeader();
+    ZV_CHECK(IsImageShapeAllowed(header.width, header.height, 4), kErrorJpegCodec, "a JPEG shape beyond the image cap");
+    ZV_CHECK(header.components >= 1 && header.components <= 4, kErrorJpegCodec, "a JPEG of 1 to 4 components");
+    const JpegOutputInfo output = reader.StartBgrxRows();
+    ZV_CHECK(output.width == header.width && output.height == header.height, kErrorJpegCodec,
+             "JPEG output of another size than its header");
+    const bool grey = output.colorSpace == JCS_GRAYSCALE && output.components == 1;
+    const bool cmyk = output.colorSpace == JCS_CMYK && output.components == 4;
+    const bool colour = output.colorSpace == JCS_EXT_BGRX && output.components == 4;
+    ZV_CHECK(grey || cmyk || colour, kErrorJpegCodec, "a JPEG colour space other than grey, colour or CMYK");
 
-    CDecodedImage image;
-    image.width = static_cast<int32_t>(info.width);
-    image.height = static_cast<int32_t>(info.height);
-    image.pixels.resize(size_t{info.width} * info.height * 4);
-    reader.Decode(grey ? 1 : 3, image.pixels.data(), image.pixels.size(), 4, 0);
-    for (size_t at = 0; at < image.pixels.size(); at += 4) {
-        if (grey)
-            image.pixels[at + 1] = image.pixels[at + 2] = image.pixels[at];
-        image.pixels[at + 3] = 0xFF;
+    const uint32_t width = output.width;
+    const uint32_t height = output.height;
+    const size_t pitch = size_t{width} * 4;
+    std::vector<uint8_t> image(pitch * height);
+    std::vector<uint8_t> greyRow(grey ? width : 0);
+    // Scanline i of the file is row height - 1 - i in memory.
+    for (uint32_t line = 0; line < height; ++line) {
+        uint8_t* row = image.data() + size_t{height - 1 - line} * pitch;
+        if (grey) {
+            reader.ReadRow(greyRow.data());
+            ConvertGreyRow(greyRow.data(), row, width);
+        } else {
+            reader.ReadRow(row);
+            if (cmyk)
+                ConvertCMYKRow(row, width);
+        }
     }
-    return image;
+    reader.FinishRows();
+
+    format = ImagePixelFormat{};
+    format.formatCode = kImageFormatRGBA;
+    format.width = static_cast<int32_t>(width);
+    format.height = static_cast<int32_t>(height);
+    format.pitch = static_cast<int32_t>(pitch);
+    pixels.swap(image);
 }
 
-CDecodedImage JPEGDecompressor::Decompress(CDataInputStream& in, uint32_t length) const
+void JPEGDecompressor::ConvertGreyRow(const uint8_t* grey, uint8_t* pixels, uint32_t width)
 {
-    const std::vector<uint8_t> bytes = ReadByteBlock(in, length);
-    return Decompress(bytes.data(), bytes.size());
+    for (uint32_t x = 0; x < width; ++x, pixels += 4) {
+        pixels[0] = pixels[1] = pixels[2] = grey[x];
+        pixels[3] = 0xFF;
+    }
+}
+
+void JPEGDecompressor::ConvertCMYKRow(uint8_t* pixels, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x, pixels += 4) {
+        const uint32_t c = pixels[0], m = pixels[1], y = pixels[2], k = pixels[3];
+        pixels[0] = uint8_t(y * k / 255);
+        pixels[1] = uint8_t(m * k / 255);
+        pixels[2] = uint8_t(c * k / 255);
+        pixels[3] = 0xFF;
+    }
 }

@@ -112,19 +112,44 @@ boolean EndOfData(j_decompress_ptr info)
     return TRUE;
 }
 
+// The next chunk of the stream; an end, a failure or a read the stream
+// cannot have made ends the data with an end-of-image marker, for good.
+boolean FillFromStream(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<CJpegStreamReader::Source*>(info->src);
+    constexpr int32_t kChunk = CJpegStreamReader::kJpegStreamChunk;
+    int32_t got = 0;
+    if (!source->ended) {
+        // Nothing may unwind through the library.
+        try {
+            got = source->stream->Read(source->chunk, kChunk);
+        } catch (...) {
+            got = 0;
+        }
+    }
+    if (got <= 0 || got > kChunk)
+        return EndOfData(info);
+    source->manager.next_input_byte = source->chunk;
+    source->manager.bytes_in_buffer = static_cast<size_t>(got);
+    return TRUE;
+}
+
 void SkipData(j_decompress_ptr info, long count)
 {
     jpeg_source_mgr& manager = *info->src;
+    auto* source = reinterpret_cast<CJpegStreamReader::Source*>(info->src);
     if (count <= 0)
         return;
-    if (static_cast<unsigned long>(count) < manager.bytes_in_buffer) {
-        manager.next_input_byte += count;
-        manager.bytes_in_buffer -= static_cast<size_t>(count);
-        return;
+    while (static_cast<unsigned long>(count) > manager.bytes_in_buffer) {
+        count -= static_cast<long>(manager.bytes_in_buffer);
+        manager.next_input_byte += manager.bytes_in_buffer;
+        manager.bytes_in_buffer = 0;
+        manager.fill_input_buffer(info);
+        if (source->ended)
+            return;  // the end marker stays to be read
     }
-    manager.next_input_byte += manager.bytes_in_buffer;
-    manager.bytes_in_buffer = 0;
-    EndOfData(info);
+    manager.next_input_byte += count;
+    manager.bytes_in_buffer -= static_cast<size_t>(count);
 }
 
 void EndSource(j_decompress_ptr) {}
@@ -185,16 +210,29 @@ void AppendJpegStream(std::vector<uint8_t>& out, const uint8_t* pixels, int32_t 
 
 CJpegStreamReader::CJpegStreamReader(const uint8_t* data, size_t size)
 {
-    InstallErrorExit(m_Error);
-    m_Info.err = &m_Error.manager;
     m_Source.manager.next_input_byte = data;
     m_Source.manager.bytes_in_buffer = size;
-    m_Source.manager.init_source = StartSource;
     m_Source.manager.fill_input_buffer = EndOfData;
+    m_Source.size = size;
+    Start();
+}
+
+CJpegStreamReader::CJpegStreamReader(CInputStream& in) : m_Chunk(kJpegStreamChunk)
+{
+    m_Source.manager.fill_input_buffer = FillFromStream;
+    m_Source.stream = &in;
+    m_Source.chunk = m_Chunk.data();
+    Start();
+}
+
+void CJpegStreamReader::Start()
+{
+    InstallErrorExit(m_Error);
+    m_Info.err = &m_Error.manager;
+    m_Source.manager.init_source = StartSource;
     m_Source.manager.skip_input_data = SkipData;
     m_Source.manager.resync_to_restart = jpeg_resync_to_restart;
     m_Source.manager.term_source = EndSource;
-    m_Source.size = size;
     m_Progress.progress_monitor = LimitScans;
 
     jpeg_decompress_struct* info = &m_Info;
@@ -267,6 +305,44 @@ void CJpegStreamReader::Decode(int32_t outComponents, uint8_t* pixels, size_t pi
         jpeg_finish_decompress(info);
     });
     if (!decoded)
+        ZV_THROW(kErrorJpegCodec, "damaged JPEG data");
+}
+
+JpegOutputInfo CJpegStreamReader::StartBgrxRows()
+{
+    JpegOutputInfo result;
+    JpegOutputInfo* out = &result;
+    jpeg_decompress_struct* info = &m_Info;
+    const bool started = Guarded(m_Error, [info, out] {
+        if (info->out_color_space == JCS_RGB)
+            info->out_color_space = JCS_EXT_BGRX;
+        jpeg_start_decompress(info);
+        out->width = info->output_width;
+        out->height = info->output_height;
+        out->components = info->output_components;
+        out->colorSpace = info->out_color_space;
+    });
+    if (!started)
+        ZV_THROW(kErrorJpegCodec, "damaged JPEG data");
+    return result;
+}
+
+void CJpegStreamReader::ReadRow(uint8_t* row)
+{
+    jpeg_decompress_struct* info = &m_Info;
+    const bool read = Guarded(m_Error, [info, row] {
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(info, rows, 1) != 1)
+            info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
+    });
+    if (!read)
+        ZV_THROW(kErrorJpegCodec, "damaged JPEG data");
+}
+
+void CJpegStreamReader::FinishRows()
+{
+    jpeg_decompress_struct* info = &m_Info;
+    if (!Guarded(m_Error, [info] { jpeg_finish_decompress(info); }))
         ZV_THROW(kErrorJpegCodec, "damaged JPEG data");
 }
 

@@ -2,17 +2,17 @@
 
 #include "foundation/errors/ZVException.h"
 #include "zmfile/image/ImageErrors.h"
-#include "zmfile/image/ImagePixelFormat.h"
 #include "zmfile/image/PngCodec.h"
-#include "zmfile/reader/ReadByteBlock.h"
 
-CDecodedImage PNGDecompressor::Decompress(const uint8_t* data, size_t size) const
+void PNGDecompressor::Decode(CInputStream& in, std::vector<uint8_t>& pixels, ImagePixelFormat& format)
 {
-    CPngReader reader(data, size);
+    pixels.clear();
+    CPngReader reader(in);
     const PngStreamInfo info = reader.ReadInfo();
     ZV_CHECK(IsImageShapeAllowed(info.width, info.height, 4), kErrorPngCodec, "a PNG shape beyond the image cap");
 
-    uint32_t transforms = kPngExpandLowBitDepths | kPngStrip16 | kPngPaletteToRgb | kPngTransparencyToAlpha;
+    uint32_t transforms =
+        kPngExpandLowBitDepths | kPngStrip16 | kPngPaletteToRgb | kPngTransparencyToAlpha | kPngSwapRedBlue;
     if ((info.colorType & PNG_COLOR_MASK_COLOR) == 0)
         transforms |= kPngGreyToRgb;
     if ((info.colorType & PNG_COLOR_MASK_ALPHA) == 0 && !info.hasTransparencyChunk)
@@ -20,16 +20,14 @@ CDecodedImage PNGDecompressor::Decompress(const uint8_t* data, size_t size) cons
     const size_t rowBytes = reader.SetTransforms(transforms);
     ZV_CHECK(rowBytes == size_t{info.width} * 4, kErrorPngCodec, "PNG rows of an unexpected width");
 
-    CDecodedImage image;
-    image.width = static_cast<int32_t>(info.width);
-    image.height = static_cast<int32_t>(info.height);
-    image.pixels.resize(rowBytes * info.height);
-    reader.ReadRows(image.pixels.data(), rowBytes);
-    return image;
-}
+    std::vector<uint8_t> image(rowBytes * info.height);
+    reader.ReadRows(image.data(), rowBytes, true);
 
-CDecodedImage PNGDecompressor::Decompress(CDataInputStream& in, uint32_t length) const
-{
-    const std::vector<uint8_t> bytes = ReadByteBlock(in, length);
-    return Decompress(bytes.data(), bytes.size());
+    format = ImagePixelFormat{};
+    format.formatCode = kImageFormatRGBA;
+    format.width = static_cast<int32_t>(info.width);
+    format.height = static_cast<int32_t>(info.height);
+    format.pitch = static_cast<int32_t>(rowBytes);
+    format.alpha = true;
+    pixels.swap(image);
 }

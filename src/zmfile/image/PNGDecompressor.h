@@ -1,21 +1,22 @@
-// Decodes a complete PNG file of any colour type and bit depth into RGBA
-// (palettes and transparency chunks become alpha, grey becomes RGB, 16-bit
-// samples keep their high byte, images without alpha get 255).
+// Decodes a complete PNG file read from a stream, of any colour type and bit
+// depth, into 32-bit pixels: bytes blue, green, red, alpha, the bottom row
+// first. Palettes and transparency chunks give alpha, grey is copied into the
+// three colour bytes, 16-bit samples keep their high byte, and images without
+// alpha get 255.
 //
-// Failures raise kErrorPngCodec: damaged or truncated data, and images whose
-// RGBA pixels would exceed kMaxImageBytes. A stream that ends early raises
-// CIOException.
+// Failures raise kErrorPngCodec: damaged or truncated data, a failing stream,
+// and images whose pixels would exceed kMaxImageBytes.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "foundation/bytes/DataStream.h"
-#include "zmfile/image/DecodedImage.h"
+#include "foundation/bytes/Stream.h"
+#include "zmfile/image/BaseDecompressor.h"
 
-class PNGDecompressor {
+class PNGDecompressor : public BaseDecompressor {
 public:
-    CDecodedImage Decompress(const uint8_t* data, size_t size) const;
-    // Reads length bytes of the stream, then decodes them.
-    CDecodedImage Decompress(CDataInputStream& in, uint32_t length) const;
+    // pixels: width x height x 4 bytes; format: {2, width, height, width x 4}
+    // with the alpha flag set. On failure pixels are left empty.
+    void Decode(CInputStream& in, std::vector<uint8_t>& pixels, ImagePixelFormat& format);
 };

@@ -96,6 +96,18 @@ std::vector<uint8_t> EncodePngStream(const uint8_t* pixels, int32_t width, int32
 
 CPngReader::CPngReader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size)
 {
+    Start();
+    png_set_read_fn(m_Png, this, ReadFromMemory);
+}
+
+CPngReader::CPngReader(CInputStream& in) : m_Stream(&in)
+{
+    Start();
+    png_set_read_fn(m_Png, this, ReadFromStream);
+}
+
+void CPngReader::Start()
+{
     m_Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     ZV_CHECK(m_Png != nullptr, kErrorPngCodec, "libpng could not start");
     m_Info = png_create_info_struct(m_Png);
@@ -103,7 +115,6 @@ CPngReader::CPngReader(const uint8_t* data, size_t size) : m_Data(data), m_Size(
         png_destroy_read_struct(&m_Png, nullptr, nullptr);
         ZV_THROW(kErrorPngCodec, "libpng could not start");
     }
-    png_set_read_fn(m_Png, this, ReadFromMemory);
 }
 
 CPngReader::~CPngReader()
@@ -118,6 +129,29 @@ void CPngReader::ReadFromMemory(png_structp png, png_bytep out, size_t count)
         png_error(png, "read past the data");
     std::memcpy(out, self->m_Data + self->m_Position, count);
     self->m_Position += count;
+}
+
+void CPngReader::ReadFromStream(png_structp png, png_bytep out, size_t count)
+{
+    auto* self = static_cast<CPngReader*>(png_get_io_ptr(png));
+    // The stream's failure is caught here and reported as the library's own,
+    // outside the handler: nothing may unwind through libpng.
+    bool complete = false;
+    try {
+        while (count > 0) {
+            const int32_t asked = count > 0x40000000 ? 0x40000000 : static_cast<int32_t>(count);
+            const int32_t got = self->m_Stream->Read(out, asked);
+            if (got <= 0 || got > asked)
+                break;
+            out += got;
+            count -= static_cast<size_t>(got);
+        }
+        complete = count == 0;
+    } catch (...) {
+        complete = false;
+    }
+    if (!complete)
+        png_error(png, "read past the data");
 }
 
 PngStreamInfo CPngReader::ReadInfo()
@@ -159,6 +193,8 @@ size_t CPngReader::SetTransforms(uint32_t transforms)
             png_set_gray_to_rgb(png);
         if (transforms & kPngAddOpaqueAlpha)
             png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+        if (transforms & kPngSwapRedBlue)
+            png_set_bgr(png);
         // Interlaced images arrive in passes over the same rows.
         *passes = png_set_interlace_handling(png);
         png_read_update_info(png, info);
@@ -169,16 +205,16 @@ size_t CPngReader::SetTransforms(uint32_t transforms)
     return rowBytes;
 }
 
-void CPngReader::ReadRows(uint8_t* pixels, size_t rowBytes)
+void CPngReader::ReadRows(uint8_t* pixels, size_t rowBytes, bool bottomUp)
 {
     png_structp png = m_Png;
     png_infop info = m_Info;
     const int passes = m_Passes;
-    const bool read = Guarded(png, [png, info, pixels, rowBytes, passes] {
+    const bool read = Guarded(png, [png, info, pixels, rowBytes, passes, bottomUp] {
         const png_uint_32 height = png_get_image_height(png, info);
         for (int pass = 0; pass < passes; ++pass) {
             for (png_uint_32 y = 0; y < height; ++y)
-                png_read_row(png, pixels + y * rowBytes, nullptr);
+                png_read_row(png, pixels + (bottomUp ? height - 1 - y : y) * rowBytes, nullptr);
         }
         png_read_end(png, nullptr);
     });

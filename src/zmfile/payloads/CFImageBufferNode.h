@@ -2,8 +2,10 @@
 // pixels of an image, or an encoded block (PNG or JPEG behind a 64-byte
 // header) when bytes per pixel is 0, with the settings used to encode it.
 //
-// Pixels run row by row from the top, width x bytes-per-pixel bytes a row; a
-// pixel's bytes are grey[, alpha] or red, green, blue[, alpha]. The node keeps
+// Pixels run row by row, width x bytes-per-pixel bytes a row, in the order of
+// the image they came from (image buffers keep theirs bottom row first, with
+// colour bytes blue, green, red); a pixel's bytes are grey[, alpha] or three
+// colour bytes[, alpha], kept by position. The node keeps
 // its pixel block consistent with its shape: while bytes per pixel is 1 to 4
 // the data holds exactly width x height x bytes-per-pixel bytes.
 #pragma once

@@ -130,4 +130,34 @@ TEST(SharedBuffer, ReleaseIsAnnouncedOnceAndOnlyWithAHost)
     EXPECT_EQ(host.m_Released, std::vector<std::string>{CRecordingBufferHost::Entry(kBufferKindModel, id)});
 }
 
+TEST(SharedBuffer, EqualContentIsFoundThroughTheHost)
+{
+    CRecordingBufferHost host;
+    CBytesBuffer source({1, 2, 3});
+    CBytesBuffer copy({1, 2, 3});
+    CBytesBuffer other({4});
+    for (CBytesBuffer* buffer : {&source, &copy, &other}) {
+        buffer->SetEventHost(&host);
+        buffer->ComputeContentID();
+    }
+    CSharedBuffer* found = &other;
+    // The first question registers the content for its owner; its owner is
+    // not a source asset yet, so nothing is shared.
+    EXPECT_FALSE(host.FindDuplicateBuffer(source, found));
+    EXPECT_EQ(found, nullptr);
+    host.AddSourceAsset(*source.GetOwnerID(), &source);
+    EXPECT_TRUE(host.FindDuplicateBuffer(copy, found));
+    EXPECT_EQ(found, &source);
+    EXPECT_FALSE(host.FindDuplicateBuffer(other, found));
+
+    // Without a content id, or from a host without a library, nothing is found.
+    CBytesBuffer noContent;
+    EXPECT_FALSE(host.FindDuplicateBuffer(noContent, found));
+    struct CBareHost : IBufferEventHost {
+        CEventDispatch* GetEventDispatch() override { return nullptr; }
+    } bare;
+    EXPECT_FALSE(bare.FindDuplicateBuffer(copy, found));
+    EXPECT_EQ(found, nullptr);
+}
+
 }  // namespace

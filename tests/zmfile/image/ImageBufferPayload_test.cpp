@@ -45,9 +45,9 @@ CImageRead Read(const Bytes& payload, bool trickle = false)
 std::vector<uint8_t> Rgba(const CCFImageBufferNode& node)
 {
     if (node.GetPixelFormat() != 0)
-        return CImageTrans::CFImageToPixels(node);
+        return imagetest::ExpandPixels(node);
     std::vector<uint8_t> block(node.GetPixelData(), node.GetPixelData() + node.GetDataSize());
-    return CImageTrans::CFImageToPixels(*imagetest::Decompress(block));
+    return imagetest::ExpandPixels(*imagetest::Decompress(block));
 }
 
 int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
@@ -140,22 +140,6 @@ TEST(ImageBufferPayload, NodeHoldingABlockIsWrittenExactlyAsItsPixels)
     ASSERT_EQ(exact.result.outcome, "ok");
     EXPECT_EQ(exact.node->GetPixelFormat(), 4);
     EXPECT_EQ(Rgba(*exact.node), Rgba(*node));
-}
-
-TEST(ImageBufferPayload, PixelsTurnIntoRgba)
-{
-    struct Case {
-        int32_t bytesPerPixel;
-        std::vector<uint8_t> pixel;
-        std::vector<uint8_t> rgba;
-    };
-    for (const Case& c : {Case{1, {9}, {9, 9, 9, 255}}, Case{2, {9, 7}, {9, 9, 9, 7}},
-                          Case{3, {1, 2, 3}, {1, 2, 3, 255}}, Case{4, {1, 2, 3, 4}, {1, 2, 3, 4}}}) {
-        CCFImageBufferNode node;
-        node.SetDimensions(1, 1);
-        node.AdoptPixels(c.pixel, c.bytesPerPixel);
-        EXPECT_EQ(CImageTrans::CFImageToPixels(node), c.rgba) << c.bytesPerPixel;
-    }
 }
 
 TEST(ImageBufferPayload, ExactRecordsReadInAnyOrderSkippingOthers)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "foundation/ThrownCode.h"
@@ -243,54 +244,67 @@ TEST(ImageCompressor, TruncatedBlocksFailAndNeverReadPastTheirBytes)
     }
 }
 
-TEST(ImageCompressor, BlocksOfCompleteFilesDecodeToRgba)
+TEST(ImageCompressor, BlocksOfCompleteFilesDecodeBottomUpInBlueGreenRedOrder)
 {
     auto image = MakeImage(12, 7, 3);
     const std::vector<uint8_t> pngFile = EncodePngStream(image->GetPixelData(), 12, 7, 3);
     const std::vector<uint8_t> jpegBlock = Compress(*image, 1, 95.0f);
     const std::vector<uint8_t> jpegFile(jpegBlock.begin() + 64, jpegBlock.end());  // one RGB stream
+    // The files hold red, green, blue rows from the top; image buffers want
+    // the bottom row first and blue first.
+    std::vector<uint8_t> shown;
+    for (int32_t y = 6; y >= 0; --y) {
+        for (int32_t x = 0; x < 12; ++x) {
+            const uint8_t* pixel = image->GetPixel(y * 12 + x);
+            shown.insert(shown.end(), {pixel[2], pixel[1], pixel[0], 255});
+        }
+    }
     const ImagePixelFormat format = PixelFormatForBytesPerPixel(3, 12, 7);
 
     for (auto [codec, file] : {std::pair{3, pngFile}, std::pair{4, jpegFile}}) {
         SCOPED_TRACE(codec);
-        auto decoded = Decompress(MakeBlock(codec, format, file));
-        ASSERT_EQ(decoded->GetPixelFormat(), 4);
-        EXPECT_EQ(decoded->GetCompressionType(), codec == 3 ? 0 : 1);
-        std::vector<uint8_t> rgb;
-        for (int32_t i = 0; i < decoded->GetPixelCount(); ++i) {
-            rgb.insert(rgb.end(), decoded->GetPixel(i), decoded->GetPixel(i) + 3);
-            EXPECT_EQ(decoded->GetPixel(i)[3], 255);
+        // A block around a download: size word 56, all-zero format.
+        std::vector<uint8_t> downloaded = MakeBlock(codec, ImagePixelFormat{}, file);
+        SetWord(downloaded, 0, 56);
+        for (const std::vector<uint8_t>& block : {MakeBlock(codec, format, file), downloaded}) {
+            auto decoded = Decompress(block);
+            ASSERT_EQ(decoded->GetPixelFormat(), 4);
+            EXPECT_EQ(decoded->GetCompressionType(), codec == 3 ? 0 : 1);
+            int32_t width = 0, height = 0;
+            decoded->GetSize(width, height);
+            EXPECT_EQ(width, 12);
+            EXPECT_EQ(height, 7);
+            if (codec == 3)
+                EXPECT_EQ(PixelsOf(*decoded), shown);
+            else
+                ExpectClose(PixelsOf(*decoded), shown);
         }
-        if (codec == 3)
-            EXPECT_EQ(rgb, PixelsOf(*image));
-        else
-            ExpectClose(rgb, PixelsOf(*image));
 
-        // The file's own shape must be the block's.
+        // A shape given must be the file's own.
         ImagePixelFormat other = format;
         other.height = 8;
-        EXPECT_EQ(ThrownCode([&] { Decompress(MakeBlock(codec, other, file)); }),
-                  codec == 3 ? kErrorPngCodec : kErrorJpegCodec);
+        EXPECT_EQ(ThrownFailure([&] { Decompress(MakeBlock(codec, other, file)); }),
+                  std::string(codec == 3 ? "0x80043C29" : "0x80043C2A") + ": a decoded file unlike its block's shape");
     }
 }
 
-TEST(EncodedImageBlock, ReadGivesTheBlockBytesAndChecksTheLength)
+TEST(ImageDataBlock, ReadGivesTheBlockBytesAndChecksTheLength)
 {
     auto image = MakeImage(5, 5, 1);
     std::vector<uint8_t> block = Compress(*image, 0, 50.0f);
     block.push_back(0xEE);  // whatever follows stays in the stream
     {
         BytesReader reader(block);
-        const std::vector<uint8_t> read = ReadEncodedImageBlock(reader.in, static_cast<int32_t>(block.size() - 1));
+        const std::vector<uint8_t> read = ReadImageDataBlock(reader.in, static_cast<int32_t>(block.size() - 1));
         EXPECT_EQ(read, std::vector<uint8_t>(block.begin(), block.end() - 1));
     }
     {
         BytesReader reader(block);
-        EXPECT_EQ(ThrownCode([&] { ReadEncodedImageBlock(reader.in, 63); }), kErrorImageBlockTag);
+        EXPECT_EQ(ThrownCode([&] { ReadImageDataBlock(reader.in, 63); }), kErrorImageBlockTag);
     }
     {
         BytesReader reader(block);
-        EXPECT_THROW(ReadEncodedImageBlock(reader.in, 0x7FFFFFFF), CIOException);
+        EXPECT_THROW(ReadImageDataBlock(reader.in, 0x7FFFFFFF), CIOException);
     }
 }
 

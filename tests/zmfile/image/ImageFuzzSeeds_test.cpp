@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "zmfile/ImageTestSupport.h"
@@ -37,13 +38,33 @@ std::vector<Seed> MakeSeeds()
     }
     auto rgb = MakeImage(8, 6, 3);
     const ImagePixelFormat format = PixelFormatForBytesPerPixel(3, 8, 6);
-    seeds.push_back({"png-file", MakeBlock(3, format, EncodePngStream(rgb->GetPixelData(), 8, 6, 3)), 4});
+    const std::vector<uint8_t> pngFile = EncodePngStream(rgb->GetPixelData(), 8, 6, 3);
     const std::vector<uint8_t> jpeg = Compress(*rgb, 1, 75.0f);
-    seeds.push_back({"jpeg-file", MakeBlock(4, format, std::vector<uint8_t>(jpeg.begin() + 64, jpeg.end())), 4});
+    const std::vector<uint8_t> jpegFile(jpeg.begin() + 64, jpeg.end());
+    seeds.push_back({"png-file", MakeBlock(3, format, pngFile), 4});
+    seeds.push_back({"jpeg-file", MakeBlock(4, format, jpegFile), 4});
     auto grey = MakeImage(8, 6, 1);
     std::vector<uint8_t> mask = Compress(*grey, 0, 75.0f);
     SetWord(mask, 11, 0);  // the block says alpha: grey doubles as the mask
     seeds.push_back({"png-grey-as-mask", mask, 2});
+
+    // Whole JPEG files of grey and of CMYK samples (stored as CMYK and as YCCK).
+    const std::vector<uint8_t> greyJpeg = Compress(*grey, 1, 75.0f);
+    seeds.push_back(
+        {"jpeg-file-grey", MakeBlock(4, format, std::vector<uint8_t>(greyJpeg.begin() + 64, greyJpeg.end())), 4});
+    std::vector<uint8_t> cmyk;
+    for (int32_t i = 0; i < 48; ++i)
+        cmyk.insert(cmyk.end(), {uint8_t(255 - i), uint8_t(4 * i), 128, uint8_t(200 + i)});
+    seeds.push_back({"jpeg-file-cmyk", MakeBlock(4, format, JpegFile(8, 6, JCS_CMYK, 4, JCS_CMYK, cmyk)), 4});
+    seeds.push_back({"jpeg-file-ycck", MakeBlock(4, format, JpegFile(8, 6, JCS_CMYK, 4, JCS_YCCK, cmyk)), 4});
+
+    // Blocks around a download: size 56 and a zero format; the file's shape stands.
+    for (auto [name, codec, file] :
+         {std::tuple{"png-file-zero-shape", 3, pngFile}, std::tuple{"jpeg-file-zero-shape", 4, jpegFile}}) {
+        std::vector<uint8_t> block = MakeBlock(codec, ImagePixelFormat{}, file);
+        SetWord(block, 0, 56);
+        seeds.push_back({name, block, 4});
+    }
     return seeds;
 }
 

@@ -32,10 +32,10 @@ struct Seed {
 std::vector<uint8_t> Rgba(const CCFImageBufferNode& node)
 {
     if (node.GetPixelFormat() != 0)
-        return CImageTrans::CFImageToPixels(node);
+        return imagetest::ExpandPixels(node);
     if (node.GetDataSize() == 0)
         return {};
-    return CImageTrans::CFImageToPixels(
+    return imagetest::ExpandPixels(
         *imagetest::Decompress(Bytes(node.GetPixelData(), node.GetPixelData() + node.GetDataSize())));
 }
 

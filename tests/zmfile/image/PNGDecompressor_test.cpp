@@ -2,10 +2,12 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <string>
 #include <vector>
 
+#include "foundation/StreamDoubles.h"
 #include "foundation/ThrownCode.h"
-#include "zmfile/image/ImageErrors.h"
+#include "zmfile/ImageTestSupport.h"
 #include "zmfile/image/PNGDecompressor.h"
 
 namespace {
@@ -52,47 +54,79 @@ std::vector<uint8_t> WritePng(const PngSpec& spec)
     return out;
 }
 
-TEST(PNGDecompressor, EveryLayoutBecomesRgba)
+struct Decoded {
+    std::vector<uint8_t> pixels;
+    ImagePixelFormat format;
+};
+
+Decoded Decode(CInputStream& in)
+{
+    Decoded decoded;
+    PNGDecompressor().Decode(in, decoded.pixels, decoded.format);
+    return decoded;
+}
+
+TEST(PNGDecompressor, EveryLayoutGivesBlueGreenRedAlphaBottomRowFirst)
 {
     struct Case {
         const char* name;
         PngSpec spec;
-        std::vector<uint8_t> rgba;
+        std::vector<uint8_t> pixels;
     };
     const Case cases[] = {
         {"palette of 2 bits with transparency",
          {2, 1, 2, PNG_COLOR_TYPE_PALETTE, false, {{10, 20, 30}, {40, 50, 60}}, {128}, {0b00'01'0000}},
-         {10, 20, 30, 128, 40, 50, 60, 255}},
+         {30, 20, 10, 128, 60, 50, 40, 255}},
         {"grey of 1 bit",
          {3, 1, 1, PNG_COLOR_TYPE_GRAY, false, {}, {}, {0b101'00000}},
          {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}},
         {"grey and alpha", {1, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, {}, {}, {77, 9}}, {77, 77, 77, 9}},
+        {"RGB and alpha, two rows",
+         {1, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, false, {}, {}, {1, 2, 3, 4, 5, 6, 7, 8}},
+         {7, 6, 5, 8, 3, 2, 1, 4}},
         {"interlaced 16-bit RGB",
          {2, 2, 16, PNG_COLOR_TYPE_RGB, true, {}, {}, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC,
                                                        0x01, 0,    0x02, 0,    0x03, 0,  //
                                                        0xFF, 0xFF, 0x80, 0x00, 0x7F, 0xFF,
                                                        0x00, 0x10, 0x00, 0x20, 0x00, 0x30}},
-         {0x12, 0x56, 0x9A, 255, 0x01, 0x02, 0x03, 255, 0xFF, 0x80, 0x7F, 255, 0x00, 0x00, 0x00, 255}},
+         {0x7F, 0x80, 0xFF, 255, 0x00, 0x00, 0x00, 255, 0x9A, 0x56, 0x12, 255, 0x03, 0x02, 0x01, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> file = WritePng(c.spec);
-        const CDecodedImage image = PNGDecompressor().Decompress(file.data(), file.size());
-        EXPECT_EQ(image.width, static_cast<int32_t>(c.spec.width));
-        EXPECT_EQ(image.height, static_cast<int32_t>(c.spec.height));
-        EXPECT_EQ(image.pixels, c.rgba);
+        // One byte per read, as a network stream may give them.
+        CBytesSource source(WritePng(c.spec));
+        CTrickleInputStream trickle(&source.stream);
+        const Decoded decoded = Decode(trickle);
+        ImagePixelFormat expected;
+        expected.formatCode = 2;
+        expected.width = static_cast<int32_t>(c.spec.width);
+        expected.height = static_cast<int32_t>(c.spec.height);
+        expected.pitch = expected.width * 4;
+        expected.alpha = true;
+        EXPECT_EQ(decoded.format, expected);
+        EXPECT_EQ(decoded.pixels, c.pixels);
     }
 }
 
 TEST(PNGDecompressor, DamagedOrOversizedFilesFailWithThePngCode)
 {
     const std::vector<uint8_t> file = WritePng({4, 4, 8, PNG_COLOR_TYPE_GRAY, false, {}, {}, std::vector<uint8_t>(16)});
-    auto codeOf = [](const std::vector<uint8_t>& bytes) {
-        return ThrownCode([&] { PNGDecompressor().Decompress(bytes.data(), bytes.size()); });
+    auto failureOf = [](CInputStream& in) {
+        std::vector<uint8_t> pixels{1};
+        ImagePixelFormat format;
+        const std::string failure = ThrownFailure([&] { PNGDecompressor().Decode(in, pixels, format); });
+        EXPECT_TRUE(pixels.empty());
+        return failure;
     };
-    EXPECT_EQ(codeOf(std::vector<uint8_t>(file.begin(), file.begin() + 40)), kErrorPngCodec);
-    EXPECT_EQ(codeOf(std::vector<uint8_t>(file.begin(), file.end() - 20)), kErrorPngCodec);
-    EXPECT_EQ(codeOf({1, 2, 3}), kErrorPngCodec);
+    auto codeOf = [&](const std::vector<uint8_t>& bytes) {
+        CBytesSource source(bytes);
+        return failureOf(source.stream);
+    };
+    EXPECT_EQ(codeOf(std::vector<uint8_t>(file.begin(), file.begin() + 40)), "0x80043C29: a damaged PNG header");
+    EXPECT_EQ(codeOf(std::vector<uint8_t>(file.begin(), file.end() - 20)), "0x80043C29: damaged PNG rows");
+    EXPECT_EQ(codeOf({1, 2, 3}), "0x80043C29: a damaged PNG header");
+    imagetest::CFailingInputStream failing(file, file.size() - 20);
+    EXPECT_EQ(failureOf(failing), "0x80043C29: damaged PNG rows");
 
     // IHDR claiming 20000 x 20000 (with a valid checksum): refused before
     // 1.6 GB of pixels are made.
@@ -104,7 +138,7 @@ TEST(PNGDecompressor, DamagedOrOversizedFilesFailWithThePngCode)
     const uLong crc = crc32(0, huge.data() + 12, 17);
     for (int i = 0; i < 4; ++i)
         huge[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
-    EXPECT_EQ(codeOf(huge), kErrorPngCodec);
+    EXPECT_EQ(codeOf(huge), "0x80043C29: a PNG shape beyond the image cap");
 }
 
 }  // namespace
