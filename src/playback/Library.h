@@ -99,6 +99,8 @@ public:
     // ---- Event host of the cached buffers
 
     CEventDispatch* GetEventDispatch() override;
+    // FindDuplicateBuffer below, answering with the cached component's buffer.
+    bool FindDuplicateBuffer(CSharedBuffer& buffer, CSharedBuffer*& sharedBuffer) override;
 
     // ---- Source assets
 
@@ -139,11 +141,12 @@ public:
     void ClearSourceAssets();
     const SourceMap& GetSourceAssets() const { return m_Sources; }
 
-    // A component with a buffer of its own, made from a shared one (a text
-    // given its own image): cached under the buffer id and defined by a new
-    // source asset with the memento's values and that buffer id. The new
-    // definition's id.
-    CGUID AddBufferSource(const ZVSharedPtr<CAsset>& component, const CGUID& bufferId, const CMementoPtr& memento);
+    // A text given an image of its own (its buffer made unique) files a copy
+    // of itself that shares the new image: the copy is cached under the
+    // image's id, without deduplication (the image is not drawn yet, so its
+    // bytes say nothing). The id; the null id when the copy holds no buffer
+    // or that id is cached already.
+    CGUID FileUniqueBuffer(const ZVSharedPtr<CAsset>& copy);
 
     // ---- Shared buffers
 

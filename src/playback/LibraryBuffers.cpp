@@ -140,3 +140,22 @@ bool CLibrary::FindDuplicateBuffer(CSharedBuffer* buffer, ZVSharedPtr<CAsset>& c
     m_ContentMap.InsertIfAbsent(contentId, ownId, cachedId);
     return false;
 }
+
+bool CLibrary::FindDuplicateBuffer(CSharedBuffer& buffer, CSharedBuffer*& sharedBuffer)
+{
+    sharedBuffer = nullptr;
+    ZVSharedPtr<CAsset> component;
+    if (!FindDuplicateBuffer(&buffer, component))
+        return false;
+    sharedBuffer = component->GetSharedBuffer();
+    return true;
+}
+
+CGUID CLibrary::FileUniqueBuffer(const ZVSharedPtr<CAsset>& copy)
+{
+    CSharedBuffer* buffer = copy ? copy->GetSharedBuffer() : nullptr;
+    if (!buffer)
+        return CGUID();
+    const CGUID bufferId = *buffer->GetUniqueID();
+    return CacheBuffer(copy, bufferId, false) ? bufferId : CGUID();
+}

@@ -110,15 +110,6 @@ bool CLibrary::AddSourceAssetFromMemento(const CGUID& id, const CGUID& bufferId,
     return true;
 }
 
-CGUID CLibrary::AddBufferSource(const ZVSharedPtr<CAsset>& component, const CGUID& bufferId, const CMementoPtr& memento)
-{
-    CacheBuffer(component, bufferId, false);
-    CGUID id;
-    id.Create();
-    AddSourceAssetFromMemento(id, bufferId, memento);
-    return id;
-}
-
 // ---------------------------------------------------------------------------
 // Links between definitions
 
