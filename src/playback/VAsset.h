@@ -40,6 +40,7 @@ class CEventDispatch;
 class CEventSourceManager;
 class CPresentationData;
 class CVAssetNode;
+class CVAssetSlideState;
 class CVAssetTimeContext;
 class DynamicObjectHelper;
 class IVAssetMediator;
@@ -153,6 +154,17 @@ public:
     virtual bool CompleteActivation() { return true; }
     virtual bool IsActivationComplete() { return true; }
     virtual void OnSlideStateApplied() {}
+    // A slide state's values: a copy of them when the asset has none; else,
+    // without a dynamic helper, its properties over the current ones and its
+    // behaviour parameters into those of the same name unless a parameter is
+    // the same on every slide (a script's value then stays); then applied to
+    // the component.
+    void MergeSlideMemento(const CVAssetSlideState& state);
+    // Whether the parameter is equal in every slide state's memento (null
+    // entries skipped), compared with the reference state's, by default the
+    // current one. A reference without a memento or parameters, and any state
+    // without them, is a generic failure.
+    bool IsParameterSameOnAllSlides(const CString& name, const CVAssetSlideState* reference = nullptr) const;
     virtual void OnSlideLeft(int32_t /*index*/) {}
     // Clone without the remapping: copies join the copies of their clocks
     // (the map collects them) and the id map collects old to new ids.
@@ -189,6 +201,9 @@ public:
     bool IsActive() const { return m_Active; }
 
     // ---- Identity, presentation and mediator
+
+    // Client mode (scripting off), from the presentation, else process-wide.
+    bool IsScriptingOff() const;
 
     int32_t GetTypeCode() const;
     // The id of the asset this one was made from.
@@ -332,7 +347,6 @@ protected:
 private:
     CVAsset* FinishCopy(CVAsset* copy, bool copyChildren, bool registerCopy);
     bool ExecuteTimeCommand(int32_t command, const CAttribute* arguments, int32_t count);
-    bool IsScriptingOff() const;
     void RemoveAllChildren();
     void ReleaseComponentLink();
     CMemento& Memento() const;

@@ -8,20 +8,23 @@
 // Activation spreads down: an asset that activates makes its children wanted,
 // and a child is enabled by its slide or by ActivateTree.
 //
-// Slide states are not kept yet: the node has no slide, and entering, leaving
-// or copying slide states does nothing.
+// The node also keeps the owner's slide states (what it is on each slide of
+// its time parent), enters the current one when the owner activates and
+// switches states when the time parent's active slide changes.
 //
 // Subtree walks run on work lists, so any depth is safe.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "foundation/values/GUID.h"
+#include "playback/VAssetSlideState.h"
 
 class CVAsset;
-class CVAssetSlideState;
+class TimeContext;
 
 class CVAssetNode {
 public:
@@ -88,32 +91,94 @@ public:
     // owner; last the owner's own clock is suspended.
     void DetachChildrenRecursive(const CGUID& alternateSource);
 
-    // ---- Slides
+    // ---- Slides (one state per slide of the time parent's clock; an entry
+    // may be null, the asset then has no state there)
 
     // -1 while no slide is current.
     int32_t GetCurrentSlideIndex() const { return m_CurrentSlide; }
     void SetCurrentSlideIndex(int32_t index) { m_CurrentSlide = index; }
-    int32_t GetSlideCount() const { return 0; }
-    // Null: the node keeps no slide state.
-    CVAssetSlideState* GetSlide(int32_t /*index*/) const { return nullptr; }
-    CVAssetSlideState* GetCurrentSlideState() const { return nullptr; }
-    // From the owner's deactivation.
-    void LeaveSlide() {}
-    void CopySlideStatesFrom(CVAsset* /*other*/) {}
-    void CopyCurrentRangeFrom(CVAssetNode* /*parentNode*/) {}
-    // After a subtree copy: asset ids in the slide states, old to new.
-    void RemapIds(const std::map<CGUID, CGUID>& /*idMap*/) {}
+    int32_t GetSlideCount() const { return static_cast<int32_t>(m_SlideStates.size()); }
+    // Null outside the list.
+    CVAssetSlideState* GetSlide(int32_t index) const;
+    CVAssetSlideState* GetCurrentSlideState() const { return GetSlide(m_CurrentSlide); }
+    bool HasCurrentSlideState() const { return GetCurrentSlideState() != nullptr; }
+    CMementoPtr GetSlideMemento(int32_t index) const;
+    // The current state's range; 0 and nothing done without one.
+    int32_t GetCurrentStart() const;
+    int32_t GetCurrentDuration() const;
+    void SetCurrentStart(int32_t start);
+    void SetCurrentDuration(int32_t duration);
+
+    // A state for the next index with a copy of the owner's current values.
+    std::unique_ptr<CVAssetSlideState> NewSlideState();
+    // Appends it; the state right after the current one is set inactive, and
+    // the time parent's clock for its slide drives it.
+    void AppendSlideState(std::unique_ptr<CVAssetSlideState> state);
+    void AddSlideState();
+    // A present state at the index (null entries filling the way), made,
+    // marked present or kept; a made or marked one is set inactive and driven
+    // by its slide's clock.
+    bool EnsureSlideState(int32_t index);
+    // At (-1: the end; beyond it, null entries fill the gap) a copy of the
+    // state at copyFrom, or a null entry when there is none; later states are
+    // renumbered and the current slide follows the time parent's clock.
+    void InsertSlideState(int32_t at, int32_t copyFrom);
+    // The entry moves (null entries filling any gap); all are renumbered.
+    void MoveSlideState(int32_t from, int32_t to);
+    // Out of its slide's clock, not present and stopped; the entry stays.
+    void ClearSlideState(int32_t index);
+    // Cleared, then erased; later states are renumbered.
+    void RemoveSlideState(int32_t index);
+    // After the time parent's slide list changed: at most count states, each
+    // index below count present; with a template (the state at copyFrom)
+    // every other index takes its values and copies of its actions. The
+    // subtree follows, except below an own clock; a current slide at or past
+    // count becomes -1. A count below 1 does nothing.
+    void ResizeSlideStates(int32_t count, int32_t copyFrom);
+    // A state at the index for every node of the subtree that the asset
+    // drives (as its time parent) or owns.
+    void RefreshSlideStates(CVAsset* timeParent, int32_t index);
+    // The other's states (values added to existing ones, their actions
+    // kept), null entries clearing existing states.
+    void CopySlideStatesFrom(CVAsset* other);
+    // Unless the range is kept: the state at the parent's current slide
+    // takes the parent's current range.
+    void CopyCurrentRangeFrom(CVAssetNode* parentNode);
+    void ResetSlideRanges();
+    // Not empty, and every entry there and present.
+    bool AllSlideStatesPresent() const;
+    // The first state's memento; without one (and outside client mode) the
+    // owner's current memento.
+    CMementoPtr GetDefaultMemento() const;
+    // From the time parent's clock when its active slide changes: the old
+    // state is left, the new one applied (or the owner disabled where it has
+    // no state).
+    void SetCurrentSlide(int32_t index);
+    // From the owner's deactivation: the current state is exited.
+    void LeaveSlide();
+    // After a subtree copy: asset ids in the slide states' actions, old to new.
+    void RemapIds(const std::map<CGUID, CGUID>& idMap);
 
     // True when the asset is the owner or one of its ancestors.
     bool IsSelfOrAncestor(const CVAsset* asset) const;
 
 private:
-    void EnterCurrentSlide(int32_t /*offset*/) {}
+    void EnterCurrentSlide(int32_t offset);
+    // Each state's index is its position.
+    void RenumberSlideStates(size_t from);
+    // Null entries until the list holds the index.
+    void GrowSlideStates(int32_t index);
+    // The time parent's clock for the slide, or null.
+    TimeContext* GetDrivingClock(int32_t index) const;
+    // The time parent's active slide, or -1.
+    int32_t GetTimeParentActiveSlide() const;
+    void ResizeOwnSlideStates(int32_t count, int32_t copyFrom);
 
     CVAsset* m_Owner;
     CVAsset* m_TimeParent = nullptr;
     CVAsset* m_Parent = nullptr;
     int32_t m_CurrentSlide = -1;
+    std::vector<std::unique_ptr<CVAssetSlideState>> m_SlideStates;
     std::vector<CVAsset*> m_Children;
     CGUID m_NodeId;
     bool m_Enabled = false;

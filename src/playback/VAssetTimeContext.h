@@ -17,6 +17,7 @@
 #include "properties/containers/PropertyContainer.h"
 
 class CVAsset;
+class TimeContext;
 
 class CVAssetTimeContext {
 public:
@@ -40,6 +41,11 @@ public:
     virtual int32_t GetSlideCount() const { return 0; }
     // -1 while no slide is active.
     virtual int32_t GetActiveIndex() const { return -1; }
+    // The clock of one slide; null outside the list.
+    virtual TimeContext* GetSlide(int32_t /*index*/) const { return nullptr; }
+    // Thaws (on) or freezes the active slide's clock and the states it drives;
+    // with recurse the clocks below follow.
+    virtual void SetActive(bool /*on*/, bool /*recurse*/) {}
     virtual void GoToSlideByName(const CString& /*name*/) {}
     virtual void NextSlide(bool /*notify*/) {}
     virtual void PreviousSlide() {}

@@ -119,10 +119,11 @@ TEST_F(AssetActionTest, AsksThePresentationToLoadIntoTheAsset)
     EXPECT_FALSE(Run(kCommandLoadSource, {CAttribute(u"a.zm")}));
     EXPECT_FALSE(Run(kCommandLoadSource, {CAttribute(u"b.zm"), CAttribute(true)}));
     EXPECT_FALSE(Run(kCommandLoadSource, {CAttribute(u"c.zm"), CAttribute(false)}));
-    m_Asset.GetTreeNode()->SetCurrentSlideIndex(4);
     m_Asset.SetHasTimeContext(true);
+    m_Asset.GetTreeNode()->SetCurrentSlideIndex(4);
     Run(kCommandLoadSource, {CAttribute(u"d.zm")});  // not active yet
-    m_Asset.Activate(0);
+    m_Asset.Activate(0);                             // the current slide is the clock's active one
+    m_Asset.GetTreeNode()->SetCurrentSlideIndex(4);
     Run(kCommandLoadSource, {CAttribute(u"e.zm")});
     m_Asset.SetHasTimeContext(false);
     Run(kCommandLoadSource, {CAttribute(u"f.zm")});  // active, without a clock of its own

@@ -354,7 +354,8 @@ TEST_F(VAssetTest, ActivatesAndDeactivatesOnce)
     EXPECT_FALSE(m_Child->IsActive());
     EXPECT_FALSE(m_Child->GetEventSources()->IsConnected());
     EXPECT_EQ(m_Log, (NoteLog{"unlink parent child", "child: stop"}));
-    EXPECT_EQ(m_Dispatch.m_Log, (NoteLog{"detached parent child", "deactivated child"}));
+    // The asset leaves, then its node leaves the slide: both are announced.
+    EXPECT_EQ(m_Dispatch.m_Log, (NoteLog{"detached parent child", "deactivated child", "deactivated child"}));
     EXPECT_EQ(m_Components, (NoteLog{"reset sources", "inactive"}));
     EXPECT_FALSE(m_Child->Deactivate());
     EXPECT_EQ(m_Log.size(), 2u);
