@@ -189,16 +189,6 @@ CVAsset* CVAsset::GetGraphParent(int32_t index) const
     return dynamic_cast<CVAsset*>(GetParent(index));
 }
 
-ISnapshotAsset* CVAsset::GetSnapshotTreeParent() const
-{
-    return m_Node->GetParent();
-}
-
-ISnapshotAsset* CVAsset::GetSnapshotTimeParent() const
-{
-    return m_Node->GetTimeParent();
-}
-
 CEventDispatch* CVAsset::GetEventDispatch() const
 {
     return m_Presentation ? m_Presentation->GetEventDispatch() : nullptr;

@@ -89,7 +89,7 @@ public:
     CVAsset* GetGraphChild(int32_t index) const;
     CVAsset* GetGraphParent(int32_t index) const;
 
-    // ---- What a snapshot reads (slide entries: none yet)
+    // ---- What a snapshot reads
 
     const CGUID& GetSnapshotId() const override { return m_Id; }
     ISnapshotAsset* GetSnapshotGraphParent() const override { return GetGraphParent(0); }
@@ -97,8 +97,9 @@ public:
     ISnapshotAsset* GetSnapshotTimeParent() const override;
     const CVAssetTimeContext* GetSnapshotTimeContext() const override { return m_TimeContext.get(); }
     int32_t GetSnapshotTypeCode() const override { return m_Memento ? m_Memento->GetTypeCode() : 0; }
-    bool GetSnapshotSlide(int32_t /*index*/, CSnapshotSlideEntry& /*out*/) const override { return false; }
-    int32_t GetSnapshotSlideCount() const override { return 0; }
+    // The tree node's slide states.
+    bool GetSnapshotSlide(int32_t index, CSnapshotSlideEntry& out) const override;
+    int32_t GetSnapshotSlideCount() const override;
 
     // ---- The asset's own virtual operations
 
