@@ -141,6 +141,15 @@ public:
     void ClearSourceAssets();
     const SourceMap& GetSourceAssets() const { return m_Sources; }
 
+    // Whether the source was resolved already (1) or is marked so now (0).
+    int32_t TestAndSetResolved(CVAsset* asset);
+    // The buffer id of the source with the id; unknown ids raise.
+    CGUID GetSourceBufferId(const CGUID& id);
+    // Loads the component of each link-graph child of the asset.
+    void LoadChildComponents(CVAsset* asset);
+    // A new component of the type, made with the library's host, in out.
+    bool CreateComponentOfType(int32_t typeCode, CAsset** out);
+
     // A text given an image of its own (its buffer made unique) files a copy
     // of itself that shares the new image: the copy is cached under the
     // image's id, without deduplication (the image is not drawn yet, so its

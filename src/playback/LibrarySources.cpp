@@ -212,6 +212,38 @@ CAsset* CLibrary::CreateComponentFromSourceAsset(const CGUID& id)
     return component.release();
 }
 
+int32_t CLibrary::TestAndSetResolved(CVAsset* asset)
+{
+    ZV_CHECK(asset != nullptr, kErrorLibraryNullArgument, "no definition to resolve");
+    if (asset->IsLibrarySource())
+        return 1;
+    asset->SetLibrarySource(true);
+    return 0;
+}
+
+CGUID CLibrary::GetSourceBufferId(const CGUID& id)
+{
+    CVAsset* asset = FindById(id);
+    ZV_CHECK(asset != nullptr, kErrorLibraryNotFound, "a definition not found");
+    return asset->GetLibrarySourceId();
+}
+
+void CLibrary::LoadChildComponents(CVAsset* asset)
+{
+    ZV_CHECK(asset != nullptr, kErrorLibraryNullArgument, "no definition to load the children of");
+    for (int32_t i = 0; i < asset->GetChildCount(); ++i)
+        if (CVAsset* child = asset->GetGraphChild(i))
+            LoadRealAsset(child);
+}
+
+bool CLibrary::CreateComponentOfType(int32_t typeCode, CAsset** out)
+{
+    ZV_CHECK(out != nullptr, kErrorLibraryNullArgument, "a component made for nowhere");
+    *out = nullptr;
+    CComponentFactory::Instance().CreateComponent(m_Host, typeCode, out);
+    return *out != nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Letting go
 

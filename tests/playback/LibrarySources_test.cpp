@@ -278,6 +278,35 @@ TEST_F(LibraryTest, TheDispatcherHearsOfEveryDefinitionWithAComponent)
     EXPECT_TRUE(Library().GetSourceAssets().empty());
 }
 
+TEST_F(LibraryTest, ResolvingBufferIdsAndLoadingChildren)
+{
+    const CGUID id(1, 0, 0, 0), bufferId(9, 9, 9, 9);
+    Library().AddSourceAssetFromMemento(id, bufferId, CMemento::Create(kTypeModel));
+    CVAsset* asset = Library().FindById(id);
+    EXPECT_EQ(Library().GetSourceBufferId(id), bufferId);
+    EXPECT_EQ(Library().TestAndSetResolved(asset), 0);
+    EXPECT_EQ(Library().TestAndSetResolved(asset), 1);
+    EXPECT_EQ(ThrownCode([&] { Library().TestAndSetResolved(nullptr); }), 0x800432C8u);
+    EXPECT_EQ(ThrownCode([&] { Library().GetSourceBufferId(CGUID(2, 0, 0, 0)); }), 0x800432CAu);
+
+    CAsset* parent = Make(kTypeGroup, u"parent");
+    parent->AddChild(Make(kTypeGroup, u"a"));
+    CVAsset* source = Library().AddSourceAsset(parent);
+    const CGUID childId(3, 0, 0, 0);
+    Library().AddSourceAssetFromMemento(childId, CGUID(), CMemento::Create(kTypeGroup));
+    Library().LinkSourceAssets(source->GetId(), childId);
+    Library().LoadChildComponents(source);
+    EXPECT_TRUE(Library().FindById(childId)->HasRealAsset());
+    EXPECT_EQ(ThrownCode([&] { Library().LoadChildComponents(nullptr); }), 0x800432C8u);
+
+    CAsset* made = nullptr;
+    EXPECT_TRUE(Library().CreateComponentOfType(kTypeCamera, &made));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetTypeCode(), kTypeCamera);
+    delete made;
+    EXPECT_EQ(ThrownCode([&] { Library().CreateComponentOfType(kTypeCamera, nullptr); }), 0x800432C8u);
+}
+
 // Definitions nest as deep as files do: converting, copying and instantiating
 // a chain of 100,000 work on lists.
 TEST_F(LibraryTest, DeepChainsAreConvertedCopiedAndInstantiated)
