@@ -10,6 +10,8 @@
 #include "components/Light.h"
 #include "components/Material.h"
 #include "components/Scene.h"
+#include "components/model/Model.h"
+#include "components/model/PrimitiveModels.h"
 #include "foundation/values/ComponentTypes.h"
 
 namespace {
@@ -51,8 +53,54 @@ int32_t CComponentFactory::CreateComponent(IActivationHost* host, int32_t typeCo
             return CreateInitialized<CCamera>(host, out);
         case kTypeAnimationTrack:
             return CreateInitialized<CAnimationTrack>(host, out);
+        case kTypeModel:
+            return CreateInitialized<CModel>(host, out);
         default:
             ZV_THROW(kErrorComponent, "no component class for the type code");
+    }
+}
+
+template <class Primitive>
+int32_t CComponentFactory::CreateGenerated(IActivationHost* host, CAsset** out, int32_t a, int32_t b, int32_t c)
+{
+    CAsset* made = nullptr;
+    CreateInitialized<Primitive>(host, &made);
+    if (!made)
+        return 0;
+    auto* model = static_cast<CModel*>(made);
+    int32_t result = 0;
+    try {
+        result = model->Generate(a, b, c);
+    } catch (...) {
+        delete model;
+        throw;
+    }
+    if (result != 0) {
+        delete model;
+        return result;
+    }
+    *out = model;
+    return 0;
+}
+
+int32_t CComponentFactory::CreatePrimitive(IActivationHost* host, CAsset** out, int32_t subtype, int32_t a, int32_t b,
+                                           int32_t c)
+{
+    ZV_CHECK(out, kErrorComponent, "primitive made without a place to put it");
+    *out = nullptr;
+    switch (subtype) {
+        case kPrimitivePlane:
+            return CreateGenerated<CPlaneModel>(host, out, a, b, c);
+        case kPrimitiveSphere:
+            return CreateGenerated<CSphereModel>(host, out, a, b, 0);
+        case kPrimitiveCone:
+            return CreateGenerated<CConeModel>(host, out, a, b, 0);
+        case kPrimitiveCylinder:
+            return CreateGenerated<CCylinderModel>(host, out, a, b, 0);
+        case kPrimitiveBox:
+            return CreateGenerated<CBoxModel>(host, out, a, b, 0);
+        default:
+            ZV_THROW(kErrorComponent, "no primitive of that subtype");
     }
 }
 

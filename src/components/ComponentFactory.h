@@ -35,8 +35,19 @@ public:
     // A null out raises 0x800455F0.
     virtual int32_t CreateBezierAnimator(IActivationHost* host, CBezierAnimator** out);
     virtual int32_t CreateBezierKey(IActivationHost* host, CBezierKey** out);
+    // A procedural model by subtype (1 plane, 2 sphere, 3 cone, 4 cylinder,
+    // 5 box), initialised with the host and generated from (a, b, c) for the
+    // plane, (a, b, 0) for the others. Another subtype, or a null out, raises
+    // 0x800455F0. A generator's failure deletes the model, leaves out null
+    // and is returned.
+    virtual int32_t CreatePrimitive(IActivationHost* host, CAsset** out, int32_t subtype, int32_t a, int32_t b,
+                                    int32_t c);
 
 protected:
+    // A primitive made, initialised and generated (ComponentFactory.cpp).
+    template <class Primitive>
+    static int32_t CreateGenerated(IActivationHost* host, CAsset** out, int32_t a, int32_t b, int32_t c);
+
     // The kind's create operation: constructs, initialises with the host and
     // stores through out. A kind whose initialisation fails is deleted again.
     template <class Kind>

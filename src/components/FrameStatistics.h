@@ -11,6 +11,7 @@ struct CFrameStatistics {
     int32_t VisitedNodes = 0;
     int32_t VisitedLayers = 0;
     int32_t VisitedMaterials = 0;
+    int32_t VisitedModels = 0;
     // The time contexts' own counts; the time manager zeroes both at every update.
     int32_t TimeChildrenVisited = 0;
     int32_t TimeSyncChildren = 0;

@@ -12,11 +12,13 @@
 #include "foundation/objects/TrackedObject.h"
 #include "foundation/text/CString.h"
 #include "foundation/threads/CriticalSection.h"
+#include "foundation/threads/TimeSource.h"
 #include "foundation/values/GUID.h"
 #include "properties/events/Event.h"
 
 class CEventController;
 class CAsset;
+class CFrameRecord;
 class CEventDispatch;
 class CFontCache;
 class CHoverTracker;
@@ -94,6 +96,27 @@ public:
     // sent; true when it did. There are none yet.
     virtual bool HandleCommand(int32_t command, CVAsset* asset, const CAttribute* arguments, int32_t count);
 
+    // Where the presentation's clocks read the time (the player's source).
+    void SetTimeSource(ITimeSource& source) { m_TimeSource = &source; }
+    ITimeSource& GetTimeSource() const { return *m_TimeSource; }
+    // The player's frame statistics while the presentation is current.
+    void SetFrameStatistics(CFrameRecord* record) { m_FrameRecord = record; }
+    CFrameRecord* GetFrameStatistics() const { return m_FrameRecord; }
+
+    // What the player asks of its current presentation, on the control
+    // thread. Least forms: the clock, the scene and the scripts complete them.
+    virtual int32_t GetScaleMode() { return 0; }
+    virtual void SetSceneOption(bool /*option*/) {}
+    // Milliseconds per frame, 0..1000 (0: the clock's own time).
+    virtual void SetFixedTimeStep(int32_t /*milliseconds*/) {}
+    virtual int32_t GetCurrentTime() { return 0; }
+    // Holds the clock at the time; answers the time before.
+    virtual int32_t SetCurrentTime(int32_t /*milliseconds*/) { return 0; }
+    virtual void Restart() {}
+    // Evaluates a scriptlet; its result text stays until the next evaluation.
+    virtual bool EvaluateScript(const CString& /*text*/, int32_t* /*resultLength*/) { return true; }
+    virtual CString GetScriptResult() { return CString(); }
+
 private:
     int32_t m_Id;
     CGUID m_Guid;
@@ -112,6 +135,8 @@ private:
     IVAssetMediator* m_Mediator = nullptr;
     IPlayerScriptHost* m_ScriptHost = nullptr;
     IEventPoster* m_LoadEventSink = nullptr;
+    ITimeSource* m_TimeSource = &GetSystemTimeSource();
+    CFrameRecord* m_FrameRecord = nullptr;
     std::vector<CEvent> m_PendingAttachments;
     std::vector<CEvent> m_PendingDetachments;
     std::vector<CEvent> m_PendingNotifications;

@@ -1,7 +1,9 @@
 #include "foundation/math/MatrixRoutines.h"
 
 #include <cfloat>
+#include <utility>
 
+#include "foundation/math/BoundingBox.h"
 #include "foundation/math/Matrix44.h"
 #include "foundation/math/ProcessorInfo.h"
 
@@ -159,6 +161,49 @@ bool IntersectRayTriangle(bool acceptFacing, bool acceptBackfacing, const CVecto
     const double s = (uv * wv - vv * wu) * inverse;
     const double q = (uv * wu - uu * wv) * inverse;
     return s >= -kEdgeTolerance && s <= 1.0 + kEdgeTolerance && q >= -kEdgeTolerance && s + q <= 1.0 + kEdgeTolerance;
+}
+
+// ---------------------------------------------------------------------------
+// Ray / box
+
+bool IntersectRayBox(const CVector3& origin, const CVector3& direction, float maxDistanceSquared,
+                     const CBoundingBox& box, bool checkDistance)
+{
+    if (box.IsEmpty())
+        return false;
+    const float o[3] = {origin.x, origin.y, origin.z};
+    const float d[3] = {direction.x, direction.y, direction.z};
+    const float lo[3] = {box.GetMin().x, box.GetMin().y, box.GetMin().z};
+    const float hi[3] = {box.GetMax().x, box.GetMax().y, box.GetMax().z};
+    double enter = 0.0;
+    double leave = DBL_MAX;
+    for (int axis = 0; axis < 3; ++axis) {
+        // Written so that NaN anywhere fails the test.
+        if (!(lo[axis] <= hi[axis]))
+            return false;
+        if (d[axis] == 0.0f) {
+            if (!(o[axis] >= lo[axis] && o[axis] <= hi[axis]))
+                return false;
+            continue;
+        }
+        const double inverse = 1.0 / d[axis];
+        double t0 = (static_cast<double>(lo[axis]) - o[axis]) * inverse;
+        double t1 = (static_cast<double>(hi[axis]) - o[axis]) * inverse;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        if (t0 > enter)
+            enter = t0;
+        if (t1 < leave)
+            leave = t1;
+        if (!(enter <= leave))
+            return false;
+    }
+    if (!checkDistance)
+        return true;
+    double lengthSquared = 0.0;
+    for (int axis = 0; axis < 3; ++axis)
+        lengthSquared += static_cast<double>(d[axis]) * d[axis];
+    return enter * enter * lengthSquared < maxDistanceSquared;
 }
 
 // ---------------------------------------------------------------------------

@@ -61,3 +61,13 @@ std::span<const CNamedMultiplyRoutine> GetMultiplyRoutines();
 bool IntersectRayTriangle(bool acceptFacing, bool acceptBackfacing, const CVector3& origin, const CVector3& direction,
                           const CVector3& a, const CVector3& b, const CVector3& c, CVector3& hit, float& t);
 void TransformBox(CVector3& min, CVector3& max, const CMatrix44& matrix);
+
+class CBoundingBox;
+
+// Ray (origin, normalized direction) against an axis-aligned box, as a cheap
+// pre-test before a mesh's triangles: false when the ray misses the box or the
+// box lies behind the origin. With checkDistance the squared distance from the
+// origin to where the ray enters the box (0 from inside) must also be below
+// maxDistanceSquared. An empty box, or one with NaN corners, is never hit.
+bool IntersectRayBox(const CVector3& origin, const CVector3& direction, float maxDistanceSquared,
+                     const CBoundingBox& box, bool checkDistance);

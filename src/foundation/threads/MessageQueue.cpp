@@ -75,14 +75,14 @@ bool CMessageQueue::WaitForMessage(int32_t milliseconds)
     return m_Count > 0;
 }
 
-void CMessageQueue::RemoveByParameter(intptr_t parameter)
+template <class Predicate>
+void CMessageQueue::RemoveIf(Predicate matches)
 {
     {
         std::lock_guard lock(m_Mutex);
         const uint32_t before = m_Count;
         for (Bucket& bucket : m_Buckets) {
-            const auto kept = std::remove_if(bucket.entries.begin(), bucket.entries.end(),
-                                             [parameter](const Entry& e) { return e.parameter == parameter; });
+            const auto kept = std::remove_if(bucket.entries.begin(), bucket.entries.end(), matches);
             m_Count -= static_cast<uint32_t>(bucket.entries.end() - kept);
             bucket.entries.erase(kept, bucket.entries.end());
         }
@@ -90,6 +90,16 @@ void CMessageQueue::RemoveByParameter(intptr_t parameter)
             return;
     }
     m_NotFull.notify_all();
+}
+
+void CMessageQueue::RemoveByParameter(intptr_t parameter)
+{
+    RemoveIf([parameter](const Entry& e) { return e.parameter == parameter; });
+}
+
+void CMessageQueue::RemoveMessages(int32_t messageId, intptr_t parameter)
+{
+    RemoveIf([messageId, parameter](const Entry& e) { return e.messageId == messageId && e.parameter == parameter; });
 }
 
 void CMessageQueue::Close()

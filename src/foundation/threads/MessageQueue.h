@@ -32,6 +32,8 @@ public:
     bool Pop(int32_t& messageId, intptr_t& parameter, int32_t* priority = nullptr);
     // Drops every entry with this parameter; the others keep their order.
     void RemoveByParameter(intptr_t parameter);
+    // Drops every entry with this id and this parameter; the others keep their order.
+    void RemoveMessages(int32_t messageId, intptr_t parameter);
     // Stops accepting posts and releases the posters that wait for room.
     void Close();
 
@@ -47,6 +49,9 @@ private:
         int32_t messageId;
         intptr_t parameter;
     };
+    template <class Predicate>
+    void RemoveIf(Predicate matches);
+
     // One first-in first-out list per priority, the lists in priority order:
     // the few priorities in use make finding the first entry a short scan.
     struct Bucket {

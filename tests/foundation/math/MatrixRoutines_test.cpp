@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "foundation/math/BoundingBox.h"
 #include "foundation/math/Matrix44.h"
 #include "foundation/math/ProcessorInfo.h"
 
@@ -199,6 +200,38 @@ TEST(RayTriangle, EdgesCountWithATolerance)
     const CVector3 p(0.2f, 0.2f, 0);
     EXPECT_FALSE(IntersectRayTriangle(true, true, CVector3(0, 0, -1), CVector3(0, 0, 1), p, p, c, hit, t))
         << "degenerate";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IntersectRayBox, MeetsTheBoxAheadWithinTheLimit)
+{
+    const CBoundingBox box(CVector3(-1, -1, -1), CVector3(1, 1, 1));
+    struct Case {
+        const char* what;
+        CVector3 origin, direction;
+        float limit;
+        bool check;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"ahead", {0, 0, -10}, {0, 0, 1}, 1.0f, false, true},
+        {"behind", {0, 0, 10}, {0, 0, 1}, 1e30f, false, false},
+        {"beside", {5, 0, -10}, {0, 0, 1}, 1e30f, false, false},
+        {"parallel outside", {0, 5, -10}, {1, 0, 0}, 1e30f, false, false},
+        {"from inside", {0, 0, 0}, {0, 1, 0}, 0.5f, true, true},
+        {"entry beyond the limit", {0, 0, -10}, {0, 0, 1}, 80.0f, true, false},
+        {"entry within the limit", {0, 0, -10}, {0, 0, 1}, 82.0f, true, true},
+        {"diagonal", {-5, -5, -5}, {0.57735f, 0.57735f, 0.57735f}, 1e30f, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IntersectRayBox(c.origin, c.direction, c.limit, box, c.check), c.hit) << c.what;
+
+    EXPECT_FALSE(IntersectRayBox(CVector3(0, 0, -10), CVector3(0, 0, 1), 1e30f, CBoundingBox(), false));
+    const CBoundingBox broken(CVector3(NAN, 0, 0), CVector3(1, 1, 1));
+    EXPECT_FALSE(IntersectRayBox(CVector3(0, 0, -10), CVector3(0, 0, 1), 1e30f, broken, false));
 }
 
 }  // namespace

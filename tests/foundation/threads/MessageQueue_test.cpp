@@ -99,6 +99,17 @@ TEST(MessageQueue, RemoveByParameterKeepsTheRestInOrder)
     EXPECT_EQ(Drain(queue), (std::vector<Message>{{5, big, 0}, {2, big, 1}, {4, 5, 2}}));
 }
 
+TEST(MessageQueue, RemoveMessagesNeedsIdAndParameterToMatch)
+{
+    CMessageQueue queue;
+    queue.Post(-1, 1, 1);
+    queue.Post(17, 1, 1);
+    queue.Post(-1, 2, 1);
+    queue.Post(-1, 1, 2);
+    queue.RemoveMessages(-1, 1);
+    EXPECT_EQ(Drain(queue), (std::vector<Message>{{17, 1, 1}, {-1, 2, 1}}));
+}
+
 TEST(MessageQueue, FullQueueBlocksAPosterUntilOnePop)
 {
     CMessageQueue queue;

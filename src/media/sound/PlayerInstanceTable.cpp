@@ -1,0 +1,56 @@
+#include "media/sound/PlayerInstanceTable.h"
+
+#include <array>
+
+namespace {
+
+std::array<std::atomic<CPlayerInstanceRecord*>, kPlayerInstanceSlots> g_Slots{};
+
+bool IsSlot(int64_t index)
+{
+    return index >= 0 && index < kPlayerInstanceSlots;
+}
+
+// The slot of a player id, -1 when it has none (wide, so no id overflows).
+int32_t SlotOf(int32_t playerId)
+{
+    const int64_t index = int64_t{playerId} - 1;
+    return IsSlot(index) ? static_cast<int32_t>(index) : -1;
+}
+
+}  // namespace
+
+int32_t SetPlayerInstanceSlot(int32_t index, CPlayerInstanceRecord* record)
+{
+    if (IsSlot(index))
+        g_Slots[static_cast<size_t>(index)].store(record, std::memory_order_release);
+    return index;
+}
+
+CPlayerInstanceRecord* GetPlayerInstanceSlot(int32_t index)
+{
+    return IsSlot(index) ? g_Slots[static_cast<size_t>(index)].load(std::memory_order_acquire) : nullptr;
+}
+
+CPlayerInstanceRecord* CreatePlayerInstanceRecord(int32_t playerId)
+{
+    const int32_t slot = SlotOf(playerId);
+    if (slot < 0)
+        return nullptr;
+    auto* record = new CPlayerInstanceRecord;
+    delete g_Slots[static_cast<size_t>(slot)].exchange(record, std::memory_order_acq_rel);
+    return record;
+}
+
+void DestroyPlayerInstanceRecord(int32_t playerId)
+{
+    const int32_t slot = SlotOf(playerId);
+    if (slot >= 0)
+        delete g_Slots[static_cast<size_t>(slot)].exchange(nullptr, std::memory_order_acq_rel);
+}
+
+CSoundSystem* FindPlayerSoundSystem(int32_t playerId)
+{
+    CPlayerInstanceRecord* record = GetPlayerInstanceSlot(SlotOf(playerId));
+    return record ? record->soundSystem.load(std::memory_order_acquire) : nullptr;
+}

@@ -1,0 +1,260 @@
+// Creation, teardown, failure reports and the services the player offers its
+// presentations.
+#include "playback/player/Player.h"
+
+#include <atomic>
+#include <new>
+
+#include "foundation/errors/Log.h"
+#include "foundation/errors/ZVException.h"
+#include "loading/ICECoordinator.h"
+#include "media/sound/PlayerInstanceTable.h"
+#include "media/sound/SoundSystem.h"
+#include "playback/Presentation.h"
+#include "properties/containers/ClientMode.h"
+
+namespace {
+
+// Player ids are never reused in a process.
+std::atomic<int32_t> g_PlayerCounter{0};
+
+}  // namespace
+
+// Texts stay in the C locale whatever the process's locale: the formatter
+// and scanner never consult it, so the player changes no locale.
+CPlayer::CPlayer(const CPlayerServiceBundle& services)
+    : m_TimeSource(services.timeSource ? services.timeSource : &GetSystemTimeSource()),
+      m_RenderContextFactory(services.renderContextFactory),
+      m_PlayerId(g_PlayerCounter.fetch_add(1, std::memory_order_relaxed) + 1)
+{
+    m_Host.Set(services.host);
+    CreatePlayerInstanceRecord(m_PlayerId);
+    SetClientMode(0);
+    m_Coordinator = std::make_unique<CICECoordinator>();
+}
+
+CPlayer::~CPlayer()
+{
+    Destroy();
+    DestroyPlayerInstanceRecord(m_PlayerId);
+    m_Coordinator.reset();
+    if (m_ThreadGivenUp)
+        static_cast<void>(m_RenderContext.release());
+}
+
+bool CPlayer::OnCreate(int32_t, IPlayerHost* host, CInputStream*)
+{
+    if (m_Created.exchange(true))
+        return false;
+    if (host)
+        m_Host.Set(host);
+    try {
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Player window is being created - OnCreate().");
+        CreateController();
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Created Controller - CreateController().");
+        CreatePresentationManager();
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Created PresentationManager - CreatePresentationManager().");
+        CreateSoundSystem();
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Created SoundSystem - CreateSoundSystem().");
+        ZV_CHECK(StartController(), kErrorPlayer, "the controller did not start");
+        DoPause();
+        WaitForController();
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Created Render Context - CreateRenderContext().");
+        m_LayoutDirty = true;
+        // The built-in presentation is loaded with the presentation loader.
+        m_Host.Notify(IPlayerHost::kNotifyCreated, 0);
+        return true;
+    } catch (const CZVExceptionClass& e) {
+        const bool started = GetControllerStartResult() != 0;
+        ReportException(e);
+        return started;
+    }
+}
+
+void CPlayer::Destroy()
+{
+    if (!m_Created.exchange(false))
+        return;
+    try {
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Destroy");
+        if (CController* controller = GetController())
+            controller->Pause();
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Destroying Render Context");
+        DestroyRenderContext();
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Stopping Controller");
+        StopClient();
+        if (CController* controller = GetController())
+            m_ThreadGivenUp = controller->IsStarted() != 0 && !controller->HasEnded();
+
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Deactivating Presentation");
+        if (m_ThreadGivenUp) {
+            // The thread may still be inside a presentation: leave them all be.
+            m_CurrentPresentation = nullptr;
+            m_BuiltInPresentation = nullptr;
+            m_PresentationManager.AbandonPresentations();
+        } else {
+            const int32_t activeId = m_PresentationManager.GetActivePresentationId();
+            m_PresentationManager.ClearActivePresentation();
+            if (m_BuiltInPresentationId != 0) {
+                m_BuiltInPresentation = nullptr;
+                m_PresentationManager.DestroyPresentation(std::exchange(m_BuiltInPresentationId, 0));
+            }
+            if (activeId != 0) {
+                ZV_LOG(LOG_PLAYER, u"PLAYER: Destroying Presentation");
+                m_CurrentPresentation = nullptr;
+                m_PresentationManager.DestroyPresentation(activeId);
+            }
+        }
+
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Destroying Controller");
+        DestroyController();
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Destroying Presentation Manager");
+        m_PresentationManager.Shutdown();
+        // The thread has ended: what it owned may go now.
+        if (!m_ThreadGivenUp)
+            m_RenderContext.reset();
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Destroying Sound System");
+        DestroySoundSystem();
+    } catch (...) {
+        // Teardown goes as far as it can; nothing escapes it.
+    }
+}
+
+void CPlayer::CreateController()
+{
+    if (GetController())
+        return;
+    CController* controller = nullptr;
+    try {
+        controller = new CController(*m_TimeSource);
+    } catch (const std::bad_alloc&) {
+        ZV_THROW(kErrorCreateController, "no memory for the controller");
+    }
+    m_Controller.store(controller, std::memory_order_release);
+}
+
+void CPlayer::DestroyController()
+{
+    CController::Dispose(m_Controller.exchange(nullptr, std::memory_order_acq_rel));
+}
+
+void CPlayer::CreatePresentationManager()
+{
+    m_PresentationManager.Initialize(m_PlayerId, this);
+    m_LayoutDirty = true;
+}
+
+void CPlayer::CreateSoundSystem()
+{
+    if (m_SoundSystem)
+        return;
+    m_SoundSystem = std::make_unique<CSoundSystem>();
+    if (CPlayerInstanceRecord* record = GetPlayerInstanceSlot(m_PlayerId - 1))
+        record->soundSystem.store(m_SoundSystem.get(), std::memory_order_release);
+}
+
+void CPlayer::DestroySoundSystem()
+{
+    // Out of the table first, so no component finds a freed sound system.
+    if (CPlayerInstanceRecord* record = GetPlayerInstanceSlot(m_PlayerId - 1))
+        record->soundSystem.store(nullptr, std::memory_order_release);
+    m_SoundSystem.reset();
+}
+
+bool CPlayer::StartController()
+{
+    m_LayoutDirty = true;
+    CController* controller = GetController();
+    if (!controller)
+        return false;
+    try {
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Starting controller...");
+        m_ControllerStartResult.store(controller->Start(this, &m_FrameRecord), std::memory_order_release);
+        m_Host.SetStatus(1);
+        m_Host.OnLoadStatus(1, CString(), 0);
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Client started.");
+        return true;
+    } catch (const CZVExceptionClass& e) {
+        ReportException(e);
+        return false;
+    }
+}
+
+bool CPlayer::StopClient()
+{
+    ZV_LOG(LOG_PLAYER, u"PLAYER: Client stopping...");
+    if (CController* controller = GetController()) {
+        controller->Stop();
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Controller stopped");
+        m_ControllerStartResult.store(0, std::memory_order_release);
+    }
+    ZV_LOG(LOG_PLAYER, u"PLAYER: Client stopped");
+    return true;
+}
+
+void CPlayer::ReportError(uint32_t code, int32_t cause, const CString& text, int32_t line, const char* detail)
+{
+    m_Failed.store(true, std::memory_order_release);
+    m_LastErrorCode.store(code, std::memory_order_release);
+    {
+        std::lock_guard lock(m_SettingsLock);
+        m_LastErrorText = text;
+    }
+    StopClient();
+    m_Host.OnError(code, cause, nullptr, nullptr, line, detail);
+}
+
+void CPlayer::ReportException(const CZVExceptionClass& exception)
+{
+    ReportError(exception.GetCode(), exception.GetCause(), CString(exception.GetText()), exception.GetLine(),
+                exception.GetStackText());
+}
+
+void CPlayer::ReportControlThreadException(const CZVExceptionClass& exception)
+{
+    const uint32_t code = exception.GetCode();
+    if (code >= kFirstFatalCode && code <= kLastFatalCode)
+        ReportError(code, static_cast<int32_t>(kFirstFatalCode), CString(), exception.GetLine(),
+                    exception.GetStackText());
+}
+
+void CPlayer::SetClientMode(int32_t flags)
+{
+    ZV_LOG(LOG_PLAYER, u"PLAYER: Client mode set: %ld.", flags);
+    m_ClientMode.store(flags, std::memory_order_relaxed);
+    SetClientModeFlag(flags);
+}
+
+bool CPlayer::EnumerateInfoObjects(int32_t& index, CPlayerInfo** info)
+{
+    if (index != 0)
+        return false;
+    IPlayerContainerInfo* container = nullptr;
+    if (m_Host.GetContainerInfo(&container))
+        m_PlayerInfo.SetContainer(container);
+    m_PlayerInfo.SetFrameRecord(&m_FrameRecord);
+    index = 1;
+    if (info)
+        *info = &m_PlayerInfo;
+    return true;
+}
+
+void CPlayer::PostLoadEvent(const CEvent& event, int32_t presentationId)
+{
+    PostEvent(event, presentationId);
+}
+
+bool CPlayer::PostEvent(const CEvent& event, int32_t presentationId)
+{
+    if (!GetController()) {
+        m_Host.Notify(IPlayerHost::kNotifyNoController, event.GetId());
+        return false;
+    }
+    if (presentationId == 0)
+        presentationId = m_PresentationManager.GetActivePresentationId();
+    auto record = std::make_unique<CPlayerEventRecord>(CPlayerEventRecord{event, presentationId});
+    if (!PostCommand(kCommandEvent, reinterpret_cast<intptr_t>(record.get())))
+        return false;
+    record.release();  // the control thread frees it
+    return true;
+}

@@ -1,0 +1,294 @@
+// The player of one frame window. It owns its control thread (CController),
+// its presentation manager, sound system, interpreter coordinator, render
+// context and input filter.
+//
+// Thread ownership: the control thread owns the presentations, the virtual
+// assets and the render context. The public operations run on the window's
+// thread and only post numbered commands, which the player handles when the
+// controller hands them back; an operation that needs a result waits for its
+// command (never on the control thread itself, where the work runs at once).
+// What other threads write and the control thread reads is atomic or taken
+// under the settings lock.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "components/PixelRect.h"
+#include "foundation/errors/ClassInfo.h"
+#include "foundation/text/CString.h"
+#include "playback/EventPoster.h"
+#include "playback/PresentationManager.h"
+#include "playback/controller/Controller.h"
+#include "playback/controller/ControllerClient.h"
+#include "playback/controller/FrameRecord.h"
+#include "playback/player/PlayerCommands.h"
+#include "playback/player/PlayerHostLink.h"
+#include "playback/player/PlayerInfo.h"
+#include "playback/player/PlayerMessageFilter.h"
+#include "playback/player/PlayerServiceBundle.h"
+#include "playback/player/PlayerServices.h"
+#include "playback/player/RenderContext.h"
+
+class CComponentFactory;
+class CEvent;
+class CICECoordinator;
+class CInputStream;
+class CPresentation;
+class CSoundSystem;
+class CZVExceptionClass;
+class IInterpreterRegistry;
+class ITypesFactory;
+
+class CPlayer : public IControllerClient, public IPlayerServices, public IEventPoster {
+public:
+    // Failure codes.
+    static constexpr uint32_t kErrorPlayer = 0x800438a4u;  // start failed, no render context, no rectangle
+    static constexpr uint32_t kErrorNoController = 0x800438bau;
+    static constexpr uint32_t kErrorOpenURL = 0x800438bbu;
+    static constexpr uint32_t kErrorNoCurrentPresentation = 0x800438bcu;
+    static constexpr uint32_t kErrorCreateController = 0x800438c6u;
+    static constexpr uint32_t kErrorPresentation = 0x800438cdu;
+    // Failures of the control thread that stop the player.
+    static constexpr uint32_t kFirstFatalCode = 0x80042710u;
+    static constexpr uint32_t kLastFatalCode = 0x80042903u;
+
+    // Play states as GetPlayState answers them.
+    static constexpr int32_t kPlaying = 2;
+    static constexpr int32_t kNotPlaying = 3;
+    static constexpr int32_t kFailed = 4;
+
+    // Options of DoOption.
+    static constexpr int32_t kOptionFrameRecord = 1;
+    static constexpr int32_t kOptionIsPaced = 2;
+    static constexpr int32_t kOptionPacing = 3;
+    static constexpr int32_t kOptionProfileText = 4;
+    static constexpr int32_t kOptionResetProfile = 5;
+    static constexpr int32_t kOptionSceneOption = 6;
+    static constexpr int32_t kOptionFixedTimeStep = 7;
+
+    static constexpr int32_t kPacedFrameRate = 30;
+    static constexpr int32_t kUnpacedFrameRate = 10000;
+    static constexpr int32_t kMaxFixedTimeStep = 1000;
+
+    explicit CPlayer(const CPlayerServiceBundle& services = CPlayerServiceBundle());
+    // A player still created is destroyed first, so its thread never outlives it.
+    ~CPlayer() override;
+    CPlayer(const CPlayer&) = delete;
+    CPlayer& operator=(const CPlayer&) = delete;
+
+    // Creation and teardown.
+    // Starts the control thread (paused) and has the render context made on
+    // it; false the second time, and when the controller did not start.
+    // A host given here replaces the bundle's.
+    bool OnCreate(int32_t ignored, IPlayerHost* host, CInputStream* builtInStream);
+    void Destroy();
+    bool StartController();
+    bool StopClient();
+    void CreateController();
+    void DestroyController();
+
+    // The view.
+    // Opens the render context on the window; waits for it. False on any failure.
+    bool AttachWindow(WindowHandle window, const CPixelRect* rect);
+    // Draws the current state once more; nothing while playing. Waits when asked.
+    bool Paint(bool wait);
+    void SetViewRect(const CPixelRect& rect);
+    void SetViewportRect(const CPixelRect& rect);
+    void SetViewOffset(int32_t x, int32_t y);
+    void SetFitToWindow(bool fit);
+    int32_t GetScaleMode();
+    void SetScaleMode(int32_t mode);
+    // Null clears the override.
+    void SetPresentationSize(const CPixelRect* rect);
+    // Red in bits 0-7, green 8-15, blue 16-23.
+    void SetBorderColor(int32_t packedColor);
+
+    // Presentations.
+    void SendCommand(const CString& command, const CString& parameter);
+    bool FilterInput(const IInputMessage* message);
+    // The id of the new presentation; 0 on failure. Loading streams comes
+    // with the presentation loader: until then nothing opens.
+    int32_t OpenStream(CInputStream* stream, const CString& url, int32_t flags);
+    int32_t OpenURL(const CString& url, int32_t flags);
+    void SetBaseURL(const CString& url);
+    void RestartPresentation();
+    void SetActivePresentation(int32_t presentationId);
+    void DestroyPresentation(int32_t presentationId);
+    // query true: answers 0 and changes nothing; else stores the flag and answers the one before.
+    bool EnableBuiltInPresentation(bool query, bool enable);
+    bool EvaluateScript(const CString& text, int32_t* resultLength);
+    CString GetScriptResult();
+    int32_t GetPresentationTime();
+    int32_t SetPresentationTime(int32_t milliseconds);
+
+    // Playback.
+    // 4 after a failure, 2 while playing, 3 otherwise.
+    int32_t GetPlayState() const;
+    // Whether the controller was playing.
+    bool DoPause();
+    // Asks the controller to play; true in every case.
+    bool DoPlay();
+    // Wants frames again, then DoPlay.
+    bool Play();
+    void Step();
+    // The value's type depends on the option: 1 CFrameRecord** (out), 2
+    // int32_t* (out), 3, 6 and 7 const int32_t*, 4 a char buffer of capacity
+    // bytes (the profile text, cut there and terminated), 5 any. A null value
+    // does nothing.
+    bool DoOption(int32_t option, void* value, size_t capacity = 0);
+    void SetClientMode(int32_t flags);
+    int32_t GetClientMode() const { return m_ClientMode.load(std::memory_order_relaxed); }
+
+    // Rendering.
+    // Copies the info and recreates the render context from it.
+    void SetRendererInfo(const CRendererInfo& info);
+    CRendererInfo GetRendererInfo() const;
+    int32_t GetRendererKind() const { return GetRendererInfo().kind; }
+    void SetRasterizerPath(const CString& path);
+    void ReadPixels(void* destination, int32_t x, int32_t y, int32_t width, int32_t height);
+    void FlushRenderContext();
+    // Has the render context made on the control thread; waits for it.
+    bool WaitForController();
+    void DestroyRenderContext();
+
+    // Services and registrations.
+    bool RegisterInterpreter(IInterpreterRegistry* registry);
+    bool UnregisterInterpreter(IInterpreterRegistry* registry);
+    bool AddRegistration(int32_t kind, int32_t firstValue, int32_t secondValue, int32_t& sequenceNumber);
+    void RemoveRegistration(int32_t sequenceNumber);
+    CPresentationManager& GetPresentationManager() { return m_PresentationManager; }
+    CComponentFactory& GetComponentFactory();
+    ITypesFactory& GetTypesFactory();
+    // The coordinator; the registry receives the program's built-in one.
+    CICECoordinator& GetInterpreterSupport(IInterpreterRegistry** registry);
+    int32_t GetPlayerId() const { return m_PlayerId; }
+    CController* GetController() const { return m_Controller.load(std::memory_order_acquire); }
+    uint32_t GetControllerStartResult() const { return m_ControllerStartResult.load(std::memory_order_acquire); }
+    CSoundSystem* GetSoundSystem() const { return m_SoundSystem.get(); }
+
+    // Failures: the player stores the failure, stops and tells the host.
+    void ReportError(uint32_t code, int32_t cause, const CString& text, int32_t line, const char* detail);
+    void ReportException(const CZVExceptionClass& exception);
+    uint32_t GetLastErrorCode() const { return m_LastErrorCode.load(std::memory_order_acquire); }
+
+    // IControllerClient (control thread).
+    void OnControllerMessage(int32_t messageId, intptr_t parameter) override;
+    void OnControllerIdle() override;
+    void OnControllerFrame() override;
+    void OnControllerDiscard(int32_t messageId, intptr_t parameter) override;
+
+    // IPlayerServices.
+    void OnManagerNotify(int32_t type, int32_t value) override;
+    IEventPoster* GetEventPoster() override { return this; }
+    IPlayerHost* GetHost() override { return m_Host.Get(); }
+    CICECoordinator* GetInterpreterCoordinator() override { return m_Coordinator.get(); }
+    ITimeSource& GetTimeSource() override { return *m_TimeSource; }
+    // Yields the information object once (index 0, then 1).
+    bool EnumerateInfoObjects(int32_t& index, CPlayerInfo** info);
+
+    // IEventPoster: any thread; the event is copied for the control thread.
+    void PostLoadEvent(const CEvent& event, int32_t presentationId) override;
+    bool PostEvent(const CEvent& event, int32_t presentationId);
+
+    // The control thread's own view of its state, for tests reading on that
+    // thread or after it stopped.
+    CPresentation* GetCurrentPresentation() const { return m_CurrentPresentation; }
+    CRenderContext* GetRenderContext() const { return m_RenderContext.get(); }
+    const CPixelRect& GetViewRect() const { return m_ViewRect; }
+    const CFrameRecord& GetFrameRecord() const { return m_FrameRecord; }
+
+private:
+    // Commands (control thread).
+    void HandleCommand(int32_t command, intptr_t parameter);
+    void HandleViewRect(const CPixelRect& rect);
+    void HandleAttachWindow(const CAttachRequest& request);
+    void HandleRestart();
+    void HandleSetActivePresentation(int32_t presentationId);
+    void HandleDestroyPresentation(int32_t presentationId);
+    void DeliverEvent(const CPlayerEventRecord& record);
+    void ActivatePresentation(int32_t presentationId);
+    void NegotiateRenderer();
+    void RenderOneFrame();
+    void LayoutView();
+    void ReportControlThreadException(const CZVExceptionClass& exception);
+
+    // Render context (control thread).
+    void CreateRenderContext();
+    void OpenRenderContext();
+    void RecreateRenderContext();
+    void ReleaseRenderContext();
+    // A device failure: the next command recreates the context as the
+    // software rasteriser. False when that one failed already.
+    bool FallBackToSoftware();
+
+    // Posts with the command priority; false without a controller or when
+    // the post failed (the caller then keeps the parameter).
+    bool PostCommand(int32_t command, intptr_t parameter);
+    // Posts and waits for the handler, or runs at once on the control thread.
+    // False when the command was not handled.
+    bool RunCommandAndWait(int32_t command, CCommandWait& wait, intptr_t parameter);
+    // Runs work on the control thread; false when it could not run there.
+    // An exception the work raised is raised again in the caller.
+    bool RunOnControlThread(const std::function<void()>& work);
+    bool IsPlaying() const;
+
+    void CreatePresentationManager();
+    void CreateSoundSystem();
+    void DestroySoundSystem();
+
+    ITimeSource* m_TimeSource;
+    RenderContextFactory m_RenderContextFactory;
+    std::atomic<bool> m_Created{false};
+    int32_t m_CurrentCursor = 0;
+    CFrameRecord m_FrameRecord;
+    CPlayerMessageFilter m_MessageFilter;
+    CPlayerHostLink m_Host;
+    std::atomic<uint32_t> m_ControllerStartResult{0};
+    int32_t m_BuiltInPresentationId = 0;
+    std::atomic<int32_t> m_ClientMode{0};
+    std::atomic<uint32_t> m_LastErrorCode{0};
+    std::atomic<CController*> m_Controller{nullptr};
+    // Set when the control thread did not stop and was given up: what it
+    // owns is then never freed under it.
+    bool m_ThreadGivenUp = false;
+    std::unique_ptr<CICECoordinator> m_Coordinator;
+    std::unique_ptr<CSoundSystem> m_SoundSystem;
+    WindowHandle m_Window = 0;
+    CPresentationManager m_PresentationManager;
+    const int32_t m_PlayerId;
+    std::atomic<bool> m_Failed{false};
+    bool m_PendingResize = false;
+    CPlayerInfo m_PlayerInfo;
+    std::unique_ptr<CRenderContext> m_RenderContext;
+    CPresentation* m_CurrentPresentation = nullptr;
+    CPresentation* m_BuiltInPresentation = nullptr;
+    std::atomic<int32_t> m_BorderColor{0};
+    std::atomic<bool> m_BorderColorSet{false};
+    std::atomic<int32_t> m_ScaleMode{0};
+    std::atomic<bool> m_ScaleModeSet{false};
+    CPixelRect m_PresentationRect{0, 0, 1, 1};
+    CPixelRect m_ViewRect{0, 0, 1, 1};
+    CPixelRect m_SavedViewRect;
+    CPixelRect m_ViewportRect;
+    bool m_ViewportSet = false;
+    CViewOffset m_ViewOffset;
+    std::atomic<bool> m_LayoutDirty{true};
+    std::atomic<bool> m_PlayWanted{true};
+    std::atomic<bool> m_LoadBuiltIn{true};
+
+    // Written on the window's thread, read on the control thread.
+    mutable std::mutex m_SettingsLock;
+    CRendererInfo m_RendererInfo;
+    CString m_RasterizerPath;
+    CString m_BaseURL;
+    std::optional<CPixelRect> m_PresentationSize;
+    CString m_LastErrorText;
+
+    CInstanceCounter<g_ClassInfo_CPlayer, CPlayer> m_Instance;
+};

@@ -1,0 +1,12 @@
+// How the application shell makes and ends players, without depending on
+// their layout.
+#pragma once
+
+#include "playback/player/PlayerServiceBundle.h"
+
+class CPlayer;
+
+// A new player with the given services; null when memory runs out.
+CPlayer* CreatePlayer(const CPlayerServiceBundle& services);
+// Destroys the player; null does nothing.
+void DestroyPlayer(CPlayer* player);

@@ -1,0 +1,24 @@
+// The player as its presentation manager and presentations see it.
+#pragma once
+
+#include <cstdint>
+
+class CICECoordinator;
+class IEventPoster;
+class IPlayerHost;
+class ITimeSource;
+
+class IPlayerServices {
+public:
+    // Manager notification: a presentation became active (value: its id, 0 for none).
+    static constexpr int32_t kNotifyPresentationActivated = 1;
+
+    virtual ~IPlayerServices() = default;
+    virtual void OnManagerNotify(int32_t type, int32_t value) = 0;
+    virtual IEventPoster* GetEventPoster() = 0;
+    // Null before the player has a host.
+    virtual IPlayerHost* GetHost() = 0;
+    virtual CICECoordinator* GetInterpreterCoordinator() = 0;
+    // Where the presentations' clocks read the time.
+    virtual ITimeSource& GetTimeSource() = 0;
+};

@@ -1,0 +1,473 @@
+#include "playback/player/Player.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "foundation/threads/Profiler.h"
+#include "media/sound/PlayerInstanceTable.h"
+#include "playback/PlaybackDoubles.h"
+#include "playback/player/PlayerDoubles.h"
+#include "playback/player/PlayerFactory.h"
+#include "properties/containers/ClientMode.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/EventController.h"
+#include "properties/events/EventParameters.h"
+#include "properties/events/EventTargets.h"
+
+namespace {
+
+using Values = std::vector<int64_t>;
+
+std::vector<std::string> HostCalls(const CCallLog& log)
+{
+    std::vector<std::string> names;
+    for (const CCall& call : log.Calls())
+        if (call.name.rfind("context", 0) != 0 && call.name != "factory")
+            names.push_back(call.name);
+    return names;
+}
+
+// A created player with a current recording presentation.
+struct CPlayerWithPresentation {
+    CCallLog log;
+    CRecordingHost host{log};
+    CPlayer player{RecordingServices(log, host)};
+    CRecordingPresentation* presentation = nullptr;
+
+    CPlayerWithPresentation()
+    {
+        EXPECT_TRUE(player.OnCreate(0, nullptr, nullptr));
+        presentation = new CRecordingPresentation(log);
+        EXPECT_EQ(player.GetPresentationManager().RegisterPresentation(presentation), 0);
+        player.SetActivePresentation(presentation->GetId());
+        EXPECT_TRUE(log.WaitForCall("Notify", {IPlayerHost::kNotifyPresentationActivated, presentation->GetId()}));
+    }
+    uint32_t ControlThread() const { return player.GetControllerStartResult(); }
+};
+
+TEST(Player, OnCreateStartsPausedWithTheRenderContextMadeOnTheControlThread)
+{
+    CCallLog log;
+    CRecordingHost host(log);
+    auto player = std::make_unique<CPlayer>(RecordingServices(log, host));
+    ASSERT_TRUE(player->OnCreate(0, nullptr, nullptr));
+
+    EXPECT_EQ(HostCalls(log), (std::vector<std::string>{"SetStatus", "OnLoadStatus", "Notify"}));
+    EXPECT_EQ(log.Named("SetStatus")[0].values, Values({1}));
+    EXPECT_EQ(log.Named("OnLoadStatus")[0].values, Values({1, 0, 0}));
+    EXPECT_EQ(log.Named("Notify")[0].values, Values({IPlayerHost::kNotifyCreated, 0}));
+
+    const uint32_t controlThread = player->GetControllerStartResult();
+    ASSERT_NE(controlThread, 0u);
+    ASSERT_EQ(log.Named("context 2 made").size(), 1u);  // the automatic kind became OpenGL
+    EXPECT_EQ(log.Named("context 2 made")[0].thread, controlThread);
+    EXPECT_NE(controlThread, CurrentThread());
+    EXPECT_EQ(player->GetRendererKind(), CRendererInfo::kOpenGL);
+    EXPECT_EQ(player->GetPlayState(), CPlayer::kNotPlaying);
+    if (player->GetPlayerId() <= kPlayerInstanceSlots) {  // ids count on through the whole program
+        EXPECT_EQ(FindPlayerSoundSystem(player->GetPlayerId()), player->GetSoundSystem());
+    }
+
+    EXPECT_FALSE(player->OnCreate(0, nullptr, nullptr));
+    EXPECT_EQ(log.Named("factory").size(), 1u);
+
+    player->Play();
+    EXPECT_TRUE(log.WaitForCall("Notify", {IPlayerHost::kNotifyFrame, 0}));
+    EXPECT_EQ(player->GetPlayState(), CPlayer::kPlaying);
+
+    // Deleting a player that was never destroyed still ends its thread first.
+    const int32_t id = player->GetPlayerId();
+    player.reset();
+    ASSERT_EQ(log.Named("context 2 destroyed").size(), 1u);
+    EXPECT_EQ(log.Named("context 2 destroyed")[0].thread, controlThread);
+    EXPECT_EQ(FindPlayerSoundSystem(id), nullptr);
+}
+
+struct FallbackCase {
+    const char* name;
+    std::set<int32_t> failingKinds;
+    std::vector<int64_t> factoryKinds;
+    bool softwareOpened;
+};
+
+class PlayerFallback : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(PlayerFallback, ADeviceFailureSwitchesOnceToTheSoftwareRasteriserKeepingTheFitByte)
+{
+    CCallLog log;
+    CRecordingHost host(log);
+    CPlayer player(RecordingServices(log, host, GetParam().failingKinds));
+    player.SetRendererInfo({CRendererInfo::kOpenGL, 5, 1, 0, {}});  // stored; nothing to post to yet
+    player.SetRasterizerPath(CString(u"/tmp/raster"));
+    ASSERT_TRUE(player.OnCreate(0, nullptr, nullptr));
+
+    const CPixelRect rect{0, 0, 320, 240};
+    EXPECT_TRUE(player.AttachWindow(77, &rect));
+    player.GetPresentationTime();  // every command before it was handled
+    player.GetPresentationTime();
+
+    std::vector<int64_t> kinds;
+    for (const CCall& call : log.Named("factory"))
+        kinds.push_back(call.values[0]);
+    EXPECT_EQ(kinds, GetParam().factoryKinds);
+    EXPECT_EQ(log.Named("factory").back().values[1], 11);  // the rasteriser path went along
+    EXPECT_EQ(log.Named("context 2 Create")[0].values, Values({77, 0, 0, 320, 240}));
+    const CRendererInfo expected{CRendererInfo::kSoftware, 0, 1, 1, {}};
+    EXPECT_EQ(player.GetRendererInfo(), expected);
+
+    if (GetParam().softwareOpened) {
+        ASSERT_EQ(log.Named("SetRenderer").size(), 1u);
+        EXPECT_EQ(log.Named("SetRenderer")[0].values, CRecordingHost::Values(expected));
+        player.Destroy();
+        // Fit to window: the view became the window's client size.
+        EXPECT_EQ(player.GetViewRect(), (CPixelRect{0, 0, 640, 480}));
+    } else {
+        EXPECT_TRUE(log.Named("SetRenderer").empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayerFallback,
+                         ::testing::Values(FallbackCase{"OpenGLFails", {2}, {2, 4}, true},
+                                           FallbackCase{"SoftwareFailsToo", {2, 4}, {2, 4}, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Player, OptionsSetPacingAndHandOutTheFrameRecordAndProfileText)
+{
+    CCallLog log;
+    CRecordingHost host(log);
+    CPlayer player(RecordingServices(log, host));
+    ASSERT_TRUE(player.OnCreate(0, nullptr, nullptr));
+    CController* controller = player.GetController();
+
+    int32_t value = 0;
+    player.DoOption(CPlayer::kOptionPacing, &value);
+    EXPECT_EQ(controller->GetFrameRate(), 10000);  // "no pacing" is 10000, never 0
+    player.DoOption(CPlayer::kOptionIsPaced, &value);
+    EXPECT_EQ(value, 0);
+    value = 1;
+    player.DoOption(CPlayer::kOptionPacing, &value);
+    EXPECT_EQ(controller->GetFrameRate(), 30);
+    player.DoOption(CPlayer::kOptionIsPaced, &value);
+    EXPECT_EQ(value, 1);
+
+    CFrameRecord* record = nullptr;
+    player.DoOption(CPlayer::kOptionFrameRecord, &record);
+    EXPECT_EQ(record, &player.GetFrameRecord());
+    EXPECT_TRUE(player.DoOption(CPlayer::kOptionFrameRecord, nullptr));
+
+    // The profile text is cut at the buffer's capacity, terminator included.
+    CProfileCounter counter(CString(u"PlayerTest::Options::All"));
+    char text[12];
+    std::memset(text, 'x', sizeof text);
+    player.DoOption(CPlayer::kOptionProfileText, text, 8);
+    EXPECT_EQ(std::strlen(text), 7u);
+    EXPECT_EQ(text[8], 'x');
+    std::memset(text, 'x', sizeof text);
+    player.DoOption(CPlayer::kOptionProfileText, text, 0);
+    EXPECT_EQ(text[0], 'x');
+}
+
+struct ControlThreadCase {
+    const char* call;
+    std::function<void(CPlayer&)> action;
+    Values values;
+};
+
+class PlayerOnControlThread : public ::testing::TestWithParam<ControlThreadCase> {};
+
+TEST_P(PlayerOnControlThread, RunsWhereThePresentationsAndTheContextLive)
+{
+    CPlayerWithPresentation fixture;
+    GetParam().action(fixture.player);
+    const std::vector<CCall> calls = fixture.log.Named(GetParam().call);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].thread, fixture.ControlThread());
+    EXPECT_EQ(calls[0].values, GetParam().values);
+}
+
+int32_t Int(int32_t value)
+{
+    return value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerOnControlThread,
+    ::testing::Values(
+        ControlThreadCase{"EvaluateScript",
+                          [](CPlayer& p) {
+                              int32_t length = 0;
+                              EXPECT_TRUE(p.EvaluateScript(CString(u"1+1"), &length));
+                              EXPECT_EQ(length, 3);
+                              EXPECT_EQ(p.GetScriptResult().ToU16String(), u"1+1");
+                          },
+                          {3}},
+        ControlThreadCase{"GetScriptResult", [](CPlayer& p) { p.GetScriptResult(); }, {}},
+        ControlThreadCase{"GetCurrentTime", [](CPlayer& p) { EXPECT_EQ(p.GetPresentationTime(), 250); }, {}},
+        ControlThreadCase{"SetCurrentTime", [](CPlayer& p) { EXPECT_EQ(p.SetPresentationTime(400), 250); }, {400}},
+        ControlThreadCase{"GetScaleMode",
+                          [](CPlayer& p) {
+                              EXPECT_EQ(p.GetScaleMode(), 32);
+                              p.SetScaleMode(16);  // the override answers without asking
+                              EXPECT_EQ(p.GetScaleMode(), 16);
+                          },
+                          {}},
+        ControlThreadCase{"SetSceneOption",
+                          [](CPlayer& p) {
+                              int32_t on = 1;
+                              p.DoOption(CPlayer::kOptionSceneOption, &on);
+                          },
+                          {1}},
+        ControlThreadCase{"SetFixedTimeStep",
+                          [](CPlayer& p) {
+                              int32_t step = Int(5000);
+                              p.DoOption(CPlayer::kOptionFixedTimeStep, &step);
+                          },
+                          {1000}},
+        ControlThreadCase{"context 2 ReadPixels",
+                          [](CPlayer& p) {
+                              char pixels[4];
+                              p.ReadPixels(pixels, 1, 2, 3, 4);
+                          },
+                          {1, 2, 3, 4}},
+        ControlThreadCase{"context 2 Flush", [](CPlayer& p) { p.FlushRenderContext(); }, {}}),
+    [](const auto& info) {
+        std::string name = info.param.call;
+        std::erase(name, ' ');
+        return name;
+    });
+
+TEST(Player, FixedTimeStepsBelowOneGiveZero)
+{
+    CPlayerWithPresentation fixture;
+    int32_t step = -3;
+    fixture.player.DoOption(CPlayer::kOptionFixedTimeStep, &step);
+    EXPECT_EQ(fixture.log.Named("SetFixedTimeStep")[0].values, Values({0}));
+}
+
+TEST(Player, PlayerIdsCountOnAndOnlyTheFirstHundredHaveARecord)
+{
+    CCallLog log;
+    CRecordingHost host(log);
+    int32_t previous = 0;
+    for (;;) {
+        auto player = std::make_unique<CPlayer>(RecordingServices(log, host));
+        const int32_t id = player->GetPlayerId();
+        if (previous != 0) {
+            EXPECT_EQ(id, previous + 1);
+        }
+        previous = id;
+        if (id <= kPlayerInstanceSlots) {
+            EXPECT_NE(GetPlayerInstanceSlot(id - 1), nullptr) << id;
+            continue;
+        }
+        // No record: its sound system cannot be found through the table.
+        ASSERT_TRUE(player->OnCreate(0, nullptr, nullptr));
+        EXPECT_NE(player->GetSoundSystem(), nullptr);
+        EXPECT_EQ(FindPlayerSoundSystem(id), nullptr);
+        break;
+    }
+    EXPECT_GT(previous, kPlayerInstanceSlots);
+    EXPECT_EQ(GetPlayerInstanceSlot(-1), nullptr);
+    EXPECT_EQ(GetPlayerInstanceSlot(100), nullptr);
+}
+
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + kGenerousWait;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(Player, AWaitingPaintWhoseCommandIsDiscardedResumesAndCopiesAreFreed)
+{
+    CCallLog log;
+    CRecordingHost host(log);
+    CPlayer player(RecordingServices(log, host));
+    ASSERT_TRUE(player.OnCreate(0, nullptr, nullptr));
+    CController* controller = player.GetController();
+
+    // The control thread queues STOP and a STEP that ends its batch, then
+    // holds; whatever is queued behind them is never handled.
+    CGate gate;
+    CControlThreadCall hold;
+    hold.work = [&] {
+        controller->Stop();
+        controller->Step();
+        gate.Enter();
+    };
+    ASSERT_TRUE(controller->PostMessage(kCommandRunOnControlThread, reinterpret_cast<intptr_t>(&hold), 1));
+    ASSERT_TRUE(gate.WaitUntilEntered());
+
+    // Three callers wait for commands 2, 10 and 7 that will be discarded.
+    struct Waiter {
+        std::function<bool()> call;
+        bool result = true;
+        CConditional returned;
+        std::thread thread;
+    };
+    const CPixelRect rect{0, 0, 10, 10};
+    Waiter waiters[3];
+    waiters[0].call = [&] { return player.Paint(true); };
+    waiters[1].call = [&] { return player.WaitForController(); };
+    waiters[2].call = [&] { return player.AttachWindow(5, &rect); };
+    int32_t queued = 2;  // STOP and STEP
+    for (Waiter& waiter : waiters) {
+        waiter.thread = std::thread([&waiter] {
+            waiter.result = waiter.call();
+            waiter.returned.Signal();
+        });
+        ++queued;
+        ASSERT_TRUE(WaitUntil([&] { return controller->GetQueuedCount() == queued; }));
+    }
+    player.SetViewRect({1, 2, 3, 4});
+    player.SetViewportRect({5, 6, 7, 8});
+    player.SetViewOffset(1, 1);
+    EXPECT_EQ(controller->GetQueuedCount(), queued + 3);
+    gate.Open();
+
+    for (Waiter& waiter : waiters) {
+        const bool resumed = waiter.returned.Wait(10000);
+        EXPECT_TRUE(resumed);
+        if (resumed)
+            waiter.thread.join();
+        else
+            waiter.thread.detach();  // report instead of hanging
+    }
+    EXPECT_TRUE(waiters[0].result);   // Paint answers whether it posted
+    EXPECT_FALSE(waiters[1].result);  // the context was never made
+    EXPECT_FALSE(waiters[2].result);  // nor opened
+    hold.wait.done.Wait();
+    EXPECT_TRUE(WaitUntil([&] { return controller->HasEnded(); }));
+
+    // Now a post fails at once and the caller frees its own copy.
+    player.SetViewRect({1, 2, 3, 4});
+    EXPECT_FALSE(player.Paint(true));
+    EXPECT_FALSE(player.WaitForController());
+    EXPECT_FALSE(player.AttachWindow(5, &rect));
+    // Freed copies leave nothing for the leak check at exit.
+}
+
+struct ControlFailureCase {
+    const char* name;
+    uint32_t code;
+    bool stops;
+};
+
+class PlayerControlFailure : public ::testing::TestWithParam<ControlFailureCase> {};
+
+TEST_P(PlayerControlFailure, OnlyFatalCodesOfTheControlThreadStopThePlayer)
+{
+    CPlayerWithPresentation fixture;
+    const uint32_t code = GetParam().code;
+    fixture.presentation->onRestart = [code] { ThrowZVException(__FILE__, __LINE__, code); };
+    fixture.player.RestartPresentation();
+    fixture.player.GetPresentationTime();  // after the restart was handled
+
+    const std::vector<CCall> errors = fixture.log.Named("OnError");
+    if (GetParam().stops) {
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].values, Values({code, static_cast<int32_t>(CPlayer::kFirstFatalCode)}));
+        EXPECT_EQ(fixture.player.GetPlayState(), CPlayer::kFailed);
+        EXPECT_TRUE(WaitUntil([&] { return fixture.player.GetController()->HasEnded(); }));
+    } else {
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(fixture.player.GetPlayState(), CPlayer::kNotPlaying);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayerControlFailure,
+                         ::testing::Values(ControlFailureCase{"FatalRange", 0x80042800u, true},
+                                           ControlFailureCase{"OtherCode", 0x80004005u, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Player, FailuresOnTheWindowThreadAreReportedAndMarkThePlayerFailed)
+{
+    CCallLog log;
+    CRecordingHost host(log);
+    CPlayer withoutController(RecordingServices(log, host));
+    withoutController.Step();
+    EXPECT_EQ(log.Named("OnError").back().values[0], CPlayer::kErrorNoController);
+    EXPECT_EQ(withoutController.GetPlayState(), CPlayer::kFailed);
+
+    CPlayer created(RecordingServices(log, host));
+    ASSERT_TRUE(created.OnCreate(0, nullptr, nullptr));
+    EXPECT_FALSE(created.AttachWindow(1, nullptr));
+    EXPECT_EQ(log.Named("OnError").back().values[0], CPlayer::kErrorPlayer);
+    EXPECT_EQ(created.GetLastErrorCode(), CPlayer::kErrorPlayer);
+}
+
+TEST(Player, CommandsReachTheCurrentPresentationOnlyThroughAController)
+{
+    CCallLog log;
+    CRecordingHost host(log);
+    CPlayer idle(RecordingServices(log, host));
+    idle.SendCommand(CString(u"go"), CString(u"now"));
+    EXPECT_EQ(log.Named("Notify").back().values, Values({IPlayerHost::kNotifyNoController, kEventOnCommand}));
+
+    CPlayerWithPresentation fixture;
+    CEventRecorder recorder;
+    fixture.presentation->GetEventRegistry()->AddListener(g_GlobalEventTarget, kEventOnCommand, &recorder);
+    fixture.player.SendCommand(CString(u"go"), CString(u"now"));
+    fixture.player.GetPresentationTime();
+    ASSERT_EQ(recorder.m_Events.size(), 1u);
+    EXPECT_EQ(GetEventInternalCommand(recorder.m_Events[0]).ToU16String(), u"go");
+    EXPECT_EQ(GetEventInternalCommandParam(recorder.m_Events[0]).ToU16String(), u"now");
+    fixture.presentation->GetEventRegistry()->RemoveListener(g_GlobalEventTarget, kEventOnCommand, &recorder);
+}
+
+TEST(Player, DestroyingTheCurrentPresentationLeavesNoneCurrent)
+{
+    CPlayerWithPresentation fixture;
+    const int32_t id = fixture.presentation->GetId();
+    fixture.player.DestroyPresentation(id);
+    EXPECT_TRUE(fixture.log.WaitForCall("Notify", {IPlayerHost::kNotifyPresentationActivated, 0}));
+    EXPECT_EQ(fixture.player.GetPresentationTime(), 0);  // nothing current to ask
+    // Asked after the control thread finished the command.
+    EXPECT_EQ(fixture.player.GetPresentationManager().GetPresentation(id), nullptr);
+}
+
+TEST(Player, PaintDrawsOnceWhilePausedAndNothingWhilePlaying)
+{
+    CPlayerWithPresentation fixture;
+    EXPECT_TRUE(fixture.player.Paint(true));
+    const std::vector<CCall> renders = fixture.log.Named("context 2 Render");
+    ASSERT_EQ(renders.size(), 1u);
+    EXPECT_EQ(renders[0].thread, fixture.ControlThread());
+
+    fixture.player.Play();
+    ASSERT_TRUE(fixture.log.WaitForCall("Notify", {IPlayerHost::kNotifyFrame, 0}));
+    EXPECT_FALSE(fixture.player.Paint(true));
+    EXPECT_EQ(fixture.log.Named("context 2 Render").size(), 1u);
+}
+
+TEST(Player, TheLastClientModeSetByAnyPlayerDecidesTheProcessFlag)
+{
+    CCallLog log;
+    CRecordingHost host(log);
+    CPlayer* first = CreatePlayer(RecordingServices(log, host));
+    CPlayer* second = CreatePlayer(RecordingServices(log, host));
+    ASSERT_TRUE(first && second);
+
+    first->SetClientMode(kClientModeFlagBit | 0x20);
+    EXPECT_TRUE(IsClientModeSet());
+    second->SetClientMode(0x20);  // bit 0x40 clear: the flag follows the last call
+    EXPECT_FALSE(IsClientModeSet());
+    EXPECT_EQ(first->GetClientMode(), kClientModeFlagBit | 0x20);
+    EXPECT_EQ(second->GetClientMode(), 0x20);
+
+    DestroyPlayer(first);
+    DestroyPlayer(second);
+    DestroyPlayer(nullptr);
+    ResetClientModeFlag();
+}
+
+}  // namespace
