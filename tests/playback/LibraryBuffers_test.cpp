@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "LibraryDoubles.h"
+#include "components/model/Model.h"
+#include "components/model/ModelBuffer.h"
 #include "foundation/RecordingLog.h"
 #include "foundation/ThrownCode.h"
+#include "foundation/values/ComponentTypes.h"
 
 namespace {
 
@@ -84,6 +87,29 @@ TEST_F(LibraryBuffersTest, EqualContentIsSharedExceptForBehaviours)
             EXPECT_EQ(library.GetContentMap().GetCount(), 0) << c.name;
         }
     }
+}
+
+// Real models: the digest of equal geometry is equal.
+TEST_F(LibraryBuffersTest, ModelsOfEqualGeometryShareOneBuffer)
+{
+    const int32_t indices[] = {0, 1, 2};
+    const CModelVertex vertices[] = {{CVector3(0, 0, 0), CVector3(0, 0, 1), CVector2(0, 0)},
+                                     {CVector3(1, 0, 0), CVector3(0, 0, 1), CVector2(1, 0)},
+                                     {CVector3(0, 1, 0), CVector3(0, 0, 1), CVector2(0, 1)}};
+    auto model = [&] {
+        auto made = new CModel();
+        made->Initialize(Host());
+        auto buffer = ZVSharedPtr<CModelBuffer>(new CModelBuffer());
+        buffer->SetGeometry(3, indices, 3, vertices);
+        made->SetBuffer(buffer);
+        return ZVSharedPtr<CAsset>(made);
+    };
+    ZVSharedPtr<CAsset> first = model(), second = model();
+    EXPECT_NE(first->GetSharedBuffer(), second->GetSharedBuffer());
+    EXPECT_TRUE(Library().CacheBuffer(first, IdOf(first), true));
+    EXPECT_TRUE(Library().CacheBuffer(second, IdOf(second), true));
+    EXPECT_EQ(first->GetSharedBuffer(), second->GetSharedBuffer());
+    EXPECT_EQ(first->GetSharedBuffer()->GetEventHost(), &Library());
 }
 
 TEST_F(LibraryBuffersTest, ACachedBufferIsReleasedOnlyWhenNobodyElseHoldsIt)
