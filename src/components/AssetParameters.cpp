@@ -98,22 +98,37 @@ CAsset* CAsset::GetOtherInstance(int32_t index) const
     return nullptr;
 }
 
+namespace {
+
+// The class default counts as the current value too: writing an equal value
+// would store it and announce a change that is none.
+void WriteIfDifferent(CMemento* memento, int32_t propertyId, const CAttribute& value)
+{
+    if (!memento)
+        return;
+    const CAttribute* current = nullptr;
+    if (memento->GetProperty(propertyId, current) && current && *current == value)
+        return;
+    memento->SetPropertyAndNotify(propertyId, value);
+}
+
+}  // namespace
+
 void CAsset::SetInstanceProperty(int32_t propertyId, const CAttribute& value)
 {
-    IVAssetMediator* mediator = MediatorOf(m_Host, m_VirtualAsset);
+    if (!m_Host || !m_VirtualAsset)
+        return;
+    // The definition in the library first, then the other live instances.
+    if (IVAssetMediator* library = m_Host->GetLibraryMediator()) {
+        CVAsset* source = library->FindById(m_VirtualAssetId);
+        if (source && source != m_VirtualAsset)
+            WriteIfDifferent(library->GetAssetMemento(source), propertyId, value);
+    }
+    IVAssetMediator* mediator = m_Host->GetMediator();
     if (!mediator)
         return;
     for (CVAsset* asset : mediator->FindAssets(m_VirtualAssetId)) {
-        if (asset == m_VirtualAsset)
-            continue;
-        CMemento* memento = mediator->GetAssetMemento(asset);
-        if (!memento)
-            continue;
-        // The class default counts as the current value too: writing an equal
-        // value would store it and announce a change that is none.
-        const CAttribute* current = nullptr;
-        if (memento->GetProperty(propertyId, current) && current && *current == value)
-            continue;
-        memento->SetPropertyAndNotify(propertyId, value);
+        if (asset != m_VirtualAsset)
+            WriteIfDifferent(mediator->GetAssetMemento(asset), propertyId, value);
     }
 }

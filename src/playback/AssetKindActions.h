@@ -1,8 +1,10 @@
 // The virtual assets of the kinds that are not positioned and play nothing:
-// scene, material, behaviour and animation track (its own header).
+// scene, material, behaviour and animation track (the scene and the track in
+// headers of their own).
 #pragma once
 
 #include "playback/AnimationTrackAction.h"
+#include "playback/SceneAction.h"
 #include "playback/VAsset.h"
 
 #define ZM_ASSET_KIND_ACTION(Name, FollowsSlide)                                                             \
@@ -17,7 +19,6 @@
         bool FollowsSlideClock() const override { return FollowsSlide; }                                     \
     };
 
-ZM_ASSET_KIND_ACTION(CSceneAction, false)
 ZM_ASSET_KIND_ACTION(CMaterialAction, false)
 ZM_ASSET_KIND_ACTION(CBehaviorVAsset, false)
 

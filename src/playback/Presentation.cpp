@@ -5,6 +5,7 @@
 
 #include "components/HoverTracker.h"
 #include "components/TimeManager.h"
+#include "playback/Library.h"
 #include "playback/PresentationData.h"
 #include "playback/VAssetMediator.h"
 #include "properties/events/BuiltInEvents.h"
@@ -26,14 +27,22 @@ CPresentation::CPresentation(void* owner)
       m_PresentationData(std::make_unique<CPresentationData>(this)),
       m_TimeManager(std::make_unique<CTimeManager>()),
       m_HoverTracker(std::make_unique<CHoverTracker>()),
-      m_AssetMediator(std::make_unique<CVAssetMediator>(this))
+      m_AssetMediator(std::make_unique<CVAssetMediator>(this)),
+      m_Library(std::make_unique<CLibrary>())
 {
     m_Mediator = m_AssetMediator.get();
+    m_Library->SetActivationHost(m_PresentationData.get());
     m_Guid.Create();
     RegisterBuiltInEvents(*m_EventController);
 }
 
 CPresentation::~CPresentation() = default;
+
+void CPresentation::SetBaseURL(const CString& url)
+{
+    m_BaseURL = url;
+    m_Library->SetBaseUrl(url);
+}
 
 // Components may go while the presentation itself is torn down, after its
 // tracker.

@@ -22,6 +22,7 @@ class CFrameRecord;
 class CEventDispatch;
 class CFontCache;
 class CHoverTracker;
+class CLibrary;
 class CPresentationData;
 class CTimeManager;
 class CAttribute;
@@ -57,6 +58,11 @@ public:
     void SetMediator(IVAssetMediator* mediator) { m_Mediator = mediator; }
     // The registry of the presentation's live virtual assets.
     CVAssetMediator& GetAssetMediator() const { return *m_AssetMediator; }
+    // The library of source assets and shared buffers.
+    CLibrary* GetLibrary() const { return m_Library.get(); }
+    // The base of the presentation's relative sources; the library's too.
+    void SetBaseURL(const CString& url);
+    const CString& GetBaseURL() const { return m_BaseURL; }
     // The record of the component under the pointer.
     CHoverTracker* GetHoverTracker() const { return m_HoverTracker.get(); }
     // Mouse-over again, next frame, for the component under a still pointer.
@@ -122,6 +128,9 @@ private:
     std::unique_ptr<CTimeManager> m_TimeManager;
     std::unique_ptr<CHoverTracker> m_HoverTracker;
     std::unique_ptr<CVAssetMediator> m_AssetMediator;
+    // After everything its sources and buffers use, so it goes first.
+    std::unique_ptr<CLibrary> m_Library;
+    CString m_BaseURL;
     CFontCache* m_FontCache = nullptr;
     IVAssetMediator* m_Mediator = nullptr;
     IPlayerScriptHost* m_ScriptHost = nullptr;

@@ -2,6 +2,7 @@
 
 #include "components/VAssetMediator.h"
 #include "playback/EventPoster.h"
+#include "playback/Library.h"
 #include "playback/Presentation.h"
 #include "properties/containers/ClientMode.h"
 
@@ -96,4 +97,34 @@ CVAsset* CPresentationData::FindAsset(const CGUID& id)
 {
     IVAssetMediator* mediator = m_Presentation->GetMediator();
     return mediator ? mediator->FindById(id) : nullptr;
+}
+
+CLibrary* CPresentationData::GetLibrary()
+{
+    return m_Presentation->GetLibrary();
+}
+
+IVAssetMediator* CPresentationData::GetLibraryMediator()
+{
+    return GetLibrary();
+}
+
+CVAsset* CPresentationData::AddSourceAsset(CAsset* component)
+{
+    return GetLibrary()->AddSourceAsset(component);
+}
+
+bool CPresentationData::AddSourceAssetFromMemento(const CGUID& id, const CGUID& bufferId, const CMementoPtr& memento)
+{
+    return GetLibrary()->AddSourceAssetFromMemento(id, bufferId, memento);
+}
+
+bool CPresentationData::FindDuplicateBuffer(CSharedBuffer* buffer, ZVSharedPtr<CAsset>& component)
+{
+    return GetLibrary()->FindDuplicateBuffer(buffer, component);
+}
+
+bool CPresentationData::CacheBuffer(const ZVSharedPtr<CAsset>& component, const CGUID& bufferId, bool deduplicate)
+{
+    return GetLibrary()->CacheBuffer(component, bufferId, deduplicate);
 }

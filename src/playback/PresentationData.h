@@ -12,6 +12,7 @@
 class CAttribute;
 class CEvent;
 class CEventDispatch;
+class CLibrary;
 class CPresentation;
 class CVAsset;
 
@@ -33,6 +34,13 @@ public:
     IVAssetMediator* GetMediator() override;
     void ClearHoverHistory() override;
     void ForgetHoverTarget(CAsset* component) override;
+    IVAssetMediator* GetLibraryMediator() override;
+    CVAsset* AddSourceAsset(CAsset* component) override;
+    bool AddSourceAssetFromMemento(const CGUID& id, const CGUID& bufferId, const CMementoPtr& memento) override;
+    bool FindDuplicateBuffer(CSharedBuffer* buffer, ZVSharedPtr<CAsset>& component) override;
+    bool CacheBuffer(const ZVSharedPtr<CAsset>& component, const CGUID& bufferId, bool deduplicate) override;
+    // The presentation's library.
+    CLibrary* GetLibrary();
 
     // Hands the event, with the presentation's id, to the player's event
     // poster; nothing before the presentation has one.

@@ -68,6 +68,7 @@ CVAsset::CVAsset(const CVAsset& other)
       CPropertySubject(),
       IEventListener(),
       IVAssetCommandTarget(),
+      ISnapshotAsset(),
       m_Mediator(other.m_Mediator),
       m_Node(std::make_unique<CVAssetNode>(this)),
       m_Presentation(other.m_Presentation)
@@ -172,6 +173,20 @@ const CGUID& CVAsset::GetNodeId() const
 void CVAsset::SetNodeId(const CGUID& id)
 {
     m_Node->SetNodeId(id);
+}
+
+CVAsset* CVAsset::GetGraphChild(int32_t index) const
+{
+    if (index < 0 || index >= GetChildCount())
+        return nullptr;
+    return dynamic_cast<CVAsset*>(GetChild(index));
+}
+
+CVAsset* CVAsset::GetGraphParent(int32_t index) const
+{
+    if (index < 0 || index >= GetParentCount())
+        return nullptr;
+    return dynamic_cast<CVAsset*>(GetParent(index));
 }
 
 CEventDispatch* CVAsset::GetEventDispatch() const

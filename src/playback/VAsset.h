@@ -29,6 +29,7 @@
 #include "properties/commands/VAssetCommandTarget.h"
 #include "properties/containers/Memento.h"
 #include "properties/events/IEventListener.h"
+#include "zmfile/cf/SnapshotAsset.h"
 
 class CAsset;
 class CAssetAction;
@@ -48,7 +49,8 @@ class CVAsset : public CVAssetGraphNode,
                 public CPropertyObserver,
                 public CPropertySubject,
                 public IEventListener,
-                public IVAssetCommandTarget {
+                public IVAssetCommandTarget,
+                public ISnapshotAsset {
 public:
     // Old asset id to the id of its copy.
     using IdMap = std::map<CGUID, CGUID>;
@@ -81,6 +83,23 @@ public:
     // The held component follows: its virtual-asset id, and its event target
     // id while that is still null.
     void SetId(const CGUID& id) override;
+
+    // The link-graph neighbours that are virtual assets; null for an index
+    // outside the list or a node of another kind.
+    CVAsset* GetGraphChild(int32_t index) const;
+    CVAsset* GetGraphParent(int32_t index) const;
+
+    // ---- What a snapshot reads
+
+    const CGUID& GetSnapshotId() const override { return m_Id; }
+    ISnapshotAsset* GetSnapshotGraphParent() const override { return GetGraphParent(0); }
+    ISnapshotAsset* GetSnapshotTreeParent() const override;
+    ISnapshotAsset* GetSnapshotTimeParent() const override;
+    const CVAssetTimeContext* GetSnapshotTimeContext() const override { return m_TimeContext.get(); }
+    int32_t GetSnapshotTypeCode() const override { return m_Memento ? m_Memento->GetTypeCode() : 0; }
+    // The tree node's slide states.
+    bool GetSnapshotSlide(int32_t index, CSnapshotSlideEntry& out) const override;
+    int32_t GetSnapshotSlideCount() const override;
 
     // ---- The asset's own virtual operations
 

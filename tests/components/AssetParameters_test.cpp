@@ -72,6 +72,14 @@ public:
         CGUID id;
         CAsset* component;
     };
+    // The first entry of the id, or the one set.
+    CVAsset* FindById(const CGUID& id) override
+    {
+        if (found)
+            return found;
+        std::vector<CVAsset*> all = FindAssets(id);
+        return all.empty() ? nullptr : all.front();
+    }
     std::vector<CVAsset*> FindAssets(const CGUID& id) override
     {
         std::vector<CVAsset*> found;
@@ -91,6 +99,7 @@ public:
     static Entry& EntryOf(CVAsset* asset) { return *reinterpret_cast<Entry*>(asset); }
 
     std::vector<Entry> entries;
+    CVAsset* found = nullptr;
     int loads = 0;
 };
 
@@ -156,6 +165,33 @@ TEST_F(InstancesTest, AnInstancePropertyChangesOnlyTheOtherInstancesThatDiffer)
     EXPECT_EQ(changed.size(), 2u);
     EXPECT_NE(m_Own->GetMemento().GetFloat(kPropertyOpacity), 25.0f);
     EXPECT_NE(m_Mediator.entries[1].component->GetMemento().GetFloat(kPropertyOpacity), 25.0f);
+}
+
+// The definition in the library takes the value first, and only when it
+// differs; a library that holds the own asset is not written twice.
+TEST_F(InstancesTest, AnInstancePropertyReachesTheDefinitionInTheLibrary)
+{
+    CTestMediator library;
+    library.entries = {{m_Id, Make(kTypeModel, u"definition")}};
+    m_Host.library = &library;
+    CAsset* definition = library.entries[0].component;
+    std::vector<std::string> changed;
+    for (CAsset* component : {definition, m_Mediator.entries[2].component, m_Mediator.entries[3].component})
+        component->GetMemento().GetChangeSignal().connect(
+            [component, &changed](int) { changed.push_back(component->GetName().ToUtf8()); });
+
+    m_Own->SetInstanceProperty(kPropertyOpacity, CAttribute(25.0f));
+    EXPECT_EQ(changed, (std::vector<std::string>{"definition", "copy1", "copy2"}));
+    EXPECT_EQ(definition->GetMemento().GetFloat(kPropertyOpacity), 25.0f);
+
+    changed.clear();
+    m_Own->SetInstanceProperty(kPropertyOpacity, CAttribute(25.0f));
+    EXPECT_TRUE(changed.empty());
+
+    // The library's asset is the own one: only the other instances change.
+    library.found = CTestMediator::AssetOf(m_Mediator.entries[0]);
+    m_Own->SetInstanceProperty(kPropertyOpacity, CAttribute(30.0f));
+    EXPECT_EQ(changed, (std::vector<std::string>{"copy1", "copy2"}));
 }
 
 }  // namespace

@@ -42,12 +42,14 @@ public:
     CEventHost() { RegisterBuiltInEvents(registry); }
     CEventController* GetEventRegistry() override { return &registry; }
     IVAssetMediator* GetMediator() override { return mediator; }
+    IVAssetMediator* GetLibraryMediator() override { return library; }
     void ClearHoverHistory() override { tracker.Invalidate(); }
     void ForgetHoverTarget(CAsset* component) override { tracker.Forget(component); }
 
     CEventController registry;
     CHoverTracker tracker;
     IVAssetMediator* mediator = nullptr;
+    IVAssetMediator* library = nullptr;
 };
 
 // Hears events and does nothing with them.

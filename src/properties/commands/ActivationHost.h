@@ -6,10 +6,16 @@
 
 #include <cstdint>
 
+#include "foundation/values/GUID.h"
+#include "foundation/values/ZVSharedPtr.h"
+#include "properties/containers/Memento.h"
+
 class CAsset;
 class CEventController;
 class CFontCache;
+class CSharedBuffer;
 class CTimeManager;
+class CVAsset;
 class IPlayerScriptHost;
 class ITrackedObjectListener;
 class IVAssetMediator;
@@ -40,4 +46,27 @@ public:
     // The component is being destroyed or was taken out of the tree: the
     // hover tracker lets go of it and of whatever left the tree with it.
     virtual void ForgetHoverTarget(CAsset* /*component*/) {}
+
+    // The presentation's library of source assets and shared buffers, as its
+    // mediator; none by default.
+    virtual IVAssetMediator* GetLibraryMediator() { return nullptr; }
+    // A new source asset for a component no asset holds yet; null without a
+    // library.
+    virtual CVAsset* AddSourceAsset(CAsset* /*component*/) { return nullptr; }
+    // A source asset of the memento's type under the id; false when the id is
+    // taken or there is no library.
+    virtual bool AddSourceAssetFromMemento(const CGUID& /*id*/, const CGUID& /*bufferId*/,
+                                           const CMementoPtr& /*memento*/)
+    {
+        return false;
+    }
+    // True, with the cached component that holds the same content, when the
+    // library has one.
+    virtual bool FindDuplicateBuffer(CSharedBuffer* /*buffer*/, ZVSharedPtr<CAsset>& /*component*/) { return false; }
+    // Caches the component under the buffer id; false when the id is cached
+    // already or there is no library.
+    virtual bool CacheBuffer(const ZVSharedPtr<CAsset>& /*component*/, const CGUID& /*bufferId*/, bool /*deduplicate*/)
+    {
+        return false;
+    }
 };
