@@ -12,6 +12,7 @@
 #include "components/Scene.h"
 #include "components/model/Model.h"
 #include "components/model/PrimitiveModels.h"
+#include "components/text/Text.h"
 #include "foundation/values/ComponentTypes.h"
 
 namespace {
@@ -55,6 +56,8 @@ int32_t CComponentFactory::CreateComponent(IActivationHost* host, int32_t typeCo
             return CreateInitialized<CAnimationTrack>(host, out);
         case kTypeModel:
             return CreateInitialized<CModel>(host, out);
+        case kTypeText:
+            return CreateInitialized<CText>(host, out);
         default:
             ZV_THROW(kErrorComponent, "no component class for the type code");
     }
