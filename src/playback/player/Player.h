@@ -78,6 +78,8 @@ public:
 
     explicit CPlayer(const CPlayerServiceBundle& services = CPlayerServiceBundle());
     // A player still created is destroyed first, so its thread never outlives it.
+    // The operations a synchronous player replaces are virtual: a derived
+    // player calls Destroy in its own destructor, while they are still its own.
     ~CPlayer() override;
     CPlayer(const CPlayer&) = delete;
     CPlayer& operator=(const CPlayer&) = delete;
@@ -86,7 +88,6 @@ public:
     // Starts the control thread (paused) and has the render context made on
     // it; false the second time, and when the controller did not start.
     // A host given here replaces the bundle's.
-    // The operations a synchronous player replaces are virtual.
     virtual bool OnCreate(int32_t ignored, IPlayerHost* host, CInputStream* builtInStream);
     void Destroy();
     virtual bool StartController();
