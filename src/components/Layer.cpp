@@ -96,16 +96,7 @@ void CLayer::PostTraverse(CUpdateMessenger& context)
     CLayerView& view = *m_View;
     if (camera) {
         m_Camera = camera->GetHandle();
-        view.CameraMatrix = camera->GetWorldMatrix();
-        view.Projection = camera->GetProjection();
-        view.LayerRect = camera->GetLayerRect();
-        view.VisibleRect = camera->GetVisibleRect();
-        view.ViewportRect = camera->GetViewportRect();
-        view.Orthographic = camera->GetOrthographic();
-        view.Near = camera->GetClipNear();
-        view.Far = camera->GetClipFar();
-        view.Fov = camera->GetFov();
-        view.Valid = true;
+        view.Capture(*camera);
     } else {
         m_Camera.reset();
         view.Valid = false;

@@ -2,9 +2,15 @@
 
 #include <cmath>
 
+#include "components/Camera.h"
 #include "components/PickRequest.h"
 
 bool CLayerView::BuildPickRay(int32_t x, int32_t y, CPickRequest& query) const
+{
+    return ComputePickRay(x, y, query.RayOrigin, query.RayDirection);
+}
+
+bool CLayerView::ComputePickRay(int32_t x, int32_t y, CVector3& origin, CVector3& direction) const
 {
     if (!(x > VisibleRect.left && x < VisibleRect.right && y > VisibleRect.top && y < VisibleRect.bottom))
         return false;
@@ -25,15 +31,29 @@ bool CLayerView::BuildPickRay(int32_t x, int32_t y, CPickRequest& query) const
         if (p11 > 0)
             v = -(std::fabs(p.GetElement(3, 1)) * ny + ny) / p11;
         // One unit in front of the camera plane, at the point's place.
-        query.RayOrigin = xAxis * static_cast<float>(u) + yAxis * static_cast<float>(v) + zAxis + position;
-        query.RayDirection = zAxis;
+        origin = xAxis * static_cast<float>(u) + yAxis * static_cast<float>(v) + zAxis + position;
+        direction = zAxis;
     } else {
         if (p00 > 0)
             u = (nx - std::fabs(nx) * p.GetElement(2, 0)) / p00;
         if (p11 > 0)
             v = -(std::fabs(ny) * p.GetElement(2, 1) + ny) / p11;
-        query.RayOrigin = position;
-        query.RayDirection = xAxis * static_cast<float>(u) + yAxis * static_cast<float>(v) + zAxis;
+        origin = position;
+        direction = xAxis * static_cast<float>(u) + yAxis * static_cast<float>(v) + zAxis;
     }
     return true;
+}
+
+void CLayerView::Capture(const CCamera& camera)
+{
+    CameraMatrix = camera.GetWorldMatrix();
+    Projection = camera.GetProjection();
+    LayerRect = camera.GetLayerRect();
+    VisibleRect = camera.GetVisibleRect();
+    ViewportRect = camera.GetViewportRect();
+    Orthographic = camera.GetOrthographic();
+    Near = camera.GetClipNear();
+    Far = camera.GetClipFar();
+    Fov = camera.GetFov();
+    Valid = true;
 }

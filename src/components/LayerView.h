@@ -11,6 +11,7 @@
 #include "components/PixelRect.h"
 #include "foundation/math/Matrix44.h"
 
+class CCamera;
 struct CPickRequest;
 
 struct CLayerView {
@@ -20,6 +21,11 @@ struct CLayerView {
     // normalised). Only for a point strictly inside the visible rectangle of
     // a layer that is not empty; false, and the query untouched, otherwise.
     bool BuildPickRay(int32_t x, int32_t y, CPickRequest& query) const;
+    // The same ray into origin and direction (both untouched when false).
+    bool ComputePickRay(int32_t x, int32_t y, CVector3& origin, CVector3& direction) const;
+    // Copies what picking and screen-space work need of the camera, as its
+    // last walk left it, and marks the record valid.
+    void Capture(const CCamera& camera);
 
     // The camera's world matrix.
     CMatrix44 CameraMatrix;

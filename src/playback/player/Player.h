@@ -78,6 +78,8 @@ public:
 
     explicit CPlayer(const CPlayerServiceBundle& services = CPlayerServiceBundle());
     // A player still created is destroyed first, so its thread never outlives it.
+    // The operations a synchronous player replaces are virtual: a derived
+    // player calls Destroy in its own destructor, while they are still its own.
     ~CPlayer() override;
     CPlayer(const CPlayer&) = delete;
     CPlayer& operator=(const CPlayer&) = delete;
@@ -86,16 +88,16 @@ public:
     // Starts the control thread (paused) and has the render context made on
     // it; false the second time, and when the controller did not start.
     // A host given here replaces the bundle's.
-    bool OnCreate(int32_t ignored, IPlayerHost* host, CInputStream* builtInStream);
+    virtual bool OnCreate(int32_t ignored, IPlayerHost* host, CInputStream* builtInStream);
     void Destroy();
-    bool StartController();
-    bool StopClient();
-    void CreateController();
-    void DestroyController();
+    virtual bool StartController();
+    virtual bool StopClient();
+    virtual void CreateController();
+    virtual void DestroyController();
 
     // The view.
     // Opens the render context on the window; waits for it. False on any failure.
-    bool AttachWindow(WindowHandle window, const CPixelRect* rect);
+    virtual bool AttachWindow(WindowHandle window, const CPixelRect* rect);
     // Draws the current state once more; nothing while playing. Waits when asked.
     bool Paint(bool wait);
     void SetViewRect(const CPixelRect& rect);
@@ -131,12 +133,12 @@ public:
     // 4 after a failure, 2 while playing, 3 otherwise.
     int32_t GetPlayState() const;
     // Whether the controller was playing.
-    bool DoPause();
+    virtual bool DoPause();
     // Asks the controller to play; true in every case.
     bool DoPlay();
     // Wants frames again, then DoPlay.
-    bool Play();
-    void Step();
+    virtual bool Play();
+    virtual void Step();
     // The value's type depends on the option: 1 CFrameRecord** (out), 2
     // int32_t* (out), 3, 6 and 7 const int32_t*, 4 a char buffer of capacity
     // bytes (the profile text, cut there and terminated), 5 any. A null value
@@ -154,7 +156,7 @@ public:
     void ReadPixels(void* destination, int32_t x, int32_t y, int32_t width, int32_t height);
     void FlushRenderContext();
     // Has the render context made on the control thread; waits for it.
-    bool WaitForController();
+    virtual bool WaitForController();
     void DestroyRenderContext();
 
     // Services and registrations.
@@ -203,11 +205,28 @@ public:
     const CPixelRect& GetViewRect() const { return m_ViewRect; }
     const CFrameRecord& GetFrameRecord() const { return m_FrameRecord; }
 
+protected:
+    // How commands reach their handlers: through the controller, or at once
+    // where the player has none of its own (the synchronous player).
+    // Posts with the command priority; false without a controller or when
+    // the post failed (the caller then keeps the parameter).
+    virtual bool PostCommand(int32_t command, intptr_t parameter);
+    // Posts and waits for the handler, or runs at once on the control thread.
+    // False when the command was not handled.
+    virtual bool RunCommandAndWait(int32_t command, CCommandWait& wait, intptr_t parameter);
+    // Runs work on the control thread; false when it could not run there.
+    // An exception the work raised is raised again in the caller.
+    virtual bool RunOnControlThread(const std::function<void()>& work);
+
+    void HandleAttachWindow(const CAttachRequest& request);
+    void CreateRenderContext();
+    void MarkLayoutDirty() { m_LayoutDirty = true; }
+    void SetControllerStartResult(uint32_t value) { m_ControllerStartResult.store(value, std::memory_order_release); }
+
 private:
     // Commands (control thread).
     void HandleCommand(int32_t command, intptr_t parameter);
     void HandleViewRect(const CPixelRect& rect);
-    void HandleAttachWindow(const CAttachRequest& request);
     void HandleRestart();
     void HandleSetActivePresentation(int32_t presentationId);
     void HandleDestroyPresentation(int32_t presentationId);
@@ -219,7 +238,6 @@ private:
     void ReportControlThreadException(const CZVExceptionClass& exception);
 
     // Render context (control thread).
-    void CreateRenderContext();
     void OpenRenderContext();
     void RecreateRenderContext();
     void ReleaseRenderContext();
@@ -227,15 +245,6 @@ private:
     // software rasteriser. False when that one failed already.
     bool FallBackToSoftware();
 
-    // Posts with the command priority; false without a controller or when
-    // the post failed (the caller then keeps the parameter).
-    bool PostCommand(int32_t command, intptr_t parameter);
-    // Posts and waits for the handler, or runs at once on the control thread.
-    // False when the command was not handled.
-    bool RunCommandAndWait(int32_t command, CCommandWait& wait, intptr_t parameter);
-    // Runs work on the control thread; false when it could not run there.
-    // An exception the work raised is raised again in the caller.
-    bool RunOnControlThread(const std::function<void()>& work);
     bool IsPlaying() const;
 
     void CreatePresentationManager();

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "playback/player/Player.h"
+#include "playback/player/PlayerSync.h"
 
 CPlayer* CreatePlayer(const CPlayerServiceBundle& services)
 {
@@ -14,6 +15,20 @@ CPlayer* CreatePlayer(const CPlayerServiceBundle& services)
 }
 
 void DestroyPlayer(CPlayer* player)
+{
+    delete player;
+}
+
+CPlayer* CreatePlayerSync(const CPlayerServiceBundle& services)
+{
+    try {
+        return new CPlayerSync(services);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void DestroyPlayerSync(CPlayer* player)
 {
     delete player;
 }

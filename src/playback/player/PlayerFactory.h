@@ -10,3 +10,8 @@ class CPlayer;
 CPlayer* CreatePlayer(const CPlayerServiceBundle& services);
 // Destroys the player; null does nothing.
 void DestroyPlayer(CPlayer* player);
+// A player without a control thread (CPlayerSync), driven by the host's
+// thread; null when memory runs out.
+CPlayer* CreatePlayerSync(const CPlayerServiceBundle& services);
+// Destroys a player made by CreatePlayerSync; null does nothing.
+void DestroyPlayerSync(CPlayer* player);

@@ -42,9 +42,23 @@ public:
     virtual bool GetPropertyInfo(int32_t index, int32_t capacity, char16_t* name, int32_t* typeCode, int32_t* flag,
                                  int32_t* id);
     virtual int32_t GetMethodCount() { return 0; }
-    // Hands the property's value to the sink; nothing for an unknown id, and
-    // no statistic without a frame record.
+    // No methods: false for every index.
+    virtual bool GetMethodInfo(int32_t /*index*/, int32_t /*capacity*/, char16_t* /*name*/, int32_t* /*argumentCount*/,
+                               int32_t* /*flag*/, int32_t* /*id*/)
+    {
+        return false;
+    }
+    // Every property is read-only: nothing changes. The value's form is the
+    // script side's.
+    virtual void SetProperty(int32_t /*id*/, const void* /*value*/) {}
+    // Hands the property's value to the sink; nothing for an id outside
+    // 0..10, and no statistic without a frame record.
     virtual void GetProperty(int32_t id, IScriptValueSink& sink);
+    // No methods: does nothing.
+    virtual void CallMethod(int32_t /*id*/, int32_t /*argumentCount*/, const void* /*arguments*/,
+                            IScriptValueSink* /*result*/)
+    {
+    }
 
 private:
     IPlayerContainerInfo* m_Container = nullptr;

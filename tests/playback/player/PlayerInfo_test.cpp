@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,8 +62,16 @@ TEST(PlayerInfo, NamesElevenReadOnlyPropertiesWithTheirTypes)
     }
     EXPECT_FALSE(info.GetPropertyInfo(-1, 32, name, &type, &flag, &id));
     EXPECT_FALSE(info.GetPropertyInfo(11, 32, name, &type, &flag, &id));
+    // Names are cut to the caller's capacity, terminator included, and
+    // nothing past it is written.
+    std::fill(std::begin(name), std::end(name), u'#');
     info.GetPropertyInfo(0, 4, name, &type, &flag, &id);
-    EXPECT_EQ(std::u16string(name), u"con");  // cut to the capacity
+    EXPECT_EQ(std::u16string(name), u"con");
+    EXPECT_EQ(name[4], u'#');
+    info.GetName(3, name);
+    EXPECT_EQ(std::u16string(name), u"pl");
+    info.GetName(0, name);
+    EXPECT_EQ(std::u16string(name), u"pl");
     info.GetName(32, name);
     EXPECT_EQ(std::u16string(name), u"player");
 }
@@ -70,7 +80,8 @@ TEST(PlayerInfo, AnswersFromTheContainerAndTheLastFinishedFrame)
 {
     CPlayerInfo info;
     // Before the player enumerated it: no container, no statistics.
-    EXPECT_EQ(Read(info, {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 99}), (std::vector<std::string>{"null", "3.5", "Win32"}));
+    EXPECT_EQ(Read(info, {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, -1, 99}),
+              (std::vector<std::string>{"null", "3.5", "Win32"}));
 
     CNamedContainer container;
     CFrameRecord record;
@@ -82,9 +93,16 @@ TEST(PlayerInfo, AnswersFromTheContainerAndTheLastFinishedFrame)
     EXPECT_EQ(Read(info, {6, 7, 8, 9, 10}),
               (std::vector<std::string>{"50.000000", "5000.000000", "20.000000", "0.200000", "0"}));
 
-    // A frame of no time has an infinite rate.
+    // A frame of no time has an infinite rate; the frame count follows the record.
     record.Tick(0, 0, 0);
-    EXPECT_EQ(Read(info, {6, 8}), (std::vector<std::string>{"inf", "0.000000"}));
+    EXPECT_EQ(Read(info, {6, 8, 10}), (std::vector<std::string>{"inf", "0.000000", "1"}));
+    // Nothing to set, no methods.
+    info.SetProperty(10, nullptr);
+    EXPECT_EQ(Read(info, {10}), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(info.GetMethodCount(), 0);
+    char16_t name[8] = u"x";
+    EXPECT_FALSE(info.GetMethodInfo(0, 8, name, nullptr, nullptr, nullptr));
+    EXPECT_EQ(std::u16string(name), u"x");
 }
 
 }  // namespace
