@@ -205,7 +205,7 @@ void TimeContext::SynchroniseChildren(int32_t time, int32_t delta)
 void TimeContext::FireEvents(int32_t time, int32_t offset, bool enable, bool noCatchUp)
 {
     const bool forward = time >= m_LastFiredTime;
-    const int32_t count = static_cast<int32_t>(m_Events.size());
+    const int32_t count = SortEvents();
     if (forward && m_Cursor < 0)
         m_Cursor = 0;
     else if (!forward && m_Cursor >= count)
@@ -214,7 +214,7 @@ void TimeContext::FireEvents(int32_t time, int32_t offset, bool enable, bool noC
         FireSkippedEvents(time, offset, enable, forward);
     // The list is read afresh each step: a firing may change it.
     if (forward) {
-        while (m_Cursor >= 0 && m_Cursor < static_cast<int32_t>(m_Events.size())) {
+        while (m_Cursor >= 0 && m_Cursor < SortEvents()) {
             const std::shared_ptr<TimeEvent> event = m_Events[static_cast<size_t>(m_Cursor)];
             const int32_t at = event->GetTime();
             if (at > time)
@@ -224,7 +224,7 @@ void TimeContext::FireEvents(int32_t time, int32_t offset, bool enable, bool noC
             ++m_Cursor;
         }
     } else {
-        while (m_Cursor >= 0 && m_Cursor < static_cast<int32_t>(m_Events.size())) {
+        while (m_Cursor >= 0 && m_Cursor < SortEvents()) {
             const std::shared_ptr<TimeEvent> event = m_Events[static_cast<size_t>(m_Cursor)];
             const int32_t at = event->GetTime();
             if (at < time)
@@ -241,7 +241,7 @@ void TimeContext::FireEvents(int32_t time, int32_t offset, bool enable, bool noC
 void TimeContext::FireSkippedEvents(int32_t time, int32_t offset, bool enable, bool forward)
 {
     auto at = [this](int32_t i) { return m_Events[static_cast<size_t>(i)]; };
-    auto inList = [this](int32_t i) { return i >= 0 && i < static_cast<int32_t>(m_Events.size()); };
+    auto inList = [this](int32_t i) { return i >= 0 && i < SortEvents(); };
     int32_t i = m_Cursor;
     if (forward && m_FirstFirePending && i == 0) {
         for (; inList(i) && at(i)->GetTime() < time; ++i)
@@ -281,23 +281,48 @@ void TimeContext::DeliverQueuedEvents()
         presentation->ProcessPendingChanges();
 }
 
+namespace {
+
+bool SortedBefore(const std::shared_ptr<TimeEvent>& a, const std::shared_ptr<TimeEvent>& b)
+{
+    return a->GetCachedTime() < b->GetCachedTime();
+}
+
+}  // namespace
+
+void TimeContext::SortInsertedEvents() const
+{
+    // Both steps are stable: equal times keep the order they were inserted in.
+    const auto tail = m_Events.begin() + static_cast<std::ptrdiff_t>(m_SortedEvents);
+    std::stable_sort(tail, m_Events.end(), SortedBefore);
+    std::inplace_merge(m_Events.begin(), tail, m_Events.end(), SortedBefore);
+    m_SortedEvents = m_Events.size();
+}
+
+const std::vector<std::shared_ptr<TimeEvent>>& TimeContext::GetTimeEvents() const
+{
+    SortEvents();
+    return m_Events;
+}
+
 void TimeContext::InsertTimeEvent(std::shared_ptr<TimeEvent> event)
 {
     if (!event)
         return;
     const int32_t time = event->GetTime();
     event->SetCachedTime(time);
-    // The list is sorted by the times its events were sorted under.
-    const auto place =
-        std::upper_bound(m_Events.begin(), m_Events.end(), time,
-                         [](int32_t t, const std::shared_ptr<TimeEvent>& e) { return t < e->GetCachedTime(); });
-    m_Events.insert(place, std::move(event));
+    const bool inOrder =
+        m_SortedEvents == m_Events.size() && (m_Events.empty() || m_Events.back()->GetCachedTime() <= time);
+    m_Events.push_back(std::move(event));
+    if (inOrder)
+        m_SortedEvents = m_Events.size();
     m_Cursor = 0;
     m_LastFiredTime = 0;
 }
 
 void TimeContext::ResortTimeEvents()
 {
+    SortEvents();
     std::vector<std::shared_ptr<TimeEvent>> moved;
     for (auto it = m_Events.begin(); it != m_Events.end();) {
         if ((*it)->GetTime() != (*it)->GetCachedTime()) {
@@ -307,6 +332,7 @@ void TimeContext::ResortTimeEvents()
             ++it;
         }
     }
+    m_SortedEvents = m_Events.size();
     for (std::shared_ptr<TimeEvent>& event : moved)
         InsertTimeEvent(std::move(event));
 }
@@ -479,9 +505,11 @@ void TimeContext::AddChild(CVAssetSlideState* state)
 
 void TimeContext::RemoveChildEvents(CVAssetSlideState* state)
 {
+    SortEvents();
     std::erase_if(m_Events, [state](const std::shared_ptr<TimeEvent>& event) {
         return event->GetKind() != TimeEvent::kLabel && static_cast<ChildTimeEvent&>(*event).GetChild() == state;
     });
+    m_SortedEvents = m_Events.size();
     m_Cursor = 0;
 }
 

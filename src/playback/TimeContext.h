@@ -141,7 +141,7 @@ public:
     void InsertTimeEvent(std::shared_ptr<TimeEvent> event);
     // Events whose child's range changed move to their new place.
     void ResortTimeEvents();
-    const std::vector<std::shared_ptr<TimeEvent>>& GetTimeEvents() const { return m_Events; }
+    const std::vector<std::shared_ptr<TimeEvent>>& GetTimeEvents() const;
     void QueueEvent(const CEvent& event) override { m_PendingEvents.push_back(event); }
 
 protected:
@@ -154,10 +154,18 @@ protected:
     // The queued label events go to the owner's presentation's registry.
     void FlushEvents();
     bool IsJump(int32_t now, bool force) const;
+    // The events inserted since the last sort put in their places; the count.
+    int32_t SortEvents() const
+    {
+        if (m_SortedEvents < m_Events.size())
+            SortInsertedEvents();
+        return static_cast<int32_t>(m_Events.size());
+    }
     void SynchroniseChildren(int32_t time, int32_t delta);
 
 private:
     void CopyLabelsAndActions(const TimeContext& source);
+    void SortInsertedEvents() const;
     void UpdateChildren(int32_t time);
     void RaiseOwnerEvent(int32_t id);
     // The presentation delivers what it queued.
@@ -184,7 +192,13 @@ private:
     std::vector<CVAssetSlideState*> m_Children;
     std::vector<CVAssetSlideState*> m_SyncChildren;
     // Shared so that an event a firing removes lives until its call returns.
-    std::vector<std::shared_ptr<TimeEvent>> m_Events;
+    // Sorted by the times the events were inserted under, equal times in the
+    // order inserted. Insertions out of order are appended and sorted in
+    // bulk when the list is next read, so loading many labels at scattered
+    // times stays n log n.
+    mutable std::vector<std::shared_ptr<TimeEvent>> m_Events;
+    // How many leading events are in order.
+    mutable size_t m_SortedEvents = 0;
     bool m_RestartPending = false;
     bool m_FirstSync = false;
     int32_t m_LastSynchronisedTime = 0;

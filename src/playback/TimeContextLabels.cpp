@@ -105,12 +105,14 @@ void TimeContext::RemoveLabelEvent(const CString& name)
     if (!registry)
         return;
     const int32_t id = registry->GetEventId(name);
+    SortEvents();
     for (auto it = m_Events.begin(); it != m_Events.end(); ++it) {
         if ((*it)->GetKind() != TimeEvent::kLabel)
             continue;
         const CEvent& event = static_cast<const LabelTimeEvent&>(**it).GetEvent();
         if (event.GetTarget() == owner->GetId() && event.GetId() == id) {
             m_Events.erase(it);
+            m_SortedEvents = m_Events.size();
             break;
         }
     }

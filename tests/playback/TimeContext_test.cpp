@@ -49,6 +49,26 @@ TEST_F(TimeContextTest, LabelsOfOneTimeFireInTheOrderAdded)
     EXPECT_EQ(Heard(), (std::vector<std::string>{"B", "A"}));
 }
 
+TEST_F(TimeContextTest, LabelsAddedOutOfOrderFireByTimeThenInTheOrderAdded)
+{
+    Listen({u"A", u"B", u"C", u"D", u"E", u"F"});
+    // Late and early times mixed, ties at 300, and a removal between the adds.
+    Clock().AddLabel(CString(u"C"), 300);
+    Clock().AddLabel(CString(u"F"), 900);
+    Clock().AddLabel(CString(u"A"), 100);
+    Clock().AddLabel(CString(u"D"), 300);
+    EXPECT_TRUE(Clock().RemoveLabel(TimeLabel{CString(u"F"), 900}));
+    Clock().AddLabel(CString(u"E"), 300);
+    Clock().AddLabel(CString(u"B"), 200);
+    std::vector<int32_t> times;
+    for (const auto& event : Clock().GetTimeEvents())
+        times.push_back(event->GetCachedTime());
+    EXPECT_EQ(times, (std::vector<int32_t>{100, 200, 300, 300, 300}));
+    Clock().Activate(0);
+    Frames(0, 1000, 33);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+}
+
 TEST_F(TimeContextTest, PlayPauseAndSettingChangesRaiseTheirEvents)
 {
     Listen({u"onPlay", u"onPause", u"onLoop"});
