@@ -55,6 +55,9 @@ CPresentation::CPresentation(void* owner, ITimeSource* timeSource)
     m_Library->SetActivationHost(m_PresentationData.get());
     m_Guid.Create();
     RegisterBuiltInEvents(*m_EventController);
+    const char16_t* const loaderEvents[] = {u"_onLoaderProgress", u"_onLoaderError", u"_onLoaderComplete"};
+    for (int i = 0; i < 3; ++i)
+        m_LoaderEventIds[i] = m_EventController->GetEventId(CString(loaderEvents[i]));
     m_EventController->SetLatestEvent(CEvent(g_GlobalEventTarget, kEventOnUpdate));
 }
 
@@ -69,6 +72,11 @@ CPresentation::~CPresentation()
     } catch (...) {
     }
     m_DOMManager.reset();
+}
+
+bool CPresentation::IsLoaderEventId(int32_t id) const
+{
+    return std::find(std::begin(m_LoaderEventIds), std::end(m_LoaderEventIds), id) != std::end(m_LoaderEventIds);
 }
 
 int32_t CPresentation::GetLiveCount()

@@ -77,6 +77,9 @@ public:
     int32_t GetId() const override { return m_Id; }
     // Presentations alive in the process.
     static int32_t GetLiveCount();
+    // Whether the id is that of "_onLoaderProgress", "_onLoaderError" or
+    // "_onLoaderComplete" here. Fixed at construction, so any thread may ask.
+    bool IsLoaderEventId(int32_t id) const;
 
     // Called once, right after registration: keeps the player's interfaces,
     // starts scripting and makes the root scene (none raises 0x800455f0).
@@ -292,6 +295,7 @@ private:
     std::unique_ptr<CPresentationLoader> m_Loader;
 
     int32_t m_Id;
+    int32_t m_LoaderEventIds[3] = {};
     CGUID m_Guid;
     void* m_Owner;
     CTrackedObject m_Tracked;

@@ -10,25 +10,13 @@
 #include "properties/events/Event.h"
 #include "properties/events/EventController.h"
 
-namespace {
-
-// The loader reports whose progress the control thread coalesces.
-const char16_t* const kLoaderEventNames[] = {u"_onLoaderProgress", u"_onLoaderError", u"_onLoaderComplete"};
-
-}  // namespace
-
 int32_t CPlayer::EventPriority(const CEvent& event, int32_t presentationId) const
 {
     if (event.FindParameter(CString(u"_presentationID")))
         return 1;
+    // Any thread posts: the loader ids are fixed when the presentation is made.
     CPresentation* presentation = m_PresentationManager.GetPresentation(presentationId);
-    CEventController* registry = presentation ? presentation->GetEventRegistry() : nullptr;
-    if (!registry)
-        return 1;
-    for (const char16_t* name : kLoaderEventNames)
-        if (registry->GetEventId(CString(name)) == event.GetId())
-            return 2;
-    return 1;
+    return presentation && presentation->IsLoaderEventId(event.GetId()) ? 2 : 1;
 }
 
 int32_t CPlayer::AddEventListener(const CGUID& target, const CString& name, IEventListener* listener,

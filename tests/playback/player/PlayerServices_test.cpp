@@ -56,6 +56,11 @@ public:
         m_Changed.wait(lock, [this] { return !holdActivation; });
         m_Held = false;
     }
+    void Hold()
+    {
+        std::lock_guard lock(m_Mutex);
+        holdActivation = true;
+    }
     void WaitUntilHeld()
     {
         std::unique_lock lock(m_Mutex);
@@ -77,6 +82,29 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
     bool m_Held = false;
+};
+
+// Notes the ids of the events it hears on the control thread; the test waits for them.
+class CLockedRecorder : public IEventListener {
+public:
+    bool OnEvent(const CEvent& event) override
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Events.push_back(event);
+        m_Changed.notify_all();
+        return false;
+    }
+    std::vector<CEvent> WaitFor(size_t count)
+    {
+        std::unique_lock lock(m_Mutex);
+        m_Changed.wait_for(lock, kGenerousWait, [&] { return m_Events.size() >= count; });
+        return m_Events;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::vector<CEvent> m_Events;
 };
 
 // A created player with a current, ready presentation.
@@ -195,7 +223,7 @@ struct CBusyControlThread {
     CServicesFixture& f;
     explicit CBusyControlThread(CServicesFixture& fixture) : f(fixture)
     {
-        f.host.holdActivation = true;
+        f.host.Hold();
         f.player.SetActivePresentation(0);
         f.host.WaitUntilHeld();
     }
@@ -237,7 +265,7 @@ TEST(PlayerServices, ALoadersOwnReportIsPostedBehindOtherMessages)
 {
     CServicesFixture f;
     const int32_t progress = f.presentation->GetEventRegistry()->GetEventId(CString(u"_onLoaderProgress"));
-    CEventRecorder order;
+    CLockedRecorder order;
     f.presentation->GetEventRegistry()->AddListener(g_GlobalEventTarget, progress, &order);
     f.presentation->GetEventRegistry()->AddListener(g_GlobalEventTarget, kEventOnCommand, &order);
 
@@ -249,13 +277,12 @@ TEST(PlayerServices, ALoadersOwnReportIsPostedBehindOtherMessages)
     EXPECT_TRUE(f.player.PostEvent(named, id));
     EXPECT_TRUE(f.player.PostEvent(CEvent(g_GlobalEventTarget, kEventOnCommand), id));
     busy.Release();
-    EXPECT_TRUE(f.log.WaitForCall("Notify", {IPlayerHost::kNotifyPresentationActivated, 0}));
-    f.player.GetPresentationTime();
-    ASSERT_EQ(order.m_Events.size(), 3u);
-    EXPECT_NE(order.m_Events[0].FindParameter(CString(u"_presentationID")), nullptr);
-    EXPECT_EQ(order.m_Events[1].GetId(), kEventOnCommand);
-    EXPECT_EQ(order.m_Events[2].GetId(), progress);
-    EXPECT_EQ(order.m_Events[2].FindParameter(CString(u"_presentationID")), nullptr);
+    const std::vector<CEvent> heard = order.WaitFor(3);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_NE(heard[0].FindParameter(CString(u"_presentationID")), nullptr);
+    EXPECT_EQ(heard[1].GetId(), kEventOnCommand);
+    EXPECT_EQ(heard[2].GetId(), progress);
+    EXPECT_EQ(heard[2].FindParameter(CString(u"_presentationID")), nullptr);
 }
 
 }  // namespace
