@@ -53,6 +53,10 @@ public:
     void Unlock() { m_Lock.Unlock(); }
     CCriticalSection& GetLock() { return m_Lock; }
 
+    // The player's scene option; the scene only keeps it.
+    void SetSceneOption(bool option) { m_SceneOption = option; }
+    bool GetSceneOption() const { return m_SceneOption; }
+
 protected:
     // Stays attached whatever it is told.
     void ApplyAttached(bool /*attached*/) override {}
@@ -60,5 +64,6 @@ protected:
 private:
     CSceneRenderItem m_RenderItem{*this};
     CCriticalSection m_Lock;
+    bool m_SceneOption = false;
     CInstanceCounter<g_ClassInfo_CScene, CScene> m_Instance;
 };

@@ -1,19 +1,25 @@
 // One loaded presentation: the owner of its event registry, change notifier,
-// host facade, time manager, hover tracker and pending event queues, with a
-// process-wide id. Only the
+// host facade, clock, time manager, hover tracker, script manager, loader,
+// root scene and pending event queues, with a process-wide id. Only the
 // control thread touches it, except the pending notifications, which have a
 // lock of their own.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "components/PixelRect.h"
 #include "foundation/objects/TrackedObject.h"
 #include "foundation/text/CString.h"
 #include "foundation/threads/CriticalSection.h"
+#include "foundation/threads/PausableClock.h"
 #include "foundation/threads/TimeSource.h"
 #include "foundation/values/GUID.h"
+#include "foundation/values/ZVSharedPtr.h"
+#include "playback/PresentationScriptServices.h"
+#include "playback/ScriptManager.h"
 #include "properties/events/Event.h"
 
 class CEventController;
@@ -24,6 +30,12 @@ class CFontCache;
 class CHoverTracker;
 class CLibrary;
 class CPresentationData;
+class CPresentationLoader;
+class CScene;
+class IPlayerCursor;
+class IPlayerServices;
+class IPlayerRequest;
+class IPlayerSize;
 class CTimeManager;
 class CAttribute;
 class CVAsset;
@@ -32,29 +44,149 @@ class IEventPoster;
 class IPlayerScriptHost;
 class IVAssetMediator;
 
-class CPresentation {
+class CPresentation : public IPresentationScriptServices {
 public:
+    static constexpr uint32_t kErrorNoRootScene = 0x800455f0u;
+    static constexpr uint32_t kErrorNoRootAsset = 0x80004005u;
+
+    // Play states.
+    static constexpr int32_t kPlaying = 2;
+    static constexpr int32_t kPaused = 3;
+    static constexpr int32_t kFrozen = 4;
+    static constexpr int32_t kThawed = 5;
+
+    // Cursor kinds: the effective one, the script's, and the override.
+    static constexpr int32_t kCursorEffective = 1;
+    static constexpr int32_t kCursorScript = 2;
+    static constexpr int32_t kCursorOverride = 3;
+
+    // What GetService hands out.
+    static constexpr int32_t kServiceLibrary = 2;
+    static constexpr int32_t kServiceScriptEngine = 3;
+
+    static constexpr int32_t kMaxFixedTimeStep = 1000;
+
     // The owner value is the presentation manager's, handed back unchanged.
-    explicit CPresentation(void* owner = nullptr);
+    // The clock reads the time source (the player's); null: the system's.
+    explicit CPresentation(void* owner = nullptr, ITimeSource* timeSource = nullptr);
     CPresentation(const CPresentation&) = delete;
     CPresentation& operator=(const CPresentation&) = delete;
     virtual ~CPresentation();
 
     // 1 for the first presentation of the process, then counting up.
-    int32_t GetId() const { return m_Id; }
+    int32_t GetId() const override { return m_Id; }
+    // Presentations alive in the process.
+    static int32_t GetLiveCount();
+    // Whether the id is that of "_onLoaderProgress", "_onLoaderError" or
+    // "_onLoaderComplete" here. Fixed at construction, so any thread may ask.
+    bool IsLoaderEventId(int32_t id) const;
+
+    // Called once, right after registration: keeps the player's interfaces,
+    // starts scripting and makes the root scene (none raises 0x800455f0).
+    bool Initialize(int32_t playerId, IPlayerScriptHost* scriptHost, IPlayerCursor* cursor, IPlayerSize* size,
+                    IPlayerRequest* request, IEventPoster* eventPoster);
+    // Stops loads, empties the queues, drops the scene and scripting; never throws.
+    void Shutdown();
+    // The root scene lets go of every child; never throws.
+    void ClearRootScene();
+    // Stops the loads and drops what is queued for this presentation only.
+    void StopLoadsAndClearQueues();
+    // The root scene's component (null before Initialize and after Shutdown).
+    CScene* GetScene() const { return m_RootScene; }
+    IScriptManager& GetDOMManager() const { return *m_DOMManager; }
+    CPresentationLoader& GetLoader() const { return *m_Loader; }
+    // Kind 2: the library, kind 3: the script engine; other kinds leave the output.
+    bool GetService(int32_t kind, void** out);
+    // Hands the scripts each of the player's information objects.
+    void AddInfoObjects(IPlayerServices& player);
+    // Hands a host command to the scripts.
+    void ForwardHostCommand(const CString& command, const CString& parameter);
+    // Hands the flag to the root scene.
+    void SetActive(bool active);
+
+    // Ready once it has a root scene and the load set it initialised.
+    void SetInitialization(bool initialized);
+    bool IsReady() const { return m_RootScene != nullptr && m_Initialized; }
+    void SetTimeSync(bool sync) { m_TimeSync = sync; }
+    bool GetTimeSync() const { return m_TimeSync; }
+    bool IsFirstFrame() const { return m_FirstFrame; }
+    void ApplyFirstFrame() { m_FirstFrame = false; }
+    // The four play states; each acts only when ready and not in it already.
+    void Play();
+    void Pause();
+    // Stops the clock and tells the media ("onGlobalFreeze").
+    void Freeze();
+    // Resumes the clock and tells the media ("onGlobalThaw").
+    void Thaw();
+    bool IsPaused() const { return m_PlayState == kPaused || m_PlayState == kFrozen; }
+    int32_t GetPlayState() const { return m_PlayState; }
+    CPausableClock& GetClock() { return *m_Clock; }
+    void SetClockAndStart(int32_t milliseconds) override;
+    // Scripts' garbage now, the library's at the next frame.
+    void CollectGarbage() override;
+    bool IsLibraryFlushPending() const { return m_LibraryFlushPending; }
+
+    // Kind 2 sets the script cursor, 3 the override; answers the effective one.
+    int32_t SetCursor(int32_t kind, int32_t value);
+    int32_t GetCursor(int32_t kind) const;
+
+    // The file's settings.
+    void SetName(const CString& name) { m_PresentationName = name; }
+    const CString& GetName() const { return m_PresentationName; }
+    void SetFrameRect(const CPixelRect& rect) { m_FrameRect = rect; }
+    const CPixelRect& GetFrameRect() const { return m_FrameRect; }
+    void SetPresentationRect(const CPixelRect& rect) { m_PresentationRect = rect; }
+    const CPixelRect& GetPresentationRect() const { return m_PresentationRect; }
+    void SetViewRect(const CPixelRect& rect) { m_ViewRect = rect; }
+    const CPixelRect& GetViewRect() const { return m_ViewRect; }
+    // Red in bits 0-7, green 8-15, blue 16-23.
+    void SetBorderColor(uint32_t color) { m_BorderColor = color; }
+    uint32_t GetBorderColor() const { return m_BorderColor; }
+    void SetScaleMode(int32_t mode) { m_ScaleMode = mode; }
+    void SetPreferredRenderer(const int32_t* renderer)
+    {
+        if (renderer)
+            m_PreferredRenderer = *renderer;
+    }
+    int32_t GetPreferredRenderer() const { return m_PreferredRenderer; }
+    void SetFSAAMode(int32_t mode) { m_FSAAMode = mode; }
+    int32_t GetFSAAMode() const { return m_FSAAMode; }
+    void SetVersion(int32_t version) { m_Version = version; }
+    int32_t GetVersion() const { return m_Version; }
+    int32_t GetHostId() const { return m_HostId; }
+    void SetSceneOptionByte(uint8_t value) { m_SceneOptionByte = value; }
+    uint8_t GetSceneOptionByte() const { return m_SceneOptionByte; }
+    int32_t GetFixedTimeStep() const { return m_FixedTimeStep; }
+
+    // Enters and leaves the root scene's lock; without a scene 0x800455f0.
+    void LockScene() override;
+    void UnlockScene() override;
+
+    // The script-services interface's remaining operations. Making assets
+    // of the library's sources comes with instantiation: until then none.
+    CVAsset* CreateAssetFromSource(int32_t /*typeCode*/) override { return nullptr; }
+    CVAsset* InstantiateByName(int32_t /*typeCode*/, const CString& /*name*/) override { return nullptr; }
+    void CompleteMediaActivation(const CString& /*name*/) override {}
+    void DumpLibrary() override {}
+    int32_t GetPresentationWidth() const override;
+    int32_t GetPresentationHeight() const override;
+    bool GetLatestEvent(CEvent* event, CString* name) override;
+
+    // Bytes used, by member, into the report (name, bytes).
+    void ReportMemory(const std::function<void(const char* name, int64_t bytes)>& report) const;
     // The target of the presentation's own load events.
     const CGUID& GetGuid() const { return m_Guid; }
     void* GetOwner() const { return m_Owner; }
     CTrackedObject& GetTrackedObject() { return m_Tracked; }
 
-    CEventController* GetEventRegistry() const { return m_EventController.get(); }
-    CEventDispatch* GetEventDispatch() const { return m_EventDispatch.get(); }
+    CEventController* GetEventRegistry() const override { return m_EventController.get(); }
+    CEventDispatch* GetEventDispatch() const override { return m_EventDispatch.get(); }
     // The host object handed to components, assets and loaders.
     CPresentationData* GetActivationHost() const { return m_PresentationData.get(); }
     CTimeManager* GetTimeManager() const { return m_TimeManager.get(); }
     CFontCache* GetFontCache() const { return m_FontCache; }
     // The presentation's own mediator unless another was set.
-    IVAssetMediator* GetMediator() const { return m_Mediator; }
+    IVAssetMediator* GetMediator() const override { return m_Mediator; }
     void SetMediator(IVAssetMediator* mediator) { m_Mediator = mediator; }
     // The registry of the presentation's live virtual assets.
     CVAssetMediator& GetAssetMediator() const { return *m_AssetMediator; }
@@ -62,7 +194,7 @@ public:
     CLibrary* GetLibrary() const { return m_Library.get(); }
     // The base of the presentation's relative sources; the library's too.
     void SetBaseURL(const CString& url);
-    const CString& GetBaseURL() const { return m_BaseURL; }
+    const CString& GetBaseURL() const override { return m_BaseURL; }
     // The record of the component under the pointer.
     CHoverTracker* GetHoverTracker() const { return m_HoverTracker.get(); }
     // Mouse-over again, next frame, for the component under a still pointer.
@@ -73,7 +205,8 @@ public:
     // The player's interfaces a presentation keeps from its registration.
     void SetPlayerServices(IPlayerScriptHost* scriptHost, IEventPoster* loadEventSink);
     IPlayerScriptHost* GetScriptHost() const { return m_ScriptHost; }
-    IEventPoster* GetLoadEventSink() const { return m_LoadEventSink; }
+    IEventPoster* GetLoadEventSink() const override { return m_LoadEventSink; }
+    IPlayerCursor* GetCursorInterface() const { return m_Setup.cursor; }
 
     // Dispatches at once through the registry; true when a listener handled it.
     bool DispatchEvent(const CEvent& event);
@@ -96,8 +229,9 @@ public:
     // sent; true when it did. There are none yet.
     virtual bool HandleCommand(int32_t command, CVAsset* asset, const CAttribute* arguments, int32_t count);
 
-    // Where the presentation's clocks read the time (the player's source).
-    void SetTimeSource(ITimeSource& source) { m_TimeSource = &source; }
+    // Where the presentation's clocks read the time (the player's source);
+    // the clock starts over, paused, on the new source.
+    void SetTimeSource(ITimeSource& source);
     ITimeSource& GetTimeSource() const { return *m_TimeSource; }
     // The player's frame statistics while the presentation is current.
     void SetFrameStatistics(CFrameRecord* record) { m_FrameRecord = record; }
@@ -105,20 +239,63 @@ public:
 
     // What the player asks of its current presentation, on the control
     // thread. Least forms: the clock, the scene and the scripts complete them.
-    virtual int32_t GetScaleMode() { return 0; }
-    virtual void SetSceneOption(bool /*option*/) {}
+    virtual int32_t GetScaleMode() { return m_ScaleMode; }
+    // Stored as the root scene's option when there is one.
+    virtual void SetSceneOption(bool option);
     // Milliseconds per frame, 0..1000 (0: the clock's own time).
-    virtual void SetFixedTimeStep(int32_t /*milliseconds*/) {}
-    virtual int32_t GetCurrentTime() { return 0; }
+    virtual void SetFixedTimeStep(int32_t milliseconds);
+    int32_t GetCurrentTime() override { return m_CurrentTime; }
     // Holds the clock at the time; answers the time before.
-    virtual int32_t SetCurrentTime(int32_t /*milliseconds*/) { return 0; }
-    virtual void Restart() {}
+    virtual int32_t SetCurrentTime(int32_t milliseconds);
+    // Back to the loaded state: clock at zero, fresh scripting, fresh root
+    // scene. Without a root scene 0x800455f0.
+    virtual void Restart();
     // Evaluates a scriptlet; its result text stays until the next evaluation.
-    virtual bool EvaluateScript(const CString& /*text*/, int32_t* /*resultLength*/) { return true; }
-    virtual CString GetScriptResult() { return CString(); }
+    virtual bool EvaluateScript(const CString& text, int32_t* resultLength);
+    virtual CString GetScriptResult();
+
+protected:
+    // Builds the tree of virtual assets again from the instance list, at
+    // the file's version; comes with instantiation.
+    virtual void InstantiateWithVersion(int32_t version);
 
 private:
+    void CreateRootScene();
+    void DetachRootScene();
+    void DispatchGlobal(int32_t eventId);
+
+    CString m_PresentationName{u"[Untitled]"};
+    int32_t m_HostId = 0;
+    int32_t m_Version = 0;
+    bool m_Initialized = false;
+    int32_t m_PlayState = kPaused;
+    bool m_TimeSync = true;
+    // The component; the handle keeps it until the asset tree takes it.
+    CScene* m_RootScene = nullptr;
+    ZVSharedPtr<CAsset> m_RootSceneHandle;
+    std::unique_ptr<IScriptManager> m_DOMManager;
+    CScriptingSetup m_Setup;
+    std::unique_ptr<CPausableClock> m_Clock;
+    int32_t m_CurrentTime = 0;
+    int32_t m_PreviousTime = 0;
+    int32_t m_CursorCurrent = 0;
+    int32_t m_CursorOverride = 0;
+    int32_t m_CursorDefault = 0;
+    CPixelRect m_FrameRect;
+    CPixelRect m_PresentationRect;
+    CPixelRect m_ViewRect;
+    uint32_t m_BorderColor = 0;
+    int32_t m_ScaleMode = 0;
+    uint8_t m_SceneOptionByte = 0;
+    bool m_FirstFrame = true;
+    int32_t m_FixedTimeStep = 0;
+    bool m_LibraryFlushPending = false;
+    int32_t m_PreferredRenderer = 1;
+    int32_t m_FSAAMode = 0;
+    std::unique_ptr<CPresentationLoader> m_Loader;
+
     int32_t m_Id;
+    int32_t m_LoaderEventIds[3] = {};
     CGUID m_Guid;
     void* m_Owner;
     CTrackedObject m_Tracked;

@@ -26,7 +26,7 @@ void CPresentationManager::Shutdown()
 
 int32_t CPresentationManager::CreatePresentation()
 {
-    auto presentation = std::make_unique<CPresentation>(this);
+    auto presentation = std::make_unique<CPresentation>(this, m_Services ? &m_Services->GetTimeSource() : nullptr);
     const int32_t id = presentation->GetId();
     const int32_t result = RegisterPresentation(presentation.get());
     ZV_THROW_IF_FAILED(result, kErrorRegisterFailed, "the new presentation was not registered");
@@ -45,8 +45,19 @@ int32_t CPresentationManager::RegisterPresentation(CPresentation* presentation)
         m_Presentations.emplace(presentation->GetId(), std::unique_ptr<CPresentation>(presentation));
     }
     if (m_Services) {
-        presentation->SetPlayerServices(nullptr, m_Services->GetEventPoster());
         presentation->SetTimeSource(m_Services->GetTimeSource());
+        try {
+            presentation->Initialize(m_PlayerId, m_Services->GetScriptHost(), m_Services->GetCursorInterface(),
+                                     m_Services->GetSizeInterface(), m_Services->GetRequestInterface(),
+                                     m_Services->GetEventPoster());
+            presentation->AddInfoObjects(*m_Services);
+        } catch (...) {
+            // Not kept half made: the caller still owns it.
+            CScopedLock lock(m_Lock);
+            m_Presentations.find(presentation->GetId())->second.release();
+            m_Presentations.erase(presentation->GetId());
+            throw;
+        }
     }
     return 0;
 }
@@ -64,7 +75,8 @@ void CPresentationManager::DestroyPresentation(int32_t id)
         presentation = std::move(found->second);
         m_Presentations.erase(found);
     }
-    // Destroyed outside the lock: its teardown may look others up.
+    // Shut down and destroyed outside the lock: its teardown may look others up.
+    presentation->Shutdown();
 }
 
 int32_t CPresentationManager::GetPresentationCount() const

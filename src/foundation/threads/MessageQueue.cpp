@@ -102,6 +102,21 @@ void CMessageQueue::RemoveMessages(int32_t messageId, intptr_t parameter)
     RemoveIf([messageId, parameter](const Entry& e) { return e.messageId == messageId && e.parameter == parameter; });
 }
 
+void CMessageQueue::RemoveMatching(const std::function<bool(int32_t, intptr_t)>& matches,
+                                   const std::function<void(int32_t, intptr_t)>& removed)
+{
+    std::vector<Entry> taken;
+    RemoveIf([&](const Entry& e) {
+        if (!matches(e.messageId, e.parameter))
+            return false;
+        taken.push_back(e);
+        return true;
+    });
+    // Outside the lock: the callback may post again.
+    for (const Entry& e : taken)
+        removed(e.messageId, e.parameter);
+}
+
 void CMessageQueue::Close()
 {
     {

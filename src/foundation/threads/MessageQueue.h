@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -34,6 +35,10 @@ public:
     void RemoveByParameter(intptr_t parameter);
     // Drops every entry with this id and this parameter; the others keep their order.
     void RemoveMessages(int32_t messageId, intptr_t parameter);
+    // Takes out every entry the predicate picks and hands each, in queue
+    // order and outside the lock, to removed (which owns its parameter then).
+    void RemoveMatching(const std::function<bool(int32_t messageId, intptr_t parameter)>& matches,
+                        const std::function<void(int32_t messageId, intptr_t parameter)>& removed);
     // Stops accepting posts and releases the posters that wait for room.
     void Close();
 

@@ -308,6 +308,20 @@ void CController::DiscardQueuedMessages()
     }
 }
 
+void CController::DiscardQueuedMessages(const std::function<bool(int32_t, intptr_t)>& matches)
+{
+    m_Queue.RemoveMatching(matches, [this](int32_t messageId, intptr_t parameter) {
+        IControllerClient* client = m_Client.load(std::memory_order_acquire);
+        if (!client)
+            return;
+        try {
+            client->OnControllerDiscard(messageId, parameter);
+        } catch (...) {
+            // One failing discard must not leave the rest unreleased.
+        }
+    });
+}
+
 void CController::TerminateControlThread()
 {
     // Closed first: a post from now on fails and its caller keeps the parameter.

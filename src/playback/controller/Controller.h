@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -108,6 +109,9 @@ public:
     bool IsControlThread() const;
     // Hands every queued message to the client's discard. Control thread only.
     void DiscardQueuedMessages();
+    // Hands only the queued messages the predicate picks to the client's
+    // discard; the others stay queued in their order. Any thread.
+    void DiscardQueuedMessages(const std::function<bool(int32_t messageId, intptr_t parameter)>& matches);
 
     int32_t Run(intptr_t argument) override;
 

@@ -252,8 +252,10 @@ bool CPlayer::PostEvent(const CEvent& event, int32_t presentationId)
     }
     if (presentationId == 0)
         presentationId = m_PresentationManager.GetActivePresentationId();
+    const int32_t priority = EventPriority(event, presentationId);
     auto record = std::make_unique<CPlayerEventRecord>(CPlayerEventRecord{event, presentationId});
-    if (!PostCommand(kCommandEvent, reinterpret_cast<intptr_t>(record.get())))
+    CController* controller = GetController();
+    if (!controller || !controller->PostMessage(kCommandEvent, reinterpret_cast<intptr_t>(record.get()), priority))
         return false;
     record.release();  // the control thread frees it
     return true;

@@ -23,6 +23,7 @@
 #include "foundation/errors/ClassInfo.h"
 #include "foundation/text/CString.h"
 #include "playback/EventPoster.h"
+#include "playback/PlayerScriptInterfaces.h"
 #include "playback/PresentationManager.h"
 #include "playback/controller/Controller.h"
 #include "playback/controller/ControllerClient.h"
@@ -45,7 +46,13 @@ class CZVExceptionClass;
 class IInterpreterRegistry;
 class ITypesFactory;
 
-class CPlayer : public IControllerClient, public IPlayerServices, public IEventPoster {
+class CPlayer : public IControllerClient,
+                public IPlayerServices,
+                public IEventPoster,
+                public IPlayerScriptHost,
+                public IPlayerCursor,
+                public IPlayerSize,
+                public IPlayerRequest {
 public:
     // Failure codes.
     static constexpr uint32_t kErrorPlayer = 0x800438a4u;  // start failed, no render context, no rectangle
@@ -192,11 +199,47 @@ public:
     CICECoordinator* GetInterpreterCoordinator() override { return m_Coordinator.get(); }
     ITimeSource& GetTimeSource() override { return *m_TimeSource; }
     // Yields the information object once (index 0, then 1).
-    bool EnumerateInfoObjects(int32_t& index, CPlayerInfo** info);
+    bool EnumerateInfoObjects(int32_t& index, CPlayerInfo** info) override;
+    IPlayerScriptHost* GetScriptHost() override { return this; }
+    IPlayerCursor* GetCursorInterface() override { return this; }
+    IPlayerSize* GetSizeInterface() override { return this; }
+    IPlayerRequest* GetRequestInterface() override { return this; }
 
     // IEventPoster: any thread; the event is copied for the control thread.
     void PostLoadEvent(const CEvent& event, int32_t presentationId) override;
+    // Priority 2 for a loader's own reports, 1 otherwise; false when not posted.
     bool PostEvent(const CEvent& event, int32_t presentationId);
+    int32_t AddEventListener(const CGUID& target, const CString& name, IEventListener* listener,
+                             int32_t presentationId) override;
+    int32_t RemoveEventListener(const CGUID& target, const CString& name, IEventListener* listener,
+                                int32_t presentationId) override;
+    void RemoveEventTarget(const CGUID& target, int32_t presentationId) override;
+    void DiscardQueuedMessages(int32_t presentationId) override;
+
+    // IPlayerScriptHost (the thread that runs scripts). The dialogs run
+    // under the modal guard.
+    void Alert(const CString& text) override;
+    void Output(const CString& text) override;
+    void Beep() override;
+    uint8_t Navigate(const CNavigateRequest& request) override;
+    void ExternalCommand(const CString& command, const CString& parameter) override;
+    uint8_t Confirm(const CString& text) override;
+    void Prompt(const CString& text, const CString& defaultText, int32_t capacity, char16_t* buffer) override;
+    void ReportScriptError(const CScriptErrorReport& report) override;
+
+    // IPlayerCursor and IPlayerSize (the thread that runs scripts).
+    void GetPresentationMousePosition(int32_t* x, int32_t* y) override;
+    int32_t GetCursor() override;
+    int32_t SetCursor(int32_t cursor) override;
+    int32_t GetCursorOverride() override;
+    int32_t SetCursorOverride(int32_t cursor) override;
+    int32_t GetPresentationWidth() override;
+    int32_t GetPresentationHeight() override;
+    // The host's mouse position in window pixels.
+    void GetMousePosition(int32_t& x, int32_t& y);
+
+    // IPlayerRequest.
+    uint8_t Request(int32_t value) override;
 
     // The control thread's own view of its state, for tests reading on that
     // thread or after it stopped.
@@ -246,6 +289,10 @@ private:
     bool FallBackToSoftware();
 
     bool IsPlaying() const;
+
+    // 2 for a loader's own report (a loader event name without
+    // "_presentationID"), 1 for every other event.
+    int32_t EventPriority(const CEvent& event, int32_t presentationId) const;
 
     void CreatePresentationManager();
     void CreateSoundSystem();

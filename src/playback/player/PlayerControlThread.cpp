@@ -172,8 +172,10 @@ void CPlayer::HandleRestart()
 {
     m_MessageFilter.Reset();
     m_CurrentCursor = 0;
-    if (m_CurrentPresentation)
+    if (m_CurrentPresentation) {
         m_CurrentPresentation->Restart();
+        m_CurrentPresentation->AddInfoObjects(*this);
+    }
     if (!IsPlaying()) {
         RenderOneFrame();
         DoPause();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/text/CString.h"
+#include "playback/PlayerScriptInterfaces.h"
 #include "playback/player/RenderContext.h"
 
 // Names the container and its version, for scripts.
@@ -40,7 +41,9 @@ public:
     }
     virtual uint8_t Request(int32_t /*value*/) { return 0; }
     virtual void ExternalCommand(const CString& /*command*/, const CString& /*parameter*/) {}
-    // Navigation requests and script-error reports join with the script host.
+    // A byte answer: whether the host took the request.
+    virtual uint8_t Navigate(const CNavigateRequest& /*request*/) { return 0; }
+    virtual void ReportScriptError(const CScriptErrorReport& /*report*/) {}
     virtual void Notify(int32_t /*code*/, int32_t /*value*/) {}
     // True with an object that names the container.
     virtual bool GetContainerInfo(IPlayerContainerInfo** /*info*/) { return false; }

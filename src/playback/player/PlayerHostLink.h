@@ -47,6 +47,16 @@ public:
         if (IPlayerHost* host = Get())
             host->ExternalCommand(command, parameter);
     }
+    uint8_t Navigate(const CNavigateRequest& request)
+    {
+        IPlayerHost* host = Get();
+        return host ? host->Navigate(request) : 0;
+    }
+    void ReportScriptError(const CScriptErrorReport& report)
+    {
+        if (IPlayerHost* host = Get())
+            host->ReportScriptError(report);
+    }
     void Notify(int32_t code, int32_t value)
     {
         if (IPlayerHost* host = Get())

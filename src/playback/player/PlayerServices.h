@@ -4,7 +4,12 @@
 #include <cstdint>
 
 class CICECoordinator;
+class CPlayerInfo;
 class IEventPoster;
+class IPlayerCursor;
+class IPlayerRequest;
+class IPlayerScriptHost;
+class IPlayerSize;
 class IPlayerHost;
 class ITimeSource;
 
@@ -21,4 +26,11 @@ public:
     virtual CICECoordinator* GetInterpreterCoordinator() = 0;
     // Where the presentations' clocks read the time.
     virtual ITimeSource& GetTimeSource() = 0;
+    // What every presentation hands its scripts; null where not offered.
+    virtual IPlayerScriptHost* GetScriptHost() { return nullptr; }
+    virtual IPlayerCursor* GetCursorInterface() { return nullptr; }
+    virtual IPlayerSize* GetSizeInterface() { return nullptr; }
+    virtual IPlayerRequest* GetRequestInterface() { return nullptr; }
+    // Yields the information objects one by one from index 0; false after the last.
+    virtual bool EnumerateInfoObjects(int32_t& /*index*/, CPlayerInfo** /*info*/) { return false; }
 };

@@ -110,6 +110,23 @@ TEST(MessageQueue, RemoveMessagesNeedsIdAndParameterToMatch)
     EXPECT_EQ(Drain(queue), (std::vector<Message>{{17, 1, 1}, {-1, 2, 1}}));
 }
 
+TEST(MessageQueue, RemoveMatchingHandsOverWhatItTakesInQueueOrderAndKeepsTheRest)
+{
+    CMessageQueue queue;
+    queue.Post(16, 1, 2);
+    queue.Post(16, 2, 1);
+    queue.Post(-1, 1, 1);
+    queue.Post(16, 3, 1);
+    std::vector<Message> removed;
+    queue.RemoveMatching([](int32_t id, intptr_t parameter) { return id == 16 && parameter != 2; },
+                         [&](int32_t id, intptr_t parameter) {
+                             removed.push_back({id, parameter, 0});
+                             queue.Post(5, parameter, 1);  // the lock is free again
+                         });
+    EXPECT_EQ(removed, (std::vector<Message>{{16, 3, 0}, {16, 1, 0}}));
+    EXPECT_EQ(Drain(queue), (std::vector<Message>{{16, 2, 1}, {-1, 1, 1}, {5, 3, 1}, {5, 1, 1}}));
+}
+
 TEST(MessageQueue, FullQueueBlocksAPosterUntilOnePop)
 {
     CMessageQueue queue;
