@@ -5,12 +5,10 @@
 
 #include "components/ComponentPropertyAccessor.h"
 #include "components/PropertyAccessorBase.h"
+#include "components/wrappers/BehaviorInterface.h"
+#include "components/wrappers/ModelInterface.h"
 
 class IScene : public CPropertyAccessorBase {
-public:
-    using CPropertyAccessorBase::CPropertyAccessorBase;
-};
-class IMaterial : public CPropertyAccessorBase {
 public:
     using CPropertyAccessorBase::CPropertyAccessorBase;
 };
@@ -30,20 +28,12 @@ class IAnimationTrack : public CPropertyAccessorBase {
 public:
     using CPropertyAccessorBase::CPropertyAccessorBase;
 };
-class IBehavior : public CPropertyAccessorBase {
-public:
-    using CPropertyAccessorBase::CPropertyAccessorBase;
-};
 
 class ILayer : public CComponentPropertyAccessor {
 public:
     using CComponentPropertyAccessor::CComponentPropertyAccessor;
 };
 class IGroup : public CComponentPropertyAccessor {
-public:
-    using CComponentPropertyAccessor::CComponentPropertyAccessor;
-};
-class IModel : public CComponentPropertyAccessor {
 public:
     using CComponentPropertyAccessor::CComponentPropertyAccessor;
 };
