@@ -7,11 +7,8 @@
 #include "components/PropertyAccessorBase.h"
 #include "components/wrappers/BehaviorInterface.h"
 #include "components/wrappers/ModelInterface.h"
+#include "components/wrappers/SceneTrackInterfaces.h"
 
-class IScene : public CPropertyAccessorBase {
-public:
-    using CPropertyAccessorBase::CPropertyAccessorBase;
-};
 class IImage : public CPropertyAccessorBase {
 public:
     using CPropertyAccessorBase::CPropertyAccessorBase;
@@ -21,10 +18,6 @@ public:
     using IImage::IImage;
 };
 class IMusic : public CPropertyAccessorBase {
-public:
-    using CPropertyAccessorBase::CPropertyAccessorBase;
-};
-class IAnimationTrack : public CPropertyAccessorBase {
 public:
     using CPropertyAccessorBase::CPropertyAccessorBase;
 };
