@@ -6,6 +6,7 @@
 #include "components/ComponentPropertyAccessor.h"
 #include "components/PropertyAccessorBase.h"
 #include "components/wrappers/BehaviorInterface.h"
+#include "components/wrappers/CameraInterface.h"
 #include "components/wrappers/LightInterface.h"
 #include "components/wrappers/ModelInterface.h"
 #include "components/wrappers/SceneTrackInterfaces.h"
@@ -28,10 +29,6 @@ public:
     using CComponentPropertyAccessor::CComponentPropertyAccessor;
 };
 class IGroup : public CComponentPropertyAccessor {
-public:
-    using CComponentPropertyAccessor::CComponentPropertyAccessor;
-};
-class ICamera : public CComponentPropertyAccessor {
 public:
     using CComponentPropertyAccessor::CComponentPropertyAccessor;
 };

@@ -4,12 +4,34 @@
 #include "components/Node.h"
 #include "components/model/Model.h"
 #include "components/model/ModelBuffer.h"
+#include "components/wrappers/WrapperForwards.h"
 #include "foundation/errors/ZVException.h"
 
 IMaterial::IMaterial(CAsset* component)
     : CPropertyAccessorBase(component), m_Material(dynamic_cast<CMaterial*>(component))
 {
 }
+
+CMaterial& IMaterial::Material() const
+{
+    return RequireWrapped(m_Material);
+}
+
+// clang-format off
+ZM_WRAP_COLOR(IMaterial, Diffuse, Material)
+ZM_WRAP_COLOR(IMaterial, Specular, Material)
+ZM_WRAP_COLOR(IMaterial, Ambient, Material)
+ZM_WRAP_SCALAR(IMaterial, float, EmissivePower, Material)
+ZM_WRAP_SCALAR(IMaterial, bool, SpecularEnable, Material)
+ZM_WRAP_SCALAR(IMaterial, float, SpecularPower, Material)
+ZM_WRAP_SCALAR(IMaterial, float, Opacity, Material)
+ZM_WRAP_SCALAR(IMaterial, int32_t, BlendMode, Material)
+ZM_WRAP_SCALAR(IMaterial, int32_t, Culling, Material)
+ZM_WRAP_SCALAR(IMaterial, int32_t, FillMode, Material)
+ZM_WRAP_SCALAR(IMaterial, int32_t, SubsetIndex, Material)
+ZM_WRAP_SCALAR(IMaterial, int32_t, ZBufferWrite, Material)
+ZM_WRAP_SCALAR(IMaterial, int32_t, ShadeType, Material)
+// clang-format on
 
 CMaterial* IMaterial::TakeMaterial()
 {

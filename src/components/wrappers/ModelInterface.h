@@ -7,6 +7,7 @@
 
 #include "components/ComponentPropertyAccessor.h"
 #include "components/PropertyAccessorBase.h"
+#include "foundation/math/Color.h"
 
 class CMaterial;
 class CModel;
@@ -17,11 +18,40 @@ public:
     explicit IMaterial(CAsset* component);
     ~IMaterial() override { m_Material = nullptr; }
 
+    virtual void GetDiffuse(CColor& color);
+    virtual void SetDiffuse(const CColor& color);
+    virtual void GetSpecular(CColor& color);
+    virtual void SetSpecular(const CColor& color);
+    virtual void GetAmbient(CColor& color);
+    virtual void SetAmbient(const CColor& color);
+    virtual float GetEmissivePower();
+    virtual void SetEmissivePower(float power);
+    virtual bool GetSpecularEnable();
+    virtual void SetSpecularEnable(bool enabled);
+    virtual float GetSpecularPower();
+    virtual void SetSpecularPower(float power);
+    virtual float GetOpacity();
+    virtual void SetOpacity(float opacity);
+    virtual int32_t GetBlendMode();
+    virtual void SetBlendMode(int32_t mode);
+    virtual int32_t GetCulling();
+    virtual void SetCulling(int32_t culling);
+    virtual int32_t GetFillMode();
+    virtual void SetFillMode(int32_t mode);
+    virtual int32_t GetSubsetIndex();
+    virtual void SetSubsetIndex(int32_t index);
+    virtual int32_t GetZBufferWrite();
+    virtual void SetZBufferWrite(int32_t mode);
+    virtual int32_t GetShadeType();
+    virtual void SetShadeType(int32_t type);
+
     CMaterial* GetMaterial() const { return m_Material; }
     // The material, which the wrapper no longer holds (null when it held none).
     CMaterial* TakeMaterial();
 
 private:
+    CMaterial& Material() const;
+
     CMaterial* m_Material;
 };
 

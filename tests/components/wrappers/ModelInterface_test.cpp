@@ -53,4 +53,17 @@ TEST_F(ModelInterfaceTest, SubsetReadsOutsideTheSubsetsRaise)
     EXPECT_EQ(m_Wrapper.GetModelData(), &m_Model.GetBuffer()->GetModelData());
 }
 
+TEST_F(ModelInterfaceTest, MaterialPropertiesForward)
+{
+    IMaterial material(m_Material.get());
+    material.SetOpacity(40.0f);
+    material.SetBlendMode(2);
+    material.SetSpecular(CColor(0.5f, 0.5f, 0.5f, 1.0f));
+    EXPECT_EQ(m_Material->GetOpacity(), 40.0f);
+    EXPECT_EQ(material.GetBlendMode(), m_Material->GetBlendMode());
+    CColor specular;
+    material.GetSpecular(specular);
+    EXPECT_EQ(specular, CColor(0.5f, 0.5f, 0.5f, 1.0f));
+}
+
 }  // namespace
