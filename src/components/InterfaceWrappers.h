@@ -7,6 +7,7 @@
 #include "components/PropertyAccessorBase.h"
 #include "components/wrappers/BehaviorInterface.h"
 #include "components/wrappers/CameraInterface.h"
+#include "components/wrappers/LayerInterface.h"
 #include "components/wrappers/LightInterface.h"
 #include "components/wrappers/ModelInterface.h"
 #include "components/wrappers/SceneTrackInterfaces.h"
@@ -24,10 +25,6 @@ public:
     using CPropertyAccessorBase::CPropertyAccessorBase;
 };
 
-class ILayer : public CComponentPropertyAccessor {
-public:
-    using CComponentPropertyAccessor::CComponentPropertyAccessor;
-};
 class IGroup : public CComponentPropertyAccessor {
 public:
     using CComponentPropertyAccessor::CComponentPropertyAccessor;
