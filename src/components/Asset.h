@@ -342,6 +342,8 @@ protected:
     void SetPickExempt(bool exempt) { m_PickExempt = exempt; }
     void SetPointerOver(bool over) { m_PointerOver = over; }
     bool* GetMouseListenerFlags() { return m_MouseListenerFlags; }
+    // A behaviour copies the flag along with its state.
+    void SetHasMouseListeners(bool has) { m_HasMouseListeners = has; }
     // Sets this component's flag (and tells its hook of a change) without
     // passing it on; a scene replaces it to stay attached.
     virtual void ApplyAttached(bool attached);

@@ -14,3 +14,5 @@ constexpr uint32_t kErrorAttachToItself = ModuleErrorCode(22350);  // 0x8004574E
 constexpr uint32_t kErrorNotAttachable = ModuleErrorCode(22351);  // 0x8004574F
 // A scene walk that left its stacks unbalanced.
 constexpr uint32_t kErrorUnbalancedTraversal = ModuleErrorCode(17509);  // 0x80044465
+// A behaviour buffer asked for its version without a place to put it.
+constexpr uint32_t kErrorBehaviorBuffer = ModuleErrorCode(22601);  // 0x80045849

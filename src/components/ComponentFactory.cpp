@@ -6,14 +6,24 @@
 #include "components/BezierAnimator.h"
 #include "components/Camera.h"
 #include "components/Group.h"
+#include "components/Image.h"
 #include "components/Layer.h"
 #include "components/Light.h"
 #include "components/Material.h"
+#include "components/Music.h"
+#include "components/PropertyAccessorBase.h"
 #include "components/Scene.h"
+#include "components/Sound.h"
+#include "components/Video.h"
+#include "components/behavior/Behavior.h"
 #include "components/model/Model.h"
 #include "components/model/PrimitiveModels.h"
 #include "components/text/Text.h"
+#include "foundation/net/URL.h"
 #include "foundation/values/ComponentTypes.h"
+#include "properties/commands/ActivationHost.h"
+#include "properties/commands/InterpreterCoordinator.h"
+#include "zmfile/behavior/XmlException.h"
 
 namespace {
 
@@ -39,37 +49,98 @@ int32_t CComponentFactory::CreateComponent(IActivationHost* host, int32_t typeCo
     ZV_CHECK(out, kErrorComponent, "component made without a place to put it");
     *out = nullptr;
     switch (typeCode) {
-        // One row per kind: case kTypeGroup: return CreateInitialized<CGroup>(host, out);
         case kTypeScene:
-            return CreateInitialized<CScene>(host, out);
+            return CreateScene(host, out);
         case kTypeMaterial:
-            return CreateInitialized<CMaterial>(host, out);
-        case kTypeLayer:
-            return CreateInitialized<CLayer>(host, out);
-        case kTypeGroup:
-            return CreateInitialized<CGroup>(host, out);
-        case kTypeLight:
-            return CreateInitialized<CLight>(host, out);
-        case kTypeCamera:
-            return CreateInitialized<CCamera>(host, out);
+            return CreateMaterial(host, out);
+        case kTypeImage:
+            return CreateImage(host, out);
+        case kTypeMusic:
+            return CreateMusic(host, out);
         case kTypeAnimationTrack:
-            return CreateInitialized<CAnimationTrack>(host, out);
+            return CreateAnimationTrack(host, out);
+        case kTypeBehavior:
+            return CreateBehavior(host, out);
+        case kTypeVideo:
+            return CreateVideo(host, out);
+        case kTypeLayer:
+            return CreateLayer(host, out);
+        case kTypeGroup:
+            return CreateGroup(host, out);
         case kTypeModel:
-            return CreateInitialized<CModel>(host, out);
+            return CreateModel(host, out);
+        case kTypeLight:
+            return CreateLight(host, out);
+        case kTypeCamera:
+            return CreateCamera(host, out);
+        case kTypeSound:
+            return CreateSound(host, out);
         case kTypeText:
-            return CreateInitialized<CText>(host, out);
+            return CreateText(host, out);
         default:
             ZV_THROW(kErrorComponent, "no component class for the type code");
     }
+}
+
+// clang-format off
+int32_t CComponentFactory::CreateCamera(IActivationHost* host, CAsset** out) { return CreateInitialized<CCamera>(host, out); }
+int32_t CComponentFactory::CreateGroup(IActivationHost* host, CAsset** out) { return CreateInitialized<CGroup>(host, out); }
+int32_t CComponentFactory::CreateImage(IActivationHost* host, CAsset** out) { return CreateInitialized<CImage>(host, out); }
+int32_t CComponentFactory::CreateLayer(IActivationHost* host, CAsset** out) { return CreateInitialized<CLayer>(host, out); }
+int32_t CComponentFactory::CreateLight(IActivationHost* host, CAsset** out) { return CreateInitialized<CLight>(host, out); }
+int32_t CComponentFactory::CreateMaterial(IActivationHost* host, CAsset** out) { return CreateInitialized<CMaterial>(host, out); }
+int32_t CComponentFactory::CreateModel(IActivationHost* host, CAsset** out) { return CreateInitialized<CModel>(host, out); }
+int32_t CComponentFactory::CreateScene(IActivationHost* host, CAsset** out) { return CreateInitialized<CScene>(host, out); }
+int32_t CComponentFactory::CreateBehavior(IActivationHost* host, CAsset** out) { return CreateInitialized<CBehavior>(host, out); }
+int32_t CComponentFactory::CreateSound(IActivationHost* host, CAsset** out) { return CreateInitialized<CSound>(host, out); }
+int32_t CComponentFactory::CreateMusic(IActivationHost* host, CAsset** out) { return CreateInitialized<CMusic>(host, out); }
+int32_t CComponentFactory::CreateAnimationTrack(IActivationHost* host, CAsset** out) { return CreateInitialized<CAnimationTrack>(host, out); }
+int32_t CComponentFactory::CreateVideo(IActivationHost* host, CAsset** out) { return CreateInitialized<CVideo>(host, out); }
+int32_t CComponentFactory::CreateText(IActivationHost* host, CAsset** out) { return CreateInitialized<CText>(host, out); }
+// clang-format on
+
+int32_t CComponentFactory::CreateViaInterpreter(IActivationHost* host, int32_t typeCode, const char16_t* source,
+                                                CAsset** out)
+{
+    ZV_CHECK(out, kErrorComponent, "component read without a place to put it");
+    *out = nullptr;
+    CAsset* component = nullptr;
+    try {
+        int32_t result = CreateComponent(host, typeCode, &component);
+        ZV_CHECK(result >= 0 && component, kErrorComponent, "component for the source not made");
+        if (source && *source) {
+            IInterpreterCoordinator* coordinator = host ? host->GetInterpreterCoordinator() : nullptr;
+            ZV_CHECK(coordinator, kErrorComponent, "no interpreter to read the source");
+            result = coordinator->CreateComponentFromURL(CURL(CString(source)), component, 0);
+            ZV_CHECK(result >= 0, kErrorComponent, "source not read into the component");
+        }
+        *out = component;
+        return result;
+    } catch (const CXMLException&) {
+        delete component;
+        throw;
+    } catch (...) {
+        delete component;
+        return kErrorComponentInt;
+    }
+}
+
+int32_t CComponentFactory::CreateInterface(CAsset* component, CPropertyAccessorBase** out)
+{
+    ZV_CHECK(component, kErrorComponent, "wrapper asked for no component");
+    ZV_CHECK(out, kErrorComponent, "wrapper made without a place to put it");
+    if (CPropertyAccessorBase* wrapper = CreateInterfaceForComponent(component))
+        *out = wrapper;
+    return 0;
 }
 
 template <class Primitive>
 int32_t CComponentFactory::CreateGenerated(IActivationHost* host, CAsset** out, int32_t a, int32_t b, int32_t c)
 {
     CAsset* made = nullptr;
-    CreateInitialized<Primitive>(host, &made);
+    const int32_t madeResult = CreateInitialized<Primitive>(host, &made);
     if (!made)
-        return 0;
+        return madeResult;
     auto* model = static_cast<CModel*>(made);
     int32_t result = 0;
     try {
@@ -111,12 +182,12 @@ int32_t CComponentFactory::CreateBezierAnimator(IActivationHost* /*host*/, CBezi
 {
     ZV_CHECK(out, kErrorComponent, "animator made without a place to put it");
     *out = new (std::nothrow) CBezierAnimator();
-    return 0;
+    return *out ? 0 : kErrorComponentInt;
 }
 
 int32_t CComponentFactory::CreateBezierKey(IActivationHost* /*host*/, CBezierKey** out)
 {
     ZV_CHECK(out, kErrorComponent, "key made without a place to put it");
     *out = new (std::nothrow) CBezierKey();
-    return 0;
+    return *out ? 0 : kErrorComponentInt;
 }

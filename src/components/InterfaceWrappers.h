@@ -5,15 +5,13 @@
 
 #include "components/ComponentPropertyAccessor.h"
 #include "components/PropertyAccessorBase.h"
+#include "components/wrappers/BehaviorInterface.h"
+#include "components/wrappers/CameraInterface.h"
+#include "components/wrappers/LayerInterface.h"
+#include "components/wrappers/LightInterface.h"
+#include "components/wrappers/ModelInterface.h"
+#include "components/wrappers/SceneTrackInterfaces.h"
 
-class IScene : public CPropertyAccessorBase {
-public:
-    using CPropertyAccessorBase::CPropertyAccessorBase;
-};
-class IMaterial : public CPropertyAccessorBase {
-public:
-    using CPropertyAccessorBase::CPropertyAccessorBase;
-};
 class IImage : public CPropertyAccessorBase {
 public:
     using CPropertyAccessorBase::CPropertyAccessorBase;
@@ -26,32 +24,8 @@ class IMusic : public CPropertyAccessorBase {
 public:
     using CPropertyAccessorBase::CPropertyAccessorBase;
 };
-class IAnimationTrack : public CPropertyAccessorBase {
-public:
-    using CPropertyAccessorBase::CPropertyAccessorBase;
-};
-class IBehavior : public CPropertyAccessorBase {
-public:
-    using CPropertyAccessorBase::CPropertyAccessorBase;
-};
 
-class ILayer : public CComponentPropertyAccessor {
-public:
-    using CComponentPropertyAccessor::CComponentPropertyAccessor;
-};
 class IGroup : public CComponentPropertyAccessor {
-public:
-    using CComponentPropertyAccessor::CComponentPropertyAccessor;
-};
-class IModel : public CComponentPropertyAccessor {
-public:
-    using CComponentPropertyAccessor::CComponentPropertyAccessor;
-};
-class ILight : public CComponentPropertyAccessor {
-public:
-    using CComponentPropertyAccessor::CComponentPropertyAccessor;
-};
-class ICamera : public CComponentPropertyAccessor {
 public:
     using CComponentPropertyAccessor::CComponentPropertyAccessor;
 };

@@ -8,9 +8,10 @@ class CMusic : public CAsset {
 public:
     CMusic();
 
-    virtual void Play() = 0;
-    virtual void Pause() = 0;
-    virtual void Stop() = 0;
+    // Least form: nothing plays until the media backend takes these over.
+    virtual void Play() {}
+    virtual void Pause() {}
+    virtual void Stop() {}
     // Moves the playing channel.
-    virtual void Seek(float seconds) = 0;
+    virtual void Seek(float /*seconds*/) {}
 };

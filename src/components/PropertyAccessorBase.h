@@ -38,6 +38,11 @@ public:
 
     CAsset* GetComponent() const { return m_Component; }
 
+protected:
+    // The wrapper lets go of its component (a wrapper whose component was
+    // handed over holds none).
+    void DropComponent() { m_Component = nullptr; }
+
 private:
     CAsset* m_Component;
 };

@@ -8,8 +8,9 @@ class CSound : public CNode {
 public:
     CSound();
 
-    virtual void Play() = 0;
-    virtual void Pause() = 0;
-    virtual void Stop() = 0;
-    virtual void Seek(float seconds) = 0;
+    // Least form: nothing plays until the media backend takes these over.
+    virtual void Play() {}
+    virtual void Pause() {}
+    virtual void Stop() {}
+    virtual void Seek(float /*seconds*/) {}
 };

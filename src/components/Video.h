@@ -7,10 +7,11 @@ class CVideo : public CImageBase {
 public:
     CVideo();
 
-    virtual void Play() = 0;
-    virtual void Pause() = 0;
-    virtual void Stop() = 0;
-    virtual void Seek(float seconds) = 0;
+    // Least form: nothing plays until the media backend takes these over.
+    virtual void Play() {}
+    virtual void Pause() {}
+    virtual void Stop() {}
+    virtual void Seek(float /*seconds*/) {}
     // An unclocked video follows the time line instead of its own clock.
-    virtual void SetUnclocked(bool unclocked) = 0;
+    virtual void SetUnclocked(bool /*unclocked*/) {}
 };

@@ -1,9 +1,10 @@
 // The virtual assets of the kinds that are not positioned and play nothing:
-// scene, material, behaviour and animation track (the scene and the track in
-// headers of their own).
+// scene, material, behaviour and animation track (the scene, the behaviour
+// and the track in headers of their own).
 #pragma once
 
 #include "playback/AnimationTrackAction.h"
+#include "playback/BehaviorVAsset.h"
 #include "playback/SceneAction.h"
 #include "playback/VAsset.h"
 
@@ -20,6 +21,5 @@
     };
 
 ZM_ASSET_KIND_ACTION(CMaterialAction, false)
-ZM_ASSET_KIND_ACTION(CBehaviorVAsset, false)
 
 #undef ZM_ASSET_KIND_ACTION

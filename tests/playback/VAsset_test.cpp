@@ -50,6 +50,7 @@ TEST(AssetActionFactory, MakesOneKindPerComponentTypeAndCopiesKeepTheKind)
         const std::type_info& kind;
         bool followsSlide;
         bool media;
+        bool ownAction = media;
     };
     const Row rows[] = {
         {kTypeScene, typeid(CSceneAction), false, false},
@@ -57,7 +58,7 @@ TEST(AssetActionFactory, MakesOneKindPerComponentTypeAndCopiesKeepTheKind)
         {kTypeImage, typeid(CImageAction), false, false},
         {kTypeMusic, typeid(CMusicAction), false, true},
         {kTypeAnimationTrack, typeid(CAnimationTrackAction), true, false},
-        {kTypeBehavior, typeid(CBehaviorVAsset), false, false},
+        {kTypeBehavior, typeid(CBehaviorVAsset), false, false, true},
         {kTypeVideo, typeid(CVideoAction), true, true},
         {kTypeLayer, typeid(CLayerAction), false, false},
         {kTypeGroup, typeid(CGroupAction), false, false},
@@ -75,7 +76,8 @@ TEST(AssetActionFactory, MakesOneKindPerComponentTypeAndCopiesKeepTheKind)
         EXPECT_EQ(asset->GetTypeCode(), row.typeCode);
         EXPECT_EQ(asset->FollowsSlideClock(), row.followsSlide) << std::hex << row.typeCode;
         ASSERT_TRUE(asset->GetActionHandler());
-        EXPECT_EQ(typeid(*asset->GetActionHandler()) != typeid(CAssetAction), row.media) << std::hex << row.typeCode;
+        EXPECT_EQ(typeid(*asset->GetActionHandler()) != typeid(CAssetAction), row.ownAction)
+            << std::hex << row.typeCode;
         // Media kinds listen for the presentation-wide freeze and thaw, others for nothing.
         const auto& registrations = asset->GetEventSources()->GetRegistrations();
         ASSERT_EQ(registrations.size(), row.media ? 2u : 0u) << std::hex << row.typeCode;

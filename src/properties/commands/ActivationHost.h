@@ -18,6 +18,7 @@ class CTimeManager;
 class CVAsset;
 class IPlayerScriptHost;
 class ITrackedObjectListener;
+class IInterpreterCoordinator;
 class IVAssetMediator;
 
 class IActivationHost {
@@ -38,6 +39,8 @@ public:
     // The process-wide client-mode flag.
     virtual bool IsClientModeSet() = 0;
 
+    // The presentation's reader of sources into components; none by default.
+    virtual IInterpreterCoordinator* GetInterpreterCoordinator() { return nullptr; }
     // The presentation's mediator of its virtual assets; none by default.
     virtual IVAssetMediator* GetMediator() { return nullptr; }
     // The scene changed under a still pointer: the next frame hit-tests again

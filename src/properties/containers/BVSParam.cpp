@@ -19,6 +19,18 @@ void CBVSParam::Assign(const CBVSParam& other)
     m_ReadOnly = other.m_ReadOnly;
 }
 
+void CBVSParam::CopyDescriptorFrom(const CBVSParam& other)
+{
+    m_FormalName = other.m_FormalName;
+    m_Help = other.m_Help;
+    m_Animatable = other.m_Animatable;
+    m_Min = other.m_Min;
+    m_Max = other.m_Max;
+    m_Subtype = other.m_Subtype;
+    m_PublishLevel = other.m_PublishLevel;
+    m_ReadOnly = other.m_ReadOnly;
+}
+
 bool CBVSParam::operator==(const CBVSParam& other) const
 {
     return m_Name == other.m_Name && m_FormalName == other.m_FormalName && m_Help == other.m_Help &&

@@ -23,6 +23,9 @@ public:
     // Every field; the copied value is unshared, so the two parameters never
     // see each other's changes. Assigning a parameter to itself does nothing.
     void Assign(const CBVSParam& other);
+    // Formal name, help, animatable flag, range, subtype, publish level and
+    // read-only flag; the name, type and value stay.
+    void CopyDescriptorFrom(const CBVSParam& other);
     // Every field equal (values by their contents).
     bool operator==(const CBVSParam& other) const;
     bool operator!=(const CBVSParam& other) const { return !(*this == other); }

@@ -63,6 +63,29 @@ void CDynamicParamHolder::CopyFrom(const CDynamicParamHolder& other)
     RebuildIndex();
 }
 
+bool CDynamicParamHolder::IsEqual(const CDynamicParamHolder& other) const
+{
+    // Names are unique on each side, so equal counts and every own parameter
+    // matched covers the other side too.
+    if (m_Params.size() != other.m_Params.size())
+        return false;
+    for (const auto& parameter : m_Params) {
+        const CBVSParam* match = other.FindByName(parameter->GetName());
+        if (!match || *match != *parameter)
+            return false;
+    }
+    return true;
+}
+
+void CDynamicParamHolder::MergeDescriptors(const CDynamicParamHolder& other)
+{
+    for (auto& parameter : m_Params) {
+        const CBVSParam* source = other.FindByName(parameter->GetName());
+        if (source && source != parameter.get())
+            parameter->CopyDescriptorFrom(*source);
+    }
+}
+
 int32_t CDynamicParamHolder::GetMemorySize() const
 {
     // A tree node holds its entry and, on this library, three links and a colour word.

@@ -39,6 +39,12 @@ public:
     void Clear();
     // Replaces every parameter by a copy of the other's, in order.
     void CopyFrom(const CDynamicParamHolder& other);
+    // Same names on both sides and equal parameters under each name, in any
+    // order; an empty holder equals only an empty one.
+    bool IsEqual(const CDynamicParamHolder& other) const;
+    // Each own parameter named in the other takes that parameter's descriptor
+    // (everything but name and value); nothing is added or removed.
+    void MergeDescriptors(const CDynamicParamHolder& other);
 
     // Bytes for memory reports: one parameter object per parameter and one
     // index node per name (the texts the parameters hold are not counted).

@@ -65,6 +65,57 @@ TEST(DynamicParamHolder, CopiesShareNoValues)
     EXPECT_EQ(*offset.GetValueConst().RefSharedVector3(), CVector3(1, 2, 3));
 }
 
+TEST(DynamicParamHolder, EqualityIgnoresOrderButNotNamesOrValues)
+{
+    CDynamicParamHolder ab, ba, empty;
+    ab.Add(Param(u"a", 1));
+    ab.Add(Param(u"b", 2));
+    ba.Add(Param(u"b", 2));
+    ba.Add(Param(u"a", 1));
+    EXPECT_TRUE(ab.IsEqual(ba));
+    EXPECT_TRUE(empty.IsEqual(CDynamicParamHolder()));
+    EXPECT_FALSE(empty.IsEqual(ab));
+    EXPECT_FALSE(ab.IsEqual(empty));
+
+    CDynamicParamHolder other = ab;
+    other.GetAt(1).SetValue(CAttribute(5.0f));
+    EXPECT_FALSE(ab.IsEqual(other));
+    CDynamicParamHolder renamed;
+    renamed.Add(Param(u"a", 1));
+    renamed.Add(Param(u"c", 2));
+    EXPECT_FALSE(ab.IsEqual(renamed));
+}
+
+TEST(DynamicParamHolder, MergedDescriptorsLeaveNamesValuesAndEntriesAlone)
+{
+    CDynamicParamHolder own;
+    own.Add(Param(u"speed", 1));
+    own.Add(Param(u"mine", 2));
+    CDynamicParamHolder theirs;
+    CBVSParam described = Param(u"speed", 9);
+    described.SetFormalName(CString(u"Speed"));
+    described.SetHelp(CString(u"how fast"));
+    described.SetRange(0, 10);
+    described.SetAnimatable(true);
+    described.SetPublishLevel(4);
+    described.SetReadOnly(true);
+    theirs.Add(described);
+    theirs.Add(Param(u"extra", 3));
+
+    own.MergeDescriptors(theirs);
+    ASSERT_EQ(own.GetCount(), 2);
+    const CBVSParam& speed = own.GetAt(0);
+    EXPECT_EQ(speed.GetName(), CString(u"speed"));
+    EXPECT_EQ(speed.GetValueConst().GetFloat(), 1.0f);
+    EXPECT_EQ(speed.GetFormalName(), CString(u"Speed"));
+    EXPECT_EQ(speed.GetHelp(), CString(u"how fast"));
+    EXPECT_EQ(speed.GetMax(), 10.0f);
+    EXPECT_TRUE(speed.IsAnimatable());
+    EXPECT_EQ(speed.GetPublishLevel(), 4);
+    EXPECT_TRUE(speed.IsReadOnly());
+    EXPECT_EQ(own.GetAt(1).GetFormalName(), CString());
+}
+
 TEST(BVSParam, TypeSubtypeAndValueRules)
 {
     CBVSParam param;

@@ -1,0 +1,5 @@
+#include "components/Image.h"
+
+#include "foundation/values/ComponentTypes.h"
+
+CImage::CImage() : CImageBase(GetComponentTypeName(kTypeImage), kTypeImage) {}
