@@ -10,6 +10,7 @@
 #include "components/ComponentFactory.h"
 #include "foundation/objects/TrackedCallbacks.h"
 #include "foundation/values/ComponentTypes.h"
+#include "playback/GraphCopyWalk.h"
 #include "playback/PresentationData.h"
 #include "playback/VAsset.h"
 #include "playback/VAssetNode.h"
@@ -161,32 +162,16 @@ void CLibrary::CloneChildren(CVAsset* source, CVAsset* destination)
 {
     if (!source || !destination)
         return;
-    // Each frame stands for one recursive call: copy the next child, link it,
-    // then copy its children before its next sibling.
-    struct Frame {
-        CVAsset* source;
-        CVAsset* copy;
-        int32_t next = 0;
-    };
-    std::vector<Frame> frames{{source, destination}};
     // Every copy made, so that a failure leaves none behind.
     std::vector<CVAsset*> made;
     try {
-        while (!frames.empty()) {
-            Frame& frame = frames.back();
-            if (frame.next >= frame.source->GetChildCount()) {
-                frames.pop_back();
-                continue;
-            }
-            CVAsset* child = frame.source->GetGraphChild(frame.next++);
-            if (!child)
-                continue;
-            child->SetMediator(this);
-            CVAsset* copy = child->CreateCopy(false, true);
-            made.push_back(copy);
-            frame.copy->LinkChild(copy, true);
-            frames.push_back({child, copy});  // frame is not used after this
-        }
+        CopyGraphChildren(
+            source, destination, made,
+            [this](CVAsset* child) {
+                child->SetMediator(this);
+                return child->CreateCopy(false, true);
+            },
+            [](CVAsset* parent, CVAsset* copy) { parent->LinkChild(copy, true); });
     } catch (...) {
         for (auto copy = made.rbegin(); copy != made.rend(); ++copy) {
             EraseEntry(*copy);

@@ -9,6 +9,7 @@
 #include "foundation/values/ComponentTypes.h"
 #include "media/buffers/SharedBuffer.h"
 #include "playback/AssetActionFactory.h"
+#include "playback/GraphCopyWalk.h"
 #include "playback/Library.h"
 #include "playback/PresentationData.h"
 #include "playback/VAsset.h"
@@ -166,28 +167,12 @@ CVAsset* CLibrary::InstantiateSourceAsset(CVAsset* source, IVAssetMediator* medi
         mediator->Register(copy.get());
         return copy.release();
     };
-    struct Frame {
-        CVAsset* source;
-        CVAsset* copy;
-        int32_t next = 0;
-    };
     std::vector<CVAsset*> made;
     try {
         made.push_back(instantiate(source, isRoot));
-        std::vector<Frame> frames{{source, made.back()}};
-        while (!frames.empty()) {
-            Frame& frame = frames.back();
-            if (frame.next >= frame.source->GetChildCount()) {
-                frames.pop_back();
-                continue;
-            }
-            CVAsset* child = frame.source->GetGraphChild(frame.next++);
-            if (!child)
-                continue;
-            made.push_back(instantiate(child, false));
-            frame.copy->GetTreeNode()->AddChild(made.back());
-            frames.push_back({child, made.back()});  // frame is not used after this
-        }
+        CopyGraphChildren(
+            source, made.front(), made, [&](CVAsset* child) { return instantiate(child, false); },
+            [](CVAsset* parent, CVAsset* copy) { parent->GetTreeNode()->AddChild(copy); });
     } catch (...) {
         for (auto copy = made.rbegin(); copy != made.rend(); ++copy) {
             (*copy)->GetMediator()->Unregister(*copy);
