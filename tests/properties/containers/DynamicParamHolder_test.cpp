@@ -49,6 +49,13 @@ TEST(DynamicParamHolder, NamesAreUniqueAndKeepTheirFirstPosition)
     ASSERT_EQ(holder.GetCount(), 1);
     EXPECT_EQ(holder.GetIndex(CString(u"depth")), 0);
 
+    // A stored parameter renamed onto another's name breaks uniqueness: the
+    // count says so instead of answering for a half-indexed list.
+    holder.Add(Param(u"width", 5.0f));
+    holder.GetAt(1).SetName(CString(u"depth"));
+    holder.Add(Param(u"height", 6.0f));
+    EXPECT_EQ(ThrownCode([&] { holder.GetCount(); }), kErrorGeneric);
+
     holder.Clear();
     EXPECT_EQ(holder.GetCount(), 0);
     EXPECT_EQ(holder.GetMemorySize(), 0);
