@@ -13,10 +13,16 @@ CBVSParam& CDynamicParamHolder::Add(const CBVSParam& parameter)
     return *m_Params.back();
 }
 
+int32_t CDynamicParamHolder::GetCount() const
+{
+    ZV_CHECK(m_Params.size() == m_Index.size(), kErrorGeneric, "parameter names not unique");
+    return static_cast<int32_t>(m_Params.size());
+}
+
 CBVSParam& CDynamicParamHolder::GetAt(int32_t index) const
 {
-    if (index < 0 || index >= GetCount())
-        ZV_THROW(kErrorGeneric);
+    if (index < 0 || index >= static_cast<int32_t>(m_Params.size()))
+        ZV_THROW(kErrorGeneric, "a parameter position out of range");
     return *m_Params[static_cast<size_t>(index)];
 }
 
@@ -27,6 +33,12 @@ bool CDynamicParamHolder::FindIndex(const CString& name, int32_t& index) const
         return false;
     index = found->second;
     return true;
+}
+
+int32_t CDynamicParamHolder::GetIndex(const CString& name) const
+{
+    int32_t index = -1;
+    return FindIndex(name, index) ? index : -1;
 }
 
 CBVSParam* CDynamicParamHolder::FindByName(const CString& name) const
@@ -40,9 +52,16 @@ bool CDynamicParamHolder::Remove(const CString& name)
     int32_t index = 0;
     if (!FindIndex(name, index))
         return false;
+    RemoveAt(index);
+    return true;
+}
+
+void CDynamicParamHolder::RemoveAt(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(m_Params.size()))
+        ZV_THROW(kErrorGeneric, "a parameter position out of range");
     m_Params.erase(m_Params.begin() + index);
     RebuildIndex();
-    return true;
 }
 
 void CDynamicParamHolder::Clear()
@@ -81,8 +100,13 @@ void CDynamicParamHolder::MergeDescriptors(const CDynamicParamHolder& other)
 {
     for (auto& parameter : m_Params) {
         const CBVSParam* source = other.FindByName(parameter->GetName());
-        if (source && source != parameter.get())
-            parameter->CopyDescriptorFrom(*source);
+        if (!source || source == parameter.get())
+            continue;
+        // The type stays with the value: a text subtype from the other side
+        // must not turn a number parameter into a text one here.
+        const int32_t type = parameter->GetType();
+        parameter->CopyDescriptor(*source);
+        parameter->KeepType(type);
     }
 }
 

@@ -28,14 +28,20 @@ public:
     // returned; otherwise a copy is appended and returned.
     CBVSParam& Add(const CBVSParam& parameter);
 
-    int32_t GetCount() const { return static_cast<int32_t>(m_Params.size()); }
+    // A count that differs from the index's raises the generic failure: names
+    // must stay unique.
+    int32_t GetCount() const;
     // In insertion order; an index outside 0..count-1 raises the generic failure.
     CBVSParam& GetAt(int32_t index) const;
     bool FindIndex(const CString& name, int32_t& index) const;
+    // The position of that name, or -1.
+    int32_t GetIndex(const CString& name) const;
     // The parameter of exactly that name, or null.
     CBVSParam* FindByName(const CString& name) const;
     // Deletes the parameter of exactly that name; false when there is none.
     bool Remove(const CString& name);
+    // An index outside 0..count-1 raises the generic failure.
+    void RemoveAt(int32_t index);
     void Clear();
     // Replaces every parameter by a copy of the other's, in order.
     void CopyFrom(const CDynamicParamHolder& other);
@@ -43,7 +49,7 @@ public:
     // order; an empty holder equals only an empty one.
     bool IsEqual(const CDynamicParamHolder& other) const;
     // Each own parameter named in the other takes that parameter's descriptor
-    // (everything but name and value); nothing is added or removed.
+    // (everything but name, type and value); nothing is added or removed.
     void MergeDescriptors(const CDynamicParamHolder& other);
 
     // Bytes for memory reports: one parameter object per parameter and one

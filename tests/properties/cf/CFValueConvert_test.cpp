@@ -132,6 +132,18 @@ TEST(CFValueConvert, DegreesOnlyWhenAsked)
     EXPECT_FLOAT_EQ(back.GetRotation().x, 1.0f);
     AttributeFromCFValue(holder, back, false);
     EXPECT_FLOAT_EQ(back.GetRotation().x, 57.29578f);
+
+    // Inside a list, rotations stay radians whatever the flag says.
+    CAttributeList nested;
+    nested.Add(CAttribute(rotation));
+    CCFValueHolder listHolder;
+    CFValueFromAttributeInto(CAttribute(nested), listHolder, true);
+    CCFValueList elements;
+    ASSERT_TRUE(listHolder.Get().GetList(elements));
+    elements.At(0).GetRotation(angles);
+    EXPECT_FLOAT_EQ(angles.x, 1.0f);
+    AttributeFromCFValue(listHolder, back, true);
+    EXPECT_FLOAT_EQ(back.GetAttributeList()[0].GetRotation().x, 1.0f);
 }
 
 TEST(CFParamConvert, FieldsCrossBothWays)

@@ -40,6 +40,21 @@ TEST(DynamicParamHolder, NamesAreUniqueAndKeepTheirFirstPosition)
     EXPECT_EQ(holder.GetAt(1).GetName(), CString(u"depth"));
     EXPECT_EQ(holder.FindByName(CString(u"depth")), &holder.GetAt(1));
     EXPECT_EQ(holder.FindByName(CString(u"size")), nullptr);
+    EXPECT_EQ(holder.GetIndex(CString(u"depth")), 1);
+    EXPECT_EQ(holder.GetIndex(CString(u"size")), -1);
+
+    for (int32_t bad : {-1, 2})
+        EXPECT_EQ(ThrownCode([&] { holder.RemoveAt(bad); }), kErrorGeneric) << bad;
+    holder.RemoveAt(0);
+    ASSERT_EQ(holder.GetCount(), 1);
+    EXPECT_EQ(holder.GetIndex(CString(u"depth")), 0);
+
+    // A stored parameter renamed onto another's name breaks uniqueness: the
+    // count says so instead of answering for a half-indexed list.
+    holder.Add(Param(u"width", 5.0f));
+    holder.GetAt(1).SetName(CString(u"depth"));
+    holder.Add(Param(u"height", 6.0f));
+    EXPECT_EQ(ThrownCode([&] { holder.GetCount(); }), kErrorGeneric);
 
     holder.Clear();
     EXPECT_EQ(holder.GetCount(), 0);
@@ -99,6 +114,7 @@ TEST(DynamicParamHolder, MergedDescriptorsLeaveNamesValuesAndEntriesAlone)
     described.SetAnimatable(true);
     described.SetPublishLevel(4);
     described.SetReadOnly(true);
+    described.SetSubtype(9);  // a text subtype there...
     theirs.Add(described);
     theirs.Add(Param(u"extra", 3));
 
@@ -113,6 +129,8 @@ TEST(DynamicParamHolder, MergedDescriptorsLeaveNamesValuesAndEntriesAlone)
     EXPECT_TRUE(speed.IsAnimatable());
     EXPECT_EQ(speed.GetPublishLevel(), 4);
     EXPECT_TRUE(speed.IsReadOnly());
+    EXPECT_EQ(speed.GetSubtype(), 9);
+    EXPECT_EQ(speed.GetType(), EFLOAT);  // ...keeps the number type here
     EXPECT_EQ(own.GetAt(1).GetFormalName(), CString());
 }
 
