@@ -16,7 +16,9 @@
 #include "playback/PlayerScriptInterfaces.h"
 #include "playback/PresentationData.h"
 #include "playback/PresentationLoader.h"
+#include "playback/VAsset.h"
 #include "playback/VAssetMediator.h"
+#include "playback/VAssetNode.h"
 #include "playback/player/PlayerServices.h"
 #include "playback/player/ViewRects.h"
 #include "properties/containers/ClientMode.h"
@@ -65,6 +67,10 @@ CPresentation::CPresentation(void* owner, ITimeSource* timeSource)
 CPresentation::~CPresentation()
 {
     --g_LivePresentations;
+    try {
+        m_DefaultRoot.reset();  // while everything it reaches is still here
+    } catch (...) {
+    }
     // A scene not shut down goes while its host is still here.
     DetachRootScene();
     try {
@@ -338,15 +344,29 @@ void CPresentation::Restart()
     m_CurrentTime = m_PreviousTime = m_Clock->GetTimeMs();
     m_TimeManager->Reset();
 
-    ClearRootScene();
+    {
+        CScopedLock lock(m_RootScene->GetLock());
+        ClearRootScene();
+        // The old tree goes quiet; its root's component stays alive meanwhile.
+        if (CVAsset* root = m_AssetMediator->FindById(GetRootAssetId())) {
+            const ZVSharedPtr<CAsset> hold = root->GetRealAssetHandle();
+            root->GetTreeNode()->DeactivateTree();
+        }
+    }
     m_AssetMediator->Clear();
+    m_Library->NotifyAssetsRemoved();
     m_DOMManager->ShutdownScripting();
     m_DOMManager->InitializeScripting(m_Setup);
     DetachRootScene();
     CreateRootScene();
     {
         CScopedLock lock(m_RootScene->GetLock());
+        m_Library->NotifyAssetsAdded();
         InstantiateWithVersion(m_Version);
+        // Until the instance list is read here a presentation may have no
+        // root asset to start.
+        if (CVAsset* root = m_AssetMediator->FindById(GetRootAssetId()))
+            root->GetTreeNode()->ActivateTree(false);
     }
 
     if (m_Setup.cursor)

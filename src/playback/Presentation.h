@@ -163,11 +163,46 @@ public:
     void UnlockScene() override;
 
     // The script-services interface's remaining operations. Making assets
-    // of the library's sources comes with instantiation: until then none.
-    CVAsset* CreateAssetFromSource(int32_t /*typeCode*/) override { return nullptr; }
+    // of the library's sources by name comes with instantiation: until then
+    // none.
     CVAsset* InstantiateByName(int32_t /*typeCode*/, const CString& /*name*/) override { return nullptr; }
-    void CompleteMediaActivation(const CString& /*name*/) override {}
-    void DumpLibrary() override {}
+
+    // ---- Assets (PresentationAssets.cpp)
+
+    // The all-ones id of the root virtual asset.
+    static const CGUID& GetRootAssetId();
+    // With the flag: a root virtual asset over the root scene, with its own
+    // clock, registered; the presentation ready and frozen. The presentation
+    // owns that asset.
+    void CreateDefaultScene(bool flag);
+    CVAsset* GetDefaultRootAsset() const { return m_DefaultRoot.get(); }
+    // The library source asset and its library descendants (last child
+    // first); with refuseIfLive nothing while any of them has a live
+    // instance.
+    bool RemoveSourceAsset(const CGUID& sourceId, bool refuseIfLive);
+    // Whether the id is a node id in the live tree under the root asset.
+    bool IsInLiveTree(const CGUID& id);
+    // Whether the source asset or any library descendant is live.
+    bool IsSubtreeLive(const CGUID& id);
+    // A new registered asset with a new component of the type (the caller
+    // owns the asset).
+    CVAsset* CreateAsset(int32_t typeCode);
+    // CreateAsset; a component with a shared buffer also becomes a library
+    // source asset of which the new asset is an instance.
+    CVAsset* CreateAssetFromSource(int32_t typeCode) override;
+    // A procedural model (1 plane, 2 sphere, 3 cone, 4 cylinder, 5 box) and
+    // its material, both library source assets; the model's.
+    CVAsset* CreatePrimitive(int32_t subtype, int32_t a, int32_t b);
+    // A live Video, Music or Sound of the name (in that order), else a
+    // library one.
+    bool CompleteMediaActivation(const CString& name) override;
+    CString DumpLibrary() override;
+    // The mediator's host: the asset's component, made from its library
+    // source asset when it has none; with activate its values applied.
+    CAsset* LoadRealAsset(CVAsset* asset, bool activate);
+    // Both components loaded, the child's joins the parent's.
+    void LinkRealAssets(CVAsset* parent, CVAsset* child);
+    bool UnlinkRealAssets(CVAsset* parent, CVAsset* child);
     int32_t GetPresentationWidth() const override;
     int32_t GetPresentationHeight() const override;
     bool GetLatestEvent(CEvent* event, CString* name) override;
@@ -307,6 +342,8 @@ private:
     std::unique_ptr<CVAssetMediator> m_AssetMediator;
     // After everything its sources and buffers use, so it goes first.
     std::unique_ptr<CLibrary> m_Library;
+    // The root asset CreateDefaultScene made; goes first on destruction.
+    std::unique_ptr<CVAsset> m_DefaultRoot;
     CString m_BaseURL;
     CFontCache* m_FontCache = nullptr;
     IVAssetMediator* m_Mediator = nullptr;

@@ -21,10 +21,13 @@ public:
     virtual int32_t GetCurrentTime() = 0;
     // Jumps the clock to the time and lets it run on from there.
     virtual void SetClockAndStart(int32_t milliseconds) = 0;
-    virtual void CompleteMediaActivation(const CString& name) = 0;
+    // Finishes the activation of the media asset of that name; whether it
+    // was complete already (false when there is none).
+    virtual bool CompleteMediaActivation(const CString& name) = 0;
     virtual void LockScene() = 0;
     virtual void UnlockScene() = 0;
-    virtual void DumpLibrary() = 0;
+    // One line per library source asset: id of its component, kind, name.
+    virtual CString DumpLibrary() = 0;
     virtual const CString& GetBaseURL() const = 0;
     virtual CEventDispatch* GetEventDispatch() const = 0;
     virtual CEventController* GetEventRegistry() const = 0;

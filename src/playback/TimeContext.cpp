@@ -460,6 +460,13 @@ void TimeContext::Restart()
     m_LastFiredTime = 0;
 }
 
+void TimeContext::SeekTo(int32_t time)
+{
+    m_RestartPending = true;
+    m_FirstSync = true;
+    m_TimeLine.Seek(time, m_LastClock);
+}
+
 // ---------------------------------------------------------------------------
 // Driven states
 

@@ -91,6 +91,9 @@ public:
     void ApplyContextType();
     void ApplySettings();
     void Restart();
+    // The local time moves to time, anchored at the last update; the next
+    // update is a jump.
+    void SeekTo(int32_t time);
     // The local time last evaluated.
     int32_t GetTime() const { return m_TimeLine.GetTime(); }
     const BoundedTimeLine& GetTimeLine() const { return m_TimeLine; }

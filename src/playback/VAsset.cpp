@@ -11,6 +11,7 @@
 #include "playback/DynamicObjectHelper.h"
 #include "playback/PathTokenizer.h"
 #include "playback/PresentationData.h"
+#include "playback/VAssetMediator.h"
 #include "playback/VAssetNode.h"
 #include "playback/VAssetTimeContext.h"
 #include "properties/attributes/AttributeReaders.h"
@@ -100,6 +101,8 @@ CVAsset::~CVAsset()
         // A listener that fails on the announcement cannot stop the asset going.
         ReleaseComponentLink();
     }
+    if (m_PendingIn)
+        m_PendingIn->ForgetPending(this);
     m_Mediator = nullptr;
     m_Node.reset();  // leaves the tree while the asset is still whole
     m_TimeContext.reset();

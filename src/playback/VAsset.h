@@ -39,6 +39,7 @@ class CEventController;
 class CEventDispatch;
 class CEventSourceManager;
 class CPresentationData;
+class CVAssetMediator;
 class CVAssetNode;
 class CVAssetSlideState;
 class CVAssetTimeContext;
@@ -325,6 +326,10 @@ public:
     DynamicObjectHelper* GetDynamicObjectHelper(bool create, CVAssetTimeContext* timeContext);
     bool IsDynamic() const { return m_IsDynamic; }
     void SetDynamic(bool dynamic) { m_IsDynamic = dynamic; }
+    // The mediator whose detach or dispose queue holds the asset, told when
+    // the asset goes; null when in none.
+    void SetPendingIn(CVAssetMediator* mediator) { m_PendingIn = mediator; }
+    CVAssetMediator* GetPendingIn() const { return m_PendingIn; }
     void IncrementDynamicInstances() { ++m_DynamicInstanceCount; }
     void DecrementDynamicInstances() { --m_DynamicInstanceCount; }
     int32_t GetDynamicInstanceCount() const { return m_DynamicInstanceCount; }
@@ -370,5 +375,6 @@ private:
     int32_t m_DynamicInstanceCount = 0;
     CGUID m_AlternateSource;
     bool m_IsDynamic = false;
+    CVAssetMediator* m_PendingIn = nullptr;
     CInstanceCounter<g_ClassInfo_CVAsset, CVAsset> m_Instance;
 };

@@ -20,7 +20,7 @@ class AnimationTrackActionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_Track.SetMediator(m_Presentation.GetMediator());
+        m_Track.SetMediator(&m_Mediator);  // notes the component links, makes none
         m_Group.SetRealAssetComponent(new CTestNodeComponent(m_Log, kTypeGroup), false);
         m_Group.GetMemento()->SetVector3Property(kPropertyPosition, CSharedVector3::Make(42.0f, 0.0f, 0.0f));
         m_Group.GetTreeNode()->AddChild(&m_Track);
@@ -46,6 +46,8 @@ protected:
 
     std::vector<std::string> m_Log;
     CTestPresentation m_Presentation;
+    NoteLog m_Links;
+    CRecordingMediator m_Mediator{m_Links};
     CGroupAction m_Group{CMemento::Create(kTypeGroup), m_Presentation.GetActivationHost()};
     CAnimationTrackAction m_Track{CMemento::Create(kTypeAnimationTrack), m_Presentation.GetActivationHost()};
     CBezierAnimator* m_Animator = nullptr;

@@ -13,6 +13,7 @@
 #include "playback/Library.h"
 #include "playback/PlayerScriptInterfaces.h"
 #include "playback/PresentationManager.h"
+#include "playback/VAssetNode.h"
 #include "properties/containers/ClientMode.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/EventController.h"
@@ -226,6 +227,53 @@ TEST_P(PresentationRestart, StartsScriptingAndTheClockAfreshAndPlaysUnlessInClie
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientMode, PresentationRestart, ::testing::Bool());
+
+// Rebuilds its tree as the instance list will: a fresh default root.
+class CRebuildingPresentation : public CPresentation {
+public:
+    using CPresentation::CPresentation;
+    int32_t m_Builds = 0;
+
+protected:
+    void InstantiateWithVersion(int32_t version) override
+    {
+        ++m_Builds;
+        CPresentation::InstantiateWithVersion(version);
+        CreateDefaultScene(true);
+    }
+};
+
+TEST_P(PresentationRestart, RebuildsTheTreeAtTimeZeroAfterQuietingTheOldOne)
+{
+    const bool clientMode = GetParam();
+    std::vector<std::string> scripts;
+    CScopedScriptManagerFactory factory{[&] { return std::make_unique<CRecordingScriptManager>(scripts); }};
+    CManualTimeSource time;
+    CRebuildingPresentation presentation{nullptr, &time};
+    presentation.Initialize(7, nullptr, nullptr, nullptr, nullptr, nullptr);
+    presentation.CreateDefaultScene(true);
+    CVAsset* oldRoot = presentation.GetDefaultRootAsset();
+    std::unique_ptr<CVAsset> child(presentation.CreateAsset(kTypeLayer));
+    oldRoot->GetTreeNode()->AddChild(child.get());
+    oldRoot->GetTreeNode()->ActivateTree(true);
+    ASSERT_TRUE(child->IsActive());
+    presentation.Thaw();
+    time.AdvanceMilliseconds(300);
+
+    SetClientModeFlag(clientMode ? kClientModeFlagBit : 0);
+    presentation.Restart();
+    ResetClientModeFlag();
+
+    EXPECT_FALSE(child->IsActive());  // the old tree was deactivated before it went
+    EXPECT_EQ(presentation.m_Builds, 1);
+    CVAsset* root = presentation.GetAssetMediator().FindById(CPresentation::GetRootAssetId());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root, presentation.GetDefaultRootAsset());
+    EXPECT_EQ(root->GetRealAssetHandle().Get(), presentation.GetScene());
+    EXPECT_TRUE(root->IsActive());
+    EXPECT_EQ(presentation.GetCurrentTime(), 0);
+    EXPECT_EQ(presentation.IsPaused(), clientMode);
+}
 
 // The player's poster as the presentation sees it: what was asked to be discarded.
 class CDiscardingPoster : public IEventPoster {

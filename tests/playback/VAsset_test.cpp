@@ -19,6 +19,7 @@
 #include "playback/NodeKindActions.h"
 #include "playback/PresentationData.h"
 #include "playback/SoundAction.h"
+#include "playback/TimeContext.h"
 #include "playback/VAssetNode.h"
 #include "playback/VAssetTimeContext.h"
 #include "properties/commands/PropertyIdentifier.h"
@@ -230,7 +231,7 @@ TEST(VAsset, ReadsTheSettingsOfItsOwnClock)
     EXPECT_TRUE(track.GetMemento()->GetBool(kPropertyTimeIndependent));
     EXPECT_TRUE(track.GetTimeContextSetting(CString(u"Rate"), value));
     EXPECT_EQ(value.GetFloat(), 1.0f);
-    track.GetTimeContext()->GetSettings().SetFloat(kPropertyContextRate, -2.0f);
+    track.GetTimeContext()->GetSlide(0)->GetSettings().SetFloat(kPropertyContextRate, -2.0f);
     track.GetTimeContextSetting(CString(u"Rate"), value);
     EXPECT_EQ(value.GetFloat(), -2.0f);
     EXPECT_FALSE(track.GetTimeContextSetting(CString(u"rate"), value));
