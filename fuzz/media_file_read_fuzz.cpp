@@ -18,6 +18,12 @@
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/DataStream.h"
 #include "foundation/values/GuidGenerator.h"
+#include "loading/AssetActivator.h"
+#include "playback/LibraryActivationTarget.h"
+#include "playback/Presentation.h"
+#include "playback/PresentationData.h"
+#include "playback/PresentationSettingsTarget.h"
+#include "playback/VAssetCache.h"
 #include "zmfile/cf/CanonicalException.h"
 #include "zmfile/reader/CF223Converter.h"
 #include "zmfile/reader/CFBuilder.h"
@@ -113,6 +119,24 @@ bool WriteOnce(const CCFNode& root, EMediaFileIds ids, std::vector<uint8_t>& out
     return true;
 }
 
+// Activates the tree as a presentation load does; a failure may leave the
+// library half filled, which the presentation must then free cleanly.
+void Activate(CCFNode& root)
+{
+    CSequentialGuidGenerator generator;
+    CScopedGuidGenerator installed(generator);
+    CPresentation presentation;
+    CLibraryActivationTarget library(*presentation.GetLibrary());
+    CVAssetCacheMaker records;
+    CAssetActivator activator(presentation.GetActivationHost(), &library, &records, false);
+    try {
+        activator.Activate(root);
+        CPresentationSettingsTarget settings(presentation);
+        activator.ApplySettings(settings);
+    } catch (const CZevroException&) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -127,15 +151,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A bare root is written as a container with only its count, which the
     // reader refuses (it reads at least one record).
     const CCFNode* root = whole.root.get();
-    if (!root || (root->GetPropertyCount() == 0 && root->GetParamRecordCount() == 0 && root->GetChildCount() == 0))
-        return 0;
+    const bool bare =
+        !root || (root->GetPropertyCount() == 0 && root->GetParamRecordCount() == 0 && root->GetChildCount() == 0);
     for (EMediaFileIds ids : {EMediaFileIds::kGuids, EMediaFileIds::kNumbers}) {
         std::vector<uint8_t> written;
-        if (!WriteOnce(*whole.root, ids, written))
+        if (bare || !WriteOnce(*whole.root, ids, written))
             continue;
         CRun again = ReadOnce(written, false);
         if (again.outcome != 0 || again.shape != whole.shape)
             std::abort();
     }
+    // Last: activation may change the tree (re-identified buffers).
+    if (whole.root)
+        Activate(*whole.root);
     return 0;
 }

@@ -6,16 +6,18 @@
 #include <cstdint>
 
 #include "foundation/text/CString.h"
+#include "loading/LoadEventSink.h"
 
 class CEvent;
 class CGUID;
 class IEventListener;
 
-class IEventPoster {
+// The sink of the presentation's load threads too.
+class IEventPoster : public ILoadEventSink {
 public:
-    virtual ~IEventPoster() = default;
+    ~IEventPoster() override = default;
     // May be called from any thread; the event is copied.
-    virtual void PostLoadEvent(const CEvent& event, int32_t presentationId) = 0;
+    void PostLoadEvent(const CEvent& event, int32_t presentationId) override = 0;
     // The listener operations act on the registry of the presentation of
     // that id and answer 0 when there is none. AddEventListener answers the
     // event id of the name.

@@ -1,0 +1,67 @@
+#include "loading/CanonicalLoader.h"
+
+#include <utility>
+
+#include "foundation/bytes/DataStream.h"
+#include "foundation/errors/Log.h"
+#include "zmfile/cf/CFNodeTree.h"
+#include "zmfile/reader/CF223Converter.h"
+#include "zmfile/reader/CFBuilder.h"
+#include "zmfile/reader/TagRegistry.h"
+#include "zmfile/reader/ZVFileParser.h"
+
+namespace {
+
+// Files of revision 4 were read as 5 from the start; older trees keep theirs.
+constexpr uint32_t kRevisionReadAsNext = 4;
+
+}  // namespace
+
+bool CCanonicalLoader::Load(CInputStream* stream, CCFLoaderCallback* callback)
+{
+    try {
+        Parse(stream, callback ? callback : this);
+    } catch (const CZVExceptionClass& e) {
+        m_LastError = e.GetCode();
+        m_Root.reset();
+        ZV_LOG(LOG_LOADER, u"TRANSM: Parse exception [ %s, 0x%08X ]", e.GetText(), e.GetCode());
+    } catch (...) {
+        // Stop requests, stream failures and canonical-form faults alike.
+        m_LastError = kErrorParseUnknown;
+        m_Root.reset();
+        ZV_LOG(LOG_LOADER, u"TRANSM: Parse exception - Unknown");
+    }
+    return m_LastError == 0;
+}
+
+void CCanonicalLoader::Parse(CInputStream* stream, CCFLoaderCallback* callback)
+{
+    ZV_CHECK(stream != nullptr, kErrorGeneric, "no stream to load");
+    CHeapDataInputStream input(stream);
+    ZVFileParser parser;
+    parser.ReadHeader(input);
+    CTagRegistry tags;
+    CFBuilder builder(tags, callback);
+    parser.Parse(input, builder);
+
+    m_Root = builder.TakeRoot();
+    if (!m_Root)
+        ZV_THROW(kErrorEmptyPointer, "the file made no root");
+    uint32_t revision = parser.GetRevision();
+    if (m_Root->GetType() == kCFNodeOlderRoot) {
+        CF223Converter converter;
+        std::unique_ptr<CCFNode> converted = converter.Convert(*m_Root);
+        if (!converted)
+            ZV_THROW(kErrorEmptyPointer, "the older tree converted to nothing");
+        m_Root = std::move(converted);
+    } else if (revision == kRevisionReadAsNext) {
+        revision = kRevisionReadAsNext + 1;
+    }
+    m_Revision = revision;
+    StampRevision(*m_Root, revision);
+}
+
+void CCanonicalLoader::StampRevision(CCFNode& root, uint32_t revision)
+{
+    ::StampRevision(root, static_cast<int32_t>(revision));
+}

@@ -1,0 +1,38 @@
+#include "playback/PresentationSettingsTarget.h"
+
+#include "playback/Presentation.h"
+
+void CPresentationSettingsTarget::SetFrameRect(const CPixelRect& rect)
+{
+    m_Presentation.SetFrameRect(rect);
+}
+
+void CPresentationSettingsTarget::SetScaleMode(int32_t mode)
+{
+    m_Presentation.SetScaleMode(mode);
+}
+
+void CPresentationSettingsTarget::SetName(const CString& name)
+{
+    m_Presentation.SetName(name);
+}
+
+void CPresentationSettingsTarget::SetBorderColor(uint32_t color)
+{
+    m_Presentation.SetBorderColor(color);
+}
+
+void CPresentationSettingsTarget::SetPreferredRenderer(int32_t renderer)
+{
+    m_Presentation.SetPreferredRenderer(&renderer);
+}
+
+void CPresentationSettingsTarget::SetFSAAMode(int32_t mode)
+{
+    m_Presentation.SetFSAAMode(mode);
+}
+
+void CPresentationSettingsTarget::SetVersion(int32_t version)
+{
+    m_Presentation.SetVersion(version);
+}

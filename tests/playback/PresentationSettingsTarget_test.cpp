@@ -1,0 +1,24 @@
+#include "playback/PresentationSettingsTarget.h"
+
+#include <gtest/gtest.h>
+
+#include "playback/Presentation.h"
+#include "zmfile/cf/CFNode.h"
+
+TEST(PresentationSettingsTarget, ASettingsNodeWithoutValuesGivesTheDefaultFrame)
+{
+    CPresentation presentation;
+    presentation.SetFrameRect(CPixelRect{10, 20, 650, 500});
+    CCFNode node(kCFNodePresentationSettings);
+    node.SetProperty(kCFPropVersion, CCFValueHolder(int32_t{5}));
+    CPresentationSettingsTarget target(presentation);
+    ApplyPresentationSettings(node, target);
+    EXPECT_EQ(std::u16string(presentation.GetName().GetText()), u"Presentation");
+    const CPixelRect& rect = presentation.GetFrameRect();
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, 640);
+    EXPECT_EQ(rect.bottom, 480);
+    EXPECT_EQ(presentation.GetVersion(), 5);
+    EXPECT_EQ(presentation.GetPreferredRenderer(), 0);
+}
