@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -134,24 +133,25 @@ TEST_F(InterpreterCacheTest, RemoveRegistrationDestroysEveryIdleInterpreterOfThe
 
 TEST_F(InterpreterCacheTest, ThreadsTakingAndReturningNeverShareAnInterpreter)
 {
+    // Each holder writes to its interpreter unlocked: a second holder would
+    // be a data race (tsan) and would break the count.
     std::vector<std::thread> threads;
-    std::atomic<int> shared{0};
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 200; ++i) {
-                IInterpreter* interpreter = Get(u"video/avi");
-                auto* recording = static_cast<CRecordingInterpreter*>(interpreter);
-                if (recording->m_Releases < 0)
-                    ++shared;
-                recording->m_Releases -= 1000;  // a second holder would race here
-                recording->m_Releases += 1000;
-                cache.ReturnInterpreter(CString(u"video/avi"), interpreter);
+                auto* held = static_cast<CRecordingInterpreter*>(Get(u"video/avi"));
+                held->m_Id += 1;
+                cache.ReturnInterpreter(CString(u"video/avi"), held);
             }
         });
     }
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(shared.load(), 0);
+    int32_t uses = 0;
+    for (IInterpreter* made : videoCreator.m_Made)
+        uses += static_cast<CRecordingInterpreter*>(made)->m_Id;
+    // Ids started at 1, 2, ... for the made ones.
+    EXPECT_EQ(uses - videoCreator.m_Created * (videoCreator.m_Created + 1) / 2, 800);
     EXPECT_LE(videoCreator.m_Created, 4);
 }
 
