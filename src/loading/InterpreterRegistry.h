@@ -21,6 +21,7 @@ public:
     virtual void DestroyInterpreter(const char16_t* mimeType, IInterpreter* interpreter) = 0;
 };
 
-// The registry built into the program. Its interpreters arrive with the
-// interpreter work; until then it lists none.
+// The registry built into the program: a stateless object that forwards to
+// the process-wide CICEStaticRegistry (StaticRegistry.h). This is the object
+// the coordinator registers and unregisters.
 IInterpreterRegistry& GetInterpreterRegistry();

@@ -31,7 +31,10 @@ void ParamToRecord(const CBVSParam& parameter, ParamRecord& record)
     CopyToRecord(parameter.GetName(), record.name);
     CopyToRecord(parameter.GetFormalName(), record.formalName);
     CopyToRecord(parameter.GetHelp(), record.help);
-    CopyToRecord(parameter.GetValueConst().ToString(), record.value);
+    // A parameter added with an empty value text holds no value yet: its
+    // text is empty, not a failure.
+    const CAttribute& value = parameter.GetValueConst();
+    CopyToRecord(value.GetType() == 0 ? CString() : value.ToString(), record.value);
     record.publishLevel = parameter.GetPublishLevel();
 }
 

@@ -120,3 +120,16 @@ TEST_F(BehaviorInterfaceTest, ScriptTypeAndVersionForwardAndTheWrapperOwnsNothin
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BehaviorInterfaceTest, AParameterWithAnEmptyValueTextReadsBackEmpty)
+{
+    m_Wrapper.AddParam(Describe(u"target", u""));
+    OwnedParamRecord out;
+    m_Wrapper.GetParam(0, out.record);
+    EXPECT_EQ(std::u16string(out.value.data()), u"");
+    EXPECT_EQ(std::u16string(out.name.data()), u"target");
+}
+
+}  // namespace
