@@ -50,10 +50,10 @@ void CImage::Assign(const CAsset* other)
 void CImage::ShareMemento(const CMementoPtr& memento)
 {
     CImageBase::ShareMemento(memento);
-    // Source assets of the library are not shown: they get no results.
-    if (GetParent() == nullptr && GetVirtualAsset() == nullptr)
-        return;
-    RegisterAsSink();
+    // Library source assets sit outside any tree and are never shown: only
+    // an image with a parent hears results from here (attaching always does).
+    if (GetParent() != nullptr)
+        RegisterAsSink();
 }
 
 void CImage::OnAttach(CAsset* /*parent*/)
