@@ -7,15 +7,12 @@
 #include "components/PropertyAccessorBase.h"
 #include "components/wrappers/BehaviorInterface.h"
 #include "components/wrappers/CameraInterface.h"
+#include "components/wrappers/ImageInterface.h"
 #include "components/wrappers/LayerInterface.h"
 #include "components/wrappers/LightInterface.h"
 #include "components/wrappers/ModelInterface.h"
 #include "components/wrappers/SceneTrackInterfaces.h"
 
-class IImage : public CPropertyAccessorBase {
-public:
-    using CPropertyAccessorBase::CPropertyAccessorBase;
-};
 class IVideo : public IImage {
 public:
     using IImage::IImage;

@@ -44,7 +44,7 @@ public:
 
     // Hands the event, with the presentation's id, to the player's event
     // poster; nothing before the presentation has one.
-    void PostLoadEvent(const CEvent& event);
+    void PostLoadEvent(const CEvent& event) override;
     void QueueAttachment(const CEvent& event);
     void QueueDetachment(const CEvent& event);
     // Under the presentation's lock: any thread may call it.

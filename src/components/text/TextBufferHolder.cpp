@@ -1,6 +1,6 @@
 #include "components/text/TextBufferHolder.h"
 
-CTextBufferHolder::CTextBufferHolder() : m_ImageBuffer(new CImageBuffer(kBufferKindTextImage)) {}
+CTextBufferHolder::CTextBufferHolder() : m_ImageBuffer(new CTextImageBuffer()) {}
 
 CGUID CTextBufferHolder::GetBufferUniqueId() const
 {
@@ -29,6 +29,5 @@ void CTextBufferHolder::SetBufferContentId(const CGUID& id)
 void CTextBufferHolder::MakeUnique()
 {
     CImageBuffer* current = m_ImageBuffer.Get();
-    m_ImageBuffer =
-        ZVSharedPtr<CImageBuffer>(current ? new CImageBuffer(*current) : new CImageBuffer(kBufferKindTextImage));
+    m_ImageBuffer = ZVSharedPtr<CImageBuffer>(current ? new CTextImageBuffer(*current) : new CTextImageBuffer());
 }

@@ -11,6 +11,7 @@
 #include "properties/containers/Memento.h"
 
 class CAsset;
+class CEvent;
 class CEventController;
 class CFontCache;
 class CSharedBuffer;
@@ -39,6 +40,9 @@ public:
     // The process-wide client-mode flag.
     virtual bool IsClientModeSet() = 0;
 
+    // Hands the event to the player's event poster for the control thread;
+    // any thread may call it. Nothing without a poster.
+    virtual void PostLoadEvent(const CEvent& /*event*/) {}
     // The presentation's reader of sources into components; none by default.
     virtual IInterpreterCoordinator* GetInterpreterCoordinator() { return nullptr; }
     // The presentation's mediator of its virtual assets; none by default.
