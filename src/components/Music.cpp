@@ -34,7 +34,7 @@ CMusic::~CMusic()
     }
     // Returns only once the download thread is out of FireEvent.
     if (CMusicBuffer* buffer = m_Buffer.Get())
-        buffer->RemoveListener(this);
+        buffer->RemoveListener(&m_Listener);
 }
 
 void CMusic::ResetState()
@@ -70,7 +70,7 @@ void CMusic::ShareBufferFromMusic(const CMusic& other)
         return;
     // The old buffer must not call a music that no longer listens to it.
     if (CMusicBuffer* buffer = m_Buffer.Get())
-        buffer->RemoveListener(this);
+        buffer->RemoveListener(&m_Listener);
     m_Buffer.ShareFrom(other.m_Buffer);
 }
 
@@ -142,8 +142,8 @@ void CMusic::StartBuffering()
         const CString address = CombineURL(GetBaseURL(), GetRemoteSource());
         CMusicBuffer& buffer = m_Buffer.GetChecked();
         // Listed once, however often buffering starts.
-        buffer.RemoveListener(this);
-        buffer.AddListener(this);
+        buffer.RemoveListener(&m_Listener);
+        buffer.AddListener(&m_Listener);
         buffer.GetMediaStream().Open(address);
     } catch (...) {
         ReportStreamError();

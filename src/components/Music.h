@@ -20,7 +20,7 @@
 
 class CSoundSystem;
 
-class CMusic : public CAsset, public IMusicListener {
+class CMusic : public CAsset {
 public:
     enum EPlayState : int32_t { kPlaying = 0, kPaused = 1, kStopped = 2 };
     // How often LoadAndMeasure looks at the download.
@@ -63,7 +63,9 @@ public:
     virtual bool IsConnected();
     // Raises the media event at the music, then at the root target. On the
     // control thread it is dispatched at once, from any other thread posted.
-    void FireEvent(int32_t eventId) override;
+    // Not virtual: the download thread may call it while the music is being
+    // destroyed, until the destructor has left the buffer's listeners.
+    void FireEvent(int32_t eventId);
 
     virtual float GetVolume() const;
     virtual void SetVolume(float volume);
@@ -104,6 +106,17 @@ protected:
 private:
     static constexpr int32_t kNoStream = -1;
 
+    // What the buffer calls: a member, so it stays whole while the music's
+    // destructor takes it off the buffer's list.
+    class CListenerRelay : public IMusicListener {
+    public:
+        explicit CListenerRelay(CMusic& music) : m_Music(music) {}
+        void FireEvent(int32_t eventId) override { m_Music.FireEvent(eventId); }
+
+    private:
+        CMusic& m_Music;
+    };
+
     CSoundSystem* FindSoundSystem() const;
     void CloseStream();
     bool OnControlThread() const { return m_ControlThread.load() == std::this_thread::get_id(); }
@@ -120,4 +133,5 @@ private:
     // Set when destruction starts: a measuring wait on another thread ends.
     std::atomic<bool> m_Destroying{false};
     std::atomic<int32_t> m_MeasureCalls{0};
+    CListenerRelay m_Listener{*this};
 };
