@@ -1,6 +1,8 @@
 // The video component: an image whose pixels come from a playing video.
 #pragma once
 
+#include <cstdint>
+
 #include "components/ImageBase.h"
 
 class CVideo : public CImageBase {
@@ -14,4 +16,14 @@ public:
     virtual void Seek(float /*seconds*/) {}
     // An unclocked video follows the time line instead of its own clock.
     virtual void SetUnclocked(bool /*unclocked*/) {}
+
+    virtual CString GetRemoteSource() const;
+    virtual void SetRemoteSource(const CString& address);
+    // Whether the source is to be loaded.
+    virtual bool GetConnect() const;
+    virtual void SetConnect(bool connect);
+    // RemoteSource and Connect set, then Load (true): its answer.
+    virtual int32_t LoadFrom(const CString& address);
+    // Least form: loading comes with the media backend; 0, nothing loaded.
+    virtual int32_t Load(bool /*now*/) { return 0; }
 };

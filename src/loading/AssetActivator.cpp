@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "properties/commands/ActivationHost.h"
 #include "components/AnimationTrack.h"
 #include "components/Asset.h"
 #include "components/text/Text.h"
@@ -13,6 +12,7 @@
 #include "media/fonts/FontCache.h"
 #include "properties/attributes/Attribute.h"
 #include "properties/cf/PropertyContainerCFNode.h"
+#include "properties/commands/ActivationHost.h"
 #include "properties/ids/PropertyTable.h"
 #include "zmfile/cf/CFNode.h"
 #include "zmfile/cf/CFValue.h"

@@ -40,6 +40,11 @@ bool CPresentationData::IsClientModeSet()
     return ::IsClientModeSet();
 }
 
+int32_t CPresentationData::GetPlayerNumber()
+{
+    return m_Presentation->GetHostId();
+}
+
 void CPresentationData::PostLoadEvent(const CEvent& event)
 {
     if (IEventPoster* sink = m_Presentation->GetLoadEventSink())

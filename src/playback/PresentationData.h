@@ -45,6 +45,8 @@ public:
     // Hands the event, with the presentation's id, to the player's event
     // poster; nothing before the presentation has one.
     void PostLoadEvent(const CEvent& event) override;
+    // The number of the player the presentation was initialised for.
+    int32_t GetPlayerNumber() override;
     void QueueAttachment(const CEvent& event);
     void QueueDetachment(const CEvent& event);
     // Under the presentation's lock: any thread may call it.

@@ -284,6 +284,12 @@ void CMediaStream::OnConnect()
     m_Connected.store(true, std::memory_order_release);
 }
 
+bool CMediaStream::IsDownloading()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Active;
+}
+
 double CMediaStream::GetByteRate()
 {
     std::lock_guard<std::mutex> lock(m_Lock);

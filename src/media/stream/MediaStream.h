@@ -66,6 +66,8 @@ public:
     virtual bool IsBuffered() const { return m_Buffered.load(std::memory_order_acquire); }
     virtual bool HasError() const { return m_Error.load(std::memory_order_acquire); }
     virtual bool IsConnected() const { return m_Connected.load(std::memory_order_acquire); }
+    // A download was opened and has neither completed, nor stopped, nor been closed.
+    bool IsDownloading();
     // Stops a download under way and empties the stream.
     virtual void Reset();
 

@@ -40,9 +40,13 @@ public:
     // The process-wide client-mode flag.
     virtual bool IsClientModeSet() = 0;
 
-    // Hands the event to the player's event poster for the control thread;
-    // any thread may call it. Nothing without a poster.
+    // The 1-based number of the player showing the presentation (its slot in
+    // the player instance table is one less); 0 when there is none.
+    virtual int32_t GetPlayerNumber() { return 0; }
+    // Hands the event to the player's control thread, which delivers it to the
+    // presentation; any thread may call it. Without a player nothing happens.
     virtual void PostLoadEvent(const CEvent& /*event*/) {}
+
     // The presentation's reader of sources into components; none by default.
     virtual IInterpreterCoordinator* GetInterpreterCoordinator() { return nullptr; }
     // The presentation's mediator of its virtual assets; none by default.
