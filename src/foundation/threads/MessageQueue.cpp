@@ -8,13 +8,13 @@ namespace {
 constexpr size_t kKeptBuckets = 8;
 }  // namespace
 
-bool CMessageQueue::Post(int32_t messageId, intptr_t parameter, int32_t priority)
+bool CMessageQueue::Post(int32_t messageId, intptr_t parameter, int32_t priority, bool waitForRoom)
 {
     bool wake;
     {
         std::unique_lock lock(m_Mutex);
         const auto hasRoom = [this] { return m_Closed || m_Count < kCapacity; };
-        if (!hasRoom() && std::this_thread::get_id() != m_Consumer) {
+        if (waitForRoom && !hasRoom() && std::this_thread::get_id() != m_Consumer) {
             ++m_WaitingPosters;
             m_NotFull.wait(lock, hasRoom);
             --m_WaitingPosters;

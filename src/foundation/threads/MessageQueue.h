@@ -26,8 +26,12 @@ public:
     CMessageQueue(const CMessageQueue&) = delete;
     CMessageQueue& operator=(const CMessageQueue&) = delete;
 
-    // Queues the message and wakes the consumer; false when closed.
-    bool Post(int32_t messageId, intptr_t parameter, int32_t priority);
+    // Queues the message and wakes the consumer; false when closed. Waits
+    // while the queue is full, unless the caller is the consumer or asks not
+    // to wait: a producer the consumer may itself wait for (a load thread it
+    // stops) must never block on room, so its few messages go in beyond the
+    // bound.
+    bool Post(int32_t messageId, intptr_t parameter, int32_t priority, bool waitForRoom = true);
     // Takes out the first entry; false, with the outputs untouched, when empty.
     // The calling thread becomes the queue's consumer.
     bool Pop(int32_t& messageId, intptr_t& parameter, int32_t* priority = nullptr);

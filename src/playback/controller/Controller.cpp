@@ -76,14 +76,14 @@ uint32_t CController::Start(IControllerClient* client, CFrameRecord* frameRecord
     return result;
 }
 
-bool CController::PostMessage(int32_t messageId, intptr_t parameter, int32_t priority)
+bool CController::PostMessage(int32_t messageId, intptr_t parameter, int32_t priority, bool waitForRoom)
 {
     if (messageId == kControlMessage)
         return false;
     const int32_t state = GetState();
     if (state == PLAYSTATE_STOP || state == 0)
         return false;
-    return m_Queue.Post(messageId, parameter, priority);
+    return m_Queue.Post(messageId, parameter, priority, waitForRoom);
 }
 
 bool CController::Pause()

@@ -80,8 +80,8 @@ public:
     // False without posting for a control-message id or a stopped controller,
     // and when the queue no longer takes messages: the caller then keeps what
     // the parameter owns. Waits while 1000 messages are queued (except on the
-    // control thread itself).
-    bool PostMessage(int32_t messageId, intptr_t parameter, int32_t priority);
+    // control thread itself, or when the caller asks not to wait).
+    bool PostMessage(int32_t messageId, intptr_t parameter, int32_t priority, bool waitForRoom = true);
     bool Pause();
     // While playing: drops every queued PAUSE and posts nothing.
     bool Play();

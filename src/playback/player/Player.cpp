@@ -241,10 +241,10 @@ bool CPlayer::EnumerateInfoObjects(int32_t& index, CPlayerInfo** info)
 
 void CPlayer::PostLoadEvent(const CEvent& event, int32_t presentationId)
 {
-    PostEvent(event, presentationId);
+    PostEvent(event, presentationId, false);
 }
 
-bool CPlayer::PostEvent(const CEvent& event, int32_t presentationId)
+bool CPlayer::PostEvent(const CEvent& event, int32_t presentationId, bool waitForRoom)
 {
     if (!GetController()) {
         m_Host.Notify(IPlayerHost::kNotifyNoController, event.GetId());
@@ -255,7 +255,8 @@ bool CPlayer::PostEvent(const CEvent& event, int32_t presentationId)
     const int32_t priority = EventPriority(event, presentationId);
     auto record = std::make_unique<CPlayerEventRecord>(CPlayerEventRecord{event, presentationId});
     CController* controller = GetController();
-    if (!controller || !controller->PostMessage(kCommandEvent, reinterpret_cast<intptr_t>(record.get()), priority))
+    if (!controller ||
+        !controller->PostMessage(kCommandEvent, reinterpret_cast<intptr_t>(record.get()), priority, waitForRoom))
         return false;
     record.release();  // the control thread frees it
     return true;

@@ -206,9 +206,12 @@ public:
     IPlayerRequest* GetRequestInterface() override { return this; }
 
     // IEventPoster: any thread; the event is copied for the control thread.
+    // Never waits for room in the queue: the control thread may be waiting
+    // for the posting load thread to stop.
     void PostLoadEvent(const CEvent& event, int32_t presentationId) override;
-    // Priority 2 for a loader's own reports, 1 otherwise; false when not posted.
-    bool PostEvent(const CEvent& event, int32_t presentationId);
+    // Priority 2 for a loader's own reports, 1 otherwise; false when not
+    // posted. Waits while the queue is full unless told not to.
+    bool PostEvent(const CEvent& event, int32_t presentationId, bool waitForRoom = true);
     int32_t AddEventListener(const CGUID& target, const CString& name, IEventListener* listener,
                              int32_t presentationId) override;
     int32_t RemoveEventListener(const CGUID& target, const CString& name, IEventListener* listener,

@@ -188,6 +188,30 @@ TEST(MessageQueue, TheConsumerPostsBeyondTheBoundInsteadOfDeadlocking)
     EXPECT_EQ(ids.back(), 2001);  // nothing lost
 }
 
+TEST(MessageQueue, APosterThatMustNotWaitGoesInBeyondTheBound)
+{
+    // A load thread the consumer may be waiting for posts its reports this way.
+    CMessageQueue queue;
+    for (int32_t i = 0; i < 1000; ++i)
+        queue.Post(i, 0, 1);
+    CFunctionRunnable producer([&](intptr_t) {
+        queue.Post(3000, 0, 1, false);
+        return 0;
+    });
+    CThread thread(&producer, u"CCanonicalLoadThread", 0, true);
+    const bool ended = thread.Join(kGenerous);
+    if (!ended) {  // release it so that the test can end
+        int32_t id;
+        intptr_t parameter;
+        queue.Pop(id, parameter);
+    }
+    thread.Join();
+    ASSERT_TRUE(ended);
+    const std::vector<int32_t> ids = DrainIds(queue);
+    ASSERT_EQ(ids.size(), 1001u);
+    EXPECT_EQ(ids.back(), 3000);
+}
+
 TEST(MessageQueue, WaitForMessageReturnsWhenSomethingIsQueued)
 {
     CMessageQueue queue;
