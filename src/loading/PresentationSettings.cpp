@@ -1,10 +1,13 @@
 #include "loading/PresentationSettings.h"
 
+#include "media/fonts/FontCache.h"
 #include "properties/attributes/Attribute.h"
 #include "properties/cf/PropertyContainerCFNode.h"
 #include "properties/containers/SettingsPropertySet.h"
 #include "properties/ids/PropertyAccessors.h"
 #include "properties/ids/PropertyTable.h"
+#include "zmfile/cf/CFNode.h"
+#include "zmfile/reader/CF223Converter.h"
 
 void ApplyPresentationSettings(const CCFNode& node, IPresentationSettingsTarget& target)
 {
@@ -23,4 +26,35 @@ void ApplyPresentationSettings(const CCFNode& node, IPresentationSettingsTarget&
     target.SetPreferredRenderer(read.GetPropertyPreferredRenderer());
     target.SetFSAAMode(read.GetPropertyFSAAMode());
     target.SetVersion(read.GetPropertyVersion());
+}
+
+std::unique_ptr<CCFNode> PresentationSettingsToCF(const IPresentationSettingsTarget& source)
+{
+    auto node = std::make_unique<CCFNode>(kCFNodePresentationSettings);
+    CSettingsPropertySet settings;
+    const CPropertyAccessors write(&settings);
+
+    write.SetPropertyVersion(1);
+    write.SetPropertyName(source.GetName());
+    const CPixelRect frame = source.GetFrameRect();
+    write.SetPropertyWidth(frame.right - frame.left);
+    write.SetPropertyHeight(frame.bottom - frame.top);
+    write.SetPropertyBorderColor(CSharedColor(new CColor(source.GetBorderColor())));
+    write.SetPropertyScaleMode(source.GetScaleMode());
+    write.SetPropertyPreferredRenderer(source.GetPreferredRenderer());
+    write.SetPropertyFSAAMode(source.GetFSAAMode());
+
+    // Every listed setting, so defaults are written too.
+    PropertyContainerToCFNode(settings, *node, nullptr, false);
+    return node;
+}
+
+std::unique_ptr<CCFNode> FontListToCF(const CFontCache* cache, int32_t include)
+{
+    if (include == 0 || !cache)
+        return nullptr;
+    auto list = std::make_unique<CCFNode>(kCFNodeList);
+    for (const CFontFileData* font : cache->GetEntries())
+        list->AddChild(CF223Converter::ObjectToNode(*font));
+    return list;
 }

@@ -36,3 +36,33 @@ void CPresentationSettingsTarget::SetVersion(int32_t version)
 {
     m_Presentation.SetVersion(version);
 }
+
+CString CPresentationSettingsTarget::GetName() const
+{
+    return m_Presentation.GetName();
+}
+
+CPixelRect CPresentationSettingsTarget::GetFrameRect() const
+{
+    return m_Presentation.GetFrameRect();
+}
+
+int32_t CPresentationSettingsTarget::GetScaleMode() const
+{
+    return m_Presentation.GetScaleMode();
+}
+
+uint32_t CPresentationSettingsTarget::GetBorderColor() const
+{
+    return m_Presentation.GetBorderColor();
+}
+
+int32_t CPresentationSettingsTarget::GetPreferredRenderer() const
+{
+    return m_Presentation.GetPreferredRenderer();
+}
+
+int32_t CPresentationSettingsTarget::GetFSAAMode() const
+{
+    return m_Presentation.GetFSAAMode();
+}

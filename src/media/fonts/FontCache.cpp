@@ -134,3 +134,12 @@ int64_t CFontCache::GetMemorySize() const
         size += int64_t{data->GetSize()} + 24;
     return size;
 }
+
+std::vector<const CFontFileData*> CFontCache::GetEntries() const
+{
+    std::vector<const CFontFileData*> entries;
+    entries.reserve(m_Fonts.size());
+    for (const auto& [name, data] : m_Fonts)
+        entries.push_back(data.get());
+    return entries;
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "foundation/text/CString.h"
 #include "zmfile/payloads/FontFileData.h"
@@ -56,6 +57,9 @@ public:
     // For the memory report: each entry's byte count plus 24.
     int64_t GetMemorySize() const;
     int32_t GetEntryCount() const { return static_cast<int32_t>(m_Fonts.size()); }
+    // Every entry in the cache's order (by lower-cased name), for saving the
+    // font list; valid until the cache next changes.
+    std::vector<const CFontFileData*> GetEntries() const;
 
 private:
     CFontCatalogue& m_Catalogue;
