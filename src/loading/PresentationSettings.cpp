@@ -21,7 +21,7 @@ void ApplyPresentationSettings(const CCFNode& node, IPresentationSettingsTarget&
     const CAttribute* border = nullptr;
     uint32_t packed = 0;
     if (settings.GetProperty(kPropertyBorderColor, border) && border)
-        packed = static_cast<uint32_t>(border->AsLong());
+        packed = static_cast<uint32_t>(border->AsLong()) & 0x00FFFFFFu;  // the window colour has no alpha
     target.SetBorderColor(packed);
     target.SetPreferredRenderer(read.GetPropertyPreferredRenderer());
     target.SetFSAAMode(read.GetPropertyFSAAMode());

@@ -127,7 +127,7 @@ TEST(PresentationSettings, SavedSettingsHoldAllNineAndApplyBack)
     EXPECT_EQ(loaded.rect.bottom, 480);
     EXPECT_EQ(loaded.name, u"Tour");
     EXPECT_EQ(loaded.scaleMode, 2);
-    EXPECT_EQ(loaded.border & 0x00FFFFFFu, 0x00336699u);
+    EXPECT_EQ(loaded.border, 0x00336699u);  // no alpha byte comes back
     EXPECT_EQ(loaded.renderer, 3);
     EXPECT_EQ(loaded.fsaa, 4);
     EXPECT_EQ(loaded.version, 1);

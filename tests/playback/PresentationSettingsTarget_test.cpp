@@ -43,7 +43,7 @@ TEST(PresentationSettingsTarget, APresentationSavesAndLoadsItsSettings)
     EXPECT_EQ(rect.top, 0);
     EXPECT_EQ(rect.right, 640);
     EXPECT_EQ(rect.bottom, 480);
-    EXPECT_EQ(loaded.GetBorderColor() & 0x00FFFFFFu, 0x00102030u);
+    EXPECT_EQ(loaded.GetBorderColor(), 0x00102030u);
     EXPECT_EQ(loaded.GetPreferredRenderer(), 2);
     EXPECT_EQ(loaded.GetFSAAMode(), 4);
     EXPECT_EQ(loaded.GetVersion(), 1);
