@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "components/ComponentFactory.h"
+#include "components/Image.h"
 #include "components/Material.h"
 #include "components/Scene.h"
 #include "foundation/errors/ZVException.h"
@@ -145,6 +146,9 @@ CVAsset* CPresentation::CreateAsset(int32_t typeCode)
         m_Mediator->Register(asset.get());
     asset->SetName(component->GetName());
     asset->SetRealAssetHandle(component, false);
+    // An image hears the results of its buffer's downloads.
+    if (auto* image = dynamic_cast<CImage*>(component.Get()))
+        image->RegisterAsSink();
     return asset.release();
 }
 

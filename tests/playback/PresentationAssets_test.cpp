@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PlaybackDoubles.h"
+#include "components/Image.h"
 #include "components/Material.h"
 #include "components/Scene.h"
 #include "foundation/ThrownCode.h"
@@ -85,6 +86,13 @@ TEST_F(PresentationAssets, NewAssetsAreRegisteredWithTheirOwnComponent)
     EXPECT_EQ(ThrownCode([&] { presentation.CreateAsset(0x12345); }), CPresentation::kErrorNoRootScene);
     asset.release()->Dispose(false);
     EXPECT_EQ(presentation.GetAssetMediator().GetAssetCount(), 1);
+
+    // A new image hears its buffer's downloads.
+    std::unique_ptr<CVAsset> picture(presentation.CreateAsset(kTypeImage));
+    auto* image = dynamic_cast<CImage*>(picture->GetRealAsset());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetImageBuffer()->GetSinkCount(), 1);
+    picture.release()->Dispose(false);
 }
 
 TEST_F(PresentationAssets, PrimitivesEnterTheLibraryWithTheirMaterial)
