@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "loading/interpreters/ZVBDecoder.h"
 #include "loading/interpreters/ZVBInterpreter.h"
 #include "properties/attributes/Attribute.h"
+#include "zmfile/FuzzSeedCorpus.h"
 
 namespace {
 
@@ -91,23 +90,19 @@ std::filesystem::path CorpusFolder()
 
 TEST(BehaviorStreamFuzzSeeds, StoredSeedsReadAsMade)
 {
-    const bool write = std::getenv("ZM_WRITE_FUZZ_SEEDS") != nullptr;
     const std::vector<Seed> seeds = MakeSeeds();
     CBytesInput made(seeds.front().bytes);
     const std::string expected = ZVBDecoder::ReadBody(made.In());
     for (const Seed& seed : seeds) {
         SCOPED_TRACE(seed.name);
         const std::filesystem::path path = CorpusFolder() / seed.name;
-        if (write) {
+        if (fuzzseeds::WritingSeeds()) {
             std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.bytes.data()),
-                       static_cast<std::streamsize>(seed.bytes.size()));
+            fuzzseeds::WriteFile(path, std::string(seed.bytes.begin(), seed.bytes.end()));
         }
-        std::ifstream in(path, std::ios::binary);
-        ASSERT_TRUE(in) << path << " is missing: run with ZM_WRITE_FUZZ_SEEDS=1";
-        std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        CBytesInput input(stored);
+        const std::string content = fuzzseeds::ReadFile(path);
+        ASSERT_FALSE(content.empty()) << path << " is missing: run with ZM_WRITE_FUZZ_SEEDS=1";
+        CBytesInput input(std::vector<uint8_t>(content.begin(), content.end()));
         EXPECT_EQ(ZVBDecoder::ReadBody(input.In()), expected);
     }
 }
