@@ -1,7 +1,9 @@
 // Decoding 1024 x 1024 PNG and JPEG files into bottom-up blue, green, red,
 // alpha pixels, read from a stream, against libpng and libjpeg called alone
 // on the same bytes in memory, each into its own RGB rows: each ratio should
-// stay at most 1.3.
+// stay at most 1.3. Also an image buffer making its display pixels from a
+// JPEG file block (what a downloaded picture holds) against the same libjpeg
+// run: that ratio should stay at most 1.5.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -12,6 +14,8 @@
 #include <jpeglib.h>
 
 #include "foundation/bytes/BufferStream.h"
+#include "media/buffers/ImageBuffer.h"
+#include "zmfile/image/ImageBlockHeader.h"
 #include "zmfile/image/JPEGDecompressor.h"
 #include "zmfile/image/JpegCodec.h"
 #include "zmfile/image/PNGDecompressor.h"
@@ -142,9 +146,29 @@ void BM_LibjpegAlone(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
 }
 
+void BM_ImageBufferGetRawBuffer(benchmark::State& state)
+{
+    std::vector<uint8_t> block(kImageBlockHeaderBytes, 0);
+    const uint32_t words[4] = {56, kImageBlockTag, kImageBlockVersion, static_cast<uint32_t>(kImageCodecJpegFile)};
+    for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < 4; ++b)
+            block[size_t(i * 4 + b)] = static_cast<uint8_t>(words[i] >> (8 * b));
+    block.insert(block.end(), JpegFile().begin(), JpegFile().end());
+    CImageBuffer buffer;
+    buffer.SetCompressedData(static_cast<int32_t>(block.size()), block.data(), nullptr);
+    for (auto _ : state) {
+        buffer.ReleaseDisplayPixels();
+        buffer.UseRawBuffer([](const std::vector<uint8_t>& pixels, const ImagePixelFormat&) {
+            benchmark::DoNotOptimize(pixels.data());
+        });
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PNGDecompressorDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JPEGDecompressorDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageBufferGetRawBuffer)->Unit(benchmark::kMillisecond);
