@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "InstanceRecords.h"
 #include "PlaybackDoubles.h"
 #include "components/Scene.h"
 #include "foundation/ThrownCode.h"
@@ -214,6 +215,7 @@ TEST_P(PresentationRestart, StartsScriptingAndTheClockAfreshAndPlaysUnlessInClie
     f.presentation.Play();
     f.time.AdvanceMilliseconds(300);
     const CScene* before = f.presentation.GetScene();
+    f.presentation.SetInstanceList(playtest::RootSceneList());
     SetClientModeFlag(clientMode ? kClientModeFlagBit : 0);
     f.presentation.Restart();
     ResetClientModeFlag();
@@ -235,10 +237,10 @@ public:
     int32_t m_Builds = 0;
 
 protected:
-    void InstantiateWithVersion(int32_t version) override
+    void InstantiateWithVersion(int32_t version, InstanceList* list) override
     {
         ++m_Builds;
-        CPresentation::InstantiateWithVersion(version);
+        CPresentation::InstantiateWithVersion(version, list);
         CreateDefaultScene(true);
     }
 };
