@@ -6,6 +6,7 @@
 
 #include "LoadDoubles.h"
 #include "foundation/RecordingLog.h"
+#include "foundation/ScratchDirectory.h"
 #include "foundation/ThrownCode.h"
 #include "foundation/threads/TimeSource.h"
 #include "playback/Presentation.h"
@@ -182,6 +183,19 @@ TEST(PresentationManager, SynchronousLoadsActivateAndUnknownTargetsRaise)
     EXPECT_EQ(ThrownCode([&] { f.manager.Load(id + 100, input.Get(), CString(), true); }),
               CPresentationManager::kErrorUnknownPresentation);
     EXPECT_ANY_THROW(f.manager.LoadURLIntoPresentation(id, CString(u"file:///no/such/file.zm"), true));
+}
+
+TEST(PresentationManager, AFailedSynchronousURLLoadStillFreesItsConnection)
+{
+    CLoadingManager f;
+    const int32_t id = f.manager.CreatePresentation();
+    CScratchDirectory scratch;
+    const std::vector<uint8_t> bytes = loadtest::WriteFile(*playtest::MalformedPresentation());
+    scratch.Write("broken.zm", std::string(bytes.begin(), bytes.end()));
+    const CString url = CString(u"file://") + scratch.TextOf("broken.zm");
+    EXPECT_ANY_THROW(f.manager.LoadURLIntoPresentation(id, url, true));  // the connection is freed (ASan)
+    EXPECT_FALSE(f.manager.GetPresentation(id)->IsReady());
+    EXPECT_EQ(f.manager.GetActivePresentationId(), 0);
 }
 
 TEST(PresentationManager, RegisteringAnIdTwiceInitialisesOnce)
