@@ -38,7 +38,6 @@ std::atomic<int32_t> g_LivePresentations{0};
 CPresentation::CPresentation(void* owner, ITimeSource* timeSource)
     : m_DOMManager(CreateScriptManager()),
       m_Clock(std::make_unique<CPausableClock>(true, timeSource ? *timeSource : GetSystemTimeSource())),
-      m_Loader(std::make_unique<CPresentationLoader>()),
       m_Id(++g_LastPresentationId),
       m_Owner(owner),
       m_Tracked("Presentation", static_cast<int32_t>(sizeof(CPresentation)), nullptr),
@@ -60,6 +59,7 @@ CPresentation::CPresentation(void* owner, ITimeSource* timeSource)
     const char16_t* const loaderEvents[] = {u"_onLoaderProgress", u"_onLoaderError", u"_onLoaderComplete"};
     for (int i = 0; i < 3; ++i)
         m_LoaderEventIds[i] = m_EventController->GetEventId(CString(loaderEvents[i]));
+    m_Loader = std::make_unique<CPresentationLoader>(this);
     m_EventController->SetLatestEvent(CEvent(g_GlobalEventTarget, kEventOnUpdate));
 }
 
@@ -68,7 +68,8 @@ CPresentation::~CPresentation()
 {
     --g_LivePresentations;
     try {
-        m_DefaultRoot.reset();  // while everything it reaches is still here
+        ReleaseInstancedAssets();  // while everything they reach is still here
+        m_DefaultRoot.reset();
     } catch (...) {
     }
     // A scene not shut down goes while its host is still here.
@@ -77,6 +78,7 @@ CPresentation::~CPresentation()
         m_Loader->ProcessFrame();
     } catch (...) {
     }
+    m_Loader.reset();  // while the registry it listens on is still here
     m_DOMManager.reset();
 }
 
@@ -352,6 +354,7 @@ void CPresentation::Restart()
             const ZVSharedPtr<CAsset> hold = root->GetRealAssetHandle();
             root->GetTreeNode()->DeactivateTree();
         }
+        ReleaseInstancedAssets();
     }
     m_AssetMediator->Clear();
     m_Library->NotifyAssetsRemoved();
@@ -363,10 +366,9 @@ void CPresentation::Restart()
         CScopedLock lock(m_RootScene->GetLock());
         m_Library->NotifyAssetsAdded();
         InstantiateWithVersion(m_Version);
-        // Until the instance list is read here a presentation may have no
-        // root asset to start.
-        if (CVAsset* root = m_AssetMediator->FindById(GetRootAssetId()))
-            root->GetTreeNode()->ActivateTree(false);
+        CVAsset* root = m_AssetMediator->FindById(GetRootAssetId());
+        ZV_CHECK(root != nullptr, kErrorNoRootAsset, "no root asset after the rebuild");
+        root->GetTreeNode()->ActivateTree(false);
     }
 
     if (m_Setup.cursor)
@@ -374,12 +376,6 @@ void CPresentation::Restart()
     m_Clock->StopTimer();
     if (!IsClientModeSet())
         Play();
-}
-
-// Until instantiation rebuilds the tree, the presentation is ready again at once.
-void CPresentation::InstantiateWithVersion(int32_t)
-{
-    SetInitialization(true);
 }
 
 void CPresentation::ReportMemory(const std::function<void(const char*, int64_t)>& report) const
@@ -394,7 +390,7 @@ void CPresentation::ReportMemory(const std::function<void(const char*, int64_t)>
     report("m_TimeManager", m_TimeManager->GetMemoryUsage() + int64_t{sizeof(CTimeManager)});
     report("m_PendingAttachments", eventBytes(m_PendingAttachments));
     report("m_PendingDetachments", eventBytes(m_PendingDetachments));
-    report("m_Loader", sizeof(CPresentationLoader));
+    report("m_Loader", int64_t{sizeof(CPresentationLoader)} + m_Loader->ReportMemory());
     report("m_EventDispatch", sizeof(CEventDispatch));
     report("m_PendingNotifications", eventBytes(m_PendingNotifications));
 }

@@ -18,6 +18,7 @@
 #include "foundation/threads/TimeSource.h"
 #include "foundation/values/GUID.h"
 #include "foundation/values/ZVSharedPtr.h"
+#include "loading/AssetActivator.h"
 #include "playback/PresentationScriptServices.h"
 #include "playback/ScriptManager.h"
 #include "properties/events/Event.h"
@@ -32,6 +33,7 @@ class CLibrary;
 class CPresentationData;
 class CPresentationLoader;
 class CScene;
+class CStateApplyRequest;
 class IPlayerCursor;
 class IPlayerServices;
 class IPlayerRequest;
@@ -207,6 +209,21 @@ public:
     int32_t GetPresentationHeight() const override;
     bool GetLatestEvent(CEvent* event, CString* name) override;
 
+    // ---- Instantiation (PresentationInstantiation.cpp)
+
+    using InstanceList = CAssetActivator::InstanceList;
+    // Keeps the load's instance records: Restart rebuilds the tree from them.
+    void SetInstanceList(std::unique_ptr<InstanceList> list) { m_VAssetCache = std::move(list); }
+    InstanceList* GetInstanceList() const { return m_VAssetCache.get(); }
+    // A live virtual asset per record (null list: the kept one; none kept:
+    // nothing), the root record's over the root scene; records without a
+    // source, other than scenes, leave the list. Then each record links its
+    // asset, the request is applied, and the presentation is initialised.
+    // An instance id met twice raises 0x80004005.
+    void InstantiateFromInstanceList(InstanceList* list, const CStateApplyRequest& request);
+    // The same with a request of the file's revision.
+    virtual void InstantiateWithVersion(int32_t version, InstanceList* list = nullptr);
+
     // Bytes used, by member, into the report (name, bytes).
     void ReportMemory(const std::function<void(const char* name, int64_t bytes)>& report) const;
     // The target of the presentation's own load events.
@@ -289,14 +306,11 @@ public:
     virtual bool EvaluateScript(const CString& text, int32_t* resultLength);
     virtual CString GetScriptResult();
 
-protected:
-    // Builds the tree of virtual assets again from the instance list, at
-    // the file's version; comes with instantiation.
-    virtual void InstantiateWithVersion(int32_t version);
-
 private:
     void CreateRootScene();
     void DetachRootScene();
+    // Deletes the assets made from the instance list, last made first.
+    void ReleaseInstancedAssets();
     void DispatchGlobal(int32_t eventId);
 
     CString m_PresentationName{u"[Untitled]"};
@@ -344,6 +358,10 @@ private:
     std::unique_ptr<CLibrary> m_Library;
     // The root asset CreateDefaultScene made; goes first on destruction.
     std::unique_ptr<CVAsset> m_DefaultRoot;
+    // The instance records of the load, and the assets made of them (in
+    // making order; they go last first).
+    std::unique_ptr<InstanceList> m_VAssetCache;
+    std::vector<std::unique_ptr<CVAsset>> m_InstancedAssets;
     CString m_BaseURL;
     CFontCache* m_FontCache = nullptr;
     IVAssetMediator* m_Mediator = nullptr;

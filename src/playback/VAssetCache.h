@@ -10,6 +10,10 @@
 #include "loading/ActivationTargets.h"
 #include "properties/containers/Memento.h"
 
+class CStateApplyRequest;
+class CVAsset;
+class IVAssetMediator;
+
 class CVAssetCache : public IInstanceRecord {
 public:
     // Reads the node's type code (CCanonicalException when it is missing or
@@ -22,6 +26,12 @@ public:
     int32_t GetTypeCode() const override { return m_TypeCode; }
     CPropertyContainer& GetProperties() override { return *m_Memento; }
     const CMementoPtr& GetMemento() const { return m_Memento; }
+    // Restores the asset's clock and slide states and attaches it to its
+    // parent, once every asset of the list exists. Nothing yet: the records
+    // carry no tree links so far.
+    virtual void Instantiate(CVAsset& /*asset*/, IVAssetMediator* /*mediator*/, const CStateApplyRequest& /*request*/)
+    {
+    }
 
 private:
     int32_t m_TypeCode;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "InstanceRecords.h"
 #include "PlaybackDoubles.h"
 #include "components/Scene.h"
 #include "foundation/ThrownCode.h"
@@ -213,13 +214,15 @@ TEST_P(PresentationRestart, StartsScriptingAndTheClockAfreshAndPlaysUnlessInClie
     f.Ready();
     f.presentation.Play();
     f.time.AdvanceMilliseconds(300);
-    const CScene* before = f.presentation.GetScene();
+    // By id: the new scene may take the freed one's address.
+    const int32_t before = f.presentation.GetScene()->GetAssetId();
+    f.presentation.SetInstanceList(playtest::RootSceneList());
     SetClientModeFlag(clientMode ? kClientModeFlagBit : 0);
     f.presentation.Restart();
     ResetClientModeFlag();
 
-    EXPECT_NE(f.presentation.GetScene(), nullptr);
-    EXPECT_NE(f.presentation.GetScene(), before);
+    ASSERT_NE(f.presentation.GetScene(), nullptr);
+    EXPECT_NE(f.presentation.GetScene()->GetAssetId(), before);
     EXPECT_EQ(f.presentation.GetCurrentTime(), 0);
     EXPECT_EQ(f.cursor.set, std::vector<int32_t>{0});
     EXPECT_EQ(f.scripts, (std::vector<std::string>{"init 7", "shutdown", "init 7"}));
@@ -235,10 +238,10 @@ public:
     int32_t m_Builds = 0;
 
 protected:
-    void InstantiateWithVersion(int32_t version) override
+    void InstantiateWithVersion(int32_t version, InstanceList* list) override
     {
         ++m_Builds;
-        CPresentation::InstantiateWithVersion(version);
+        CPresentation::InstantiateWithVersion(version, list);
         CreateDefaultScene(true);
     }
 };

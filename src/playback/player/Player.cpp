@@ -42,7 +42,7 @@ CPlayer::~CPlayer()
         static_cast<void>(m_RenderContext.release());
 }
 
-bool CPlayer::OnCreate(int32_t, IPlayerHost* host, CInputStream*)
+bool CPlayer::OnCreate(int32_t, IPlayerHost* host, CInputStream* builtInStream)
 {
     if (m_Created.exchange(true))
         return false;
@@ -61,7 +61,8 @@ bool CPlayer::OnCreate(int32_t, IPlayerHost* host, CInputStream*)
         WaitForController();
         ZV_LOG(LOG_PLAYER, u"PLAYER: Created Render Context - CreateRenderContext().");
         m_LayoutDirty = true;
-        // The built-in presentation is loaded with the presentation loader.
+        if (builtInStream && m_LoadBuiltIn)
+            LoadBuiltInPresentation(builtInStream);
         m_Host.Notify(IPlayerHost::kNotifyCreated, 0);
         return true;
     } catch (const CZVExceptionClass& e) {

@@ -121,9 +121,12 @@ public:
     // Presentations.
     void SendCommand(const CString& command, const CString& parameter);
     bool FilterInput(const IInputMessage* message);
-    // The id of the new presentation; 0 on failure. Loading streams comes
-    // with the presentation loader: until then nothing opens.
+    // A new presentation loading the stream: synchronously with flag bit 0
+    // (it is active on return), else on a load thread (active on completion;
+    // the manager takes the stream then). The id; 0 on failure.
     int32_t OpenStream(CInputStream* stream, const CString& url, int32_t flags);
+    // The same for the address against the base URL; 0 when it cannot be
+    // opened (the player stays usable).
     int32_t OpenURL(const CString& url, int32_t flags);
     void SetBaseURL(const CString& url);
     void RestartPresentation();
@@ -298,6 +301,12 @@ private:
     int32_t EventPriority(const CEvent& event, int32_t presentationId) const;
 
     void CreatePresentationManager();
+    // Opening (PlayerOpening.cpp). Work on the control thread, waited for
+    // (at once without a controller).
+    void RunOpening(const std::function<void()>& work);
+    // Steps of OpenStream there; answers the new presentation's id.
+    int32_t OpenStreamHere(CInputStream* stream, const CString& url, bool synchronous);
+    void LoadBuiltInPresentation(CInputStream* stream);
     void CreateSoundSystem();
     void DestroySoundSystem();
 

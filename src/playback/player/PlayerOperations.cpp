@@ -185,16 +185,6 @@ bool CPlayer::FilterInput(const IInputMessage* message)
     }
 }
 
-int32_t CPlayer::OpenStream(CInputStream*, const CString&, int32_t)
-{
-    return 0;
-}
-
-int32_t CPlayer::OpenURL(const CString&, int32_t)
-{
-    return 0;
-}
-
 void CPlayer::SetBaseURL(const CString& url)
 {
     {

@@ -69,10 +69,21 @@ public:
     int32_t GetStateIndex() const { return m_StateIndex; }
     const CGUID& GetTarget() const { return m_Target; }
     int32_t GetKind() const { return m_Kind; }
+    // Instantiating a load: whether the result is checked, and whether the new
+    // instance joins the load's target asset.
+    void SetFlags(bool check, bool attachToTarget)
+    {
+        m_Check = check;
+        m_AttachToTarget = attachToTarget;
+    }
+    bool GetCheck() const { return m_Check; }
+    bool GetAttachToTarget() const { return m_AttachToTarget; }
 
 private:
     int32_t m_StateIndex = -1;
     CGUID m_Target;
     IVAssetLookup* m_Handler;
     int32_t m_Kind;
+    bool m_Check = false;
+    bool m_AttachToTarget = false;
 };

@@ -1,0 +1,103 @@
+// Opening presentations: streams, addresses and the built-in presentation.
+// The manager's presentations, active id and pending loads belong to the
+// control thread, so the work runs there while the caller waits.
+#include <memory>
+
+#include "foundation/errors/Log.h"
+#include "foundation/errors/ZVException.h"
+#include "foundation/net/Connection.h"
+#include "playback/Presentation.h"
+#include "playback/player/Player.h"
+#include "properties/attributes/Attribute.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/Event.h"
+#include "properties/events/EventTargets.h"
+
+void CPlayer::RunOpening(const std::function<void()>& work)
+{
+    bool ran = false;
+    const bool handled = RunOnControlThread([&] {
+        ran = true;
+        work();
+    });
+    if (ran)
+        return;
+    // Without a control thread the caller's is the only one.
+    ZV_CHECK(!handled && GetController() == nullptr, kErrorNoController, "the control thread took no opening");
+    work();
+}
+
+int32_t CPlayer::OpenStreamHere(CInputStream* stream, const CString& url, bool synchronous)
+{
+    const int32_t id = m_PresentationManager.CreatePresentation();
+    ZV_CHECK(id != 0, kErrorPresentation, "no presentation made to open");
+    CPresentation* presentation = m_PresentationManager.GetPresentation(id);
+    ZV_CHECK(presentation != nullptr, kErrorPresentation, "the new presentation is not registered");
+    ZV_CHECK(presentation->GetEventRegistry() != nullptr, kErrorPresentation, "the new presentation has no registry");
+    if (m_LoadBuiltIn && m_BuiltInPresentation) {
+        CEvent progress(g_GlobalEventTarget, kEventOnCommand);
+        progress.SetParameter(CString(u"internalCmdCmd"), CAttribute(u"progress"));
+        progress.SetParameter(CString(u"internalCmdParam"), CAttribute(u"0"));
+        m_BuiltInPresentation->DispatchEvent(progress);
+    }
+    m_PresentationManager.Load(id, stream, url, synchronous);
+    return id;
+}
+
+int32_t CPlayer::OpenStream(CInputStream* stream, const CString& url, int32_t flags)
+{
+    try {
+        int32_t id = 0;
+        RunOpening([&] { id = OpenStreamHere(stream, url, (flags & 1) != 0); });
+        return id;
+    } catch (const CZVExceptionClass& e) {
+        ZV_LOG(LOG_PLAYER, u"PLAYER: OpenStream failed: %s", e.GetText());
+    } catch (...) {
+        ZV_LOG(LOG_PLAYER, u"PLAYER: OpenStream failed.");
+    }
+    return 0;
+}
+
+int32_t CPlayer::OpenURL(const CString& url, int32_t flags)
+{
+    try {
+        CString base;
+        {
+            std::lock_guard lock(m_SettingsLock);
+            base = m_BaseURL;
+        }
+        const CURL address(base, url);
+        std::unique_ptr<CConnection> connection = CConnection::Create(address);
+        ZV_CHECK(connection != nullptr, kErrorOpenURL, "no connection for the address");
+        CInputStream* stream = connection->GetInputStream();
+        ZV_CHECK(stream != nullptr, kErrorOpenURL, "no stream for the address");
+        const bool synchronous = (flags & 1) != 0;
+        // An asynchronous load owns its stream, so the connection lets go of it;
+        // a stream that is part of its connection is copied out of reach, so
+        // such connections load synchronously only.
+        std::unique_ptr<CInputStream> detached;
+        if (!synchronous) {
+            detached = connection->DetachInputStream();
+            ZV_CHECK(detached != nullptr, kErrorOpenURL, "a stream that cannot outlive its connection");
+            stream = detached.get();
+        }
+        const int32_t id = OpenStream(stream, address.GetURL(), flags);
+        if (id != 0)
+            static_cast<void>(detached.release());  // the manager has it now
+        return id;
+    } catch (...) {
+        ZV_LOG(LOG_PLAYER, u"PLAYER: OpenURL failed.");
+    }
+    return 0;
+}
+
+void CPlayer::LoadBuiltInPresentation(CInputStream* stream)
+{
+    RunOpening([&] {
+        const int32_t id = m_PresentationManager.CreatePresentation();
+        ZV_CHECK(id != 0, kErrorPresentation, "no built-in presentation made");
+        m_BuiltInPresentationId = id;
+        m_PresentationManager.Load(id, stream, CString(), true);
+        m_BuiltInPresentation = m_PresentationManager.GetPresentation(id);
+    });
+}
