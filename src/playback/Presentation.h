@@ -311,6 +311,13 @@ private:
     void DetachRootScene();
     // Deletes the assets made from the instance list, last made first.
     void ReleaseInstancedAssets();
+
+public:
+    // An instanced asset going by another way (disposed by a script or a
+    // tree): the presentation no longer deletes it.
+    void ForgetInstancedAsset(CVAsset* asset);
+
+private:
     void DispatchGlobal(int32_t eventId);
 
     CString m_PresentationName{u"[Untitled]"};

@@ -1,5 +1,6 @@
 // The presentation's virtual-asset tree made from a load's instance records:
 // after a load and again on every restart.
+#include <algorithm>
 #include <memory>
 
 #include "foundation/errors/ZVException.h"
@@ -76,6 +77,7 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
         }
         asset->SetMediator(m_Mediator);
         m_Mediator->Register(asset.get());
+        asset->SetOwnedByPresentation(true);
         m_InstancedAssets.push_back(std::move(asset));
         ++it;
     }
@@ -102,8 +104,19 @@ void CPresentation::ReleaseInstancedAssets()
     while (!m_InstancedAssets.empty()) {
         std::unique_ptr<CVAsset> asset = std::move(m_InstancedAssets.back());
         m_InstancedAssets.pop_back();
+        asset->SetOwnedByPresentation(false);
         if (IVAssetMediator* mediator = asset->GetMediator())
             mediator->Unregister(asset.get());
         asset.reset();
     }
+}
+
+void CPresentation::ForgetInstancedAsset(CVAsset* asset)
+{
+    const auto owned = std::find_if(m_InstancedAssets.begin(), m_InstancedAssets.end(),
+                                    [asset](const std::unique_ptr<CVAsset>& entry) { return entry.get() == asset; });
+    if (owned == m_InstancedAssets.end())
+        return;
+    owned->release();  // it is being destroyed by whoever disposed of it
+    m_InstancedAssets.erase(owned);
 }

@@ -10,6 +10,7 @@
 #include "playback/AssetAction.h"
 #include "playback/DynamicObjectHelper.h"
 #include "playback/PathTokenizer.h"
+#include "playback/Presentation.h"
 #include "playback/PresentationData.h"
 #include "playback/VAssetMediator.h"
 #include "playback/VAssetNode.h"
@@ -103,6 +104,8 @@ CVAsset::~CVAsset()
     }
     if (m_PendingIn)
         m_PendingIn->ForgetPending(this);
+    if (m_OwnedByPresentation && m_Presentation && m_Presentation->GetPresentation())
+        m_Presentation->GetPresentation()->ForgetInstancedAsset(this);
     m_Mediator = nullptr;
     m_Node.reset();  // leaves the tree while the asset is still whole
     m_TimeContext.reset();

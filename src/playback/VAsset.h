@@ -330,6 +330,10 @@ public:
     // the asset goes; null when in none.
     void SetPendingIn(CVAssetMediator* mediator) { m_PendingIn = mediator; }
     CVAssetMediator* GetPendingIn() const { return m_PendingIn; }
+    // Set while the presentation owns the asset (instances it made from the
+    // file); an asset disposed of elsewhere then tells the presentation to
+    // let go of it.
+    void SetOwnedByPresentation(bool owned) { m_OwnedByPresentation = owned; }
     void IncrementDynamicInstances() { ++m_DynamicInstanceCount; }
     void DecrementDynamicInstances() { --m_DynamicInstanceCount; }
     int32_t GetDynamicInstanceCount() const { return m_DynamicInstanceCount; }
@@ -376,5 +380,6 @@ private:
     CGUID m_AlternateSource;
     bool m_IsDynamic = false;
     CVAssetMediator* m_PendingIn = nullptr;
+    bool m_OwnedByPresentation = false;
     CInstanceCounter<g_ClassInfo_CVAsset, CVAsset> m_Instance;
 };

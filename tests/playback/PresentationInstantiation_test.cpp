@@ -54,6 +54,11 @@ TEST(PresentationInstantiation, RootGetsTheSceneAtOnceOthersWaitAndSourcelessRec
     ASSERT_NE(f.Find(kLayerInstance), nullptr);
     EXPECT_EQ(f.Find(kLayerInstance)->GetTypeCode(), kTypeLayer);
     EXPECT_TRUE(f.presentation.IsReady());
+
+    // Disposed of by someone else, an instance is not deleted again when the
+    // presentation goes (ASan would see the second delete).
+    f.Find(kLayerInstance)->Dispose(false);
+    EXPECT_EQ(f.Find(kLayerInstance), nullptr);
 }
 
 TEST(PresentationInstantiation, TwoRecordsWithOneInstanceIdRaise)
