@@ -12,19 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/bytes/BufferStream.h"
-#include "foundation/bytes/ByteBuffer.h"
 #include "foundation/net/HttpTransport.h"
 #include "foundation/net/InetInputStream.h"
 #include "foundation/net/URL.h"
-#include "foundation/values/ComponentTypes.h"
 #include "loading/CanonicalLoadThread.h"
 #include "loading/LoadEventSink.h"
+#include "loading/LoadFixtures.h"
 #include "platform/CurlHttpTransport.h"
 #include "platform/LoopbackHttpServer.h"
 #include "properties/events/Event.h"
-#include "zmfile/cf/CFNode.h"
-#include "zmfile/writer/MediaFileSave.h"
 
 namespace {
 
@@ -32,22 +28,8 @@ using namespace std::chrono_literals;
 
 std::string PresentationFile(int32_t groups)
 {
-    CCFNode root(kCFNodePresentation);
-    root.AddChild(std::make_unique<CCFNode>(kCFNodeComponentList));
-    CCFNode& list = *root.GetChild(0);
-    for (int32_t i = 0; i < groups; ++i) {
-        auto component = std::make_unique<CCFNode>(kCFNodeComponent);
-        component->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeGroup));
-        component->SetProperty(kCFPropId, CCFValueHolder(CGUID(static_cast<uint32_t>(i + 1), 1, 2, 3)));
-        list.AddChild(std::move(component));
-    }
-    CHeapByteBuffer buffer;
-    CByteBufferOutputStream out(&buffer);
-    WriteMediaFile(root, out, EMediaFileIds::kGuids);
-    uint8_t* data = nullptr;
-    int32_t size = 0;
-    out.GetBuffer(data, size);
-    return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+    const std::vector<uint8_t> bytes = loadtest::WriteFile(*loadtest::PresentationTree(groups));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class CIdSink : public ILoadEventSink {
