@@ -8,19 +8,10 @@
 #include "components/ComponentDoubles.h"
 #include "components/model/Model.h"
 #include "foundation/ThrownCode.h"
+#include "zmfile/OutcomeOf.h"
 #include "zmfile/payloads/CFModelBufferNode.h"
 
 namespace {
-
-bool RaisesCanonical(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Zevro::CCanonicalException&) {
-        return true;
-    }
-    return false;
-}
 
 // A mesh node with one position per vertex (x = its number) and the given
 // triangles, with no normals or texture coordinates.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "foundation/ThrownCode.h"
 #include "foundation/errors/IOException.h"
@@ -24,4 +25,11 @@ std::string OutcomeOf(Run&& run)
     } catch (const CZVExceptionClass& e) {
         return FailureText(e);
     }
+}
+
+// Whether the run ends in the canonical-form exception.
+template <class Run>
+bool RaisesCanonical(Run&& run)
+{
+    return OutcomeOf(std::forward<Run>(run)) == "canonical";
 }

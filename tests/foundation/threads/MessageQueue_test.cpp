@@ -37,6 +37,20 @@ std::vector<int32_t> DrainIds(CMessageQueue& queue)
     return ids;
 }
 
+// True when the thread ended by itself; otherwise one pop releases a poster
+// stuck on a full queue so that the test can end.
+bool JoinOrRelease(CThread& thread, CMessageQueue& queue)
+{
+    const bool ended = thread.Join(kGenerous);
+    if (!ended) {
+        int32_t id;
+        intptr_t parameter;
+        queue.Pop(id, parameter);
+    }
+    thread.Join();
+    return ended;
+}
+
 TEST(MessageQueue, LowestPriorityFirstThenPostingOrder)
 {
     struct Case {
@@ -173,13 +187,7 @@ TEST(MessageQueue, TheConsumerPostsBeyondTheBoundInsteadOfDeadlocking)
         return 0;
     });
     CThread thread(&consumer, u"CController", 0, true);
-    const bool ended = thread.Join(kGenerous);
-    if (!ended) {  // release it so that the test can end
-        int32_t id;
-        intptr_t parameter;
-        queue.Pop(id, parameter);
-    }
-    thread.Join();
+    const bool ended = JoinOrRelease(thread, queue);
     ASSERT_TRUE(ended);
     EXPECT_EQ(queue.GetCount(), 1001);
     EXPECT_TRUE(queue.IsFull());
@@ -199,13 +207,7 @@ TEST(MessageQueue, APosterThatMustNotWaitGoesInBeyondTheBound)
         return 0;
     });
     CThread thread(&producer, u"CCanonicalLoadThread", 0, true);
-    const bool ended = thread.Join(kGenerous);
-    if (!ended) {  // release it so that the test can end
-        int32_t id;
-        intptr_t parameter;
-        queue.Pop(id, parameter);
-    }
-    thread.Join();
+    const bool ended = JoinOrRelease(thread, queue);
     ASSERT_TRUE(ended);
     const std::vector<int32_t> ids = DrainIds(queue);
     ASSERT_EQ(ids.size(), 1001u);

@@ -6,6 +6,7 @@
 
 #include "properties/PropertyTestSupport.h"
 #include "properties/cf/CFParamConvert.h"
+#include "zmfile/OutcomeOf.h"
 #include "zmfile/cf/CanonicalException.h"
 
 namespace {
@@ -17,16 +18,6 @@ std::u16string TextOf(const CCFValueHolder& holder)
     if (!holder.Get().GetString(text))
         return u"(no text)";
     return text.ToText();
-}
-
-bool RaisesCanonical(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Zevro::CCanonicalException&) {
-        return true;
-    }
-    return false;
 }
 
 TEST(CFValueConvert, AttributesToCanonicalValues)
