@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "components/BezierAnimator.h"
+#include "components/animation/BezierAnimator.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "components/Camera.h"
-#include "components/Node.h"
-#include "components/RenderItem.h"
-#include "components/RenderPass.h"
-#include "components/Scene.h"
-#include "components/UpdateMessenger.h"
+#include "components/node/Camera.h"
+#include "components/node/Node.h"
+#include "components/node/Scene.h"
+#include "components/traversal/RenderItem.h"
+#include "components/traversal/RenderPass.h"
+#include "components/traversal/UpdateMessenger.h"
 #include "foundation/math/BoundingBox.h"
 #include "foundation/math/Matrix44.h"
 #include "foundation/math/Rotation.h"

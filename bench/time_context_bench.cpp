@@ -16,14 +16,14 @@
 #include <memory>
 #include <vector>
 
-#include "components/TimeManager.h"
+#include "components/animation/TimeManager.h"
 #include "foundation/values/ComponentTypes.h"
 #include "playback/PlaybackDoubles.h"
-#include "playback/TimeContext.h"
-#include "playback/TimeLine.h"
-#include "playback/VAssetNode.h"
-#include "playback/VAssetSlideState.h"
-#include "playback/VAssetTimeContext.h"
+#include "playback/timeline/TimeContext.h"
+#include "playback/timeline/TimeLine.h"
+#include "playback/vasset/VAssetNode.h"
+#include "playback/vasset/VAssetSlideState.h"
+#include "playback/vasset/VAssetTimeContext.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "foundation/text/CString.h"
 #include "media/video/DirectShowFilter.h"
 #include "media/video/VideoGraphEvents.h"
-#include "platform/FfmpegVideoBackend.h"
+#include "platform/ffmpeg/FfmpegVideoBackend.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -19,7 +19,7 @@
 #include "media/sound/SoundLibrary.h"
 #include "media/video/DirectShowFilter.h"
 #include "media/video/VideoGraphEvents.h"
-#include "platform/FfmpegVideoBackend.h"
+#include "platform/ffmpeg/FfmpegVideoBackend.h"
 
 namespace {
 

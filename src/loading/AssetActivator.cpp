@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "components/AnimationTrack.h"
-#include "components/Asset.h"
+#include "components/animation/AnimationTrack.h"
+#include "components/asset/Asset.h"
 #include "components/text/Text.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/values/ComponentTypes.h"

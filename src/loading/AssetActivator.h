@@ -20,7 +20,7 @@
 #include "foundation/values/GUID.h"
 #include "foundation/values/ZVSharedPtr.h"
 #include "loading/ActivationTargets.h"
-#include "loading/BufferConverters.h"
+#include "loading/conversions/BufferConverters.h"
 #include "properties/containers/Memento.h"
 
 class CAsset;

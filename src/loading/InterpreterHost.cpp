@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "components/Asset.h"
-#include "components/BezierAnimator.h"
-#include "components/BezierKey.h"
-#include "components/ComponentFactory.h"
+#include "components/animation/BezierAnimator.h"
+#include "components/animation/BezierKey.h"
+#include "components/asset/Asset.h"
+#include "components/asset/ComponentFactory.h"
 #include "foundation/values/ComponentTypes.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "components/BezierInterfaceWrappers.h"
-#include "components/InterfaceWrappers.h"
+#include "components/wrappers/BezierInterfaceWrappers.h"
+#include "components/wrappers/InterfaceWrappers.h"
 
 class IActivationHost;
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "components/ComponentFactory.h"
-#include "components/TypesFactory.h"
+#include "components/asset/ComponentFactory.h"
+#include "components/asset/TypesFactory.h"
 #include "foundation/errors/ZVException.h"
 
 namespace {

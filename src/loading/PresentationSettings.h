@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "components/PixelRect.h"
+#include "components/traversal/PixelRect.h"
 #include "foundation/text/CString.h"
 
 class CCFNode;

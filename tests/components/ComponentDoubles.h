@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "components/Asset.h"
-#include "components/ComponentFactory.h"
-#include "components/HoverTracker.h"
-#include "components/Node.h"
-#include "components/UpdateMessenger.h"
+#include "components/asset/Asset.h"
+#include "components/asset/ComponentFactory.h"
+#include "components/node/Node.h"
+#include "components/traversal/HoverTracker.h"
+#include "components/traversal/UpdateMessenger.h"
 #include "foundation/errors/Log.h"
 #include "foundation/values/ComponentTypes.h"
 #include "properties/commands/ActivationHost.h"

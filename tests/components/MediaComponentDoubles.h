@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ComponentDoubles.h"
-#include "components/Scene.h"
-#include "components/UpdateMessenger.h"
+#include "components/node/Scene.h"
+#include "components/traversal/UpdateMessenger.h"
 #include "media/sound/ManualSoundOutput.h"
 #include "media/sound/PlayerInstanceTable.h"
 #include "media/sound/SoundSystem.h"

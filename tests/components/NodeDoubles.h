@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "ComponentDoubles.h"
-#include "components/Node.h"
-#include "components/RenderItem.h"
-#include "components/RenderObject.h"
-#include "components/RenderPass.h"
-#include "components/UpdateMessenger.h"
+#include "components/node/Node.h"
+#include "components/traversal/RenderItem.h"
+#include "components/traversal/RenderObject.h"
+#include "components/traversal/RenderPass.h"
+#include "components/traversal/UpdateMessenger.h"
 
 class CRecordingSink : public IRenderItemSink {
 public:

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "components/VAssetMediator.h"
+#include "components/asset/VAssetMediator.h"
 
 class CNullVAssetMediator : public IVAssetMediator {
 public:

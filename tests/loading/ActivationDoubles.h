@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "components/Asset.h"
+#include "components/asset/Asset.h"
 #include "foundation/errors/ZVException.h"
 #include "loading/ActivationTargets.h"
 #include "properties/cf/PropertyContainerCFNode.h"

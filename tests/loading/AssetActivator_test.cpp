@@ -4,7 +4,7 @@
 
 #include "ActivationDoubles.h"
 #include "LoadFixtures.h"
-#include "components/AnimationTrack.h"
+#include "components/animation/AnimationTrack.h"
 #include "foundation/ThrownCode.h"
 #include "properties/attributes/Attribute.h"
 #include "properties/ids/PropertyTable.h"

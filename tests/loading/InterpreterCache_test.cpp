@@ -7,8 +7,8 @@
 
 #include "../foundation/ThrownCode.h"
 #include "InterpreterDoubles.h"
-#include "components/ComponentFactory.h"
-#include "components/TypesFactory.h"
+#include "components/asset/ComponentFactory.h"
+#include "components/asset/TypesFactory.h"
 #include "loading/StaticRegistry.h"
 
 namespace {

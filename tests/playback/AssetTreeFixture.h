@@ -10,7 +10,7 @@
 
 #include "PlaybackDoubles.h"
 #include "foundation/values/ComponentTypes.h"
-#include "playback/PresentationData.h"
+#include "playback/presentation/PresentationData.h"
 #include "properties/events/EventDispatch.h"
 
 class AssetTreeTest : public ::testing::Test {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "foundation/values/ComponentTypes.h"
-#include "playback/Presentation.h"
-#include "playback/VAssetCache.h"
+#include "playback/presentation/Presentation.h"
+#include "playback/vasset/VAssetCache.h"
 #include "zmfile/cf/CFNode.h"
 
 namespace playtest {

@@ -13,12 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "PlaybackDoubles.h"
-#include "components/ComponentFactory.h"
-#include "components/Scene.h"
+#include "components/asset/ComponentFactory.h"
+#include "components/node/Scene.h"
 #include "foundation/values/ComponentTypes.h"
 #include "media/buffers/SharedBuffer.h"
-#include "playback/Library.h"
-#include "playback/PresentationData.h"
+#include "playback/library/Library.h"
+#include "playback/presentation/PresentationData.h"
 #include "properties/events/EventDispatch.h"
 
 class CBytesBuffer : public CSharedBuffer {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "loading/LoadFixtures.h"
-#include "playback/EventPoster.h"
+#include "playback/presentation/EventPoster.h"
 #include "properties/events/Event.h"
 
 namespace playtest {

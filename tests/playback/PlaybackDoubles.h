@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "components/Music.h"
-#include "components/Node.h"
-#include "components/Sound.h"
-#include "components/Video.h"
+#include "components/media/Music.h"
+#include "components/media/Sound.h"
+#include "components/media/Video.h"
+#include "components/node/Node.h"
 #include "foundation/values/ComponentTypes.h"
-#include "playback/Presentation.h"
-#include "playback/VAsset.h"
-#include "playback/VAssetMediator.h"
-#include "playback/VAssetTimeContext.h"
+#include "playback/presentation/Presentation.h"
+#include "playback/vasset/VAsset.h"
+#include "playback/vasset/VAssetMediator.h"
+#include "playback/vasset/VAssetTimeContext.h"
 #include "properties/events/Event.h"
 #include "properties/events/IEventDispatchListener.h"
 #include "properties/events/IEventListener.h"

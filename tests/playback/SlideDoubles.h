@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "PlaybackDoubles.h"
-#include "playback/TimeContext.h"
-#include "playback/VAssetNode.h"
-#include "playback/VAssetSlideState.h"
+#include "playback/timeline/TimeContext.h"
+#include "playback/vasset/VAssetNode.h"
+#include "playback/vasset/VAssetSlideState.h"
 
 // Notes "slide N: add|remove|sync|unsync OWNER".
 class CRecordingSlideClock : public TimeContext {
@@ -111,7 +111,7 @@ private:
 
 #include <gtest/gtest.h>
 
-#include "playback/PresentationData.h"
+#include "playback/presentation/PresentationData.h"
 #include "properties/containers/ClientMode.h"
 #include "properties/events/EventDispatch.h"
 

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "PlaybackDoubles.h"
-#include "components/TimeManager.h"
-#include "playback/TimeContext.h"
-#include "playback/VAssetTimeContext.h"
+#include "components/animation/TimeManager.h"
+#include "playback/timeline/TimeContext.h"
+#include "playback/vasset/VAssetTimeContext.h"
 #include "properties/events/EventController.h"
 
 class CClockHolderDouble : public CVAssetTimeContext {

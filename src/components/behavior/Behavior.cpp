@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "components/ComponentErrors.h"
+#include "components/asset/ComponentErrors.h"
 #include "foundation/values/ComponentTypes.h"
 #include "properties/containers/Memento.h"
 

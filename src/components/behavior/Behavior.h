@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "components/Asset.h"
+#include "components/asset/Asset.h"
 #include "components/behavior/BehaviorBuffer.h"
 #include "foundation/errors/ClassInfo.h"
 #include "foundation/values/ZVSharedPtr.h"

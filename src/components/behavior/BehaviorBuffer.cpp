@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "components/ComponentErrors.h"
+#include "components/asset/ComponentErrors.h"
 #include "foundation/objects/TrackedCallbacks.h"
 #include "foundation/objects/TrackedObject.h"
 

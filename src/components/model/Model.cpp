@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "components/ComponentErrors.h"
-#include "components/Material.h"
-#include "components/PickRequest.h"
-#include "components/UpdateMessenger.h"
+#include "components/asset/ComponentErrors.h"
+#include "components/node/Material.h"
+#include "components/traversal/PickRequest.h"
+#include "components/traversal/UpdateMessenger.h"
 #include "foundation/errors/Log.h"
 #include "foundation/math/MatrixRoutines.h"
 #include "foundation/values/ComponentTypes.h"

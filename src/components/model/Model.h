@@ -14,10 +14,10 @@
 #include <map>
 #include <vector>
 
-#include "components/Node.h"
-#include "components/RenderObject.h"
 #include "components/model/ModelBuffer.h"
 #include "components/model/ModelMesh.h"
+#include "components/node/Node.h"
+#include "components/traversal/RenderObject.h"
 #include "foundation/errors/ClassInfo.h"
 #include "foundation/values/ZVSharedPtr.h"
 

@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstring>
 
-#include "components/ComponentErrors.h"
-#include "components/Material.h"
+#include "components/asset/ComponentErrors.h"
+#include "components/node/Material.h"
 #include "foundation/math/MatrixRoutines.h"
 #include "foundation/objects/TrackedCallbacks.h"
 #include "foundation/text/WideFormat.h"

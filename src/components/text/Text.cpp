@@ -1,7 +1,7 @@
 // CText: life, copies, the memento and the properties.
 #include "components/text/Text.h"
 
-#include "components/ComponentErrors.h"
+#include "components/asset/ComponentErrors.h"
 #include "foundation/values/ComponentTypes.h"
 #include "media/fonts/Font.h"
 #include "media/fonts/FontFace.h"

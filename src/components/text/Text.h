@@ -20,9 +20,9 @@
 
 #include <sigc++/connection.h>
 
-#include "components/Node.h"
-#include "components/RenderObject.h"
+#include "components/node/Node.h"
 #include "components/text/TextBufferHolder.h"
+#include "components/traversal/RenderObject.h"
 #include "foundation/math/Color.h"
 #include "properties/attributes/Attribute.h"
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/PickRequest.h"
-#include "components/UpdateMessenger.h"
 #include "components/text/Text.h"
+#include "components/traversal/PickRequest.h"
+#include "components/traversal/UpdateMessenger.h"
 #include "foundation/math/MatrixRoutines.h"
 #include "properties/containers/ClientMode.h"
 

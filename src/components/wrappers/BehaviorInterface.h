@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "components/PropertyAccessorBase.h"
+#include "components/wrappers/PropertyAccessorBase.h"
 #include "components/wrappers/RecordText.h"
 
 class CBehavior;

@@ -1,6 +1,6 @@
 #include "components/wrappers/CameraInterface.h"
 
-#include "components/Camera.h"
+#include "components/node/Camera.h"
 #include "components/wrappers/WrapperForwards.h"
 
 ICamera::ICamera(CNode* node) : CComponentPropertyAccessor(node), m_Camera(dynamic_cast<CCamera*>(node)) {}

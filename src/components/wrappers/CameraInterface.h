@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "components/ComponentPropertyAccessor.h"
+#include "components/wrappers/ComponentPropertyAccessor.h"
 #include "foundation/math/Color.h"
 #include "foundation/math/Vector3.h"
 

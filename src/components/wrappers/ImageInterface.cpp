@@ -1,6 +1,6 @@
 #include "components/wrappers/ImageInterface.h"
 
-#include "components/ImageBase.h"
+#include "components/media/ImageBase.h"
 #include "components/wrappers/WrapperForwards.h"
 #include "media/buffers/ImageBuffer.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "components/PropertyAccessorBase.h"
+#include "components/wrappers/PropertyAccessorBase.h"
 #include "zmfile/image/ImagePixelFormat.h"
 
 class CImageBase;

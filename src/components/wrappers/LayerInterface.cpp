@@ -1,6 +1,6 @@
 #include "components/wrappers/LayerInterface.h"
 
-#include "components/Layer.h"
+#include "components/node/Layer.h"
 #include "components/wrappers/WrapperForwards.h"
 
 ILayer::ILayer(CNode* node) : CComponentPropertyAccessor(node), m_Layer(dynamic_cast<CLayer*>(node)) {}

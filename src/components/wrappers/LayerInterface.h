@@ -3,7 +3,7 @@
 // container.
 #pragma once
 
-#include "components/ComponentPropertyAccessor.h"
+#include "components/wrappers/ComponentPropertyAccessor.h"
 #include "foundation/math/Color.h"
 
 class CLayer;

@@ -1,6 +1,6 @@
 #include "components/wrappers/LightInterface.h"
 
-#include "components/Light.h"
+#include "components/node/Light.h"
 #include "components/wrappers/WrapperForwards.h"
 
 ILight::ILight(CNode* node) : CComponentPropertyAccessor(node), m_Light(dynamic_cast<CLight*>(node)) {}

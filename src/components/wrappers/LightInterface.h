@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "components/ComponentPropertyAccessor.h"
+#include "components/wrappers/ComponentPropertyAccessor.h"
 #include "foundation/math/Color.h"
 
 class CLight;

@@ -1,7 +1,7 @@
 #include "components/wrappers/MediaInterfaces.h"
 
-#include "components/Music.h"
-#include "components/Sound.h"
+#include "components/media/Music.h"
+#include "components/media/Sound.h"
 #include "components/wrappers/WrapperForwards.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "components/ComponentPropertyAccessor.h"
-#include "components/PropertyAccessorBase.h"
+#include "components/wrappers/ComponentPropertyAccessor.h"
+#include "components/wrappers/PropertyAccessorBase.h"
 
 class CMusic;
 class CSound;

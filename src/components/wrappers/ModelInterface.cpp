@@ -1,9 +1,9 @@
 #include "components/wrappers/ModelInterface.h"
 
-#include "components/Material.h"
-#include "components/Node.h"
 #include "components/model/Model.h"
 #include "components/model/ModelBuffer.h"
+#include "components/node/Material.h"
+#include "components/node/Node.h"
 #include "components/wrappers/WrapperForwards.h"
 #include "foundation/errors/ZVException.h"
 

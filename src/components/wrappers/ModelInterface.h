@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "components/ComponentPropertyAccessor.h"
-#include "components/PropertyAccessorBase.h"
+#include "components/wrappers/ComponentPropertyAccessor.h"
+#include "components/wrappers/PropertyAccessorBase.h"
 #include "foundation/math/Color.h"
 
 class CMaterial;

@@ -1,8 +1,8 @@
 #include "components/wrappers/SceneTrackInterfaces.h"
 
-#include "components/AnimationTrack.h"
-#include "components/BezierInterfaceWrappers.h"
-#include "components/Scene.h"
+#include "components/animation/AnimationTrack.h"
+#include "components/node/Scene.h"
+#include "components/wrappers/BezierInterfaceWrappers.h"
 #include "foundation/errors/ZVException.h"
 
 IScene::IScene(CAsset* component) : CPropertyAccessorBase(component), m_Scene(dynamic_cast<CScene*>(component)) {}

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "components/PropertyAccessorBase.h"
+#include "components/wrappers/PropertyAccessorBase.h"
 #include "foundation/math/Color.h"
 #include "foundation/text/CString.h"
 

@@ -1,5 +1,5 @@
-#include "components/InterfaceWrappers.h"
-#include "components/Video.h"
+#include "components/media/Video.h"
+#include "components/wrappers/InterfaceWrappers.h"
 #include "components/wrappers/WrapperForwards.h"
 
 IVideo::IVideo(CAsset* component) : IImage(component), m_Video(dynamic_cast<CVideo*>(component)) {}

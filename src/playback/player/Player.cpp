@@ -10,7 +10,7 @@
 #include "loading/ICECoordinator.h"
 #include "media/sound/PlayerInstanceTable.h"
 #include "media/sound/SoundSystem.h"
-#include "playback/Presentation.h"
+#include "playback/presentation/Presentation.h"
 #include "properties/containers/ClientMode.h"
 
 namespace {

@@ -19,12 +19,9 @@
 #include <mutex>
 #include <optional>
 
-#include "components/PixelRect.h"
+#include "components/traversal/PixelRect.h"
 #include "foundation/errors/ClassInfo.h"
 #include "foundation/text/CString.h"
-#include "playback/EventPoster.h"
-#include "playback/PlayerScriptInterfaces.h"
-#include "playback/PresentationManager.h"
 #include "playback/controller/Controller.h"
 #include "playback/controller/ControllerClient.h"
 #include "playback/controller/FrameRecord.h"
@@ -35,6 +32,9 @@
 #include "playback/player/PlayerServiceBundle.h"
 #include "playback/player/PlayerServices.h"
 #include "playback/player/RenderContext.h"
+#include "playback/presentation/EventPoster.h"
+#include "playback/presentation/PlayerScriptInterfaces.h"
+#include "playback/presentation/PresentationManager.h"
 
 class CComponentFactory;
 class CEvent;

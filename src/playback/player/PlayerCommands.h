@@ -10,7 +10,7 @@
 #include <exception>
 #include <functional>
 
-#include "components/PixelRect.h"
+#include "components/traversal/PixelRect.h"
 #include "foundation/threads/Conditional.h"
 #include "playback/player/RenderContext.h"
 #include "properties/events/Event.h"

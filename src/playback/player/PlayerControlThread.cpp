@@ -4,9 +4,9 @@
 
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
-#include "playback/Presentation.h"
 #include "playback/player/Player.h"
 #include "playback/player/ViewRects.h"
+#include "playback/presentation/Presentation.h"
 #include "properties/events/EventDispatch.h"
 
 namespace {

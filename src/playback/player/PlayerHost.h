@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "foundation/text/CString.h"
-#include "playback/PlayerScriptInterfaces.h"
 #include "playback/player/RenderContext.h"
+#include "playback/presentation/PlayerScriptInterfaces.h"
 
 // Names the container and its version, for scripts.
 class IPlayerContainerInfo {

@@ -1,7 +1,7 @@
 #include "playback/player/PlayerModalGuard.h"
 
 #include "media/sound/SoundSystem.h"
-#include "playback/Presentation.h"
+#include "playback/presentation/Presentation.h"
 
 CPlayerModalGuard::CPlayerModalGuard(CPresentation* presentation, CSoundSystem* sound)
 {

@@ -6,15 +6,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "components/ComponentFactory.h"
-#include "components/TypesFactory.h"
+#include "components/asset/ComponentFactory.h"
+#include "components/asset/TypesFactory.h"
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/threads/Profiler.h"
 #include "loading/ICECoordinator.h"
 #include "loading/InterpreterRegistry.h"
-#include "playback/Presentation.h"
 #include "playback/player/Player.h"
+#include "playback/presentation/Presentation.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/Event.h"
 #include "properties/events/EventParameters.h"

@@ -1,9 +1,9 @@
 // The render context's life, always on the control thread.
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
-#include "playback/Presentation.h"
 #include "playback/player/Player.h"
 #include "playback/player/ViewRects.h"
+#include "playback/presentation/Presentation.h"
 #include "properties/events/EventDispatch.h"
 
 void CPlayer::CreateRenderContext()

@@ -3,10 +3,10 @@
 // event poster's listener operations.
 #include "foundation/values/GUID.h"
 #include "media/sound/SoundSystem.h"
-#include "playback/Presentation.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerModalGuard.h"
 #include "playback/player/ViewRects.h"
+#include "playback/presentation/Presentation.h"
 #include "properties/events/Event.h"
 #include "properties/events/EventController.h"
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "components/PixelRect.h"
-#include "components/RenderItem.h"
+#include "components/traversal/PixelRect.h"
+#include "components/traversal/RenderItem.h"
 #include "foundation/text/CString.h"
 #include "properties/events/IEventDispatchListener.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "components/PixelRect.h"
+#include "components/traversal/PixelRect.h"
 
 // No area: zero or negative width or height.
 inline bool IsEmptyRect(const CPixelRect& rect)

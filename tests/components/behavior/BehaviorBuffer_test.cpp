@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "components/ComponentErrors.h"
+#include "components/asset/ComponentErrors.h"
 #include "foundation/ThrownCode.h"
 
 namespace {

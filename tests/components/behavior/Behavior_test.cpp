@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../ComponentDoubles.h"
-#include "components/Scene.h"
+#include "components/node/Scene.h"
 #include "foundation/ThrownCode.h"
 
 namespace {

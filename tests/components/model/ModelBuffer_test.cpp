@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "components/Material.h"
 #include "components/model/ModelTestSupport.h"
+#include "components/node/Material.h"
 #include "foundation/ThrownCode.h"
 #include "media/buffers/BufferTestSupport.h"
 

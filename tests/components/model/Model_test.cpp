@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "components/ComponentDoubles.h"
-#include "components/Material.h"
 #include "components/NodeDoubles.h"
-#include "components/PickRequest.h"
+#include "components/node/Material.h"
+#include "components/traversal/PickRequest.h"
 #include "foundation/ThrownCode.h"
 #include "properties/containers/ClientMode.h"
 

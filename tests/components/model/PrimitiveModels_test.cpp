@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "components/ComponentDoubles.h"
-#include "components/ComponentFactory.h"
+#include "components/asset/ComponentFactory.h"
 #include "components/model/PrimitiveMesh.h"
 #include "foundation/ThrownCode.h"
 #include "foundation/values/ComponentTypes.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "components/ComponentDoubles.h"
-#include "components/UpdateMessenger.h"
+#include "components/traversal/UpdateMessenger.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/ThrownCode.h"
 #include "foundation/math/FloatToInt.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../ComponentDoubles.h"
-#include "components/Camera.h"
+#include "components/node/Camera.h"
 
 namespace {
 

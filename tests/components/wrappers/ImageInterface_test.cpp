@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "../ComponentDoubles.h"
-#include "components/Image.h"
-#include "components/Video.h"
+#include "components/media/Image.h"
+#include "components/media/Video.h"
 #include "foundation/ThrownCode.h"
 #include "properties/ids/PropertyTable.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../ComponentDoubles.h"
-#include "components/Layer.h"
+#include "components/node/Layer.h"
 
 namespace {
 

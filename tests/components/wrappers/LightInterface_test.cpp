@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../ComponentDoubles.h"
-#include "components/Light.h"
+#include "components/node/Light.h"
 
 namespace {
 

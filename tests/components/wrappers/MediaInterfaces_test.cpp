@@ -6,10 +6,10 @@
 #include <string>
 
 #include "../ComponentDoubles.h"
-#include "components/InterfaceWrappers.h"
-#include "components/Music.h"
-#include "components/Sound.h"
-#include "components/Video.h"
+#include "components/media/Music.h"
+#include "components/media/Sound.h"
+#include "components/media/Video.h"
+#include "components/wrappers/InterfaceWrappers.h"
 #include "foundation/ThrownCode.h"
 
 namespace {

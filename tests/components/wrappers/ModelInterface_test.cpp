@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "../ComponentDoubles.h"
-#include "components/Material.h"
 #include "components/model/Model.h"
 #include "components/model/ModelBuffer.h"
+#include "components/node/Material.h"
 #include "foundation/ThrownCode.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "../ComponentDoubles.h"
-#include "components/AnimationTrack.h"
-#include "components/BezierInterfaceWrappers.h"
-#include "components/Scene.h"
+#include "components/animation/AnimationTrack.h"
+#include "components/node/Scene.h"
+#include "components/wrappers/BezierInterfaceWrappers.h"
 #include "foundation/ThrownCode.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "foundation/errors/ZVException.h"
-#include "playback/Presentation.h"
 #include "playback/controller/ControllerDoubles.h"
 #include "playback/player/PlayerHost.h"
 #include "playback/player/PlayerServiceBundle.h"
 #include "playback/player/RenderContext.h"
+#include "playback/presentation/Presentation.h"
 
 // One call: its name, the thread (kernel id) it ran on, and values.
 struct CCall {

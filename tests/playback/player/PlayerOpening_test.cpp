@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "playback/LoadDoubles.h"
-#include "playback/Presentation.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerDoubles.h"
+#include "playback/presentation/Presentation.h"
 
 namespace {
 

@@ -1,0 +1,39 @@
+#include "components/node/NodeTransform.h"
+
+CNodeTransform::CNodeTransform()
+{
+    Update(CVector3(0, 0, 0), CRotation(), CVector3(1, 1, 1), CVector3(0, 0, 0), true);
+}
+
+bool CNodeTransform::Update(const CVector3& position, const CRotation& rotation, const CVector3& scale,
+                            const CVector3& pivot, bool force)
+{
+    // A NaN input never equals its copy, so it is rebuilt each time: a wrong
+    // picture, nothing worse.
+    const bool positionChanged = force || position != m_Position;
+    const bool rotationChanged = force || static_cast<const CVector3&>(rotation) != m_Rotation;
+    const bool scaleChanged = force || scale != m_Scale;
+    const bool pivotChanged = force || pivot != m_Pivot;
+    if (positionChanged) {
+        m_Translation.SetTranslation(position);
+        m_Position.SetFrom(position);
+    }
+    if (rotationChanged) {
+        m_RotationMatrix.SetRotation(rotation);
+        m_Rotation.SetFrom(rotation);
+    }
+    if (scaleChanged) {
+        m_ScaleMatrix.SetScale(scale);
+        m_Scale.SetFrom(scale);
+    }
+    if (scaleChanged || pivotChanged) {
+        m_PivotOffset.SetTranslation(CVector3(-scale.x * pivot.x, -scale.y * pivot.y, -scale.z * pivot.z));
+        m_Pivot.SetFrom(pivot);
+    }
+    if (rotationChanged || scaleChanged || pivotChanged)
+        m_Partial = m_ScaleMatrix * m_PivotOffset * m_RotationMatrix;
+    if (!(positionChanged || rotationChanged || scaleChanged || pivotChanged))
+        return false;
+    CMatrix44::operator=(m_Partial* m_Translation);
+    return true;
+}

@@ -1,0 +1,220 @@
+#include "platform/ffmpeg/FfmpegInput.h"
+
+#include <climits>
+#include <mutex>
+#include <vector>
+
+#include "foundation/bytes/Stream.h"
+#include "foundation/errors/ZVException.h"
+#include "foundation/net/Connection.h"
+#include "foundation/net/InetInputStream.h"
+#include "media/video/VideoGraph.h"
+#include "platform/ffmpeg/FfmpegLibraries.h"
+#include "zmfile/image/ImagePixelFormat.h"
+
+namespace {
+
+constexpr int kIOBufferBytes = 32768;
+
+// Nested opens (a reference to another file inside a container) are refused
+// for sources that came as custom I/O: their bytes chose the name.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
+void RegisterDevicesOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { avdevice_register_all(); });
+}
+
+}  // namespace
+
+int64_t CFfmpegInput::MaxFramePixels()
+{
+    return kMaxImageBytes / 4;
+}
+
+CFfmpegInput::CFfmpegInput() = default;
+
+CFfmpegInput::~CFfmpegInput()
+{
+    if (m_Context)
+        avformat_close_input(&m_Context);
+    if (m_IO) {
+        av_freep(&m_IO->buffer);
+        avio_context_free(&m_IO);
+    }
+}
+
+int CFfmpegInput::InterruptCallback(void* opaque)
+{
+    return static_cast<CFfmpegInput*>(opaque)->IsInterrupted() ? 1 : 0;
+}
+
+void CFfmpegInput::Interrupt()
+{
+    std::lock_guard<std::mutex> lock(m_AbortLock);
+    m_Interrupted.store(true, std::memory_order_release);
+    if (auto* network = dynamic_cast<CInetInputStream*>(m_Stream))
+        network->Abort();
+}
+
+int CFfmpegInput::ReadPacket(void* opaque, uint8_t* buffer, int size)
+{
+    auto* self = static_cast<CFfmpegInput*>(opaque);
+    if (self->IsInterrupted())
+        return AVERROR_EXIT;
+    // Nothing may be thrown through the library.
+    try {
+        const int32_t read = self->m_Stream->Read(buffer, size);
+        return read > 0 ? read : AVERROR_EOF;
+    } catch (...) {
+        return AVERROR(EIO);
+    }
+}
+
+int64_t CFfmpegInput::SeekPacket(void* opaque, int64_t offset, int whence)
+{
+    auto* self = static_cast<CFfmpegInput*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return self->m_StreamSize;
+    if (!self->m_Seekable || offset < INT32_MIN || offset > INT32_MAX)
+        return -1;
+    int32_t origin = kSeekBegin;
+    if (whence == SEEK_CUR)
+        origin = kSeekCurrent;
+    else if (whence == SEEK_END)
+        origin = kSeekEnd;
+    else if (whence != SEEK_SET)
+        return -1;
+    try {
+        if (self->m_Stream->Seek(origin, static_cast<int32_t>(offset)) != 0)
+            return -1;
+        return self->m_Stream->Tell();
+    } catch (...) {
+        return -1;
+    }
+}
+
+int32_t CFfmpegInput::Open(const char* url, const void* format, AVDictionary** options)
+{
+    if (!m_Context) {
+        m_Context = avformat_alloc_context();
+        if (!m_Context)
+            return kVideoFail;
+    }
+    m_Context->interrupt_callback.callback = &CFfmpegInput::InterruptCallback;
+    m_Context->interrupt_callback.opaque = this;
+    const int result = avformat_open_input(&m_Context, url, static_cast<const AVInputFormat*>(format), options);
+    // A failed open frees the context.
+    if (result < 0)
+        return result;
+    return FindStreams();
+}
+
+int32_t CFfmpegInput::FindStreams()
+{
+    std::vector<AVDictionary*> options(m_Context->nb_streams, nullptr);
+    for (AVDictionary*& streamOptions : options)
+        av_dict_set_int(&streamOptions, "max_pixels", MaxFramePixels(), 0);
+    const int result = avformat_find_stream_info(m_Context, options.empty() ? nullptr : options.data());
+    for (AVDictionary*& streamOptions : options)
+        av_dict_free(&streamOptions);
+    return result < 0 ? result : kVideoOk;
+}
+
+int32_t CFfmpegInput::OpenLocalFile(const CString& path)
+{
+    if (m_Context || path.IsEmpty())
+        return kVideoFail;
+    m_Seekable = true;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+    // The prefix keeps a path with a colon in it from naming another protocol.
+    const std::string url = "file:" + path.ToUtf8();
+    const int32_t result = Open(url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    return result;
+}
+
+int32_t CFfmpegInput::OpenAddress(const CString& address)
+{
+    if (m_Context)
+        return kVideoFail;
+    try {
+        m_Connection = CConnection::Create(CURL(address));
+        CInputStream* stream = m_Connection->GetInputStream();
+        if (!stream)
+            return kVideoFail;
+        return OpenCustom(stream);
+    } catch (const CZevroException&) {
+        return kVideoFail;
+    }
+}
+
+int32_t CFfmpegInput::OpenStream(std::unique_ptr<CInputStream> stream)
+{
+    if (m_Context || !stream)
+        return kVideoFail;
+    m_OwnedStream = std::move(stream);
+    return OpenCustom(m_OwnedStream.get());
+}
+
+int32_t CFfmpegInput::OpenCustom(CInputStream* stream)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_AbortLock);
+        m_Stream = stream;
+        if (IsInterrupted())
+            return AVERROR_EXIT;
+    }
+    try {
+        m_Seekable = stream->Seek(kSeekCurrent, 0) == 0 && stream->Tell() >= 0;
+        if (m_Seekable) {
+            const int32_t at = stream->Tell();
+            if (stream->Seek(kSeekEnd, 0) == 0)
+                m_StreamSize = stream->Tell();
+            m_Seekable = stream->Seek(kSeekBegin, at) == 0;
+        }
+    } catch (...) {
+        m_Seekable = false;
+        m_StreamSize = -1;
+    }
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kIOBufferBytes));
+    if (!buffer)
+        return kVideoFail;
+    m_IO = avio_alloc_context(buffer, kIOBufferBytes, 0, this, &CFfmpegInput::ReadPacket, nullptr,
+                              &CFfmpegInput::SeekPacket);
+    if (!m_IO) {
+        av_free(buffer);
+        return kVideoFail;
+    }
+    m_IO->seekable = m_Seekable ? AVIO_SEEKABLE_NORMAL : 0;
+    m_Context = avformat_alloc_context();
+    if (!m_Context)
+        return kVideoFail;
+    m_Context->pb = m_IO;
+    m_Context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    m_Context->io_open = &RefuseNestedOpen;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+    const int32_t result = Open(nullptr, nullptr, &options);
+    av_dict_free(&options);
+    return result;
+}
+
+int32_t CFfmpegInput::OpenCaptureDevice(const std::string& device)
+{
+    if (m_Context || device.empty())
+        return kVideoFail;
+    RegisterDevicesOnce();
+    const AVInputFormat* v4l2 = av_find_input_format("video4linux2");
+    if (!v4l2)
+        return kVideoFail;
+    m_Live = true;
+    return Open(device.c_str(), v4l2, nullptr);
+}

@@ -1,0 +1,103 @@
+// The streaming side of an FFmpeg video graph: one thread ("VideoStream")
+// that reads the input, decodes the picture and the sound, and hands each
+// frame, converted to the renderer's 32-bit bottom-up form, to the renderer
+// when it is due on the reference clock (at once without the clock, and for
+// a capture device). Pausing cues the frame at the current position; a seek
+// drops what was decoded and cues or plays from the new position; the end of
+// the media is posted as the complete event while running.
+//
+// The control side (the graph, on the player's thread) sets the state, the
+// position, the rate and the clock under the streamer's lock; the thread
+// holds the lock only between steps, never while it reads, decodes or calls
+// the renderer. Destroying the streamer interrupts the input and joins the
+// thread, so the renderer is never called afterwards.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "foundation/threads/Thread.h"
+#include "foundation/threads/TimeSource.h"
+#include "media/video/DirectShowFilter.h"
+#include "media/video/VideoGraphEvents.h"
+#include "platform/ffmpeg/FfmpegDecoder.h"
+#include "platform/ffmpeg/FfmpegFrameConverter.h"
+#include "platform/ffmpeg/FfmpegInput.h"
+#include "platform/ffmpeg/FfmpegSoundtrack.h"
+#include "platform/ffmpeg/VideoReferenceClock.h"
+
+class CFfmpegStreamer final : private IRunnable {
+public:
+    struct CParts {
+        std::unique_ptr<CFfmpegInput> input;
+        std::unique_ptr<CFfmpegDecoder> video;
+        std::unique_ptr<CFfmpegDecoder> audio;
+        std::shared_ptr<CFfmpegSoundtrack> soundtrack;  // null without sound
+        DirectShowFilter* renderer = nullptr;
+        int32_t width = 0;
+        int32_t height = 0;
+        int64_t duration = -1;  // 100-ns units; negative when unknown
+    };
+
+    // How long the thread sleeps at most before it looks at the clock again,
+    // so a manual time source is followed too.
+    static constexpr int32_t kPacingSliceMs = 10;
+
+    CFfmpegStreamer(CParts parts, ITimeSource& time, CVideoGraphEvents& events);
+    ~CFfmpegStreamer() override;
+    CFfmpegStreamer(const CFfmpegStreamer&) = delete;
+    CFfmpegStreamer& operator=(const CFfmpegStreamer&) = delete;
+
+    void SetTarget(int32_t state);
+    // The state asked for; kVideoOk once it is reached (a pause or run has
+    // its frame at the position cued), else kVideoStateIntermediate after
+    // waiting up to the time.
+    int32_t GetState(int32_t timeoutMs, int32_t* state);
+    void Seek(int64_t position);
+    int64_t GetPosition();
+    bool SetRate(double rate);
+    void SetClocked(bool clocked);
+
+private:
+    int32_t Run(intptr_t argument) override;
+    // Reads and decodes until a picture is pending; true at the end of the media.
+    bool DecodeStep();
+    void DecodeSound();
+    void DoSeek(int64_t position);
+    void Deliver();
+    bool IsReached() const;  // lock held
+
+    // The thread's own.
+    CParts m_Parts;
+    CFfmpegFrameConverter m_Converter;
+    CAvPacketPtr m_Packet;
+    CAvFramePtr m_Pending;
+    CAvFramePtr m_Sound;
+    bool m_HavePending = false;
+    bool m_Draining = false;
+    int64_t m_PendingPosition = 0;
+    int64_t m_DropBefore = 0;
+    int64_t m_FrameUnits = 0;
+    const bool m_Live;
+
+    CVideoGraphEvents& m_Events;
+
+    // Shared, under the lock.
+    std::mutex m_Lock;
+    std::condition_variable m_Commands;  // wakes the thread
+    std::condition_variable m_Reached;   // wakes state waiters
+    CVideoReferenceClock m_Clock;
+    int32_t m_Target = 0;
+    bool m_Cued = false;
+    bool m_Ended = false;
+    bool m_CompletePosted = false;
+    bool m_Clocked = true;
+    bool m_Quit = false;
+    int64_t m_SeekTo = -1;
+    uint32_t m_SeekGeneration = 0;
+    int64_t m_Position = 0;
+
+    CThread m_Thread;
+};

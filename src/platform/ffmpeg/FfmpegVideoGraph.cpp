@@ -1,0 +1,315 @@
+#include "platform/ffmpeg/FfmpegVideoGraph.h"
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/ffmpeg/FfmpegLibraries.h"
+#include "zmfile/image/ImagePixelFormat.h"
+
+namespace {
+
+bool HasScheme(const CString& source)
+{
+    return source.Find(CString(u"://")) >= 0;
+}
+
+}  // namespace
+
+CFfmpegVideoGraph::CFfmpegVideoGraph(const CFfmpegVideoOptions& options)
+    : m_Time(options.timeSource ? *options.timeSource : GetSystemTimeSource()),
+      m_Sound(options.soundLibrary ? *options.soundLibrary : CSoundLibrary::GetProcessLibrary()),
+      m_ListDevices(options.listCaptureDevices)
+{
+    if (!m_ListDevices)
+        m_ListDevices = [] { return ListVideoCaptureDevices(); };
+}
+
+CFfmpegVideoGraph::~CFfmpegVideoGraph()
+{
+    RemoveAllFilters();
+}
+
+int32_t CFfmpegVideoGraph::AddRenderer(DirectShowFilter* renderer, const CString& /*name*/)
+{
+    if (!renderer || m_Renderer)
+        return kVideoFail;
+    m_Renderer = renderer;
+    return kVideoOk;
+}
+
+int32_t CFfmpegVideoGraph::RenderFile(const CString& source)
+{
+    if (source.IsEmpty())
+        return kVideoFail;
+    // A text with a scheme is an address for the system's connections; any
+    // other text is a local path, taken as it is.
+    if (!HasScheme(source)) {
+        return Render(std::make_unique<CFfmpegInput>(),
+                      [&](CFfmpegInput& input) { return input.OpenLocalFile(source); });
+    }
+    return Render(std::make_unique<CFfmpegInput>(), [&](CFfmpegInput& input) { return input.OpenAddress(source); });
+}
+
+int32_t CFfmpegVideoGraph::AddCaptureDevice(const CString& /*name*/)
+{
+    if (!m_CaptureDevice.empty())
+        return kVideoFail;
+    const std::vector<std::string> devices = m_ListDevices();
+    if (devices.empty())
+        return kVideoFail;
+    m_CaptureDevice = devices.front();
+    return kVideoOk;
+}
+
+int32_t CFfmpegVideoGraph::RenderCaptureDevice()
+{
+    if (m_CaptureDevice.empty())
+        return kVideoFail;
+    return Render(std::make_unique<CFfmpegInput>(),
+                  [&](CFfmpegInput& input) { return input.OpenCaptureDevice(m_CaptureDevice); });
+}
+
+int32_t CFfmpegVideoGraph::Render(std::unique_ptr<CFfmpegInput> input,
+                                  const std::function<int32_t(CFfmpegInput&)>& open)
+{
+    if (m_Streamer || !m_Renderer)
+        return kVideoFail;
+    {
+        std::lock_guard<std::mutex> lock(m_BuildLock);
+        m_Building = input.get();
+    }
+    int32_t result = open(*input);
+    if (result >= 0)
+        result = Connect(std::move(input));
+    std::lock_guard<std::mutex> lock(m_BuildLock);
+    m_Building = nullptr;
+    return result < 0 ? result : kVideoOk;
+}
+
+int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
+{
+    AVFormatContext* context = input->GetContext();
+    if (input->IsInterrupted())
+        return kVideoAbort;
+    m_Duration = context->duration > 0 ? av_rescale_q(context->duration, AV_TIME_BASE_Q, AVRational{1, 10000000}) : -1;
+    m_Capabilities = kSeekCanGetCurrentPos;
+    if (input->IsSeekable() && !input->IsLive())
+        m_Capabilities |= kSeekCanSeekAbsolute | kSeekCanSeekForwards | kSeekCanSeekBackwards;
+    if (m_Duration >= 0)
+        m_Capabilities |= kSeekCanGetDuration;
+
+    CFfmpegStreamer::CParts parts;
+    const int videoIndex = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (videoIndex >= 0) {
+        const AVCodecParameters* shape = context->streams[videoIndex]->codecpar;
+        // Checked before anything of the frame's size is made.
+        if (IsImageShapeAllowed(shape->width, shape->height, 4)) {
+            const CVideoMediaType type = CVideoMediaType::RGB32(shape->width, shape->height);
+            parts.video = CFfmpegDecoder::Open(context, videoIndex);
+            if (parts.video && m_Renderer->CheckMediaType(type) == kVideoOk &&
+                m_Renderer->SetMediaType(type) == kVideoOk) {
+                parts.width = shape->width;
+                parts.height = shape->height;
+            } else {
+                parts.video.reset();
+            }
+        }
+    }
+    const int audioIndex = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
+    if (audioIndex >= 0)
+        parts.audio = CFfmpegDecoder::Open(context, audioIndex);
+    if (!parts.video)
+        return parts.audio ? kVideoOk : kVideoFail;  // sound alone renders, and plays nothing here
+
+    if (parts.audio) {
+        auto soundtrack = std::make_shared<CFfmpegSoundtrack>(m_Sound, parts.audio->GetCodec());
+        std::lock_guard<std::mutex> lock(m_LevelsLock);
+        soundtrack->SetVolume(m_Volume);
+        soundtrack->SetBalance(m_Balance);
+        m_Soundtrack = soundtrack;
+        parts.soundtrack = std::move(soundtrack);
+    }
+    parts.input = std::move(input);
+    parts.renderer = m_Renderer;
+    parts.duration = m_Duration;
+    m_Streamer = std::make_unique<CFfmpegStreamer>(std::move(parts), m_Time, m_Events);
+    m_Streamer->SetRate(m_Rate);
+    m_Streamer->SetClocked(m_Clocked);
+    m_Streamer->SetTarget(m_State);
+    return kVideoOk;
+}
+
+void CFfmpegVideoGraph::Abort()
+{
+    std::lock_guard<std::mutex> lock(m_BuildLock);
+    if (m_Building)
+        m_Building->Interrupt();
+}
+
+void CFfmpegVideoGraph::RemoveAllFilters()
+{
+    // The thread is joined before the renderer is let go.
+    m_Streamer.reset();
+    {
+        std::lock_guard<std::mutex> lock(m_LevelsLock);
+        m_Soundtrack.reset();
+    }
+    m_Renderer = nullptr;
+    m_CaptureDevice.clear();
+}
+
+int32_t CFfmpegVideoGraph::SetTarget(int32_t state)
+{
+    m_State = state;
+    if (m_Streamer)
+        m_Streamer->SetTarget(state);
+    return kVideoOk;
+}
+
+int32_t CFfmpegVideoGraph::Run()
+{
+    return SetTarget(kGraphRunning);
+}
+
+int32_t CFfmpegVideoGraph::Pause()
+{
+    return SetTarget(kGraphPaused);
+}
+
+int32_t CFfmpegVideoGraph::Stop()
+{
+    return SetTarget(kGraphStopped);
+}
+
+int32_t CFfmpegVideoGraph::GetState(int32_t timeoutMs, int32_t* state)
+{
+    if (!state)
+        return kVideoInvalidArgument;
+    if (m_Streamer)
+        return m_Streamer->GetState(timeoutMs, state);
+    *state = m_State;
+    return kVideoOk;
+}
+
+int32_t CFfmpegVideoGraph::GetCapabilities(uint32_t* capabilities)
+{
+    if (!capabilities)
+        return kVideoInvalidArgument;
+    *capabilities = m_Capabilities;
+    return kVideoOk;
+}
+
+int32_t CFfmpegVideoGraph::GetDuration(int64_t* duration)
+{
+    if (!duration)
+        return kVideoInvalidArgument;
+    if (m_Duration < 0)
+        return kVideoNotImplemented;
+    *duration = m_Duration;
+    return kVideoOk;
+}
+
+int32_t CFfmpegVideoGraph::GetAvailable(int64_t* earliest, int64_t* latest)
+{
+    if (!earliest || !latest)
+        return kVideoInvalidArgument;
+    *earliest = 0;
+    *latest = std::max<int64_t>(m_Duration, 0);
+    return kVideoOk;
+}
+
+int32_t CFfmpegVideoGraph::SetPositions(int64_t current)
+{
+    if (!m_Streamer || (m_Capabilities & kSeekCanSeekAbsolute) == 0)
+        return kVideoNotImplemented;
+    m_Streamer->Seek(current);
+    return kVideoOk;
+}
+
+int32_t CFfmpegVideoGraph::GetCurrentPosition(int64_t* current)
+{
+    if (!current)
+        return kVideoInvalidArgument;
+    *current = m_Streamer ? m_Streamer->GetPosition() : 0;
+    return kVideoOk;
+}
+
+int32_t CFfmpegVideoGraph::SetRate(double rate)
+{
+    if (!(rate > 0.0))
+        return kVideoInvalidArgument;
+    if (m_Streamer && !m_Streamer->SetRate(rate))
+        return kVideoInvalidArgument;
+    m_Rate = rate;
+    return kVideoOk;
+}
+
+int32_t CFfmpegVideoGraph::SetVolume(int32_t volume)
+{
+    if (volume < kVideoVolumeSilent || volume > kVideoVolumeFull)
+        return kVideoInvalidArgument;
+    std::lock_guard<std::mutex> lock(m_LevelsLock);
+    m_Volume = volume;
+    if (m_Soundtrack)
+        m_Soundtrack->SetVolume(volume);
+    return kVideoOk;
+}
+
+int32_t CFfmpegVideoGraph::SetBalance(int32_t balance)
+{
+    if (balance < -kVideoBalanceLimit || balance > kVideoBalanceLimit)
+        return kVideoInvalidArgument;
+    std::lock_guard<std::mutex> lock(m_LevelsLock);
+    m_Balance = balance;
+    if (m_Soundtrack)
+        m_Soundtrack->SetBalance(balance);
+    return kVideoOk;
+}
+
+int32_t CFfmpegVideoGraph::SetReferenceClock(bool present)
+{
+    m_Clocked = present;
+    if (m_Streamer)
+        m_Streamer->SetClocked(present);
+    return kVideoOk;
+}
+
+std::shared_ptr<IVideoGraphFactory> CreateFfmpegVideoBackend(CFfmpegVideoOptions options)
+{
+    // The library's own messages would go to the standard error; failures
+    // reach the player as results instead.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    class CBackend : public IVideoGraphFactory {
+    public:
+        explicit CBackend(CFfmpegVideoOptions options) : m_Options(std::move(options)) {}
+        std::unique_ptr<IVideoGraph> CreateGraph() override { return std::make_unique<CFfmpegVideoGraph>(m_Options); }
+
+    private:
+        const CFfmpegVideoOptions m_Options;
+    };
+    return std::make_shared<CBackend>(std::move(options));
+}
+
+std::vector<std::string> ListVideoCaptureDevices(const std::string& folder)
+{
+    std::vector<std::pair<long, std::string>> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= 5 || name.size() > 14 || name.compare(0, 5, "video") != 0 ||
+            name.find_first_not_of("0123456789", 5) != std::string::npos)
+            continue;
+        struct stat status {};
+        if (stat(entry.path().c_str(), &status) != 0 || !S_ISCHR(status.st_mode))
+            continue;
+        found.emplace_back(std::stol(name.substr(5)), entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> devices;
+    for (auto& device : found)
+        devices.push_back(std::move(device.second));
+    return devices;
+}

@@ -1,0 +1,70 @@
+// A video graph over FFmpeg (see VideoGraph.h for the contract). Building
+// opens the source, offers its picture to the renderer as RGB32 of its size,
+// opens the decoders and the soundtrack, and makes the streamer, whose thread
+// does the rest; without a picture the build succeeds with nothing to play.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/ffmpeg/FfmpegStreamer.h"
+#include "platform/ffmpeg/FfmpegVideoBackend.h"
+
+class CFfmpegVideoGraph : public IVideoGraph {
+public:
+    explicit CFfmpegVideoGraph(const CFfmpegVideoOptions& options);
+    ~CFfmpegVideoGraph() override;
+
+    int32_t AddRenderer(DirectShowFilter* renderer, const CString& name) override;
+    int32_t RenderFile(const CString& source) override;
+    int32_t AddCaptureDevice(const CString& name) override;
+    int32_t RenderCaptureDevice() override;
+    void Abort() override;
+    void RemoveAllFilters() override;
+    int32_t Run() override;
+    int32_t Pause() override;
+    int32_t Stop() override;
+    int32_t GetState(int32_t timeoutMs, int32_t* state) override;
+    int32_t GetCapabilities(uint32_t* capabilities) override;
+    int32_t GetDuration(int64_t* duration) override;
+    int32_t GetAvailable(int64_t* earliest, int64_t* latest) override;
+    int32_t SetPositions(int64_t current) override;
+    int32_t GetCurrentPosition(int64_t* current) override;
+    int32_t SetRate(double rate) override;
+    int32_t SetVolume(int32_t volume) override;
+    int32_t SetBalance(int32_t balance) override;
+    CVideoGraphEvents& GetEvents() override { return m_Events; }
+    int32_t SetReferenceClock(bool present) override;
+
+private:
+    int32_t Render(std::unique_ptr<CFfmpegInput> input, const std::function<int32_t(CFfmpegInput&)>& open);
+    int32_t Connect(std::unique_ptr<CFfmpegInput> input);
+    int32_t SetTarget(int32_t state);
+
+    ITimeSource& m_Time;
+    CSoundLibrary& m_Sound;
+    std::function<std::vector<std::string>()> m_ListDevices;
+
+    DirectShowFilter* m_Renderer = nullptr;
+    std::string m_CaptureDevice;
+    CVideoGraphEvents m_Events;
+    std::unique_ptr<CFfmpegStreamer> m_Streamer;
+    int32_t m_State = kGraphStopped;  // without a streamer
+    bool m_Clocked = true;
+    double m_Rate = 1.0;
+    int64_t m_Duration = -1;
+    uint32_t m_Capabilities = 0;
+
+    // Abort reaches the input being opened from another thread.
+    std::mutex m_BuildLock;
+    CFfmpegInput* m_Building = nullptr;
+
+    // Levels may come from another thread while the soundtrack is made or dropped.
+    std::mutex m_LevelsLock;
+    std::shared_ptr<CFfmpegSoundtrack> m_Soundtrack;
+    int32_t m_Volume = kVideoVolumeFull;
+    int32_t m_Balance = 0;
+};

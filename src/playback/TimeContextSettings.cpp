@@ -1,5 +1,0 @@
-#include "playback/TimeContextSettings.h"
-
-#include "properties/containers/SettingsTables.h"
-
-TimeContextSettings::TimeContextSettings() : CSettingsPropertySet(GetTimeContextSettingsTable()) {}

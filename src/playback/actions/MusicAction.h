@@ -1,0 +1,17 @@
+// The virtual asset of a music stream: media commands for its component, and
+// the component stops and resumes with the whole presentation.
+#pragma once
+
+#include "playback/vasset/VAsset.h"
+
+class CMusicAction : public CVAsset {
+public:
+    CMusicAction(const CMementoPtr& memento, CPresentationData* host);
+    CMusicAction(const CMusicAction& other);
+
+    CVAsset* CreateCopy(bool copyChildren, bool registerCopy) override;
+    void Initialize() override;
+    void CreateActionHandler() override;
+    // Duration (151, seconds) in milliseconds.
+    virtual float GetDuration() const;
+};

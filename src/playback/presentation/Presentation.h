@@ -1,0 +1,383 @@
+// One loaded presentation: the owner of its event registry, change notifier,
+// host facade, clock, time manager, hover tracker, script manager, loader,
+// root scene and pending event queues, with a process-wide id. Only the
+// control thread touches it, except the pending notifications, which have a
+// lock of their own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "components/traversal/PixelRect.h"
+#include "foundation/objects/TrackedObject.h"
+#include "foundation/text/CString.h"
+#include "foundation/threads/CriticalSection.h"
+#include "foundation/threads/PausableClock.h"
+#include "foundation/threads/TimeSource.h"
+#include "foundation/values/GUID.h"
+#include "foundation/values/ZVSharedPtr.h"
+#include "loading/AssetActivator.h"
+#include "playback/presentation/PresentationScriptServices.h"
+#include "playback/presentation/ScriptManager.h"
+#include "properties/events/Event.h"
+
+class CEventController;
+class CAsset;
+class CFrameRecord;
+class CEventDispatch;
+class CFontCache;
+class CHoverTracker;
+class CLibrary;
+class CPresentationData;
+class CPresentationLoader;
+class CScene;
+class CStateApplyRequest;
+class IPlayerCursor;
+class IPlayerServices;
+class IPlayerRequest;
+class IPlayerSize;
+class CTimeManager;
+class CAttribute;
+class CVAsset;
+class CVAssetMediator;
+class IEventPoster;
+class IPlayerScriptHost;
+class IVAssetMediator;
+
+class CPresentation : public IPresentationScriptServices {
+public:
+    static constexpr uint32_t kErrorNoRootScene = 0x800455f0u;
+    static constexpr uint32_t kErrorNoRootAsset = 0x80004005u;
+
+    // Play states.
+    static constexpr int32_t kPlaying = 2;
+    static constexpr int32_t kPaused = 3;
+    static constexpr int32_t kFrozen = 4;
+    static constexpr int32_t kThawed = 5;
+
+    // Cursor kinds: the effective one, the script's, and the override.
+    static constexpr int32_t kCursorEffective = 1;
+    static constexpr int32_t kCursorScript = 2;
+    static constexpr int32_t kCursorOverride = 3;
+
+    // What GetService hands out.
+    static constexpr int32_t kServiceLibrary = 2;
+    static constexpr int32_t kServiceScriptEngine = 3;
+
+    static constexpr int32_t kMaxFixedTimeStep = 1000;
+
+    // The owner value is the presentation manager's, handed back unchanged.
+    // The clock reads the time source (the player's); null: the system's.
+    explicit CPresentation(void* owner = nullptr, ITimeSource* timeSource = nullptr);
+    CPresentation(const CPresentation&) = delete;
+    CPresentation& operator=(const CPresentation&) = delete;
+    virtual ~CPresentation();
+
+    // 1 for the first presentation of the process, then counting up.
+    int32_t GetId() const override { return m_Id; }
+    // Presentations alive in the process.
+    static int32_t GetLiveCount();
+    // Whether the id is that of "_onLoaderProgress", "_onLoaderError" or
+    // "_onLoaderComplete" here. Fixed at construction, so any thread may ask.
+    bool IsLoaderEventId(int32_t id) const;
+
+    // Called once, right after registration: keeps the player's interfaces,
+    // starts scripting and makes the root scene (none raises 0x800455f0).
+    bool Initialize(int32_t playerId, IPlayerScriptHost* scriptHost, IPlayerCursor* cursor, IPlayerSize* size,
+                    IPlayerRequest* request, IEventPoster* eventPoster);
+    // Stops loads, empties the queues, drops the scene and scripting; never throws.
+    void Shutdown();
+    // The root scene lets go of every child; never throws.
+    void ClearRootScene();
+    // Stops the loads and drops what is queued for this presentation only.
+    void StopLoadsAndClearQueues();
+    // The root scene's component (null before Initialize and after Shutdown).
+    CScene* GetScene() const { return m_RootScene; }
+    IScriptManager& GetDOMManager() const { return *m_DOMManager; }
+    CPresentationLoader& GetLoader() const { return *m_Loader; }
+    // Kind 2: the library, kind 3: the script engine; other kinds leave the output.
+    bool GetService(int32_t kind, void** out);
+    // Hands the scripts each of the player's information objects.
+    void AddInfoObjects(IPlayerServices& player);
+    // Hands a host command to the scripts.
+    void ForwardHostCommand(const CString& command, const CString& parameter);
+    // Hands the flag to the root scene.
+    void SetActive(bool active);
+
+    // Ready once it has a root scene and the load set it initialised.
+    void SetInitialization(bool initialized);
+    bool IsReady() const { return m_RootScene != nullptr && m_Initialized; }
+    void SetTimeSync(bool sync) { m_TimeSync = sync; }
+    bool GetTimeSync() const { return m_TimeSync; }
+    bool IsFirstFrame() const { return m_FirstFrame; }
+    void ApplyFirstFrame() { m_FirstFrame = false; }
+    // The four play states; each acts only when ready and not in it already.
+    void Play();
+    void Pause();
+    // Stops the clock and tells the media ("onGlobalFreeze").
+    void Freeze();
+    // Resumes the clock and tells the media ("onGlobalThaw").
+    void Thaw();
+    bool IsPaused() const { return m_PlayState == kPaused || m_PlayState == kFrozen; }
+    int32_t GetPlayState() const { return m_PlayState; }
+    CPausableClock& GetClock() { return *m_Clock; }
+    void SetClockAndStart(int32_t milliseconds) override;
+    // Scripts' garbage now, the library's at the next frame.
+    void CollectGarbage() override;
+    bool IsLibraryFlushPending() const { return m_LibraryFlushPending; }
+
+    // Kind 2 sets the script cursor, 3 the override; answers the effective one.
+    int32_t SetCursor(int32_t kind, int32_t value);
+    int32_t GetCursor(int32_t kind) const;
+
+    // The file's settings.
+    void SetName(const CString& name) { m_PresentationName = name; }
+    const CString& GetName() const { return m_PresentationName; }
+    void SetFrameRect(const CPixelRect& rect) { m_FrameRect = rect; }
+    const CPixelRect& GetFrameRect() const { return m_FrameRect; }
+    void SetPresentationRect(const CPixelRect& rect) { m_PresentationRect = rect; }
+    const CPixelRect& GetPresentationRect() const { return m_PresentationRect; }
+    void SetViewRect(const CPixelRect& rect) { m_ViewRect = rect; }
+    const CPixelRect& GetViewRect() const { return m_ViewRect; }
+    // Red in bits 0-7, green 8-15, blue 16-23.
+    void SetBorderColor(uint32_t color) { m_BorderColor = color; }
+    uint32_t GetBorderColor() const { return m_BorderColor; }
+    void SetScaleMode(int32_t mode) { m_ScaleMode = mode; }
+    void SetPreferredRenderer(const int32_t* renderer)
+    {
+        if (renderer)
+            m_PreferredRenderer = *renderer;
+    }
+    int32_t GetPreferredRenderer() const { return m_PreferredRenderer; }
+    void SetFSAAMode(int32_t mode) { m_FSAAMode = mode; }
+    int32_t GetFSAAMode() const { return m_FSAAMode; }
+    void SetVersion(int32_t version) { m_Version = version; }
+    int32_t GetVersion() const { return m_Version; }
+    int32_t GetHostId() const { return m_HostId; }
+    void SetSceneOptionByte(uint8_t value) { m_SceneOptionByte = value; }
+    uint8_t GetSceneOptionByte() const { return m_SceneOptionByte; }
+    int32_t GetFixedTimeStep() const { return m_FixedTimeStep; }
+
+    // Enters and leaves the root scene's lock; without a scene 0x800455f0.
+    void LockScene() override;
+    void UnlockScene() override;
+
+    // The script-services interface's remaining operations. Making assets
+    // of the library's sources by name comes with instantiation: until then
+    // none.
+    CVAsset* InstantiateByName(int32_t /*typeCode*/, const CString& /*name*/) override { return nullptr; }
+
+    // ---- Assets (PresentationAssets.cpp)
+
+    // The all-ones id of the root virtual asset.
+    static const CGUID& GetRootAssetId();
+    // With the flag: a root virtual asset over the root scene, with its own
+    // clock, registered; the presentation ready and frozen. The presentation
+    // owns that asset.
+    void CreateDefaultScene(bool flag);
+    CVAsset* GetDefaultRootAsset() const { return m_DefaultRoot.get(); }
+    // The library source asset and its library descendants (last child
+    // first); with refuseIfLive nothing while any of them has a live
+    // instance.
+    bool RemoveSourceAsset(const CGUID& sourceId, bool refuseIfLive);
+    // Whether the id is a node id in the live tree under the root asset.
+    bool IsInLiveTree(const CGUID& id);
+    // Whether the source asset or any library descendant is live.
+    bool IsSubtreeLive(const CGUID& id);
+    // A new registered asset with a new component of the type (the caller
+    // owns the asset).
+    CVAsset* CreateAsset(int32_t typeCode);
+    // CreateAsset; a component with a shared buffer also becomes a library
+    // source asset of which the new asset is an instance.
+    CVAsset* CreateAssetFromSource(int32_t typeCode) override;
+    // A procedural model (1 plane, 2 sphere, 3 cone, 4 cylinder, 5 box) and
+    // its material, both library source assets; the model's.
+    CVAsset* CreatePrimitive(int32_t subtype, int32_t a, int32_t b);
+    // A live Video, Music or Sound of the name (in that order), else a
+    // library one.
+    bool CompleteMediaActivation(const CString& name) override;
+    CString DumpLibrary() override;
+    // The mediator's host: the asset's component, made from its library
+    // source asset when it has none; with activate its values applied.
+    CAsset* LoadRealAsset(CVAsset* asset, bool activate);
+    // Both components loaded, the child's joins the parent's.
+    void LinkRealAssets(CVAsset* parent, CVAsset* child);
+    bool UnlinkRealAssets(CVAsset* parent, CVAsset* child);
+    int32_t GetPresentationWidth() const override;
+    int32_t GetPresentationHeight() const override;
+    bool GetLatestEvent(CEvent* event, CString* name) override;
+
+    // ---- Instantiation (PresentationInstantiation.cpp)
+
+    using InstanceList = CAssetActivator::InstanceList;
+    // Keeps the load's instance records: Restart rebuilds the tree from them.
+    void SetInstanceList(std::unique_ptr<InstanceList> list) { m_VAssetCache = std::move(list); }
+    InstanceList* GetInstanceList() const { return m_VAssetCache.get(); }
+    // A live virtual asset per record (null list: the kept one; none kept:
+    // nothing), the root record's over the root scene; records without a
+    // source, other than scenes, leave the list. Then each record links its
+    // asset, the request is applied, and the presentation is initialised.
+    // An instance id met twice raises 0x80004005.
+    void InstantiateFromInstanceList(InstanceList* list, const CStateApplyRequest& request);
+    // The same with a request of the file's revision.
+    virtual void InstantiateWithVersion(int32_t version, InstanceList* list = nullptr);
+
+    // Bytes used, by member, into the report (name, bytes).
+    void ReportMemory(const std::function<void(const char* name, int64_t bytes)>& report) const;
+    // The target of the presentation's own load events.
+    const CGUID& GetGuid() const { return m_Guid; }
+    void* GetOwner() const { return m_Owner; }
+    CTrackedObject& GetTrackedObject() { return m_Tracked; }
+
+    CEventController* GetEventRegistry() const override { return m_EventController.get(); }
+    CEventDispatch* GetEventDispatch() const override { return m_EventDispatch.get(); }
+    // The host object handed to components, assets and loaders.
+    CPresentationData* GetActivationHost() const { return m_PresentationData.get(); }
+    CTimeManager* GetTimeManager() const { return m_TimeManager.get(); }
+    CFontCache* GetFontCache() const { return m_FontCache; }
+    // The presentation's own mediator unless another was set.
+    IVAssetMediator* GetMediator() const override { return m_Mediator; }
+    void SetMediator(IVAssetMediator* mediator) { m_Mediator = mediator; }
+    // The registry of the presentation's live virtual assets.
+    CVAssetMediator& GetAssetMediator() const { return *m_AssetMediator; }
+    // The library of source assets and shared buffers.
+    CLibrary* GetLibrary() const { return m_Library.get(); }
+    // The base of the presentation's relative sources; the library's too.
+    void SetBaseURL(const CString& url);
+    const CString& GetBaseURL() const override { return m_BaseURL; }
+    // The record of the component under the pointer.
+    CHoverTracker* GetHoverTracker() const { return m_HoverTracker.get(); }
+    // Mouse-over again, next frame, for the component under a still pointer.
+    void ClearHoverHistory();
+    // The component leaves the tree or is destroyed: the tracker lets go of it.
+    void ForgetHoverTarget(CAsset* component);
+
+    // The player's interfaces a presentation keeps from its registration.
+    void SetPlayerServices(IPlayerScriptHost* scriptHost, IEventPoster* loadEventSink);
+    IPlayerScriptHost* GetScriptHost() const { return m_ScriptHost; }
+    IEventPoster* GetLoadEventSink() const override { return m_LoadEventSink; }
+    IPlayerCursor* GetCursorInterface() const { return m_Setup.cursor; }
+
+    // Dispatches at once through the registry; true when a listener handled it.
+    bool DispatchEvent(const CEvent& event);
+
+    // Copies of "onAttach" and "onDetach" events, delivered by
+    // ProcessPendingAttachments.
+    void QueueAttachment(const CEvent& event) { m_PendingAttachments.push_back(event); }
+    void QueueDetachment(const CEvent& event) { m_PendingDetachments.push_back(event); }
+    // Dispatches every queued detachment, then every attachment, in queue
+    // order; events queued meanwhile are delivered in further rounds.
+    void ProcessPendingAttachments();
+    // Events for the start of the next frame; any thread may queue them.
+    void QueueNotification(const CEvent& event);
+    std::vector<CEvent> TakePendingNotifications();
+
+    // Starts loading the source into the asset; slideIndex is the asset's
+    // current slide (0 when it has no clock of its own or is inactive).
+    virtual void DoAsynchronousLoad(CVAsset* asset, const CString& source, int32_t slideIndex, bool flag);
+    // Carries out the presentation's own command (30001-39998) that the asset
+    // sent; true when it did. There are none yet.
+    virtual bool HandleCommand(int32_t command, CVAsset* asset, const CAttribute* arguments, int32_t count);
+
+    // Where the presentation's clocks read the time (the player's source);
+    // the clock starts over, paused, on the new source.
+    void SetTimeSource(ITimeSource& source);
+    ITimeSource& GetTimeSource() const { return *m_TimeSource; }
+    // The player's frame statistics while the presentation is current.
+    void SetFrameStatistics(CFrameRecord* record) { m_FrameRecord = record; }
+    CFrameRecord* GetFrameStatistics() const { return m_FrameRecord; }
+
+    // What the player asks of its current presentation, on the control
+    // thread. Least forms: the clock, the scene and the scripts complete them.
+    virtual int32_t GetScaleMode() { return m_ScaleMode; }
+    // Stored as the root scene's option when there is one.
+    virtual void SetSceneOption(bool option);
+    // Milliseconds per frame, 0..1000 (0: the clock's own time).
+    virtual void SetFixedTimeStep(int32_t milliseconds);
+    int32_t GetCurrentTime() override { return m_CurrentTime; }
+    // Holds the clock at the time; answers the time before.
+    virtual int32_t SetCurrentTime(int32_t milliseconds);
+    // Back to the loaded state: clock at zero, fresh scripting, fresh root
+    // scene. Without a root scene 0x800455f0.
+    virtual void Restart();
+    // Evaluates a scriptlet; its result text stays until the next evaluation.
+    virtual bool EvaluateScript(const CString& text, int32_t* resultLength);
+    virtual CString GetScriptResult();
+
+private:
+    void CreateRootScene();
+    void DetachRootScene();
+    // Deletes the assets made from the instance list, last made first.
+    void ReleaseInstancedAssets();
+
+public:
+    // An instanced asset going by another way (disposed by a script or a
+    // tree): the presentation no longer deletes it.
+    void ForgetInstancedAsset(CVAsset* asset);
+
+private:
+    void DispatchGlobal(int32_t eventId);
+
+    CString m_PresentationName{u"[Untitled]"};
+    int32_t m_HostId = 0;
+    int32_t m_Version = 0;
+    bool m_Initialized = false;
+    int32_t m_PlayState = kPaused;
+    bool m_TimeSync = true;
+    // The component; the handle keeps it until the asset tree takes it.
+    CScene* m_RootScene = nullptr;
+    ZVSharedPtr<CAsset> m_RootSceneHandle;
+    std::unique_ptr<IScriptManager> m_DOMManager;
+    CScriptingSetup m_Setup;
+    std::unique_ptr<CPausableClock> m_Clock;
+    int32_t m_CurrentTime = 0;
+    int32_t m_PreviousTime = 0;
+    int32_t m_CursorCurrent = 0;
+    int32_t m_CursorOverride = 0;
+    int32_t m_CursorDefault = 0;
+    CPixelRect m_FrameRect;
+    CPixelRect m_PresentationRect;
+    CPixelRect m_ViewRect;
+    uint32_t m_BorderColor = 0;
+    int32_t m_ScaleMode = 0;
+    uint8_t m_SceneOptionByte = 0;
+    bool m_FirstFrame = true;
+    int32_t m_FixedTimeStep = 0;
+    bool m_LibraryFlushPending = false;
+    int32_t m_PreferredRenderer = 1;
+    int32_t m_FSAAMode = 0;
+    std::unique_ptr<CPresentationLoader> m_Loader;
+
+    int32_t m_Id;
+    int32_t m_LoaderEventIds[3] = {};
+    CGUID m_Guid;
+    void* m_Owner;
+    CTrackedObject m_Tracked;
+    std::unique_ptr<CEventController> m_EventController;
+    std::unique_ptr<CEventDispatch> m_EventDispatch;
+    std::unique_ptr<CPresentationData> m_PresentationData;
+    std::unique_ptr<CTimeManager> m_TimeManager;
+    std::unique_ptr<CHoverTracker> m_HoverTracker;
+    std::unique_ptr<CVAssetMediator> m_AssetMediator;
+    // After everything its sources and buffers use, so it goes first.
+    std::unique_ptr<CLibrary> m_Library;
+    // The root asset CreateDefaultScene made; goes first on destruction.
+    std::unique_ptr<CVAsset> m_DefaultRoot;
+    // The instance records of the load, and the assets made of them (in
+    // making order; they go last first).
+    std::unique_ptr<InstanceList> m_VAssetCache;
+    std::vector<std::unique_ptr<CVAsset>> m_InstancedAssets;
+    CString m_BaseURL;
+    CFontCache* m_FontCache = nullptr;
+    IVAssetMediator* m_Mediator = nullptr;
+    IPlayerScriptHost* m_ScriptHost = nullptr;
+    IEventPoster* m_LoadEventSink = nullptr;
+    ITimeSource* m_TimeSource = &GetSystemTimeSource();
+    CFrameRecord* m_FrameRecord = nullptr;
+    std::vector<CEvent> m_PendingAttachments;
+    std::vector<CEvent> m_PendingDetachments;
+    std::vector<CEvent> m_PendingNotifications;
+    CCriticalSection m_NotificationLock;
+};

@@ -1,0 +1,122 @@
+// The presentation's virtual-asset tree made from a load's instance records:
+// after a load and again on every restart.
+#include <algorithm>
+#include <memory>
+
+#include "foundation/errors/ZVException.h"
+#include "foundation/values/ComponentTypes.h"
+#include "playback/actions/AssetActionFactory.h"
+#include "playback/library/Library.h"
+#include "playback/presentation/Presentation.h"
+#include "playback/presentation/PresentationData.h"
+#include "playback/vasset/VAsset.h"
+#include "playback/vasset/VAssetCache.h"
+#include "playback/vasset/VAssetMediator.h"
+#include "properties/containers/Memento.h"
+#include "properties/containers/StateRestore.h"
+#include "properties/ids/PropertyTable.h"
+
+namespace {
+
+const CGUID& InstanceId(IInstanceRecord& record)
+{
+    return record.GetProperties().GetGuid(kPropertyId);
+}
+
+const CGUID& SourceId(IInstanceRecord& record)
+{
+    return record.GetProperties().GetGuid(kPropertyPropSource);
+}
+
+}  // namespace
+
+void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CStateApplyRequest& request)
+{
+    if (!list)
+        list = m_VAssetCache.get();
+    if (!list)
+        return;
+    ZV_CHECK(m_Mediator != nullptr, kErrorGeneric, "instantiation without a mediator");
+
+    // First every asset exists and is registered, so the links of the second
+    // pass find their parents whatever the list order.
+    for (auto it = list->begin(); it != list->end();) {
+        IInstanceRecord& record = **it;
+        const CGUID instanceId = InstanceId(record);
+        const CGUID sourceId = SourceId(record);
+        const int32_t typeCode = record.GetTypeCode();
+        if (sourceId.IsNull() && typeCode != kTypeScene) {
+            it = list->erase(it);
+            continue;
+        }
+        ZV_CHECK(m_Mediator->FindById(instanceId) == nullptr, kErrorGeneric, "two instances with one id");
+        CMementoPtr memento = CMemento::Create(typeCode);
+        ZV_CHECK(memento, kErrorGeneric, "an instance of an unknown type");
+        std::unique_ptr<CVAsset> asset(GetAssetActionFactory().Create(typeCode, memento, m_PresentationData.get()));
+        ZV_CHECK(asset != nullptr, kErrorGeneric, "no asset made for an instance");
+        asset->SetId(instanceId);
+        asset->SetNodeId(sourceId);
+
+        CMementoPtr base;
+        if (CVAsset* source = m_Library->FindById(sourceId); source && source->GetMemento()) {
+            base = source->GetMemento()->CloneMemento();
+            source->IncrementDynamicInstances();
+        } else {
+            base = CMemento::Create(asset->GetMemento() ? asset->GetMemento()->GetTypeCode() : typeCode);
+        }
+        ZV_CHECK(base, kErrorEmptyPointer, "no base memento for an instance");
+        CMemento* initial = asset->GetInitialMemento();
+        CMemento* current = asset->GetMemento();
+        ZV_CHECK(initial && current, kErrorEmptyPointer, "an instance without mementos");
+        initial->Assign(*base);
+        initial->CopyPropertiesFrom(record.GetProperties());
+        current->Assign(*initial);
+        if (instanceId == GetRootAssetId()) {
+            asset->SetRealAssetHandle(m_RootSceneHandle, true);
+            asset->ApplyMemento();
+        }
+        asset->SetMediator(m_Mediator);
+        m_Mediator->Register(asset.get());
+        asset->SetOwnedByPresentation(true);
+        m_InstancedAssets.push_back(std::move(asset));
+        ++it;
+    }
+
+    for (const auto& record : *list) {
+        CVAsset* asset = m_Mediator->FindById(InstanceId(*record));
+        ZV_CHECK(asset != nullptr, kErrorGeneric, "an instance that was not made");
+        if (auto* cache = dynamic_cast<CVAssetCache*>(record.get()))
+            cache->Instantiate(*asset, m_Mediator, request);
+        if (auto* mementos = dynamic_cast<IVAssetMementos*>(asset))
+            request.Apply(*mementos);
+    }
+    SetInitialization(true);
+}
+
+void CPresentation::InstantiateWithVersion(int32_t version, InstanceList* list)
+{
+    const CStateApplyRequest request(nullptr, version);
+    InstantiateFromInstanceList(list, request);
+}
+
+void CPresentation::ReleaseInstancedAssets()
+{
+    while (!m_InstancedAssets.empty()) {
+        std::unique_ptr<CVAsset> asset = std::move(m_InstancedAssets.back());
+        m_InstancedAssets.pop_back();
+        asset->SetOwnedByPresentation(false);
+        if (IVAssetMediator* mediator = asset->GetMediator())
+            mediator->Unregister(asset.get());
+        asset.reset();
+    }
+}
+
+void CPresentation::ForgetInstancedAsset(CVAsset* asset)
+{
+    const auto owned = std::find_if(m_InstancedAssets.begin(), m_InstancedAssets.end(),
+                                    [asset](const std::unique_ptr<CVAsset>& entry) { return entry.get() == asset; });
+    if (owned == m_InstancedAssets.end())
+        return;
+    owned->release();  // it is being destroyed by whoever disposed of it
+    m_InstancedAssets.erase(owned);
+}

@@ -1,0 +1,139 @@
+#include "playback/presentation/PresentationLoadData.h"
+
+#include "foundation/bytes/Stream.h"
+#include "foundation/errors/ZVException.h"
+#include "loading/AssetActivator.h"
+#include "loading/CanonicalLoadThread.h"
+#include "playback/library/LibraryActivationTarget.h"
+#include "playback/presentation/Presentation.h"
+#include "playback/presentation/PresentationData.h"
+#include "playback/presentation/PresentationSettingsTarget.h"
+#include "properties/attributes/Attribute.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/Event.h"
+#include "properties/events/EventController.h"
+
+namespace {
+
+const char16_t kLoaderIdParameter[] = u"_loaderID";
+
+}  // namespace
+
+CPresentationLoadData::CPresentationLoadData(int32_t loaderId, CPresentation* presentation)
+    : m_LoaderId(loaderId), m_Presentation(presentation)
+{
+}
+
+CPresentationLoadData::~CPresentationLoadData()
+{
+    m_LoadThread.reset();
+    ReleaseStream();
+}
+
+void CPresentationLoadData::SetStream(CInputStream* stream, bool ownsStream)
+{
+    m_Stream = stream;
+    m_OwnsStream = ownsStream;
+    m_Source = stream ? stream->GetPath() : CString();
+}
+
+void CPresentationLoadData::CreateActivator(bool reuseByContent)
+{
+    m_LibraryTarget = std::make_unique<CLibraryActivationTarget>(*m_Presentation->GetLibrary());
+    m_Activator = std::make_unique<CAssetActivator>(m_Presentation->GetActivationHost(), m_LibraryTarget.get(),
+                                                    &m_RecordMaker, reuseByContent);
+}
+
+void CPresentationLoadData::SetLoadThread(std::unique_ptr<CCanonicalLoadThread> thread)
+{
+    m_LoadThread = std::move(thread);
+}
+
+void CPresentationLoadData::StopThread()
+{
+    ZV_CHECK(m_LoadThread != nullptr, kErrorEmptyPointer, "a load stopped without a thread");
+    if (m_Stream)
+        m_LoadThread->Stop();
+}
+
+void CPresentationLoadData::ReleaseStream()
+{
+    if (m_OwnsStream)
+        delete m_Stream;
+    m_Stream = nullptr;
+    m_OwnsStream = false;
+}
+
+void CPresentationLoadData::Realize()
+{
+    if (m_OwnsStream)
+        ReleaseStream();
+    ZV_CHECK(m_Activator != nullptr, kErrorEmptyPointer, "a load realized without an activator");
+    CCFNode* root = m_CanonicalLoader.GetRoot();
+    ZV_CHECK(root != nullptr, kErrorGeneric, "a load realized without a tree");
+    m_Activator->Activate(*root);
+}
+
+void CPresentationLoadData::Activate(bool /*check*/)
+{
+    CPresentationSettingsTarget settings(*m_Presentation);
+    m_Activator->ApplySettings(settings);
+    m_Presentation->SetInstanceList(m_Activator->TakeInstanceList());
+    m_Presentation->InstantiateWithVersion(static_cast<int32_t>(m_CanonicalLoader.GetRevision()));
+}
+
+bool CPresentationLoadData::MatchesLoad(const CEvent& event) const
+{
+    const CAttribute* id = event.FindParameter(CString(kLoaderIdParameter));
+    return id && id->AsLong() == m_LoaderId;
+}
+
+void CPresentationLoadData::Fire(const CEvent& report, int32_t eventId, const int32_t* errorCode)
+{
+    CEvent event(report);
+    event.SetId(eventId);
+    event.SetParameter(CString(u"loadSource"), CAttribute(m_Source));
+    if (errorCode)
+        event.SetParameter(CString(u"errorCode"), CAttribute(*errorCode));
+    event.SetTarget(m_AssetMode ? m_TargetId : m_Presentation->GetGuid());
+    m_Presentation->GetEventRegistry()->DispatchEvent(event);
+}
+
+bool CPresentationLoadData::OnLoadProgress(const CEvent& event)
+{
+    ZV_CHECK(m_Stream != nullptr, kErrorGeneric, "progress of a load without a stream");
+    if (MatchesLoad(event))
+        Fire(event, kEventOnLoadProgress, nullptr);
+    return false;
+}
+
+bool CPresentationLoadData::OnLoadError(const CEvent& event)
+{
+    ZV_CHECK(m_Stream != nullptr, kErrorGeneric, "an error of a load without a stream");
+    if (MatchesLoad(event)) {
+        Fire(event, kEventOnLoadError, nullptr);
+        ReleaseStream();
+    }
+    return false;
+}
+
+bool CPresentationLoadData::OnLoadComplete(const CEvent& event)
+{
+    ZV_CHECK(m_Stream != nullptr, kErrorGeneric, "a completion of a load without a stream");
+    if (!MatchesLoad(event))
+        return false;
+    int32_t errorCode = 0;
+    try {
+        Realize();
+        Activate(m_AssetMode);
+        Fire(event, kEventOnLoadComplete, nullptr);
+        return false;
+    } catch (const CZVExceptionClass& error) {
+        errorCode = static_cast<int32_t>(error.GetCode());
+    } catch (const CZevroException&) {
+        // A malformed tree (a missing or mistyped property) has no code of its own.
+        errorCode = static_cast<int32_t>(kErrorGeneric);
+    }
+    Fire(event, kEventOnLoadError, &errorCode);
+    return false;
+}

@@ -1,0 +1,901 @@
+#include "playback/vasset/VAsset.h"
+
+#include <vector>
+
+#include "components/asset/Asset.h"
+#include "components/asset/VAssetMediator.h"
+#include "foundation/errors/ZVException.h"
+#include "foundation/math/FloatToInt.h"
+#include "foundation/values/ComponentTypes.h"
+#include "playback/actions/AssetAction.h"
+#include "playback/presentation/Presentation.h"
+#include "playback/presentation/PresentationData.h"
+#include "playback/vasset/DynamicObjectHelper.h"
+#include "playback/vasset/PathTokenizer.h"
+#include "playback/vasset/VAssetMediator.h"
+#include "playback/vasset/VAssetNode.h"
+#include "playback/vasset/VAssetTimeContext.h"
+#include "properties/attributes/AttributeReaders.h"
+#include "properties/attributes/SharedValueWrite.h"
+#include "properties/containers/BVSParam.h"
+#include "properties/containers/ClientMode.h"
+#include "properties/containers/DynamicParamHolder.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/Event.h"
+#include "properties/events/EventController.h"
+#include "properties/events/EventDispatch.h"
+#include "properties/events/EventParameters.h"
+#include "properties/events/EventSourceManager.h"
+#include "properties/events/EventTargets.h"
+#include "properties/ids/PropertyTable.h"
+
+namespace {
+
+constexpr const char16_t* kAlternateSourceParameter = u"AlternateSource";
+
+bool IsName(const CString& name, const char16_t* text)
+{
+    return name.EqualsText(text, kToTerminator, false);
+}
+
+CVAsset* FindChildByName(const CVAssetNode& node, const CString& name)
+{
+    for (int32_t i = 0; i < node.GetChildCount(); ++i) {
+        CVAsset* child = node.GetChild(i);
+        if (child->GetName().EqualsText(name.GetText(), name.GetLength(), false))
+            return child;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CVAsset::CVAsset(CPresentationData* presentation)
+    : m_Node(std::make_unique<CVAssetNode>(this)), m_Presentation(presentation)
+{
+}
+
+CVAsset::CVAsset(const CMementoPtr& memento, CPresentationData* presentation) : CVAsset(presentation)
+{
+    ZV_CHECK(memento, kErrorGeneric, "an asset made from no memento");
+    SetInitialMemento(memento->CloneMemento());
+}
+
+CVAsset::CVAsset(const CVAsset& other)
+    : CVAssetGraphNode(),
+      CPropertyObserver(),
+      CPropertySubject(),
+      IEventListener(),
+      IVAssetCommandTarget(),
+      ISnapshotAsset(),
+      m_Mediator(other.m_Mediator),
+      m_Node(std::make_unique<CVAssetNode>(this)),
+      m_Presentation(other.m_Presentation)
+{
+    m_Id.Create();
+    CMementoPtr memento = other.Memento().CloneMemento();
+    memento->SetGuid(kPropertyId, m_Id);
+    SetInitialMemento(memento);
+    m_Node->SetNodeId(other.GetNodeId());
+    if (other.m_TimeContext)
+        m_TimeContext = std::make_unique<CVAssetTimeContext>(this, *other.m_TimeContext);
+    CopyLibrarySourceId(other.GetLibrarySourceId());
+}
+
+CVAsset::~CVAsset()
+{
+    try {
+        if (HasRealAsset()) {
+            if (m_Mediator)
+                SetMark(0);
+            CVAsset::SetRealAssetComponent(nullptr, true);
+        }
+        if (m_IsDynamic && GetNodeId() != m_Id && m_Presentation) {
+            CVAsset* source = m_Presentation->FindAsset(GetNodeId());
+            if (source && source != this)
+                source->DecrementDynamicInstances();
+        }
+    } catch (...) {
+        // A listener that fails on the announcement cannot stop the asset going.
+        ReleaseComponentLink();
+    }
+    if (m_PendingIn)
+        m_PendingIn->ForgetPending(this);
+    if (m_OwnedByPresentation && m_Presentation && m_Presentation->GetPresentation())
+        m_Presentation->GetPresentation()->ForgetInstancedAsset(this);
+    m_Mediator = nullptr;
+    m_Node.reset();  // leaves the tree while the asset is still whole
+    m_TimeContext.reset();
+    m_ActionHandler.reset();
+    m_EventSources.reset();
+    m_DynamicHelper.reset();
+}
+
+void CVAsset::Initialize()
+{
+    m_ScriptObject[0] = nullptr;
+    m_EventSources = std::make_unique<CEventSourceManager>(GetEventRegistry());
+    CreateActionHandler();
+}
+
+void CVAsset::CreateActionHandler()
+{
+    SetActionHandler(new CAssetAction(this));
+}
+
+void CVAsset::SetActionHandler(CAssetAction* action)
+{
+    m_ActionHandler.reset(action);
+}
+
+void CVAsset::ListenForGlobalFreezeAndThaw()
+{
+    m_EventSources->AddListener(g_GlobalEventTarget, kEventOnGlobalFreeze, this);
+    m_EventSources->AddListener(g_GlobalEventTarget, kEventOnGlobalThaw, this);
+}
+
+std::unique_ptr<CVAssetTimeContext> CVAsset::MakeTimeContext()
+{
+    return std::make_unique<CVAssetTimeContext>(this);
+}
+
+CMemento& CVAsset::Memento() const
+{
+    ZV_CHECK(m_Memento, kErrorEmptyPointer, "an asset without properties");
+    return *m_Memento;
+}
+
+// ---------------------------------------------------------------------------
+// Identity and presentation
+
+int32_t CVAsset::GetPriority() const
+{
+    return m_Memento ? m_Memento->GetLong(kPropertyAssetPriority) : 0;
+}
+
+void CVAsset::SetId(const CGUID& id)
+{
+    m_Id = id;
+    CAsset* held = m_RealAsset.Get();
+    if (held && held->GetVirtualAsset() == this) {
+        held->SetVirtualAsset(this, m_Id);
+        held->SetEventTargetId(m_Id);
+    }
+}
+
+int32_t CVAsset::GetTypeCode() const
+{
+    return Memento().GetTypeCode();
+}
+
+const CGUID& CVAsset::GetNodeId() const
+{
+    return m_Node->GetNodeId();
+}
+
+void CVAsset::SetNodeId(const CGUID& id)
+{
+    m_Node->SetNodeId(id);
+}
+
+CVAsset* CVAsset::GetGraphChild(int32_t index) const
+{
+    if (index < 0 || index >= GetChildCount())
+        return nullptr;
+    return dynamic_cast<CVAsset*>(GetChild(index));
+}
+
+CVAsset* CVAsset::GetGraphParent(int32_t index) const
+{
+    if (index < 0 || index >= GetParentCount())
+        return nullptr;
+    return dynamic_cast<CVAsset*>(GetParent(index));
+}
+
+CEventDispatch* CVAsset::GetEventDispatch() const
+{
+    return m_Presentation ? m_Presentation->GetEventDispatch() : nullptr;
+}
+
+CEventController* CVAsset::GetEventRegistry() const
+{
+    return m_Presentation ? m_Presentation->GetEventRegistry() : nullptr;
+}
+
+bool CVAsset::IsScriptingOff() const
+{
+    return m_Presentation ? m_Presentation->IsClientModeSet() : ::IsClientModeSet();
+}
+
+CString CVAsset::GetName() const
+{
+    return m_Memento ? m_Memento->GetString(kPropertyAssetName) : CString();
+}
+
+void CVAsset::SetName(const CString& name)
+{
+    Memento().SetString(kPropertyAssetName, name);
+}
+
+void CVAsset::SetScriptObject(int32_t index, CAssetScriptObject* object)
+{
+    if (index == 0)
+        m_ScriptObject[0] = object;
+}
+
+CAssetScriptObject* CVAsset::GetScriptObject(int32_t index) const
+{
+    return index == 0 ? m_ScriptObject[0] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Mementos
+
+void CVAsset::SetInitialMemento(const CMementoPtr& memento)
+{
+    ZV_CHECK(memento, kErrorEmptyPointer, "an initial memento that is none");
+    m_InitialMemento = memento;
+    if (m_Memento)
+        m_Memento->Assign(*memento);
+    else
+        m_Memento = memento->CloneMemento();
+}
+
+void CVAsset::ResetSavedMemento()
+{
+    if (!m_SavedMemento)
+        return;
+    ZV_CHECK(m_InitialMemento, kErrorEmptyPointer, "a saved memento reset without initial values");
+    m_SavedMemento->Assign(*m_InitialMemento);
+}
+
+CMemento* CVAsset::TakeSnapshot()
+{
+    if (m_SavedMemento)
+        m_SavedMemento->Assign(Memento());
+    else
+        m_SavedMemento = Memento().CloneMemento();
+    return m_SavedMemento.Get();
+}
+
+void CVAsset::ShareMemento(const CMementoPtr& memento)
+{
+    m_Memento = memento;
+    if (CAsset* held = m_RealAsset.Get())
+        held->ShareMemento(memento);
+}
+
+void CVAsset::ApplyMemento()
+{
+    CAsset* held = m_RealAsset.Get();
+    if (!m_Memento || !held)
+        return;
+    held->SetMementoFrom(m_Memento.Get());
+    held->SetEventTargetId(m_Id);  // taken only while it has none
+    if (!m_Memento->GetChangeSignal().empty()) {
+        if (CEventDispatch* dispatch = GetEventDispatch())
+            dispatch->NotifyAssetChanged(this);
+    }
+}
+
+void CVAsset::OnNotify(int32_t propertyId, CMemento* memento)
+{
+    if (!memento || !m_Memento || memento == m_Memento.Get() || memento->GetTypeCode() != m_Memento->GetTypeCode())
+        return;
+    const CAttribute* value = nullptr;
+    if (memento->GetProperty(propertyId, value) && value)
+        m_Memento->SetPropertyAndNotify(propertyId, *value);
+}
+
+bool CVAsset::SetPropertyByName(const CString& name, const CAttribute& value)
+{
+    CMemento& memento = Memento();
+    int32_t id = 0;
+    if (memento.FindPropertyId(name, id)) {
+        CAttribute current;
+        GetPropertyAttribute(memento, id, current);
+        if (current.GetType() != value.GetType())
+            return false;
+        memento.SetPropertyAndNotify(id, value);
+        return true;
+    }
+    CBVSParam* parameter = memento.FindDynamicParams() ? memento.FindDynamicParams()->FindByName(name) : nullptr;
+    if (!parameter || parameter->GetType() != value.GetType())
+        return false;
+    // A shared parameter value keeps its block (others may hold it).
+    if (WriteSharedThrough(parameter->GetValue(), value))
+        return true;
+    parameter->SetValue(value);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Component
+
+CAsset* CVAsset::GetRealAsset()
+{
+    if (m_RealAsset.IsEmpty() && m_Mediator)
+        m_Mediator->LoadRealAsset(this);
+    return m_RealAsset.Get();
+}
+
+void CVAsset::SetRealAssetHandle(const ZVSharedPtr<CAsset>& component, bool notify)
+{
+    if (component.Get() == m_RealAsset.Get())
+        return;
+    if (HasRealAsset()) {
+        ReleaseComponentLink();
+        AnnounceRemoved();
+    }
+    m_RealAsset = component;
+    if (CAsset* held = m_RealAsset.Get()) {
+        held->SetVirtualAsset(this, m_Id);
+        held->SetEventTargetId(m_Id);
+        held->ShareMemento(m_Memento);
+        if (notify && GetLibrarySourceId().IsNull())
+            AnnounceAdded();
+    }
+}
+
+void CVAsset::SetRealAssetComponent(CAsset* component, bool notify)
+{
+    if (component == m_RealAsset.Get())
+        return;
+    SetRealAssetHandle(ZVSharedPtr<CAsset>(component), notify);
+}
+
+// A component that other holders keep alive must not point back at an asset
+// that no longer holds it.
+void CVAsset::ReleaseComponentLink()
+{
+    CAsset* held = m_RealAsset.Get();
+    if (held && held->GetVirtualAsset() == this)
+        held->SetVirtualAsset(nullptr, CGUID());
+}
+
+void CVAsset::AnnounceAdded()
+{
+    ZV_CHECK(HasRealAsset(), kErrorGeneric, "an asset announced without its component");
+    if (CEventDispatch* dispatch = GetEventDispatch())
+        dispatch->NotifyAssetAdded(m_Memento ? m_Memento->GetTypeCode() : 0, this);
+}
+
+void CVAsset::AnnounceRemoved()
+{
+    ZV_CHECK(HasRealAsset(), kErrorGeneric, "an asset announced without its component");
+    if (CEventDispatch* dispatch = GetEventDispatch())
+        dispatch->NotifyAssetRemoved(m_Memento ? m_Memento->GetTypeCode() : 0, this);
+}
+
+void CVAsset::Sync(int32_t contextTime, int32_t contextDelta, int32_t clockDelta, bool /*first*/)
+{
+    if (CAsset* held = m_RealAsset.Get())
+        held->OnTime(contextTime, contextDelta, clockDelta);
+}
+
+void CVAsset::Freeze()
+{
+    if (CAsset* held = m_RealAsset.Get())
+        held->Freeze();
+}
+
+void CVAsset::Thaw()
+{
+    if (CAsset* held = m_RealAsset.Get())
+        held->Thaw();
+}
+
+void CVAsset::RefreshComponent()
+{
+    if (CAsset* held = m_RealAsset.Get())
+        held->Refresh();
+}
+
+void CVAsset::SortComponentChildren()
+{
+    if (CAsset* held = m_RealAsset.Get())
+        held->SortAllChildren();
+}
+
+void CVAsset::SortComponentChildrenOfKind(uint32_t kind)
+{
+    if (CAsset* held = m_RealAsset.Get())
+        held->SortChildren(kind);
+}
+
+bool CVAsset::IsRealAssetAttached()
+{
+    CAsset* component = GetRealAsset();
+    return component && component->IsAttached();
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+void CVAsset::Connect()
+{
+    if (m_EventSources)
+        m_EventSources->Connect();
+}
+
+void CVAsset::Disconnect()
+{
+    if (m_EventSources)
+        m_EventSources->Disconnect();
+}
+
+bool CVAsset::Activate(int32_t offset)
+{
+    if (m_Active)
+        return true;
+    m_Active = true;
+    OnActivate(offset);
+    if (CVAsset* parent = m_Node->GetParent()) {
+        ZV_CHECK(m_Mediator, kErrorGeneric, "an asset activated under a parent without a mediator");
+        m_Mediator->LinkRealAssets(parent, this);
+        ZV_CHECK(GetRealAsset() != nullptr, kErrorGeneric, "an asset activated under a parent without its component");
+        if (CEventDispatch* dispatch = GetEventDispatch())
+            dispatch->NotifyAssetAttached(parent, this);
+    }
+    if (IsScriptingOff())
+        return true;
+    if (CAsset* held = m_RealAsset.Get())
+        held->ResetEventSources();
+    return IsActivationComplete() || CompleteActivation();
+}
+
+void CVAsset::OnActivate(int32_t offset)
+{
+    FireAttach();
+    if (m_TimeContext)
+        m_TimeContext->Start();
+    m_Node->ActivateChildren(offset);
+    Connect();
+    if (CEventDispatch* dispatch = GetEventDispatch())
+        dispatch->NotifyAssetActivated(this);
+}
+
+bool CVAsset::Deactivate()
+{
+    if (!m_Active)
+        return false;
+    m_Active = false;
+    if (CAsset* held = m_RealAsset.Get())
+        held->OnInactive();
+    if (CVAsset* parent = m_Node->GetParent()) {
+        ZV_CHECK(m_Mediator, kErrorGeneric, "an asset deactivated under a parent without a mediator");
+        m_Mediator->UnlinkRealAssets(parent, this);
+        if (parent->IsActive()) {
+            if (CEventDispatch* dispatch = GetEventDispatch())
+                dispatch->NotifyChildDetached(parent, this);
+            m_AlternateSource = CGUID();
+        }
+    }
+    return OnDeactivate();
+}
+
+bool CVAsset::OnDeactivate()
+{
+    if (CEventDispatch* dispatch = GetEventDispatch())
+        dispatch->NotifyAssetDeactivated(this);
+    m_Node->LeaveSlide();
+    if (m_TimeContext)
+        m_TimeContext->Stop();
+    Disconnect();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Tree and clocks
+
+CVAssetTimeContext* CVAsset::GetTimeParentContext() const
+{
+    CVAsset* timeParent = m_Node->GetTimeParent();
+    return timeParent ? timeParent->GetTimeContext() : nullptr;
+}
+
+void CVAsset::SetHasTimeContext(bool on)
+{
+    Memento().SetBool(kPropertyTimeIndependent, on);
+    const std::vector<CVAsset*> children = [this] {
+        std::vector<CVAsset*> list;
+        for (int32_t i = 0; i < m_Node->GetChildCount(); ++i)
+            list.push_back(m_Node->GetChild(i));
+        return list;
+    }();
+    if (on) {
+        if (m_TimeContext)
+            return;
+        m_TimeContext = MakeTimeContext();
+        m_TimeContext->InsertSlide(-1, -1);
+        for (CVAsset* child : children) {
+            if (CVAssetTimeContext* previous = child->GetTimeParentContext())
+                previous->RemoveAssetRecursive(child);
+            m_TimeContext->AddAssetRecursive(child);
+        }
+        if (m_Active)
+            m_TimeContext->Start();
+        return;
+    }
+    if (!m_TimeContext)
+        return;
+    // Without a clock above, the children are left without one.
+    CVAssetTimeContext* above = GetTimeParentContext();
+    for (CVAsset* child : children) {
+        m_TimeContext->RemoveAssetRecursive(child);
+        if (above)
+            above->AddAssetRecursive(child);
+    }
+    if (m_Active)
+        m_TimeContext->Stop();
+    m_TimeContext.reset();
+}
+
+void CVAsset::AttachTo(CVAsset* newParent, bool useParentClock)
+{
+    ZV_CHECK(newParent != nullptr, kErrorGeneric, "an asset attached to no parent");
+    // Refused before anything moves.
+    ZV_CHECK(!newParent->GetTreeNode()->IsSelfOrAncestor(this), kErrorGeneric, "an asset attached below itself");
+    Detach();
+    if (m_DynamicHelper)
+        m_DynamicHelper->SyncWithParent(newParent->GetTreeNode());
+    newParent->GetTreeNode()->AddChild(this);
+    CVAssetTimeContext* clock = nullptr;
+    if (useParentClock && newParent->GetTimeContext())
+        clock = newParent->GetTimeContext();
+    else if (newParent->GetTimeParentContext())
+        clock = newParent->GetTimeParentContext();
+    else if (newParent->GetTypeCode() == kTypeScene && newParent->GetTimeContext())
+        clock = newParent->GetTimeContext();
+    if (clock)
+        clock->AddAssetRecursive(this);
+    if (m_DynamicHelper)
+        m_Node->CopyCurrentRangeFrom(newParent->GetTreeNode());
+}
+
+void CVAsset::Detach()
+{
+    if (CVAssetTimeContext* clock = GetTimeParentContext())
+        clock->RemoveAssetRecursive(this);
+    if (CVAsset* parent = m_Node->GetParent())
+        parent->GetTreeNode()->RemoveChild(this);
+}
+
+bool CVAsset::AddChildThroughMediator(CVAsset* child)
+{
+    ZV_CHECK(m_Mediator, kErrorGeneric, "a child attached without a mediator");
+    return m_Mediator->AttachChild(this, child);
+}
+
+bool CVAsset::RemoveChildThroughMediator(CVAsset* child)
+{
+    ZV_CHECK(m_Mediator, kErrorGeneric, "a child detached without a mediator");
+    return m_Mediator->DetachChild(this, child);
+}
+
+void CVAsset::CopyChildrenTo(CVAsset* copy)
+{
+    ZV_CHECK(m_Mediator, kErrorGeneric, "children copied without a mediator");
+    m_Mediator->CloneChildren(this, copy);
+}
+
+void CVAsset::QueueDisposal()
+{
+    ZV_CHECK(m_Mediator, kErrorGeneric, "a disposal queued without a mediator");
+    m_Mediator->QueueDispose(this);
+}
+
+void CVAsset::DisposeThroughMediator()
+{
+    ZV_CHECK(m_Mediator, kErrorGeneric, "a tree disposed without a mediator");
+    m_Mediator->DisposeTree(this);
+}
+
+void CVAsset::RemoveAllChildren()
+{
+    while (m_Node->GetChildCount() > 0) {
+        CVAsset* child = m_Node->GetChild(m_Node->GetChildCount() - 1);
+        child->Detach();
+        m_Node->RemoveChild(child);  // in case the child named another parent
+        if (CEventDispatch* dispatch = GetEventDispatch())
+            dispatch->NotifyChildRemoved(child);
+    }
+}
+
+void CVAsset::Dispose(bool keepRegistration)
+{
+    Detach();
+    RemoveAllChildren();
+    SetRealAssetComponent(nullptr, true);
+    if (!keepRegistration && m_Mediator)
+        m_Mediator->Unregister(this);
+    if (CEventController* registry = GetEventRegistry())
+        registry->RemoveTarget(m_Id);
+    delete this;
+}
+
+// ---------------------------------------------------------------------------
+// Copies
+
+CVAsset* CVAsset::FinishCopy(CVAsset* copy, bool copyChildren, bool registerCopy)
+{
+    std::unique_ptr<CVAsset> owned(copy);
+    if (registerCopy && m_Mediator)
+        m_Mediator->Register(copy);
+    try {
+        if (copyChildren)
+            CopyChildrenTo(copy);
+    } catch (...) {
+        if (registerCopy && m_Mediator)
+            m_Mediator->Unregister(copy);
+        throw;
+    }
+    return owned.release();
+}
+
+CVAsset* CVAsset::Clone(bool notify, const IdMap* seedIdMap)
+{
+    TimeContextMap timeContexts;
+    IdMap ids = seedIdMap ? *seedIdMap : IdMap();
+    CVAsset* copy = CloneInto(timeContexts, ids, notify);
+    copy->RemapIds(ids);
+    return copy;
+}
+
+CVAsset* CVAsset::CloneNode(TimeContextMap& timeContexts, IdMap& ids)
+{
+    std::unique_ptr<CVAsset> copy(CreateCopy(false, true));
+    try {
+        CAsset* component = GetRealAsset();
+        ZVSharedPtr<CAsset> componentCopy(component ? component->Clone(true) : nullptr);
+        ids[m_Id] = copy->GetId();
+        copy->GetTreeNode()->CopySlideStatesFrom(this);
+        if (CVAssetTimeContext* clock = GetTimeParentContext()) {
+            auto copied = timeContexts.find(clock);
+            if (copied != timeContexts.end())
+                copied->second->AddAsset(copy.get());
+        }
+        if (m_TimeContext)
+            timeContexts[m_TimeContext.get()] = copy->GetTimeContext();
+        copy->SetRealAssetHandle(componentCopy, true);
+        // The copy takes the values, but keeps its own id.
+        copy->Memento().Assign(Memento());
+        copy->Memento().SetGuid(kPropertyId, copy->GetId());
+    } catch (...) {
+        if (copy->GetMediator())
+            copy->GetMediator()->Unregister(copy.get());
+        throw;
+    }
+    return copy.release();
+}
+
+CVAsset* CVAsset::CloneInto(TimeContextMap& timeContexts, IdMap& ids, bool notify)
+{
+    // One frame per asset whose children are being copied; the frames stand
+    // in for the calls a recursive copy would make, in the same order.
+    struct Frame {
+        CVAsset* source;
+        CVAsset* copy;
+        std::vector<CVAsset*> children;
+        size_t next = 0;
+    };
+    auto open = [&](CVAsset* source, CVAsset* copy) {
+        Frame frame{source, copy, {}};
+        for (int32_t i = 0; i < source->m_Node->GetChildCount(); ++i)
+            frame.children.push_back(source->m_Node->GetChild(i));
+        return frame;
+    };
+    // Every copy made, so that a failure leaves none behind.
+    std::vector<CVAsset*> made;
+    try {
+        made.push_back(CloneNode(timeContexts, ids));
+        std::vector<Frame> frames;
+        frames.push_back(open(this, made.back()));
+        while (true) {
+            Frame& frame = frames.back();
+            if (frame.next < frame.children.size()) {
+                CVAsset* child = frame.children[frame.next];
+                made.push_back(child->CloneNode(timeContexts, ids));
+                frames.push_back(open(child, made.back()));  // frame is not used after this
+                continue;
+            }
+            if (notify && frame.copy->m_Mediator)
+                frame.copy->m_Mediator->Register(frame.copy);
+            const Frame done = frames.back();
+            frames.pop_back();
+            if (frames.empty())
+                return done.copy;
+            Frame& parent = frames.back();
+            parent.copy->GetTreeNode()->AddChild(done.copy);
+            if (CEventDispatch* dispatch = GetEventDispatch())
+                dispatch->NotifyAssetCopied(done.source, done.copy);
+            ++parent.next;
+        }
+    } catch (...) {
+        for (auto copy = made.rbegin(); copy != made.rend(); ++copy) {
+            if ((*copy)->m_Mediator)
+                (*copy)->m_Mediator->Unregister(*copy);
+            delete *copy;
+        }
+        throw;
+    }
+}
+
+void CVAsset::RemapIds(const IdMap& ids)
+{
+    std::vector<CVAsset*> pending{this};
+    while (!pending.empty()) {
+        CVAsset* asset = pending.back();
+        pending.pop_back();
+        if (asset->m_TimeContext)
+            asset->m_TimeContext->RemapIds(ids);
+        asset->m_Node->RemapIds(ids);
+        for (int32_t i = asset->m_Node->GetChildCount() - 1; i >= 0; --i)
+            pending.push_back(asset->m_Node->GetChild(i));
+    }
+}
+
+DynamicObjectHelper* CVAsset::GetDynamicObjectHelper(bool create, CVAssetTimeContext* timeContext)
+{
+    if (!m_DynamicHelper && create)
+        m_DynamicHelper.reset(DynamicObjectHelper::Create(this, timeContext));
+    return m_DynamicHelper.get();
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void CVAsset::FireAttach()
+{
+    CEvent event(m_Id, kEventOnAttach);
+    CVAsset* parent = m_Node->GetParent();
+    SetEventTargetParameter(event, parent ? parent->GetId() : CGUID());
+    if (m_Presentation)
+        m_Presentation->QueueAttachment(event);
+}
+
+void CVAsset::FireDetach(const CGUID& alternateSource)
+{
+    CEvent event(m_Id, kEventOnDetach);
+    CVAsset* parent = m_Node->GetParent();
+    SetEventTargetParameter(event, parent ? parent->GetId() : CGUID());
+    if (!alternateSource.IsNull()) {
+        SetEventGuidParameter(event, CString(kAlternateSourceParameter), alternateSource);
+        m_AlternateSource = alternateSource;
+    }
+    if (CEventController* registry = GetEventRegistry())
+        registry->DispatchEvent(event);
+}
+
+bool CVAsset::BubbleEvent(const CGUID& alternateSource, const CEvent& event)
+{
+    CEventController* registry = GetEventRegistry();
+    if (!registry)
+        return false;
+    for (CVAsset* asset = this; asset; asset = asset->m_Node->GetParent()) {
+        CEvent copy(event);
+        copy.SetTarget(asset->GetId());
+        SetEventGuidParameter(copy, CString(kAlternateSourceParameter), alternateSource);
+        if (registry->DispatchEvent(copy))
+            return true;
+        if (event.GetDeliveryFlag() != 0)
+            return false;
+    }
+    return false;
+}
+
+bool CVAsset::OnEvent(const CEvent& event)
+{
+    if (event.GetId() == kEventOnGlobalFreeze)
+        Freeze();
+    else if (event.GetId() == kEventOnGlobalThaw)
+        Thaw();
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Paths and commands
+
+CVAsset* CVAsset::ResolvePath(const CString& path)
+{
+    if (path.IsEmpty())
+        return this;
+    CPathTokenizer names(path, u'.', u'\\');
+    CVAsset* current = this;
+    const CString first = names.Peek();
+    if (IsName(first, u"scene")) {
+        names.Consume();
+        current = m_Mediator ? m_Mediator->FindById(g_RootEventTarget) : nullptr;
+    } else if (IsName(first, u"this")) {
+        names.Consume();
+    }
+    while (current && names.HasMore()) {
+        const CString name = names.Consume();
+        if (IsName(name, u"parent"))
+            current = current->m_Node->GetParent();
+        else
+            current = FindChildByName(*current->m_Node, name);
+    }
+    return current;
+}
+
+IVAssetCommandTarget* CVAsset::FindById(const CGUID& id)
+{
+    return m_Mediator ? m_Mediator->FindById(id) : nullptr;
+}
+
+bool CVAsset::ExecuteCommand(int32_t command, const CAttribute* arguments, int32_t count, int32_t extra,
+                             IVAssetResolver* resolver)
+{
+    if (command >= kCommandPresentationFirst && command <= kCommandPresentationLast) {
+        if (!m_Presentation)
+            return false;
+        m_Presentation->HandleCommand(command, this, arguments, count);
+        return true;
+    }
+    if (m_TimeContext && ExecuteTimeCommand(command, arguments, count))
+        return true;
+    return m_ActionHandler ? m_ActionHandler->Execute(command, arguments, count, extra, resolver) : false;
+}
+
+bool CVAsset::ExecuteTimeCommand(int32_t command, const CAttribute* arguments, int32_t count)
+{
+    if (command < kCommandTimeSeek || command > kCommandTimeBackSlide)
+        return false;
+    ZV_CHECK(count >= 0 && (count == 0 || arguments), kErrorGeneric, "command arguments the array cannot hold");
+    CVAssetTimeContext& clock = *m_TimeContext;
+    float seconds = 0.0f;
+    bool pause = false;
+    CString name;
+    switch (command) {
+        case kCommandTimeSeek:
+            ZV_CHECK(count == 2 && TryGetFloat(arguments[0], seconds) && TryGetBool(arguments[1], pause), kErrorGeneric,
+                     "a seek takes seconds and a pause flag");
+            // Products in double precision, truncated: 0.7 s is 699 ms.
+            clock.Seek(FloatToInt(double{seconds} * 1000.0));
+            pause ? clock.Pause() : clock.Play();
+            return true;
+        case kCommandTimePlay:
+            ZV_CHECK(count == 0, kErrorGeneric, "play takes no argument");
+            clock.Play();
+            return true;
+        case kCommandTimePause:
+            ZV_CHECK(count == 0, kErrorGeneric, "pause takes no argument");
+            clock.Pause();
+            return true;
+        case kCommandTimeReverse:
+            clock.SetRate(-clock.GetRate());
+            return true;
+        case kCommandTimeJumpToLabel:
+            ZV_CHECK(count == 2 && TryGetString(arguments[0], name) && TryGetBool(arguments[1], pause), kErrorGeneric,
+                     "a label jump takes a label name and a pause flag");
+            if (clock.JumpToLabel(name))
+                pause ? clock.Pause() : clock.Play();
+            return true;
+        case kCommandTimeGoToSlide:
+            ZV_CHECK(count == 1 && TryGetString(arguments[0], name), kErrorGeneric, "a slide move takes a slide name");
+            clock.GoToSlideByName(name);
+            return true;
+        case kCommandTimeNextSlide:
+            ZV_CHECK(count == 0, kErrorGeneric, "next slide takes no argument");
+            clock.NextSlide(true);
+            return true;
+        case kCommandTimePreviousSlide:
+            ZV_CHECK(count == 0, kErrorGeneric, "previous slide takes no argument");
+            clock.PreviousSlide();
+            return true;
+        default:
+            ZV_CHECK(count == 0, kErrorGeneric, "back slide takes no argument");
+            clock.BackSlide();
+            return true;
+    }
+}
+
+bool CVAsset::GetTimeContextSetting(const CString& name, CAttribute& value)
+{
+    int32_t id = 0;
+    return m_TimeContext && m_TimeContext->GetSettingIdByName(name, id) && m_TimeContext->GetSetting(id, value);
+}

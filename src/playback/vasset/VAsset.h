@@ -1,0 +1,385 @@
+// The run-time instance of a component in a presentation's tree: its id, its
+// current property values (a memento the component shares), the values it was
+// made from, its place in the tree, its optional own clock, its active flag,
+// its component (the real asset, loaded through the mediator on first use),
+// its event registrations and the action that carries out the commands sent
+// to it. Every component kind has a class of its own derived from this one;
+// each such class calls Initialize at the end of each of its constructors, so
+// that the creation hooks it replaces are the ones that run.
+//
+// An asset is at once a node of the link graph (the library links source
+// assets there), an observer that can follow another asset's property changes
+// and a subject that others can follow, an event listener (global freeze and
+// thaw) and a command target.
+//
+// Everything here runs on the presentation's control thread. Subtree walks
+// (cloning, id remapping) run on work lists, so any depth is safe.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "foundation/errors/ClassInfo.h"
+#include "foundation/text/CString.h"
+#include "foundation/values/GUID.h"
+#include "foundation/values/ZVSharedPtr.h"
+#include "playback/vasset/FastTreeNode.h"
+#include "playback/vasset/PropertyObserver.h"
+#include "properties/commands/VAssetCommandTarget.h"
+#include "properties/containers/Memento.h"
+#include "properties/events/IEventListener.h"
+#include "zmfile/cf/SnapshotAsset.h"
+
+class CAsset;
+class CAssetAction;
+class CAssetScriptObject;
+class CEvent;
+class CEventController;
+class CEventDispatch;
+class CEventSourceManager;
+class CPresentationData;
+class CVAssetMediator;
+class CVAssetNode;
+class CVAssetSlideState;
+class CVAssetTimeContext;
+class DynamicObjectHelper;
+class IVAssetMediator;
+
+class CVAsset : public CVAssetGraphNode,
+                public CPropertyObserver,
+                public CPropertySubject,
+                public IEventListener,
+                public IVAssetCommandTarget,
+                public ISnapshotAsset {
+public:
+    // Old asset id to the id of its copy.
+    using IdMap = std::map<CGUID, CGUID>;
+    // A clock of the source tree to the clock of its copy.
+    using TimeContextMap = std::map<CVAssetTimeContext*, CVAssetTimeContext*>;
+
+    // An empty instance: no memento yet.
+    explicit CVAsset(CPresentationData* presentation);
+    // The initial memento is a copy of the given one (which must not be
+    // empty), the current memento a copy of that; the id stays null until
+    // SetId.
+    CVAsset(const CMementoPtr& memento, CPresentationData* presentation);
+    // A new instance of the same state: a fresh id (also written as the
+    // memento's Id), a tree node with the other's node id, a copy of the
+    // clock, the same presentation, mediator and library source id.
+    CVAsset(const CVAsset& other);
+    CVAsset& operator=(const CVAsset&) = delete;
+    // Drops the component (announced) and, for a run-time instance, counts
+    // itself out of the asset it was made from.
+    ~CVAsset() override;
+
+    // ---- Graph node operations the asset answers
+
+    // Makes the event registrations (bound to the presentation's registry)
+    // and then the action, through CreateActionHandler; the graph links stay.
+    void Initialize() override;
+    // Priority (37) of the current memento.
+    int32_t GetPriority() const override;
+    const CGUID& GetId() const override { return m_Id; }
+    // The held component follows: its virtual-asset id, and its event target
+    // id while that is still null.
+    void SetId(const CGUID& id) override;
+
+    // The link-graph neighbours that are virtual assets; null for an index
+    // outside the list or a node of another kind.
+    CVAsset* GetGraphChild(int32_t index) const;
+    CVAsset* GetGraphParent(int32_t index) const;
+
+    // ---- What a snapshot reads
+
+    const CGUID& GetSnapshotId() const override { return m_Id; }
+    ISnapshotAsset* GetSnapshotGraphParent() const override { return GetGraphParent(0); }
+    ISnapshotAsset* GetSnapshotTreeParent() const override;
+    ISnapshotAsset* GetSnapshotTimeParent() const override;
+    const CVAssetTimeContext* GetSnapshotTimeContext() const override { return m_TimeContext.get(); }
+    int32_t GetSnapshotTypeCode() const override { return m_Memento ? m_Memento->GetTypeCode() : 0; }
+    // The tree node's slide states.
+    bool GetSnapshotSlide(int32_t index, CSnapshotSlideEntry& out) const override;
+    int32_t GetSnapshotSlideCount() const override;
+
+    // ---- The asset's own virtual operations
+
+    // Takes the component (the asset then holds it), lets it share the
+    // asset's memento and points it back at the asset and its id (its event
+    // target id too, the first time); a component given up no longer points
+    // here and its removal is announced. With notify, the new one is
+    // announced unless the asset is a library source.
+    virtual void SetRealAssetHandle(const ZVSharedPtr<CAsset>& component, bool notify);
+    // The same for a component not held by any handle yet; null drops it.
+    virtual void SetRealAssetComponent(CAsset* component, bool notify);
+    virtual CMemento* GetInitialMemento() const { return m_InitialMemento.Get(); }
+    // The saved memento, when there is one, takes the initial values.
+    virtual void ResetSavedMemento();
+    // One script object, at index 0; other indexes are ignored.
+    virtual void SetScriptObject(int32_t index, CAssetScriptObject* object);
+    virtual CAssetScriptObject* GetScriptObject(int32_t index) const;
+    // Property 36 of the memento.
+    virtual CString GetName() const;
+    virtual void SetName(const CString& name);
+    // The mediator disposes the subtree, children first.
+    virtual void DisposeThroughMediator();
+    // The slide clock's times, for the loaded component's per-frame hook.
+    virtual void Sync(int32_t contextTime, int32_t contextDelta, int32_t clockDelta, bool first);
+    // True for kinds whose clock follows the slide they belong to.
+    virtual bool FollowsSlideClock() const { return false; }
+    // The loaded component's own; nothing before one is loaded.
+    virtual void Freeze();
+    virtual void Thaw();
+    virtual CMemento* GetMemento() const { return m_Memento.Get(); }
+    // The initial memento becomes the given one; the current one takes its
+    // values (or becomes a copy when there is none).
+    virtual void SetInitialMemento(const CMementoPtr& memento);
+    // The asset, and its component when held, use the given memento.
+    virtual void ShareMemento(const CMementoPtr& memento);
+    // The held component takes the current values (and the asset's id when it
+    // has none); listeners of the memento mean the change is announced.
+    virtual void ApplyMemento();
+    virtual void RefreshComponent();
+    virtual void OnCreated() {}
+    virtual void SortComponentChildren();
+    virtual void SortComponentChildrenOfKind(uint32_t kind);
+    // A copy of this asset's own kind; registered with the mediator and given
+    // copies of the children as the flags ask.
+    virtual CVAsset* CreateCopy(bool copyChildren, bool registerCopy) = 0;
+    // A copy of the subtree with copies of the components, every id taken to
+    // its copy's in the copies' slide states (the seed map adds pairs of its
+    // own). With notify, every copy is registered.
+    virtual CVAsset* Clone(bool notify, const IdMap* seedIdMap);
+    // Stored by the kinds that play on a clock of their own.
+    virtual void SetUnclocked(bool /*unclocked*/) {}
+    // Media kinds finish their activation in their component.
+    virtual bool CompleteActivation() { return true; }
+    virtual bool IsActivationComplete() { return true; }
+    virtual void OnSlideStateApplied() {}
+    // A slide state's values: a copy of them when the asset has none; else,
+    // without a dynamic helper, its properties over the current ones and its
+    // behaviour parameters into those of the same name unless a parameter is
+    // the same on every slide (a script's value then stays); then applied to
+    // the component.
+    void MergeSlideMemento(const CVAssetSlideState& state);
+    // Whether the parameter is equal in every slide state's memento (null
+    // entries skipped), compared with the reference state's, by default the
+    // current one. A reference without a memento or parameters, and any state
+    // without them, is a generic failure.
+    bool IsParameterSameOnAllSlides(const CString& name, const CVAssetSlideState* reference = nullptr) const;
+    virtual void OnSlideLeft(int32_t /*index*/) {}
+    // Clone without the remapping: copies join the copies of their clocks
+    // (the map collects them) and the id map collects old to new ids.
+    virtual CVAsset* CloneInto(TimeContextMap& timeContexts, IdMap& ids, bool notify);
+    // "onAttach" is queued, the own clock starts, the children that may
+    // activate do, the event registrations are entered, and the activation
+    // is announced.
+    virtual void OnActivate(int32_t offset);
+    // The slide is left (announced), the own clock stops and the event
+    // registrations are taken out. True.
+    virtual bool OnDeactivate();
+    // A plain CAssetAction; media kinds make their own.
+    virtual void CreateActionHandler();
+    // Enter and take out the asset's event registrations.
+    virtual void Connect();
+    virtual void Disconnect();
+    // Back to the asset's initial state; kinds redo here what depends on
+    // it. The base has nothing of its own to restore yet.
+    virtual void ResetState() {}
+
+    // ---- Activation
+
+    // True when the asset is (now) active. The first time: the flag, then
+    // OnActivate; under a parent the mediator links the components (no
+    // mediator, or no component after it, raises) and the attachment is
+    // announced; unless scripting is off, the component's event sources
+    // are reset and the kind completes its activation.
+    bool Activate(int32_t offset);
+    // False when the asset was not active. Else the component hears of it,
+    // under a parent the mediator unlinks the components (none raises) and,
+    // when the parent is active, the detachment is announced; then
+    // OnDeactivate.
+    bool Deactivate();
+    bool IsActive() const { return m_Active; }
+
+    // ---- Identity, presentation and mediator
+
+    // Client mode (scripting off), from the presentation, else process-wide.
+    bool IsScriptingOff() const;
+
+    int32_t GetTypeCode() const;
+    // The id of the asset this one was made from.
+    const CGUID& GetNodeId() const;
+    void SetNodeId(const CGUID& id);
+    // The presentation the asset belongs to; null for none.
+    CPresentationData* GetPresentation() const { return m_Presentation; }
+    CEventDispatch* GetEventDispatch() const;
+    CEventController* GetEventRegistry() const;
+    IVAssetMediator* GetMediator() const { return m_Mediator; }
+    void SetMediator(IVAssetMediator* mediator) { m_Mediator = mediator; }
+
+    // ---- Tree and clocks
+
+    CVAssetNode* GetTreeNode() const { return m_Node.get(); }
+    // Null unless the asset has a clock of its own.
+    CVAssetTimeContext* GetTimeContext() const { return m_TimeContext.get(); }
+    bool HasTimeContext() const { return m_TimeContext != nullptr; }
+    // The clock of the asset that drives this one, or null.
+    CVAssetTimeContext* GetTimeParentContext() const;
+    // Writes TimeIndependent (39) and makes or drops the own clock. A new
+    // clock gets one blank slide and takes the children over from the clock
+    // that drove them; a dropped one hands them to the clock that drives this
+    // asset (or to none). A running asset starts or stops the clock.
+    void SetHasTimeContext(bool on);
+
+    // Moves the asset with its subtree under the new parent, to the clock
+    // that will drive it there: the parent's own with useParentClock, else
+    // the parent's time parent's, else a scene parent's own, else none. The
+    // new parent must not lie below the asset (generic failure).
+    void AttachTo(CVAsset* newParent, bool useParentClock);
+    // Out of the clock that drives it (with its subtree) and out of its
+    // parent's child list.
+    void Detach();
+    // Through the mediator, which must be set (generic failure otherwise).
+    bool AddChildThroughMediator(CVAsset* child);
+    bool RemoveChildThroughMediator(CVAsset* child);
+    void CopyChildrenTo(CVAsset* copy);
+    // The presentation disposes the asset at the end of the frame.
+    void QueueDisposal();
+    // Detaches, drops every child (last first, each announced), drops the
+    // component (announced), unregisters unless keepRegistration, forgets
+    // every event listener of its id, and deletes itself.
+    void Dispose(bool keepRegistration);
+    // After a subtree copy: the ids in this subtree's slide states and clocks.
+    void RemapIds(const IdMap& ids);
+
+    // ---- Component
+
+    // The component, loaded through the mediator when none is held yet; null
+    // when none could be.
+    CAsset* GetRealAsset();
+    const ZVSharedPtr<CAsset>& GetRealAssetHandle() const { return m_RealAsset; }
+    bool HasRealAsset() const { return !m_RealAsset.IsEmpty(); }
+    // The change dispatcher hears that an asset of this type was added or
+    // removed; both need a held component (generic failure).
+    void AnnounceAdded();
+    void AnnounceRemoved();
+
+    // ---- Properties
+
+    // Writes a property of the asset's class when the current value has the
+    // same kind, else a behaviour parameter of that name and kind (a shared
+    // parameter value takes a copy of the given one). False when nothing was
+    // written; an unknown name is no error.
+    bool SetPropertyByName(const CString& name, const CAttribute& value);
+    // The current values saved as the snapshot, made on first use.
+    CMemento* TakeSnapshot();
+    CMemento* GetSavedMemento() const { return m_SavedMemento.Get(); }
+    // Follows a property change of the asset observed: a memento of the same
+    // type code hands its value of the property over, with notification.
+    void OnNotify(int32_t propertyId, CMemento* memento) override;
+
+    // ---- Events
+
+    // "onAttach" at this asset with the parent as "target", queued for the
+    // presentation's next delivery of attachments.
+    void FireAttach();
+    // "onDetach" at this asset with the parent as "target" and, when not
+    // null, the alternate source as "AlternateSource" (remembered), at once.
+    void FireDetach(const CGUID& alternateSource);
+    // A copy of the event at this asset with "AlternateSource", dispatched at
+    // once; while nobody handles it and its delivery flag is 0, the same at
+    // each parent. Whether some listener handled it.
+    bool BubbleEvent(const CGUID& alternateSource, const CEvent& event);
+    const CGUID& GetAlternateSource() const { return m_AlternateSource; }
+    // "onGlobalFreeze" freezes the component, "onGlobalThaw" thaws it; the
+    // event is never reported as handled.
+    bool OnEvent(const CEvent& event) override;
+
+    // ---- Paths and commands
+
+    // From this asset: "scene" (the root, through the mediator) and "this"
+    // as the first name, "parent" anywhere, other names a child's (case of
+    // A-Z ignored everywhere). "." parts the names; "\" before "." keeps the
+    // period in the name. A name that no child matches gives null, also at
+    // an asset without children.
+    CVAsset* ResolvePath(const CString& path);
+    // 30001-39998 go to the presentation (handled); then, with an own clock,
+    // the time commands 20007-20015, whose argument counts and kinds are
+    // checked (generic failure); else the asset's action.
+    bool ExecuteCommand(int32_t command, const CAttribute* arguments, int32_t count, int32_t extra,
+                        IVAssetResolver* resolver) override;
+    IVAssetCommandTarget* FindByPath(const CString& path) override { return ResolvePath(path); }
+    // Through the mediator; null without one.
+    IVAssetCommandTarget* FindById(const CGUID& id) override;
+    CMementoPtr GetInstanceMemento() const override { return m_Memento; }
+    bool IsRealAssetAttached() override;
+    bool GetTimeContextSetting(const CString& name, CAttribute& value) override;
+
+    CAssetAction* GetActionHandler() const { return m_ActionHandler.get(); }
+    CEventSourceManager* GetEventSources() const { return m_EventSources.get(); }
+
+    // ---- Run-time instances
+
+    // Made when asked for and none exists (unless the clock given is the one
+    // that drives the asset already).
+    DynamicObjectHelper* GetDynamicObjectHelper(bool create, CVAssetTimeContext* timeContext);
+    bool IsDynamic() const { return m_IsDynamic; }
+    void SetDynamic(bool dynamic) { m_IsDynamic = dynamic; }
+    // The mediator whose detach or dispose queue holds the asset, told when
+    // the asset goes; null when in none.
+    void SetPendingIn(CVAssetMediator* mediator) { m_PendingIn = mediator; }
+    CVAssetMediator* GetPendingIn() const { return m_PendingIn; }
+    // Set while the presentation owns the asset (instances it made from the
+    // file); an asset disposed of elsewhere then tells the presentation to
+    // let go of it.
+    void SetOwnedByPresentation(bool owned) { m_OwnedByPresentation = owned; }
+    void IncrementDynamicInstances() { ++m_DynamicInstanceCount; }
+    void DecrementDynamicInstances() { --m_DynamicInstanceCount; }
+    int32_t GetDynamicInstanceCount() const { return m_DynamicInstanceCount; }
+
+protected:
+    void SetActionHandler(CAssetAction* action);
+    // Registers the asset for the presentation-wide freeze and thaw events.
+    void ListenForGlobalFreezeAndThaw();
+    template <class Kind>
+    CVAsset* CopyOf(const Kind& self, bool copyChildren, bool registerCopy)
+    {
+        return FinishCopy(new Kind(self), copyChildren, registerCopy);
+    }
+    // The clock SetHasTimeContext makes.
+    virtual std::unique_ptr<CVAssetTimeContext> MakeTimeContext();
+    // The copy of this asset alone that CloneInto puts in the copied tree:
+    // a registered copy holding a copy of the component, in the copy of the
+    // clock that drives this asset when that clock was copied.
+    virtual CVAsset* CloneNode(TimeContextMap& timeContexts, IdMap& ids);
+
+private:
+    CVAsset* FinishCopy(CVAsset* copy, bool copyChildren, bool registerCopy);
+    bool ExecuteTimeCommand(int32_t command, const CAttribute* arguments, int32_t count);
+    void RemoveAllChildren();
+    void ReleaseComponentLink();
+    CMemento& Memento() const;
+
+    ZVSharedPtr<CAsset> m_RealAsset;
+    CGUID m_Id;
+    CMementoPtr m_Memento;
+    CMementoPtr m_InitialMemento;
+    CMementoPtr m_SavedMemento;
+    IVAssetMediator* m_Mediator = nullptr;
+    CAssetScriptObject* m_ScriptObject[1] = {};
+    std::unique_ptr<CVAssetTimeContext> m_TimeContext;
+    std::unique_ptr<CVAssetNode> m_Node;
+    CPresentationData* m_Presentation;
+    bool m_Active = false;
+    std::unique_ptr<DynamicObjectHelper> m_DynamicHelper;
+    // Declared before the action, so the action goes first.
+    std::unique_ptr<CEventSourceManager> m_EventSources;
+    std::unique_ptr<CAssetAction> m_ActionHandler;
+    int32_t m_DynamicInstanceCount = 0;
+    CGUID m_AlternateSource;
+    bool m_IsDynamic = false;
+    CVAssetMediator* m_PendingIn = nullptr;
+    bool m_OwnedByPresentation = false;
+    CInstanceCounter<g_ClassInfo_CVAsset, CVAsset> m_Instance;
+};

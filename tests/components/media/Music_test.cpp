@@ -1,0 +1,236 @@
+#include "components/media/Music.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../MediaComponentDoubles.h"
+#include "components/asset/ComponentErrors.h"
+#include "foundation/ScratchDirectory.h"
+#include "foundation/ThrownCode.h"
+#include "media/sound/SoundTestSupport.h"
+#include "media/stream/MediaStreamTestSupport.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/EventTargets.h"
+
+namespace {
+
+// Notes the media events it hears and the thread it heard them on.
+class CMediaEventLog : public IEventListener {
+public:
+    bool OnEvent(const CEvent& event) override
+    {
+        ids.push_back(event.GetId());
+        threads.push_back(std::this_thread::get_id());
+        return false;
+    }
+    std::vector<int32_t> ids;
+    std::vector<std::thread::id> threads;
+};
+
+class MusicTest : public MediaComponentTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Folder = new CScratchDirectory;
+        const CSoundBytes tone = MakeTone(ETone::Mp3, 2);
+        std::ofstream(s_Folder->Of("tone.mp3"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size()));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Folder;
+        s_Folder = nullptr;
+    }
+    static CString Address(const std::string& name)
+    {
+        return CString::FromAnsi(("file://" + s_Folder->Of(name)).c_str());
+    }
+
+    CMusic* MakeMusic(int32_t assetId = 0)
+    {
+        CMusic* music =
+            assetId ? Own(std::make_unique<CWithAssetId<CMusic>>(assetId)) : Own(std::make_unique<CMusic>());
+        music->SetRun(false);
+        music->SetSource(Address("tone.mp3"));
+        return music;
+    }
+    // Listens to the music's target and, once per test, to the root target.
+    void Listen(CMusic* music, CMediaEventLog& log)
+    {
+        for (int32_t id : {kEventOnMediaComplete, kEventOnBuffered, kEventOnMediaError, kEventOnConnect})
+            ListenOn(m_Host, music, id, &log);
+    }
+    void ListenToRoot(CMediaEventLog& log)
+    {
+        for (int32_t id : {kEventOnMediaComplete, kEventOnBuffered, kEventOnMediaError, kEventOnConnect})
+            m_Host.registry.AddListener(g_RootEventTarget, id, &log);
+    }
+    // Waits for the download thread to have posted count events.
+    void DeliverAfter(int32_t count)
+    {
+        int32_t delivered = 0;
+        ASSERT_TRUE(Eventually([&] {
+            delivered += m_Host.DeliverPosted();
+            return delivered >= count;
+        }));
+        EXPECT_EQ(delivered, count);
+    }
+
+    static inline CScratchDirectory* s_Folder = nullptr;
+};
+
+TEST_F(MusicTest, PlaysOnlyOnceBufferedAndStopThenPlayMakesANewStreamFromTheBytes)
+{
+    CMusic* music = MakeMusic(11);
+    m_Scene->AddChild(music);
+    ASSERT_TRUE(music->IsOpen());
+    music->Play();
+    Frame();
+    EXPECT_EQ(music->GetStreamId(), -1) << "nothing is buffered yet";
+
+    music->StartBuffering();
+    ASSERT_TRUE(Eventually([&] { return music->IsComplete(); }));
+    Frame();
+    const int32_t id = 3 * 65536 + 11;
+    ASSERT_EQ(music->GetStreamId(), id);
+    Frame();
+    EXPECT_GT(m_System->GetPosition(id), 0);
+
+    music->Stop();
+    Frame();
+    EXPECT_EQ(music->GetStreamId(), -1);
+    music->Play();
+    Frame();
+    EXPECT_EQ(music->GetStreamId(), id) << "made again from the downloaded bytes";
+    Frame(4410);
+    EXPECT_GT(m_System->GetPosition(id), 0);
+}
+
+TEST_F(MusicTest, DetachedWhilePlayingReportsMediaCompleteOnce)
+{
+    CMusic* music = MakeMusic();
+    CMediaEventLog log;
+    Listen(music, log);
+    m_Scene->AddChild(music);
+    music->Play();
+    music->StartBuffering();
+    ASSERT_TRUE(Eventually([&] { return music->IsComplete(); }));
+    Frame();
+    ASSERT_NE(music->GetStreamId(), -1);
+    m_Host.DeliverPosted();
+    log.ids.clear();
+
+    m_Scene->RemoveChild(music);
+    EXPECT_EQ(log.ids, std::vector<int32_t>{kEventOnMediaComplete});
+    EXPECT_EQ(music->GetStreamId(), -1);
+    EXPECT_FALSE(music->IsOpen());
+    m_Scene->AddChild(music);
+    m_Scene->RemoveChild(music);
+    EXPECT_EQ(log.ids.size(), 1u) << "no stream, no report";
+}
+
+TEST_F(MusicTest, SharersThatStartedBufferingEachHearEveryEventOnceOnTheControlThread)
+{
+    CMusic* first = MakeMusic();
+    CMusic* second = MakeMusic();
+    CMusic* idle = MakeMusic();
+    second->ShareBufferFrom(first, CGUID());
+    idle->ShareBufferFrom(first, CGUID());
+    ASSERT_EQ(second->GetMusicBuffer(), first->GetMusicBuffer());
+    CMediaEventLog firstLog, secondLog, idleLog, rootLog;
+    Listen(first, firstLog);
+    Listen(second, secondLog);
+    Listen(idle, idleLog);
+    ListenToRoot(rootLog);
+
+    // Connect and buffered, at the music and at the root. A download may
+    // report buffered again after a starved read, and a report may still be
+    // on its way when the next phase starts, so each phase waits for its
+    // music's own reports and checks what they are, not how many.
+    const auto heardADownload = [](const CMediaEventLog& log) {
+        return std::find(log.ids.begin(), log.ids.end(), kEventOnConnect) != log.ids.end() &&
+               std::find(log.ids.begin(), log.ids.end(), kEventOnBuffered) != log.ids.end();
+    };
+    const auto onlyDownloadReports = [](const CMediaEventLog& log) {
+        return std::all_of(log.ids.begin(), log.ids.end(),
+                           [](int32_t id) { return id == kEventOnConnect || id == kEventOnBuffered; });
+    };
+    // Buffering again leaves the music listed once: one connect a download.
+    for (int round = 0; round < 2; ++round) {
+        first->StartBuffering();
+        ASSERT_TRUE(Eventually([&] {
+            m_Host.DeliverPosted();
+            return heardADownload(firstLog) && first->IsComplete();
+        }));
+        EXPECT_EQ(std::count(firstLog.ids.begin(), firstLog.ids.end(), kEventOnConnect), 1);
+        EXPECT_TRUE(onlyDownloadReports(firstLog));
+        firstLog.ids.clear();
+        rootLog.ids.clear();
+    }
+
+    second->StartBuffering();
+    ASSERT_TRUE(Eventually([&] {
+        m_Host.DeliverPosted();
+        return heardADownload(secondLog) && heardADownload(firstLog) && second->IsComplete();
+    }));
+    m_Host.DeliverPosted();
+    EXPECT_TRUE(onlyDownloadReports(firstLog));
+    EXPECT_TRUE(onlyDownloadReports(secondLog));
+    EXPECT_TRUE(idleLog.ids.empty());
+    EXPECT_GE(rootLog.ids.size(), 4u);
+    EXPECT_TRUE(onlyDownloadReports(rootLog));
+    for (const auto& log : {&firstLog, &secondLog, &rootLog})
+        for (std::thread::id thread : log->threads)
+            EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+TEST_F(MusicTest, FailuresReportMediaErrorAndMeasuringStopsAtThem)
+{
+    CMusic* music = MakeMusic();
+    CMediaEventLog log;
+    Listen(music, log);
+    music->SetSource(Address("missing.mp3"));
+    music->StartBuffering();
+    DeliverAfter(2);
+    EXPECT_EQ(log.ids, std::vector<int32_t>{kEventOnMediaError});
+    EXPECT_TRUE(music->HasError());
+
+    music->SetDuration(5.0f);
+    music->LoadAndMeasure(Address("missing.mp3"));
+    EXPECT_EQ(music->GetDuration(), 0.0f);
+}
+
+TEST_F(MusicTest, LoadAndMeasureReadsTheWholeDownloadAndLetsItGo)
+{
+    CMusic* music = MakeMusic();
+    music->LoadAndMeasure(Address("tone.mp3"));
+    EXPECT_NEAR(music->GetDuration(), 2.0f, 0.1f);
+    EXPECT_FALSE(music->IsComplete()) << "the bytes are dropped again";
+
+    m_Host.playerNumber = 101;
+    EXPECT_EQ(ThrownCode([&] { music->LoadAndMeasure(Address("tone.mp3")); }), kErrorComponent);
+    EXPECT_EQ(ThrownCode([&] { m_Scene->AddChild(music); }), kErrorComponent);
+}
+
+TEST_F(MusicTest, ClientModeKeepsItClosedAndFreezeHoldsThePlayState)
+{
+    SetClientModeFlag(kClientModeFlagBit);
+    CMusic* music = MakeMusic();
+    music->SetRun(true);
+    m_Scene->AddChild(music);
+    EXPECT_FALSE(music->IsOpen());
+    EXPECT_EQ(music->GetPlayState(), CMusic::kStopped);
+    music->Play();
+    music->Freeze();
+    EXPECT_EQ(music->GetPlayState(), CMusic::kPaused);
+    music->Thaw();
+    EXPECT_EQ(music->GetPlayState(), CMusic::kPlaying);
+    EXPECT_EQ(ThrownCode([&] { music->Assign(nullptr); }), kErrorComponent);
+}
+
+}  // namespace

@@ -1,0 +1,493 @@
+#include "platform/ffmpeg/FfmpegVideoBackend.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "foundation/RecordingLog.h"
+#include "foundation/net/HttpTransport.h"
+#include "media/sound/ManualSoundOutput.h"
+#include "media/sound/SoundLibrary.h"
+#include "media/video/VideoDirectShow.h"
+#include "media/video/VideoGraphEvents.h"
+#include "media/video/VideoTestSupport.h"
+#include "platform/CurlHttpTransport.h"
+#include "platform/LoopbackHttpServer.h"
+#include "platform/VideoTestMedia.h"
+#include "properties/containers/ClientMode.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+CString TextOf(const std::string& path)
+{
+    return CString::FromAnsi(path.c_str());
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Blue, green, red and alpha of a pixel of a frame, rows as the frame stores them.
+struct CPixel {
+    int b, g, r, a;
+};
+CPixel PixelAt(const CRecordingFrameSink::CFrame& frame, int32_t x, int32_t row)
+{
+    const uint8_t* p = frame.bytes.data() + static_cast<size_t>(row) * static_cast<size_t>(frame.pitch) + 4 * x;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool Near(const CPixel& pixel, int b, int g, int r)
+{
+    constexpr int kError = 12;
+    return std::abs(pixel.b - b) <= kError && std::abs(pixel.g - g) <= kError && std::abs(pixel.r - r) <= kError &&
+           pixel.a == 255;
+}
+
+class FfmpegVideoBackend : public testing::Test {
+protected:
+    FfmpegVideoBackend() { ResetClientModeFlag(); }
+
+    // A player over the FFmpeg backend; the options default to this test's
+    // manual time, an unstarted sound library and no capture devices.
+    std::unique_ptr<CVideoDirectShow> MakePlayer()
+    {
+        if (!options.timeSource)
+            options.timeSource = &time;
+        if (!options.soundLibrary)
+            options.soundLibrary = &library;
+        if (!options.listCaptureDevices)
+            options.listCaptureDevices = [] { return std::vector<std::string>(); };
+        backend = CreateFfmpegVideoBackend(options);
+        auto player = std::make_unique<CVideoDirectShow>(&listener, &sink, backend.get());
+        player->CreateGraph();
+        return player;
+    }
+
+    CVideoTestMedia& media = CVideoTestMedia::Get();
+    CManualTimeSource time;
+    CSoundLibrary library;
+    CFfmpegVideoOptions options;
+    std::shared_ptr<IVideoGraphFactory> backend;
+    CRecordingVideoListener listener;
+    CRecordingFrameSink sink;
+};
+
+TEST_F(FfmpegVideoBackend, RedOverBlueArrivesAsBottomUpThirtyTwoBitFrames)
+{
+    auto player = MakePlayer();
+    ASSERT_TRUE(player->Load(TextOf(media.Clip())));
+    EXPECT_EQ(sink.GetWidth(), 320);
+    EXPECT_EQ(sink.GetHeight(), 240);
+    EXPECT_EQ(player->GetDuration(), 20000000);
+    player->Seek(0.0f);
+    ASSERT_TRUE(sink.WaitForFrames(1, 10s));
+    const CRecordingFrameSink::CFrame frame = sink.GetLastFrame();
+    EXPECT_EQ(frame.width, 320);
+    EXPECT_EQ(frame.rows, 240);
+    EXPECT_EQ(frame.pitch, 1280);
+    EXPECT_EQ(frame.formatCode, kVideoFrameFormatRGB32);
+    for (int32_t x : {0, 160, 319}) {
+        // The first row in memory is the bottom of the picture: blue.
+        const CPixel bottom = PixelAt(frame, x, 0);
+        EXPECT_TRUE(Near(bottom, 255, 0, 0)) << x << ": " << bottom.b << "," << bottom.g << "," << bottom.r;
+        const CPixel top = PixelAt(frame, x, 239);
+        EXPECT_TRUE(Near(top, 0, 0, 255)) << x << ": " << top.b << "," << top.g << "," << top.r;
+    }
+}
+
+TEST_F(FfmpegVideoBackend, FilesOfEveryRegisteredKindLoadAndDeliverAFrame)
+{
+    struct Case {
+        const char* name;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"kind.avi", "-c:v mpeg4"},
+        {"kind.mov", "-c:v mpeg4 -f mov"},
+        {"kind.qt", "-c:v mpeg4 -f mov"},
+        {"kind.mpg", "-c:v mpeg1video -f mpeg"},
+        {"kind.mpe", "-c:v mpeg1video -f mpeg"},
+        {"kind.mpeg", "-c:v mpeg2video -f mpeg"},
+        {"kind.m1v", "-c:v mpeg1video -f mpeg1video"},
+        {"kind.asf", "-c:v msmpeg4 -f asf"},
+        {"kind.wmv", "-c:v wmv2 -f asf"},
+    };
+    for (const Case& c : cases) {
+        CRecordingFrameSink frames;
+        CRecordingVideoListener heard;
+        backend = CreateFfmpegVideoBackend(options);
+        CVideoDirectShow player(&heard, &frames, backend.get());
+        player.CreateGraph();
+        const std::string path = media.Make(c.name, CVideoTestMedia::kRedOverBlue, c.options);
+        ASSERT_TRUE(player.Load(TextOf(path))) << c.name;
+        EXPECT_EQ(frames.GetWidth(), 320) << c.name;
+        player.Seek(0.5f);
+        EXPECT_TRUE(frames.WaitForFrames(1, 10s)) << c.name;
+        EXPECT_EQ(heard.GetLoaded(), 1) << c.name;
+    }
+}
+
+TEST_F(FfmpegVideoBackend, SoundWithoutAPictureFailsTheLoad)
+{
+    auto player = MakePlayer();
+    const std::string path = media.Make("song.avi", CVideoTestMedia::kToneOnly, "-c:a pcm_s16le");
+    EXPECT_FALSE(player->Load(TextOf(path)));
+    EXPECT_EQ(player->GetLastLoadResult(), kVideoFail);
+    EXPECT_EQ(listener.GetFailed(), 1);
+    EXPECT_EQ(listener.GetMessage(), TextOf(path));
+}
+
+TEST_F(FfmpegVideoBackend, CamWithoutADeviceFailsLogsAndNotifies)
+{
+    CScopedRecordingLog log;
+    const std::vector<std::vector<std::string>> deviceLists = {{}, {"/nonexistent/video0"}};
+    for (const auto& devices : deviceLists) {
+        options.listCaptureDevices = [devices] { return devices; };
+        auto player = MakePlayer();
+        EXPECT_FALSE(player->Load(u"cam"));
+        EXPECT_FALSE(player->HasGraph());
+    }
+    EXPECT_EQ(listener.GetFailed(), 2);
+    ASSERT_EQ(log.GetEntries().size(), 2u);
+    EXPECT_EQ(log.GetEntries()[0].text, u"L\"CVideoDirectShow::Load ( cam )\"");
+}
+
+TEST_F(FfmpegVideoBackend, CaptureDevicesAreTheVideoCharacterDevicesByNumber)
+{
+    CScratchDirectory folder;
+    folder.Write("video0", "not a device");
+    EXPECT_TRUE(ListVideoCaptureDevices(folder.Path().string()).empty());
+    EXPECT_TRUE(ListVideoCaptureDevices(folder.Of("missing")).empty());
+    // Whatever this machine has, the list is in number order.
+    const std::vector<std::string> devices = ListVideoCaptureDevices();
+    EXPECT_TRUE(std::is_sorted(devices.begin(), devices.end(), [](const std::string& a, const std::string& b) {
+        return std::stol(a.substr(10)) < std::stol(b.substr(10));
+    }));
+}
+
+TEST_F(FfmpegVideoBackend, BrokenFilesFailCleanly)
+{
+    const std::string clip = media.Read(media.Clip());
+    std::string garbage;
+    for (int i = 0; i < 200000; ++i)
+        garbage.push_back(static_cast<char>((i * 7919) >> 3));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty.avi", ""},
+        {"garbage.avi", garbage},
+        {"header-cut.avi", clip.substr(0, 600)},
+        {"riff-only.avi", clip.substr(0, 12)},
+    };
+    for (const Case& c : cases) {
+        auto player = MakePlayer();
+        EXPECT_FALSE(player->Load(TextOf(media.Write(c.name, c.bytes)))) << c.name;
+        EXPECT_TRUE(player->HasFailed()) << c.name;
+    }
+    EXPECT_EQ(listener.GetFailed(), 4);
+}
+
+// Writes a little-endian 32-bit value over the bytes at an offset.
+void PutInt32(std::string& bytes, size_t at, int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+}
+
+TEST_F(FfmpegVideoBackend, AFrameLargerThanTheImageCapFailsTheLoad)
+{
+    // Raw pictures carry no size of their own: the AVI header's size stands.
+    const std::string small =
+        media.Read(media.Make("raw.avi", "-f lavfi -i color=c=red:s=16x16:r=25:d=1", "-c:v rawvideo -pix_fmt bgr24"));
+    const size_t format = small.find("strf");
+    ASSERT_NE(format, std::string::npos);
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"small.avi", 16, 16, true},
+        {"wide.avi", 9000, 9000, false},     // 81 million pixels, past the cap
+        {"huge.avi", 0x7FFFFFFF, 2, false},  // a product past 32 bits
+    };
+    for (const Case& c : cases) {
+        std::string bytes = small;
+        PutInt32(bytes, format + 12, c.width);  // after the tag, the chunk size and biSize
+        PutInt32(bytes, format + 16, c.height);
+        auto player = MakePlayer();
+        EXPECT_EQ(player->Load(TextOf(media.Write(c.name, bytes))), c.loads) << c.name;
+    }
+    EXPECT_EQ(listener.GetLoaded(), 1);
+    EXPECT_EQ(listener.GetFailed(), 2);
+}
+
+TEST_F(FfmpegVideoBackend, AFileCutShortPlaysWhatItHasToTheEnd)
+{
+    const std::string clip = media.Read(media.Clip());
+    auto player = MakePlayer();
+    ASSERT_TRUE(player->Load(TextOf(media.Write("half.avi", clip.substr(0, clip.size() / 2)))));
+    player->SetUnclocked(true);
+    player->SetAutoPlay(true);
+    player->Update();
+    EXPECT_TRUE(WaitUntil([&] {
+        player->Update();
+        return listener.GetEnded() == 1;
+    }));
+    EXPECT_GT(sink.GetFrames(), 5);
+    EXPECT_LT(sink.GetFrames(), 50);
+}
+
+TEST_F(FfmpegVideoBackend, OnlyTheRegisteredKindsOpenAndNothingOpensAnotherSource)
+{
+    const std::string clip = media.Clip();
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        // Each of these holds a picture FFmpeg would show if its demuxer were let in.
+        {"an image", media.Make("image.avi", CVideoTestMedia::kRedOverBlue, "-frames:v 1 -c:v png -f image2")},
+        {"an MPEG transport stream", media.Make("ts.mpg", CVideoTestMedia::kRedOverBlue, "-c:v mpeg1video -f mpegts")},
+        {"a concat list", media.Write("list.avi", "ffconcat version 1.0\nfile '" + clip + "'\n")},
+        {"a playlist",
+         media.Write("play.avi", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n" + clip + "\n#EXT-X-ENDLIST\n")},
+        {"the concat protocol", "concat:" + clip + "|" + clip},
+        {"a subfile", "subfile,,start,0,end,0,,:" + clip},
+    };
+    for (const Case& c : cases) {
+        auto player = MakePlayer();
+        EXPECT_FALSE(player->Load(TextOf(c.path))) << c.name;
+    }
+    // FFmpeg's own network and other protocols are not reached either.
+    const char* addresses[] = {"ftp://127.0.0.1/clip.avi", "rtsp://127.0.0.1/clip", "udp://127.0.0.1:1234"};
+    for (const char* address : addresses) {
+        auto player = MakePlayer();
+        EXPECT_FALSE(player->Load(TextOf(address))) << address;
+    }
+}
+
+class FfmpegVideoOverHttp : public FfmpegVideoBackend {
+protected:
+    FfmpegVideoOverHttp() { setenv("no_proxy", "127.0.0.1,localhost", 1); }
+    ~FfmpegVideoOverHttp() override { SetHttpTransport(nullptr); }
+
+    CLoopbackHttpServer server;
+};
+
+TEST_F(FfmpegVideoOverHttp, PlaysThroughTheSystemsConnection)
+{
+    server.Answer("/clip.avi", 200, media.Read(media.Clip()), {"Content-Type: video/avi"});
+    SetHttpTransport(CreateCurlHttpTransport());
+    auto player = MakePlayer();
+    ASSERT_TRUE(player->Load(TextOf(server.URL("/clip.avi"))));
+    EXPECT_EQ(sink.GetWidth(), 320);
+    player->SetUnclocked(true);
+    player->Play();
+    EXPECT_TRUE(sink.WaitForFrames(10, 10s));
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(FfmpegVideoOverHttp, WithoutTheTransportNothingIsAsked)
+{
+    server.Answer("/clip.avi", 200, media.Read(media.Clip()));
+    SetHttpTransport(nullptr);
+    auto player = MakePlayer();
+    EXPECT_FALSE(player->Load(TextOf(server.URL("/clip.avi"))));
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(FfmpegVideoOverHttp, ASilentServerNeitherHangsABuildNorAnUnload)
+{
+    const std::string clip = media.Read(media.Clip());
+    // Shared with the server's thread, which may still be in a handler when the test ends.
+    auto released = std::make_shared<std::atomic<int>>(0);
+    for (size_t sent : {size_t{300}, clip.size() * 2 / 3}) {
+        // Sends the start of the clip, then nothing until the round ends.
+        server.Route("/slow.avi", [released, head = clip.substr(0, sent), length = clip.size()](const CReceivedRequest&,
+                                                                                                CReplyChannel& reply) {
+            const int round = *released;
+            reply.SendHead(200, {"Content-Length: " + std::to_string(length)});
+            reply.Send(head);
+            for (int i = 0; i < 3000 && *released == round; ++i)
+                std::this_thread::sleep_for(10ms);
+        });
+        SetHttpTransport(CreateCurlHttpTransport());
+        backend = CreateFfmpegVideoBackend(options);
+        DirectShowFilter renderer(&sink);
+        renderer.SetSubtype(MediaSubtypeRGB32());
+        renderer.SetActive(true);
+        std::unique_ptr<IVideoGraph> graph = backend->CreateGraph();
+        graph->AddRenderer(&renderer, u"TEXTURERENDERER");
+        const auto start = std::chrono::steady_clock::now();
+        std::atomic<int32_t> result{1};
+        std::thread build([&] { result = graph->RenderFile(TextOf(server.URL("/slow.avi"))); });
+        if (sent == 300) {
+            // Stuck reading the header: the build is aborted.
+            std::this_thread::sleep_for(300ms);
+            graph->Abort();
+            build.join();
+            EXPECT_LT(result, 0);
+        } else {
+            // Built from the first two thirds; playing stalls at their end, and the graph goes at once.
+            build.join();
+            ASSERT_EQ(result, kVideoOk);
+            graph->SetReferenceClock(false);
+            graph->Run();
+            EXPECT_TRUE(sink.WaitForFrames(1, 10s));
+            std::this_thread::sleep_for(300ms);
+        }
+        graph.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << sent;
+        ++*released;
+    }
+}
+
+TEST_F(FfmpegVideoBackend, FramesArePacedByTheReferenceClockUnlessItIsTakenAway)
+{
+    auto player = MakePlayer();
+    ASSERT_TRUE(player->Load(TextOf(media.Clip())));
+    player->Play();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(sink.GetFrames(), 0);  // the cued frame came before activation, the next is not due
+    time.AdvanceMilliseconds(400);
+    EXPECT_TRUE(sink.WaitForFrames(10, 10s));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_LE(sink.GetFrames(), 11);
+
+    // Unclocked: the rest comes at once, then the end.
+    player->SetUnclocked(true);
+    player->Play();
+    EXPECT_TRUE(sink.WaitForFrames(49, 10s));
+    EXPECT_TRUE(player->WaitForEvent(kVideoEventComplete, 5000));
+}
+
+TEST_F(FfmpegVideoBackend, TheEndRestartsAtTheStartTimeWhenLooping)
+{
+    auto player = MakePlayer();
+    ASSERT_TRUE(player->Load(TextOf(media.Clip())));
+    player->SetUnclocked(true);
+    player->SetLoop(true);
+    player->SetStartTime(1.0f);
+    player->SetAutoPlay(true);
+    player->Update();
+    EXPECT_TRUE(WaitUntil([&] {
+        player->Update();
+        return listener.GetEnded() >= 2;
+    }));
+    EXPECT_TRUE(player->IsPlaying());
+    // 25 frames from the start time, then 25 again for each loop.
+    EXPECT_GE(sink.GetFrames(), 50);
+}
+
+TEST_F(FfmpegVideoBackend, SeeksCueTheFrameAtThePosition)
+{
+    backend = CreateFfmpegVideoBackend(options);
+    DirectShowFilter renderer(&sink);
+    renderer.SetSubtype(MediaSubtypeRGB32());
+    std::unique_ptr<IVideoGraph> graph = backend->CreateGraph();
+    ASSERT_EQ(graph->AddRenderer(&renderer, u"TEXTURERENDERER"), kVideoOk);
+    ASSERT_EQ(graph->RenderFile(TextOf(media.Clip())), kVideoOk);
+    uint32_t capabilities = 0;
+    graph->GetCapabilities(&capabilities);
+    EXPECT_EQ(capabilities & 0x3F, 0x2Fu);
+    renderer.SetActive(true);
+    int32_t state = -1;
+    graph->Pause();
+    EXPECT_EQ(graph->GetState(5000, &state), kVideoOk);
+    EXPECT_EQ(state, kGraphPaused);
+    EXPECT_EQ(sink.GetFrames(), 1);
+    for (int64_t at : {int64_t{12000000}, int64_t{4000000}, int64_t{30000000}}) {
+        ASSERT_EQ(graph->SetPositions(at), kVideoOk);
+        EXPECT_EQ(graph->GetState(5000, &state), kVideoOk);
+        int64_t position = -1;
+        graph->GetCurrentPosition(&position);
+        // At the frame that shows the time (the last one past the end).
+        EXPECT_LE(std::abs(position - std::min<int64_t>(at, 20000000)), 400000) << at;
+    }
+    EXPECT_EQ(sink.GetFrames(), 3);
+    EXPECT_EQ(graph->SetRate(0.0), kVideoInvalidArgument);
+    EXPECT_EQ(graph->SetVolume(1), kVideoInvalidArgument);
+}
+
+TEST_F(FfmpegVideoBackend, TheSoundtrackPlaysOnTheSoundLibraryAtItsLevels)
+{
+    auto output = std::make_shared<CManualSoundOutput>();
+    ASSERT_TRUE(library.Init(44100, 8, 0, output));
+    auto player = MakePlayer();
+    const std::string path = media.Make("tone.avi", CVideoTestMedia::kPictureAndTone, "-c:v mpeg4 -c:a pcm_s16le");
+    ASSERT_TRUE(player->Load(TextOf(path)));
+    auto loudest = [&](int32_t frames) {
+        output->ClearSamples();
+        output->Pump(frames);
+        int32_t peak = 0;
+        for (int16_t sample : output->GetSamples())
+            peak = std::max(peak, std::abs(int32_t{sample}));
+        return peak;
+    };
+    EXPECT_EQ(loudest(4410), 0);  // paused
+    player->Play();
+    time.AdvanceMilliseconds(500);
+    ASSERT_TRUE(sink.WaitForFrames(5, 10s));
+    EXPECT_GT(loudest(4410), 2000);
+    player->SetVolume(0.0f);
+    EXPECT_EQ(loudest(4410), 0);
+    player->SetVolume(100.0f);
+    player->SetBalance(-100.0f);
+    output->ClearSamples();
+    output->Pump(2205);
+    const std::vector<int16_t> samples = output->GetSamples();
+    int32_t left = 0;
+    int32_t right = 0;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+        left = std::max(left, std::abs(int32_t{samples[i]}));
+        right = std::max(right, std::abs(int32_t{samples[i + 1]}));
+    }
+    EXPECT_GT(left, 2000);
+    EXPECT_EQ(right, 0);
+    player->Unload();
+    library.Close();
+}
+
+TEST_F(FfmpegVideoBackend, UnloadWhileFramesFlowAndLevelsChangeElsewhere)
+{
+    auto player = MakePlayer();
+    std::atomic<bool> done{false};
+    std::thread levels([&] {
+        for (int i = 0; !done; ++i) {
+            player->SetVolume(static_cast<float>(i % 100));
+            player->SetBalance(static_cast<float>(i % 200 - 100));
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    for (int round = 0; round < 3; ++round) {
+        player->CreateGraph();
+        ASSERT_TRUE(player->Load(TextOf(media.Clip())));
+        player->SetUnclocked(true);
+        player->Play();
+        sink.WaitForFrames(sink.GetFrames() + 5, 10s);
+        player->Unload();
+    }
+    done = true;
+    levels.join();
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#include "playback/timeline/TimeContext.h"
+
+#include "../TimeContextDoubles.h"
+#include "components/traversal/FrameStatistics.h"
+#include "foundation/ThrownCode.h"
+#include "foundation/errors/ZVException.h"
+#include "playback/timeline/ResortingTimeContext.h"
+#include "playback/vasset/VAssetSlideState.h"
+#include "properties/containers/ClientMode.h"
+
+TEST_F(TimeContextTest, LabelFiresOnceAtRateOneAndTwo)
+{
+    for (const float rate : {1.0f, 2.0f}) {
+        TimeContext clock(&m_Holder);
+        Unbounded(clock);
+        Listen({u"Mark"});
+        clock.AddLabel(CString(u"Mark"), 500);
+        clock.GetSettings().SetRate(rate);
+        Manager().Update(0, false);
+        clock.Activate(0);
+        Frames(0, 2000, 33);
+        EXPECT_EQ(Heard(), std::vector<std::string>{"Mark"}) << "rate " << rate;
+        clock.Deactivate();
+    }
+}
+
+TEST_F(TimeContextTest, ActivationAtAnOffsetFiresEarlierLabelsOnce)
+{
+    Listen({u"A", u"B", u"C"});
+    Clock().AddLabel(CString(u"A"), 100);
+    Clock().AddLabel(CString(u"B"), 1999);
+    Clock().AddLabel(CString(u"C"), 2500);
+    Manager().Update(10000, false);
+    Clock().Activate(2000);
+    Manager().Update(10000, false);
+    EXPECT_EQ(Clock().GetTime(), 2000);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"A", "B"}));
+    Frames(10033, 10600, 33);
+    EXPECT_EQ(Heard(), std::vector<std::string>{"C"});
+}
+
+TEST_F(TimeContextTest, LabelsOfOneTimeFireInTheOrderAdded)
+{
+    Listen({u"B", u"A"});
+    Clock().AddLabel(CString(u"B"), 1000);
+    Clock().AddLabel(CString(u"A"), 1000);
+    Clock().Activate(0);
+    Frames(0, 1100, 20);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"B", "A"}));
+}
+
+TEST_F(TimeContextTest, LabelsAddedOutOfOrderFireByTimeThenInTheOrderAdded)
+{
+    Listen({u"A", u"B", u"C", u"D", u"E", u"F"});
+    // Late and early times mixed, ties at 300, and a removal between the adds.
+    Clock().AddLabel(CString(u"C"), 300);
+    Clock().AddLabel(CString(u"F"), 900);
+    Clock().AddLabel(CString(u"A"), 100);
+    Clock().AddLabel(CString(u"D"), 300);
+    EXPECT_TRUE(Clock().RemoveLabel(TimeLabel{CString(u"F"), 900}));
+    Clock().AddLabel(CString(u"E"), 300);
+    Clock().AddLabel(CString(u"B"), 200);
+    std::vector<int32_t> times;
+    for (const auto& event : Clock().GetTimeEvents())
+        times.push_back(event->GetCachedTime());
+    EXPECT_EQ(times, (std::vector<int32_t>{100, 200, 300, 300, 300}));
+    Clock().Activate(0);
+    Frames(0, 1000, 33);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+}
+
+TEST_F(TimeContextTest, PlayPauseAndSettingChangesRaiseTheirEvents)
+{
+    Listen({u"onPlay", u"onPause", u"onLoop"});
+    Clock().Activate(0);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"onPlay", "onLoop"}));
+    Clock().Pause();
+    EXPECT_EQ(Heard(), std::vector<std::string>{"onPause"});
+    EXPECT_TRUE(Clock().IsPaused());
+    // A paused clock whose initial state plays resumes on a rate change.
+    Clock().SetRate(2.0f);
+    EXPECT_FALSE(Clock().IsPaused());
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"onPlay", "onLoop"}));
+    EXPECT_EQ(Clock().GetTimeLine().GetRate(), 2.0f);
+}
+
+TEST_F(TimeContextTest, ContextTypesSetRangeModeAndRepeat)
+{
+    struct Case {
+        int32_t type, mode;
+        bool repeat;
+    } const cases[] = {{0, 1, false}, {1, 1, true}, {2, 2, true}, {3, 2, false}, {4, 1, false}, {99, 1, false}};
+    for (const Case& c : cases) {
+        Clock().GetSettings().SetContextType(c.type);
+        Clock().ApplySettings();
+        EXPECT_EQ(Clock().GetTimeLine().GetRange().mode, c.mode) << c.type;
+        EXPECT_EQ(Clock().GetRepeat(), c.repeat) << c.type;
+    }
+}
+
+TEST_F(TimeContextTest, AutoAdvanceStopsAtTheEndAndAsksForTheNextSlide)
+{
+    Clock().GetSettings().SetContextType(kContextTypeAutoAdvance);
+    Clock().GetSettings().SetMaxTime(1000);
+    Clock().Activate(0);
+    Frames(0, 990, 33);
+    EXPECT_EQ(m_Holder.m_NextSlides, 0);
+    Frames(1023, 1023, 33);
+    EXPECT_EQ(Clock().GetTime(), 1000);
+    EXPECT_EQ(m_Holder.m_NextSlides, 1);
+
+    // Not enabled: the time stays at the end.
+    Clock().SetEnabled(false);
+    Clock().Restart();
+    Frames(1100, 3000, 33);
+    EXPECT_EQ(Clock().GetTime(), 1000);
+    EXPECT_EQ(m_Holder.m_NextSlides, 1);
+}
+
+TEST_F(TimeContextTest, LargestPresentationTimeEnds)
+{
+    Clock().GetSettings().SetContextType(kContextTypeLoop);
+    Clock().GetSettings().SetMaxTime(0);
+    Clock().GetSettings().SetMinTime(-5);
+    Manager().Update(2147483647 - 100, false);
+    Clock().Activate(0);
+    Frames(2147483647 - 100, 2147483647, 20);
+    Manager().Update(2147483647, false);
+    EXPECT_EQ(Clock().GetTime(), -5);
+}
+
+TEST_F(TimeContextTest, FarForwardStepIsAJump)
+{
+    Listen({u"Late"});
+    Clock().AddLabel(CString(u"Late"), 500000);
+    Clock().Activate(0);
+    Manager().Update(0, false);
+    Manager().Update(1000000000, false);  // one frame, no walk of every millisecond
+    EXPECT_EQ(Clock().GetTime(), 1000000000);
+    // A jump brings the states straight to the time; labels passed over stay quiet.
+    EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(TimeContextTest, JumpToLabelIsCaseSensitive)
+{
+    Clock().AddLabel(CString(u"Intro"), 3000);
+    Clock().Activate(0);
+    Frames(0, 100, 50);
+    EXPECT_FALSE(Clock().JumpToLabel(CString(u"intro")));
+    EXPECT_TRUE(Clock().JumpToLabel(CString(u"Intro")));
+    Manager().Update(150, false);
+    EXPECT_EQ(Clock().GetTime(), 3050);
+}
+
+TEST_F(TimeContextTest, ChildStopTimesWrapInThirtyTwoBits)
+{
+    CVAssetSlideState late(nullptr, 0, CMementoPtr());
+    CVAssetSlideState whole(nullptr, 0, CMementoPtr());
+    late.SetStart(5);
+    Clock().AddChild(&whole);
+    Clock().AddChild(&late);
+    Clock().AddChild(&late);  // once
+    EXPECT_EQ(Clock().GetChildren().size(), 2u);
+    std::vector<std::pair<int32_t, int32_t>> events;  // kind, time
+    for (const auto& event : Clock().GetTimeEvents())
+        events.emplace_back(event->GetKind(), event->GetTime());
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{TimeEvent::kStop, -2147483647 - 1 + 4},
+                                                               {TimeEvent::kStart, 0},
+                                                               {TimeEvent::kStart, 5},
+                                                               {TimeEvent::kStop, 2147483647}};
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(TimeContextTest, DestroyedStateLeavesItsClock)
+{
+    auto state = std::make_unique<CVAssetSlideState>(nullptr, 0, CMementoPtr());
+    Clock().AddChild(state.get());
+    Clock().AddSyncChild(state.get());
+    state.reset();
+    EXPECT_TRUE(Clock().GetChildren().empty());
+    EXPECT_TRUE(Clock().GetTimeEvents().empty());
+    EXPECT_FALSE(Clock().HasSyncChild(nullptr));
+
+    // A clock going first lets go of its states.
+    CVAssetSlideState kept(nullptr, 0, CMementoPtr());
+    {
+        TimeContext clock(&m_Holder);
+        clock.AddChild(&kept);
+    }
+    SUCCEED();  // kept's destructor touches no clock (ASan checks)
+}
+
+TEST_F(TimeContextTest, SyncNeedsTheOwnersComponentAndCountsChildren)
+{
+    EXPECT_EQ(ThrownCode([&] { Clock().Seek(0, 0); }), kErrorGeneric);
+
+    CClockHolderDouble bare(nullptr);
+    TimeContext clock(&bare, &Manager());
+    CVAssetSlideState state(nullptr, 0, CMementoPtr());
+    clock.AddChild(&state);
+    clock.AddSyncChild(&state);
+    CFrameStatistics statistics;
+    clock.OnAdded(&statistics);
+    clock.Seek(100, 33);
+    EXPECT_EQ(statistics.TimeChildrenVisited, 1);
+    EXPECT_EQ(statistics.TimeSyncChildren, 1);
+}
+
+TEST_F(TimeContextTest, ClientModeMakesAResortingClockThatSyncsWhenEnabled)
+{
+    Clock().AddLabel(CString(u"L"), 10);
+    Clock().GetSettings().SetMaxTime(700);
+    EXPECT_EQ(dynamic_cast<ResortingTimeContext*>(CreateTimeContext(&m_Holder, &Manager(), nullptr).get()), nullptr);
+    SetClientModeFlag(0x40);
+    std::unique_ptr<TimeContext> copy = CloneTimeContext(Clock());
+    ResetClientModeFlag();
+    auto* resorting = dynamic_cast<ResortingTimeContext*>(copy.get());
+    ASSERT_NE(resorting, nullptr);
+    EXPECT_EQ(copy->GetLabelCount(), 1);
+    EXPECT_EQ(copy->GetSettings().GetMaxTime(), 700);
+    EXPECT_FALSE(resorting->IsSyncEnabled());
+    resorting->Seek(0, 0);  // not enabled: no component needed
+
+    // A moved range is re-sorted before the next step.
+    CVAssetSlideState state(nullptr, 0, CMementoPtr());
+    resorting->AddChild(&state);
+    state.SetStart(50);
+    resorting->Activate(0);
+    resorting->Update(0, false);
+    resorting->Update(10, false);
+    const auto& events = resorting->GetTimeEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0]->GetKind(), TimeEvent::kStop);
+    EXPECT_EQ(events[2]->GetKind(), TimeEvent::kStart);
+    EXPECT_EQ(events[2]->GetCachedTime(), 50);
+}
