@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "components/ComponentDoubles.h"
@@ -319,6 +320,30 @@ TEST_F(ICECoordinatorTest, MusicIsMeasuredFromTheURLThenPointedAtTheLocalPath)
               0);
     EXPECT_EQ(music.m_Measured.back(), u"/music/b.mp2");
     EXPECT_EQ(music.GetRemoteSource().ToU16String(), u"/music/b.mp2");
+}
+
+// Loads run on their own threads: they share the cache, never an interpreter.
+TEST_F(ICECoordinatorTest, ReadsOnSeveralThreadsShareTheCache)
+{
+    std::vector<int32_t> failures(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < failures.size(); ++t) {
+        threads.emplace_back([&, t] {
+            CNullHost ownHost;
+            CMeasuredMusic music;
+            music.Initialize(&ownHost);
+            const std::u16string path = u"/music/" + std::u16string(1, static_cast<char16_t>(u'a' + t)) + u".mp3";
+            for (int round = 0; round < 50; ++round) {
+                CBytesInput none(std::vector<uint8_t>{});
+                const int32_t result = coordinator.InterpretIntoComponent(&none.In(), CString(u"audio/mpeg3"),
+                                                                          CString(path), &music, nullptr);
+                failures[t] += result != 0 || music.GetRemoteSource().ToU16String() != path;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int32_t>(4, 0));
 }
 
 TEST_F(ICECoordinatorTest, BehaviourWrittenAndReadBackIsTheSameAndReusesOneInterpreter)
