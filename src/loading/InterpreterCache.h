@@ -52,6 +52,10 @@ public:
     // still registered; empties the idle and extension maps.
     void Clear();
 
+    // How many MIME types and extensions are registered.
+    int32_t GetMimeTypeCount() const { return static_cast<int32_t>(m_Registrations.size()); }
+    int32_t GetExtensionCount() const { return static_cast<int32_t>(m_Extensions.size()); }
+
     CInterpreterServices& GetServices() { return m_Services; }
     IInterpreterHost& GetHost() { return m_Host; }
 
