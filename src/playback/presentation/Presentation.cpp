@@ -11,6 +11,7 @@
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/values/ComponentTypes.h"
+#include "playback/aspects/SnapshotPaths.h"
 #include "playback/library/Library.h"
 #include "playback/player/PlayerServices.h"
 #include "playback/player/ViewRects.h"
@@ -21,6 +22,7 @@
 #include "playback/vasset/VAsset.h"
 #include "playback/vasset/VAssetMediator.h"
 #include "playback/vasset/VAssetNode.h"
+#include "properties/cf/ObjectReferenceRewrite.h"
 #include "properties/containers/ClientMode.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/EventController.h"
@@ -55,6 +57,8 @@ CPresentation::CPresentation(void* owner, ITimeSource* timeSource)
     m_Mediator = m_AssetMediator.get();
     m_Library->SetActivationHost(m_PresentationData.get());
     m_Guid.Create();
+    // Snapshots write parameters naming an asset as paths to it.
+    SetObjectReferenceRewriter(&ReferenceToPathValue);
     RegisterBuiltInEvents(*m_EventController);
     const char16_t* const loaderEvents[] = {u"_onLoaderProgress", u"_onLoaderError", u"_onLoaderComplete"};
     for (int i = 0; i < 3; ++i)

@@ -86,7 +86,7 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
         CVAsset* asset = m_Mediator->FindById(InstanceId(*record));
         ZV_CHECK(asset != nullptr, kErrorGeneric, "an instance that was not made");
         if (auto* cache = dynamic_cast<CVAssetCache*>(record.get()))
-            cache->Instantiate(*asset, m_Mediator, request);
+            (void)cache->Instantiate(*asset, m_Mediator, request);
         if (auto* mementos = dynamic_cast<IVAssetMementos*>(asset))
             request.Apply(*mementos);
     }

@@ -4,6 +4,7 @@
 
 #include "../LoadDoubles.h"
 #include "../PlaybackDoubles.h"
+#include "../aspects/SlidesFixture.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/PresentationLoadData.h"
 #include "properties/events/BuiltInEvents.h"
@@ -103,6 +104,39 @@ TEST(PresentationLoader, AMalformedTreeBecomesALoadErrorAndLeavesNothingRunning)
     EXPECT_EQ(static_cast<uint32_t>(IntParameter(last, u"errorCode")), 0x80004005u);
     EXPECT_FALSE(f.presentation.IsReady());
     EXPECT_EQ(f.Loader().GetLoadCount(), 0);
+}
+
+// The slide state of the group that holds the action, and the action.
+CCFNode& SlidesAction(CCFNode& root)
+{
+    CCFNode& list = *root.GetChild(1);
+    CCFNode& group = *list.GetChild(list.GetChildCount() - 1);
+    return *group.GetChild(0)->GetChild(1)->GetChild(0);
+}
+
+TEST(PresentationLoader, HostileSlideStatesAndActionsEndInALoadError)
+{
+    using namespace slidesfixture;
+    void (*const spoil[])(CCFNode&) = {
+        [](CCFNode& action) { action.SetProperty(kAspectObjectReference, List({})); },
+        [](CCFNode& action) { action.SetProperty(kAspectEventSource, List({})); },
+    };
+    for (auto* hostile : spoil) {
+        CLoaderFixture f;
+        std::unique_ptr<CCFNode> tree = SlidesPresentationTree();
+        hostile(SlidesAction(*tree));
+        f.Load(*tree);
+        f.Dispatch(f.poster->WaitForEnds(1));
+        ASSERT_FALSE(f.recorder.m_Events.empty());
+        EXPECT_EQ(f.recorder.m_Events.back().GetId(), kEventOnLoadError);
+        EXPECT_FALSE(f.presentation.IsReady());
+    }
+    // The fixture itself loads.
+    CLoaderFixture f;
+    f.Load(*SlidesPresentationTree());
+    f.Dispatch(f.poster->WaitForEnds(1));
+    ASSERT_FALSE(f.recorder.m_Events.empty());
+    EXPECT_EQ(f.recorder.m_Events.back().GetId(), kEventOnLoadComplete);
 }
 
 TEST(PresentationLoader, ASynchronousLoadActivatesAndAnUnparsableOneChangesNothing)
