@@ -87,6 +87,9 @@ void CPlayer::Destroy()
         if (CController* controller = GetController())
             m_ThreadGivenUp = controller->IsStarted() != 0 && !controller->HasEnded();
 
+        if (!m_ThreadGivenUp)
+            ClearDeferredMessages();
+
         ZV_LOG(LOG_PLAYER, u"PLAYER: Deactivating Presentation");
         if (m_ThreadGivenUp) {
             // The thread may still be inside a presentation: leave them all be.
@@ -184,11 +187,15 @@ bool CPlayer::StartController()
 bool CPlayer::StopClient()
 {
     ZV_LOG(LOG_PLAYER, u"PLAYER: Client stopping...");
-    if (CController* controller = GetController()) {
+    CController* controller = GetController();
+    if (controller) {
         controller->Stop();
         ZV_LOG(LOG_PLAYER, u"PLAYER: Controller stopped");
         m_ControllerStartResult.store(0, std::memory_order_release);
     }
+    // The deferred map is the control thread's: only once it ended (or on it).
+    if (!controller || controller->IsControlThread() || controller->HasEnded())
+        ClearDeferredMessages();
     ZV_LOG(LOG_PLAYER, u"PLAYER: Client stopped");
     return true;
 }
