@@ -110,10 +110,12 @@ void CPlayer::Destroy()
             }
         }
 
-        ZV_LOG(LOG_PLAYER, u"PLAYER: Destroying Controller");
-        DestroyController();
+        // The presentations go first: their load threads may still be
+        // posting into the controller's queue until they are joined.
         ZV_LOG(LOG_PLAYER, u"PLAYER: Destroying Presentation Manager");
         m_PresentationManager.Shutdown();
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Destroying Controller");
+        DestroyController();
         // The thread has ended: what it owned may go now.
         if (!m_ThreadGivenUp)
             m_RenderContext.reset();
