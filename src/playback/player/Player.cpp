@@ -87,6 +87,9 @@ void CPlayer::Destroy()
         if (CController* controller = GetController())
             m_ThreadGivenUp = controller->IsStarted() != 0 && !controller->HasEnded();
 
+        if (!m_ThreadGivenUp)
+            ClearDeferredMessages();
+
         ZV_LOG(LOG_PLAYER, u"PLAYER: Deactivating Presentation");
         if (m_ThreadGivenUp) {
             // The thread may still be inside a presentation: leave them all be.
@@ -107,10 +110,12 @@ void CPlayer::Destroy()
             }
         }
 
-        ZV_LOG(LOG_PLAYER, u"PLAYER: Destroying Controller");
-        DestroyController();
+        // The presentations go first: their load threads may still be
+        // posting into the controller's queue until they are joined.
         ZV_LOG(LOG_PLAYER, u"PLAYER: Destroying Presentation Manager");
         m_PresentationManager.Shutdown();
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Destroying Controller");
+        DestroyController();
         // The thread has ended: what it owned may go now.
         if (!m_ThreadGivenUp)
             m_RenderContext.reset();
@@ -184,11 +189,15 @@ bool CPlayer::StartController()
 bool CPlayer::StopClient()
 {
     ZV_LOG(LOG_PLAYER, u"PLAYER: Client stopping...");
-    if (CController* controller = GetController()) {
+    CController* controller = GetController();
+    if (controller) {
         controller->Stop();
         ZV_LOG(LOG_PLAYER, u"PLAYER: Controller stopped");
         m_ControllerStartResult.store(0, std::memory_order_release);
     }
+    // The deferred map is the control thread's: only once it ended (or on it).
+    if (!controller || controller->IsControlThread() || controller->HasEnded())
+        ClearDeferredMessages();
     ZV_LOG(LOG_PLAYER, u"PLAYER: Client stopped");
     return true;
 }

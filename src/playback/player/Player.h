@@ -15,10 +15,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "components/traversal/MouseEvents.h"
 #include "components/traversal/PixelRect.h"
 #include "foundation/errors/ClassInfo.h"
 #include "foundation/text/CString.h"
@@ -32,9 +34,11 @@
 #include "playback/player/PlayerServiceBundle.h"
 #include "playback/player/PlayerServices.h"
 #include "playback/player/RenderContext.h"
+#include "playback/player/WindowBackground.h"
 #include "playback/presentation/EventPoster.h"
 #include "playback/presentation/PlayerScriptInterfaces.h"
 #include "playback/presentation/PresentationManager.h"
+#include "properties/events/IEventListener.h"
 
 class CComponentFactory;
 class CEvent;
@@ -243,6 +247,12 @@ public:
     int32_t GetPresentationHeight() override;
     // The host's mouse position in window pixels.
     void GetMousePosition(int32_t& x, int32_t& y);
+    // The same into the point (preset to the view's top left); whether it
+    // lies in the view rectangle, edges included (mirrored by a view offset).
+    bool GetMousePosition(CPointerPosition& point);
+    // Whether the point (relative: to the presentation's top left) lies in
+    // the presentation rectangle, edges included.
+    bool IsPointInPresentation(CPointerPosition point, bool relative) const;
 
     // IPlayerRequest.
     uint8_t Request(int32_t value) override;
@@ -253,6 +263,24 @@ public:
     CRenderContext* GetRenderContext() const { return m_RenderContext.get(); }
     const CPixelRect& GetViewRect() const { return m_ViewRect; }
     const CFrameRecord& GetFrameRecord() const { return m_FrameRecord; }
+    const CPixelRect& GetPresentationRect() const { return m_PresentationRect; }
+    size_t GetDeferredMessageCount() const { return m_DeferredMessages.size(); }
+    const CWindowBackgroundItem& GetWindowBackground() const { return m_WindowBackground; }
+
+    // Render and resize requests wait here until the next frame or idle pass,
+    // so a burst of them costs one redraw (control thread). A newer request
+    // of the same kind replaces the older, releasing its parameter.
+    void DeferMessage(int32_t messageId, intptr_t parameter);
+    // Commands first, then loader progress by presentation and loader id.
+    void DispatchDeferredMessages();
+    // Drops everything deferred: waiters resume, copies are freed.
+    void ClearDeferredMessages();
+    // Message 16: delivers the event record at once, or keeps a loader's
+    // progress until the next dispatch (only the newest of each load
+    // survives). Takes the record.
+    void QueueLoaderEvent(CPlayerEventRecord* record);
+    // The sink of the load events of the presentations the player opens.
+    bool OnPresentationEvent(const CEvent& event);
 
 protected:
     // How commands reach their handlers: through the controller, or at once
@@ -279,12 +307,24 @@ private:
     void HandleRestart();
     void HandleSetActivePresentation(int32_t presentationId);
     void HandleDestroyPresentation(int32_t presentationId);
-    void DeliverEvent(const CPlayerEventRecord& record);
+    // Fires the record's event at the presentation (null: the record's own)
+    // when it exists; the record goes in every case.
+    void DeliverEvent(std::unique_ptr<CPlayerEventRecord> record, CPresentation* presentation = nullptr);
     void ActivatePresentation(int32_t presentationId);
     void NegotiateRenderer();
+    // Draws the current state once more without advancing time.
     void RenderOneFrame();
     void LayoutView();
+    void SubmitWindowBackground();
+    void ApplyPendingResize();
+    void SyncPresentationClock();
+    void UpdateCursor();
+    // Whether the player's border, scale mode and size overrides apply: not
+    // while the built-in presentation is current.
+    bool OverridesApply() const;
+    uint32_t EffectiveBorderColor() const;
     void ReportControlThreadException(const CZVExceptionClass& exception);
+    bool IsScriptingOn() const;
 
     // Render context (control thread).
     void OpenRenderContext();
@@ -357,6 +397,29 @@ private:
     CString m_BaseURL;
     std::optional<CPixelRect> m_PresentationSize;
     CString m_LastErrorText;
+
+    // Deferred commands (render and resize) sort before loader progress,
+    // which is kept per presentation and load.
+    struct CDeferredKey {
+        int32_t group = 0;  // 0 commands, 1 loader events
+        int32_t presentationId = 0;
+        int32_t id = 0;  // the command or the loader id
+        auto operator<=>(const CDeferredKey&) const = default;
+    };
+    std::map<CDeferredKey, intptr_t> m_DeferredMessages;
+
+    // Hands the opened presentations' load events to OnPresentationEvent.
+    class CLoadEventSink : public IEventListener {
+    public:
+        explicit CLoadEventSink(CPlayer& player) : m_Player(player) {}
+        bool OnEvent(const CEvent& event) override { return m_Player.OnPresentationEvent(event); }
+
+    private:
+        CPlayer& m_Player;
+    };
+    CLoadEventSink m_LoadEventSink{*this};
+
+    CWindowBackgroundItem m_WindowBackground;
 
     CInstanceCounter<g_ClassInfo_CPlayer, CPlayer> m_Instance;
 };

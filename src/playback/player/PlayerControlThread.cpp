@@ -1,5 +1,4 @@
-// What the player does on its control thread: the messages the controller
-// hands back, the commands they carry, the frame, and presentation activation.
+// The commands the control thread carries out for the player.
 #include <exception>
 
 #include "foundation/errors/Log.h"
@@ -39,40 +38,6 @@ T* ParameterAs(intptr_t parameter)
 }
 
 }  // namespace
-
-void CPlayer::OnControllerMessage(int32_t messageId, intptr_t parameter)
-{
-    try {
-        // Control messages are applied by the controller already; keeping the
-        // presentation's clock in step with them comes with the frame work.
-        if (messageId == CController::kControlMessage)
-            return;
-        HandleCommand(messageId, parameter);
-    } catch (const CZVExceptionClass& e) {
-        ReportControlThreadException(e);
-    } catch (...) {
-        // Nothing else may end the control thread's batch.
-    }
-}
-
-void CPlayer::OnControllerIdle() {}
-
-void CPlayer::OnControllerDiscard(int32_t messageId, intptr_t parameter)
-{
-    ReleaseCommandParameter(messageId, parameter, false, true);
-}
-
-void CPlayer::OnControllerFrame()
-{
-    try {
-        LayoutView();
-        m_Host.Notify(IPlayerHost::kNotifyFrame, 0);
-    } catch (const CZVExceptionClass& e) {
-        if (e.GetCode() != CRenderContext::kErrorDeviceFailure || !FallBackToSoftware())
-            ReportControlThreadException(e);
-    } catch (...) {
-    }
-}
 
 void CPlayer::HandleCommand(int32_t command, intptr_t parameter)
 {
@@ -125,10 +90,6 @@ void CPlayer::HandleCommand(int32_t command, intptr_t parameter)
         case kCommandSetRendererInfo:
             RecreateRenderContext();
             m_Host.SetRenderer(GetRendererInfo());
-            break;
-        case kCommandEvent:
-            if (parameter)
-                DeliverEvent(*ParameterAs<CPlayerEventRecord>(parameter));
             break;
         case kCommandDestroyPresentation:
             HandleDestroyPresentation(static_cast<int32_t>(parameter));
@@ -197,76 +158,4 @@ void CPlayer::HandleDestroyPresentation(int32_t presentationId)
         m_BuiltInPresentationId = 0;
     }
     m_PresentationManager.DestroyPresentation(presentationId);
-}
-
-void CPlayer::DeliverEvent(const CPlayerEventRecord& record)
-{
-    if (CPresentation* presentation = m_PresentationManager.GetPresentation(record.presentationId))
-        presentation->DispatchEvent(record.event);
-}
-
-void CPlayer::OnManagerNotify(int32_t type, int32_t value)
-{
-    if (type != kNotifyPresentationActivated)
-        return;
-    const auto activate = [&] { ActivatePresentation(value); };
-    if (RunOnControlThread(activate))
-        return;
-    // With no control thread running, nobody else touches what it would own.
-    CController* controller = GetController();
-    if (!controller || controller->IsStarted() == 0 || controller->HasEnded())
-        activate();
-}
-
-void CPlayer::ActivatePresentation(int32_t presentationId)
-{
-    ZV_LOG(LOG_PLAYER, u"PLAYER: NOTIFYTYPE_PRESENTATIONACTIVATED");
-    m_MessageFilter.Reset();
-    m_CurrentCursor = 0;
-    if (m_CurrentPresentation && m_RenderContext)
-        m_CurrentPresentation->GetEventDispatch()->RemoveListener(m_RenderContext.get());
-    m_CurrentPresentation = presentationId != 0 ? m_PresentationManager.GetPresentation(presentationId) : nullptr;
-    if (m_CurrentPresentation) {
-        m_CurrentPresentation->SetFrameStatistics(&m_FrameRecord);
-        if (m_RenderContext)
-            m_CurrentPresentation->GetEventDispatch()->AddListener(m_RenderContext.get());
-    }
-    m_Host.Notify(IPlayerHost::kNotifyPresentationActivated, presentationId);
-    m_PendingResize = true;
-    m_LayoutDirty = true;
-    NegotiateRenderer();
-}
-
-void CPlayer::NegotiateRenderer()
-{
-    if (!m_CurrentPresentation)
-        return;
-    // The presentation's preferred renderer joins the request with the
-    // presentation's settings; until then the player asks for what it has.
-    CRendererInfo info = GetRendererInfo();
-    info.fallback = 0;
-    m_Host.NegotiateRenderer(info);
-}
-
-void CPlayer::RenderOneFrame()
-{
-    if (!m_CurrentPresentation || IsPlaying() || !m_PlayWanted.load())
-        return;
-    try {
-        ZV_CHECK(m_RenderContext != nullptr, kErrorPlayer, "no render context to draw with");
-        LayoutView();
-        m_RenderContext->Render();
-    } catch (const CZVExceptionClass& e) {
-        if (e.GetCode() != CRenderContext::kErrorDeviceFailure || !FallBackToSoftware())
-            throw;
-    } catch (...) {
-        // Only the system's own failures reach the caller.
-    }
-}
-
-void CPlayer::LayoutView()
-{
-    ZV_CHECK(m_RenderContext != nullptr, kErrorPlayer, "no render context to lay the view out");
-    // Placing the presentation in the view comes with the frame work; the
-    // dirty flag stays until then.
 }

@@ -11,6 +11,7 @@
 #include "properties/attributes/Attribute.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/Event.h"
+#include "properties/events/EventController.h"
 #include "properties/events/EventTargets.h"
 
 void CPlayer::RunOpening(const std::function<void()>& work)
@@ -40,6 +41,9 @@ int32_t CPlayer::OpenStreamHere(CInputStream* stream, const CString& url, bool s
         progress.SetParameter(CString(u"internalCmdParam"), CAttribute(u"0"));
         m_BuiltInPresentation->DispatchEvent(progress);
     }
+    // The player hears the load's progress and end.
+    for (int32_t eventId : {kEventOnLoadProgress, kEventOnLoadError, kEventOnLoadComplete})
+        presentation->GetEventRegistry()->AddListener(presentation->GetGuid(), eventId, &m_LoadEventSink);
     m_PresentationManager.Load(id, stream, url, synchronous);
     return id;
 }

@@ -17,6 +17,8 @@ class IPlayerServices {
 public:
     // Manager notification: a presentation became active (value: its id, 0 for none).
     static constexpr int32_t kNotifyPresentationActivated = 1;
+    // A modal pause: the host hears it with the presentation frozen.
+    static constexpr int32_t kNotifyModal = 2;
 
     virtual ~IPlayerServices() = default;
     virtual void OnManagerNotify(int32_t type, int32_t value) = 0;

@@ -8,6 +8,7 @@
 #include "components/asset/ComponentFactory.h"
 #include "components/node/Scene.h"
 #include "components/traversal/HoverTracker.h"
+#include "components/traversal/UpdateMessenger.h"
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/values/ComponentTypes.h"
@@ -49,7 +50,9 @@ CPresentation::CPresentation(void* owner, ITimeSource* timeSource)
       m_TimeManager(std::make_unique<CTimeManager>()),
       m_HoverTracker(std::make_unique<CHoverTracker>()),
       m_AssetMediator(std::make_unique<CVAssetMediator>(this)),
-      m_Library(std::make_unique<CLibrary>())
+      m_Library(std::make_unique<CLibrary>()),
+      m_UpdateEvent(g_GlobalEventTarget, kEventOnUpdate),
+      m_UpdateMessenger(std::make_unique<CUpdateMessenger>())
 {
     if (timeSource)
         m_TimeSource = timeSource;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "components/traversal/FrameStatistics.h"
+#include "components/traversal/MouseEvents.h"
 #include "components/traversal/PixelRect.h"
 #include "foundation/objects/TrackedObject.h"
 #include "foundation/text/CString.h"
@@ -35,6 +37,8 @@ class CPresentationLoader;
 class CScene;
 class CStateApplyRequest;
 class IPlayerCursor;
+class IRenderItemSink;
+class CUpdateMessenger;
 class IPlayerServices;
 class IPlayerRequest;
 class IPlayerSize;
@@ -82,6 +86,7 @@ public:
     // Whether the id is that of "_onLoaderProgress", "_onLoaderError" or
     // "_onLoaderComplete" here. Fixed at construction, so any thread may ask.
     bool IsLoaderEventId(int32_t id) const;
+    bool IsLoaderProgressId(int32_t id) const { return id == m_LoaderEventIds[0]; }
 
     // Called once, right after registration: keeps the player's interfaces,
     // starts scripting and makes the root scene (none raises 0x800455f0).
@@ -112,7 +117,6 @@ public:
     void SetTimeSync(bool sync) { m_TimeSync = sync; }
     bool GetTimeSync() const { return m_TimeSync; }
     bool IsFirstFrame() const { return m_FirstFrame; }
-    void ApplyFirstFrame() { m_FirstFrame = false; }
     // The four play states; each acts only when ready and not in it already.
     void Play();
     void Pause();
@@ -168,6 +172,34 @@ public:
     // of the library's sources by name comes with instantiation: until then
     // none.
     CVAsset* InstantiateByName(int32_t /*typeCode*/, const CString& /*name*/) override { return nullptr; }
+
+    // ---- The frame (PresentationFrame.cpp), on the control thread
+
+    // Mouse events, the clock and time manager, queued notifications,
+    // garbage, "onUpdate", the scene walk and the render into the sink. A
+    // failure ends the frame quietly; the next starts afresh.
+    void RenderFrame(IRenderItemSink* sink, bool mouseInside, const CPointerPosition& position);
+    // Draws the current state without input, notifications or scripts.
+    // Passes on only the failures that stop the player.
+    void Redraw(IRenderItemSink* sink);
+    // Once, after the first frame was shown: the root tree comes alive and
+    // the clock starts from zero.
+    void ApplyFirstFrame();
+    // The view's own enter and leave events on the root asset id, then the
+    // tracker's per-asset events.
+    void GenerateMouseOverAndOutEvents(bool inside, const CPointerPosition& position);
+    // Hits the root scene at the position; the tracker learns the hit asset.
+    // False without a hit (the hit object is then the scene, when there is one).
+    bool PickAt(const CPointerPosition& position, CAsset** hitObject, CAsset** hitAsset);
+    // Delivers the queued notifications; unhandled ones climb the tree.
+    void ProcessPendingNotifications();
+    // Offers the event to each ancestor of the asset in turn until one handles it.
+    void BubbleNotification(CVAsset* asset, const CEvent& event);
+    // Pending detaches and disposals, script garbage, the library's unused
+    // sources and the loader's finished loads.
+    void CollectFrameGarbage(bool maybeCollect);
+    CUpdateMessenger& GetUpdateMessenger() { return *m_UpdateMessenger; }
+    bool IsMouseInside() const { return m_MouseInside; }
 
     // ---- Assets (PresentationAssets.cpp)
 
@@ -380,4 +412,9 @@ private:
     std::vector<CEvent> m_PendingDetachments;
     std::vector<CEvent> m_PendingNotifications;
     CCriticalSection m_NotificationLock;
+    bool m_MouseInside = false;
+    CEvent m_UpdateEvent;
+    std::unique_ptr<CUpdateMessenger> m_UpdateMessenger;
+    // The walk's and time manager's counters of the frame in progress.
+    CFrameStatistics m_FrameCounters;
 };

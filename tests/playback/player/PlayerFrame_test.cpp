@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "playback/LoadDoubles.h"
+#include "playback/player/Player.h"
+#include "playback/player/PlayerDoubles.h"
+#include "playback/player/StandInControlThread.h"
+
+namespace {
+
+using Values = std::vector<int64_t>;
+
+constexpr int32_t kFree = 0;
+constexpr int32_t kExact = 16;
+constexpr int32_t kAspect = 32;
+
+size_t FrameNotifications(const CCallLog& log)
+{
+    size_t frames = 0;
+    for (const CCall& call : log.Named("Notify"))
+        frames += call.values == Values({IPlayerHost::kNotifyFrame, 0}) ? 1 : 0;
+    return frames;
+}
+
+struct LayoutCase {
+    const char* name;
+    int32_t mode;
+    CPixelRect authored;
+    CPixelRect expected;
+};
+
+class PlayerLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+}  // namespace
+
+TEST_P(PlayerLayout, CentresThePresentationInTheViewByScaleMode)
+{
+    const LayoutCase& c = GetParam();
+    CStandInControlThread f({0, 0, 800, 600});
+    CPresentation* presentation = f.Add();
+    presentation->SetFrameRect(c.authored);
+    presentation->SetScaleMode(c.mode);
+    presentation->SetBorderColor(0x00332211u);
+    f.Activate(presentation);
+    f.player.OnControllerFrame();
+
+    EXPECT_EQ(f.player.GetPresentationRect(), c.expected);
+    EXPECT_EQ(presentation->GetPresentationRect(), c.expected);
+    const CWindowBackgroundItem& background = f.player.GetWindowBackground();
+    EXPECT_EQ(background.GetRenderTag(), static_cast<int32_t>(0x5A565242));  // 'ZVRB'
+    EXPECT_EQ(background.viewRect, (CPixelRect{0, 0, 800, 600}));
+    EXPECT_EQ(background.presentationRect, c.expected);
+    EXPECT_EQ(background.color, 0x00332211u);
+    // Not ready: no update, no render, but the host hears of the frame.
+    EXPECT_TRUE(f.log.Named("context 2 Render").empty());
+    EXPECT_EQ(FrameNotifications(f.log), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlayerLayout,
+                         ::testing::Values(LayoutCase{"aspect", kAspect, {0, 0, 400, 400}, {100, 0, 700, 600}},
+                                           LayoutCase{"aspectWide", kAspect, {0, 0, 1600, 400}, {0, 200, 800, 400}},
+                                           LayoutCase{"free", kFree, {0, 0, 400, 400}, {0, 0, 800, 600}},
+                                           LayoutCase{"exact", kExact, {0, 0, 400, 400}, {200, 100, 600, 500}},
+                                           LayoutCase{
+                                               "exactLarger", kExact, {0, 0, 1000, 1000}, {-100, -200, 900, 800}},
+                                           LayoutCase{"aspectUnsized", kAspect, {0, 0, 0, 0}, {0, 0, 800, 600}}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+TEST(PlayerFrame, OverridesOfSizeScaleAndBorderApplyToAnOpenedPresentation)
+{
+    CStandInControlThread f({0, 0, 800, 600});
+    CPresentation* presentation = f.Add();
+    presentation->SetFrameRect({0, 0, 400, 400});
+    presentation->SetScaleMode(kAspect);
+    f.player.SetScaleMode(kExact);
+    f.player.SetBorderColor(0x0000ff);
+    const CPixelRect size{0, 0, 200, 100};
+    f.player.SetPresentationSize(&size);
+    f.Activate(presentation);
+    f.player.OnControllerFrame();
+    EXPECT_EQ(f.player.GetPresentationRect(), (CPixelRect{300, 250, 500, 350}));
+    EXPECT_EQ(f.player.GetWindowBackground().color, 0x0000ffu);
+}
+
+TEST(PlayerFrame, AnEmptyViewIsNotLaidOutButTheFrameStillRuns)
+{
+    CStandInControlThread f({0, 0, 0, 0});
+    CPresentation* presentation = f.Add();
+    presentation->SetFrameRect({0, 0, 400, 400});
+    f.Activate(presentation);
+    f.player.OnControllerFrame();
+    f.player.OnControllerFrame();
+    EXPECT_EQ(presentation->GetPresentationRect(), CPixelRect());
+    EXPECT_EQ(FrameNotifications(f.log), 2u);
+}
+
+TEST(PlayerFrame, TheMouseCountsInsideOnEveryEdgeAndAMirroredViewMeasuresFromTheFarEdges)
+{
+    CStandInControlThread f({0, 0, 800, 600});
+    CPresentation* presentation = f.Add();
+    presentation->SetFrameRect({0, 0, 400, 400});
+    presentation->SetScaleMode(kAspect);
+    f.Activate(presentation);
+    f.player.OnControllerFrame();  // presentation at (100, 0, 700, 600)
+
+    struct Case {
+        CPointerPosition mouse;
+        bool inView;
+        bool inPresentation;
+    };
+    const Case cases[] = {{{700, 300}, true, true}, {{701, 300}, true, false}, {{100, 600}, true, true},
+                          {{99, 0}, true, false},   {{800, 600}, true, false}, {{801, 0}, false, false}};
+    for (const Case& c : cases) {
+        f.host.mouse = c.mouse;
+        CPointerPosition point;
+        EXPECT_EQ(f.player.GetMousePosition(point), c.inView) << c.mouse.x << "," << c.mouse.y;
+        EXPECT_EQ(point.x, c.mouse.x);
+        EXPECT_EQ(f.player.IsPointInPresentation(point, false), c.inPresentation) << c.mouse.x;
+    }
+    EXPECT_TRUE(f.player.IsPointInPresentation({600, 600}, true));
+    EXPECT_FALSE(f.player.IsPointInPresentation({601, 0}, true));
+
+    f.Message(kCommandSetViewOffset, new CViewOffset{1, 0});
+    f.host.mouse = {-1, 0};  // 801 from the right edge
+    CPointerPosition point;
+    EXPECT_FALSE(f.player.GetMousePosition(point));
+    f.host.mouse = {0, 0};
+    EXPECT_TRUE(f.player.GetMousePosition(point));
+}
+
+TEST(PlayerFrame, TheBorderOverrideIsIgnoredWhileTheBuiltInPresentationIsCurrent)
+{
+    CCallLog log;
+    CRecordingHost host(log);
+    CPlayer player(RecordingServices(log, host));
+    loadtest::CMemoryInput builtIn(loadtest::WriteFile(*playtest::SizedPresentation()));
+    ASSERT_TRUE(player.OnCreate(0, nullptr, builtIn.Get()));
+    const CPixelRect view{0, 0, 320, 200};
+    ASSERT_TRUE(player.AttachWindow(7, &view));
+    player.SetBorderColor(0x0000ff);
+
+    ASSERT_TRUE(player.Paint(true));
+    EXPECT_EQ(player.GetWindowBackground().color, 0u);  // the built-in presentation's own
+
+    loadtest::CMemoryInput opened(loadtest::WriteFile(*playtest::SizedPresentation()));
+    ASSERT_NE(player.OpenStream(opened.Get(), CString(u"file:///opened.zm"), 1), 0);
+    ASSERT_TRUE(player.Paint(true));
+    EXPECT_EQ(player.GetWindowBackground().color, 0x0000ffu);
+    player.Destroy();
+}

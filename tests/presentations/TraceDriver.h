@@ -1,0 +1,42 @@
+// Runs a ".zm" file in a headless player and writes down what happens, one
+// line per host call and per event heard, so that whole presentations can be
+// compared with an expected trace kept beside their test.
+//
+// The player is threaded as in the product, with a manual time source (no
+// wall-clock time reaches the presentation), no frame pacing, an idle script
+// manager that only listens, and a render context that draws nothing. The
+// file is opened asynchronously; once its load has ended the presentation
+// gets the fixed time step and the player is stepped frame by frame.
+//
+// Lines carry no addresses, times or process-wide ids: the opened
+// presentation's id reads "<id>".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "components/traversal/PixelRect.h"
+
+namespace tracetest {
+
+struct CTraceOptions {
+    int32_t frames = 0;
+    int32_t fixedTimeStep = 40;
+    CPixelRect view{0, 0, 320, 240};
+};
+
+struct CTraceResult {
+    std::string text;
+    // After the last frame, as the player answers it.
+    int32_t presentationTime = 0;
+    // False when the load did not end or a frame did not finish in time.
+    bool completed = false;
+};
+
+CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& options);
+
+// The expected trace stored under tests/presentations/<name>; empty when absent.
+std::string ReadExpectedTrace(const std::string& name);
+
+}  // namespace tracetest

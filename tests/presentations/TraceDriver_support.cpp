@@ -1,0 +1,303 @@
+#include "presentations/TraceDriver.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "foundation/threads/TimeSource.h"
+#include "playback/LoadDoubles.h"
+#include "playback/player/Player.h"
+#include "playback/player/PlayerHost.h"
+#include "playback/presentation/Presentation.h"
+#include "playback/presentation/ScriptManager.h"
+#include "properties/attributes/Attribute.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/Event.h"
+#include "properties/events/EventController.h"
+#include "properties/events/EventParameters.h"
+#include "properties/events/EventTargets.h"
+#include "properties/events/IEventListener.h"
+
+namespace tracetest {
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(30);
+
+class CTraceLog {
+public:
+    void Add(std::string line)
+    {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Lines.push_back(std::move(line));
+        }
+        m_Changed.notify_all();
+    }
+    // Whether a line beginning with one of the prefixes came in time.
+    bool WaitForPrefix(const std::vector<std::string>& prefixes)
+    {
+        std::unique_lock lock(m_Mutex);
+        return m_Changed.wait_for(lock, kWait, [&] {
+            for (const std::string& line : m_Lines)
+                for (const std::string& prefix : prefixes)
+                    if (line.rfind(prefix, 0) == 0)
+                        return true;
+            return false;
+        });
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Lines;
+    }
+
+private:
+    mutable std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::vector<std::string> m_Lines;
+};
+
+std::string Quoted(const CString& text)
+{
+    return "\"" + text.ToUtf8() + "\"";
+}
+
+template <class... Values>
+std::string Call(const char* name, const Values&... values)
+{
+    std::ostringstream line;
+    line << name << "(";
+    [[maybe_unused]] const char* separator = "";
+    ((line << separator << values, separator = ", "), ...);
+    line << ")";
+    return line.str();
+}
+
+class CTraceHost : public IPlayerHost {
+public:
+    explicit CTraceHost(CTraceLog& log) : m_Log(log) {}
+
+    void Alert(const CString& text) override { m_Log.Add(Call("Alert", Quoted(text))); }
+    void Output(const CString& text) override { m_Log.Add(Call("Output", Quoted(text))); }
+    void Beep() override { m_Log.Add(Call("Beep")); }
+    uint8_t Confirm(const CString& text) override
+    {
+        m_Log.Add(Call("Confirm", Quoted(text)));
+        return 0;
+    }
+    void Prompt(const CString& text, const CString& defaultText, int32_t capacity, char16_t* buffer) override
+    {
+        m_Log.Add(Call("Prompt", Quoted(text), Quoted(defaultText), capacity));
+        if (buffer && capacity > 0)
+            buffer[0] = 0;
+    }
+    uint8_t Request(int32_t value) override
+    {
+        m_Log.Add(Call("Request", value));
+        return 0;
+    }
+    void ExternalCommand(const CString& command, const CString& parameter) override
+    {
+        m_Log.Add(Call("ExternalCommand", Quoted(command), Quoted(parameter)));
+    }
+    uint8_t Navigate(const CNavigateRequest&) override
+    {
+        m_Log.Add(Call("Navigate"));
+        return 0;
+    }
+    void ReportScriptError(const CScriptErrorReport&) override { m_Log.Add(Call("ReportScriptError")); }
+    void Notify(int32_t code, int32_t value) override { m_Log.Add(Call("Notify", code, value)); }
+    bool GetContainerInfo(IPlayerContainerInfo**) override
+    {
+        m_Log.Add(Call("GetContainerInfo"));
+        return false;
+    }
+    // No mouse over the window.
+    void GetMousePosition(int32_t& x, int32_t& y) override
+    {
+        m_Log.Add(Call("GetMousePosition"));
+        x = -1;
+        y = -1;
+    }
+    void SetCursor(int32_t cursor) override { m_Log.Add(Call("SetCursor", cursor)); }
+    void OnLoadStatus(int32_t kind, const CString& text, int32_t value) override
+    {
+        m_Log.Add(Call("OnLoadStatus", kind, Quoted(text), value));
+    }
+    void SetStatus(int32_t status) override { m_Log.Add(Call("SetStatus", status)); }
+    void OnError(uint32_t code, int32_t cause, const char16_t*, const char16_t*, int32_t, const char*) override
+    {
+        std::ostringstream hex;
+        hex << std::hex << "0x" << code << ", 0x" << static_cast<uint32_t>(cause);
+        m_Log.Add(Call("OnError", hex.str()));
+    }
+    void NegotiateRenderer(const CRendererInfo& info) override
+    {
+        m_Log.Add(Call("NegotiateRenderer", info.kind, info.secondValue, int{info.fitToWindow}, int{info.fallback}));
+    }
+    void SetRenderer(const CRendererInfo& info) override
+    {
+        m_Log.Add(Call("SetRenderer", info.kind, info.secondValue, int{info.fitToWindow}, int{info.fallback}));
+    }
+
+private:
+    CTraceLog& m_Log;
+};
+
+// Takes everything and draws nothing.
+class CBlankRenderContext : public CRenderContext {
+public:
+    void Create(WindowHandle, const CPixelRect&) override {}
+    void Render() override {}
+    void SetTargetRect(const CPixelRect&) override {}
+    void SetViewRect(const CPixelRect&) override {}
+    void SetFlip(int32_t, int32_t) override {}
+    void SetClipRect(const CPixelRect&) override {}
+    void SetScaleMode(int32_t) override {}
+    void SetClearColor(float, float, float) override {}
+    void GetSurfaceSize(int32_t&, int32_t&) override {}
+    void SetFrameStatistics(CFrameRecord*) override {}
+    void Submit(const RenderItem&) override {}
+    void ReadPixels(void*, int32_t, int32_t, int32_t, int32_t) override {}
+};
+
+class CTraceListener : public IEventListener {
+public:
+    explicit CTraceListener(CTraceLog& log) : m_Log(log) {}
+    bool OnEvent(const CEvent& event) override
+    {
+        std::ostringstream line;
+        line << "event ";
+        switch (event.GetId()) {
+            case kEventOnUpdate:
+                line << "onUpdate deltaTime=" << GetEventDeltaTime(event);
+                break;
+            case kEventOnGlobalFreeze:
+                line << "onGlobalFreeze";
+                break;
+            case kEventOnGlobalThaw:
+                line << "onGlobalThaw";
+                break;
+            case kEventOnLoadProgress:
+                line << "onLoadProgress percentDone=" << GetEventPercentDone(event);
+                break;
+            case kEventOnLoadError:
+                line << "onLoadError errorCode=" << std::hex << "0x" << static_cast<uint32_t>(GetEventErrorCode(event));
+                break;
+            case kEventOnLoadComplete:
+                line << "onLoadComplete";
+                break;
+            default:
+                line << event.GetId();
+                break;
+        }
+        m_Log.Add(line.str());
+        return false;
+    }
+
+private:
+    CTraceLog& m_Log;
+};
+
+// Scripting that only listens: the presentation's global frame events and
+// its own load events.
+class CListeningScriptManager : public IScriptManager {
+public:
+    explicit CListeningScriptManager(CTraceLog& log) : m_Listener(log) {}
+
+    void InitializeScripting(const CScriptingSetup& setup) override
+    {
+        auto* presentation = dynamic_cast<CPresentation*>(setup.services);
+        m_Registry = presentation ? presentation->GetEventRegistry() : nullptr;
+        if (!m_Registry)
+            return;
+        m_LoadTarget = presentation->GetGuid();
+        for (int32_t id : kGlobalEvents)
+            m_Registry->AddListener(g_GlobalEventTarget, id, &m_Listener);
+        for (int32_t id : kLoadEvents)
+            m_Registry->AddListener(m_LoadTarget, id, &m_Listener);
+    }
+    void ShutdownScripting() override
+    {
+        if (!m_Registry)
+            return;
+        for (int32_t id : kGlobalEvents)
+            m_Registry->RemoveListener(g_GlobalEventTarget, id, &m_Listener);
+        for (int32_t id : kLoadEvents)
+            m_Registry->RemoveListener(m_LoadTarget, id, &m_Listener);
+        m_Registry = nullptr;
+    }
+
+private:
+    static constexpr int32_t kGlobalEvents[] = {kEventOnUpdate, kEventOnGlobalFreeze, kEventOnGlobalThaw};
+    static constexpr int32_t kLoadEvents[] = {kEventOnLoadProgress, kEventOnLoadError, kEventOnLoadComplete};
+
+    CTraceListener m_Listener;
+    CEventController* m_Registry = nullptr;
+    CGUID m_LoadTarget;
+};
+
+}  // namespace
+
+CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& options)
+{
+    CTraceResult result;
+    CManualTimeSource time;
+    CTraceLog log;
+    CTraceHost host(log);
+    CScopedScriptManagerFactory scripts([&log] { return std::make_unique<CListeningScriptManager>(log); });
+    CPlayerServiceBundle services;
+    services.timeSource = &time;
+    services.host = &host;
+    services.renderContextFactory = [](CRendererInfo& info, const CString&) -> std::unique_ptr<CRenderContext> {
+        if (info.kind == CRendererInfo::kAutomatic)
+            info.kind = CRendererInfo::kOpenGL;
+        return std::make_unique<CBlankRenderContext>();
+    };
+
+    CPlayer player(services);
+    if (!player.OnCreate(0, nullptr, nullptr) || !player.GetController())
+        return result;
+    player.GetController()->SetFrameRate(0);
+    player.AttachWindow(1, &options.view);
+
+    auto stream = std::make_unique<playtest::COwnedInput>(file);
+    const int32_t id = player.OpenStream(stream.get(), CString(u"file:///trace.zm"), 0);
+    if (id != 0)
+        static_cast<void>(stream.release());  // the load owns it now
+    bool completed = id != 0 && log.WaitForPrefix({"OnLoadStatus(3,", "OnLoadStatus(4,"});
+
+    int32_t step = options.fixedTimeStep;
+    player.DoOption(CPlayer::kOptionFixedTimeStep, &step);
+    for (int32_t frame = 0; completed && frame < options.frames; ++frame) {
+        player.Step();
+        // Handled after the step's frame: the control thread's own order.
+        result.presentationTime = player.GetPresentationTime();
+    }
+    result.presentationTime = player.GetPresentationTime();
+    result.completed = completed;
+
+    const std::string activated = Call("Notify", IPlayerHost::kNotifyPresentationActivated, id);
+    for (const std::string& line : log.Lines())
+        result.text +=
+            (line == activated ? Call("Notify", IPlayerHost::kNotifyPresentationActivated, "<id>") : line) + "\n";
+    player.Destroy();
+    return result;
+}
+
+std::string ReadExpectedTrace(const std::string& name)
+{
+    const char* root = std::getenv("ZM_TEST_SOURCE_DIR");
+    if (!root)
+        return std::string();
+    std::ifstream in(std::string(root) + "/tests/presentations/" + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace tracetest
