@@ -54,9 +54,9 @@ public:
     virtual void OnPropertyChanged(int propertyId);
 
     // The texture-mapping properties, through the memento.
-    float GetScaleU() const;
+    virtual float GetScaleU() const;
     void SetScaleU(float value);
-    float GetScaleV() const;
+    virtual float GetScaleV() const;
     void SetScaleV(float value);
     float GetPositionU() const;
     void SetPositionU(float value);

@@ -81,9 +81,9 @@ public:
     ImagePixelFormat GetRawFormat();
     int32_t GetWidth();
     int32_t GetHeight();
-    int32_t GetPureWidth();
-    int32_t GetPureHeight();
-    void ReleaseDisplayPixels();
+    virtual int32_t GetPureWidth();
+    virtual int32_t GetPureHeight();
+    virtual void ReleaseDisplayPixels();
     // The display shape for a decoded shape: powers of two clamped to 8..2048,
     // pitch width x 4, the flags kept. True when the shape changed. A side
     // above 2^30 raises 0x80043AC8.
@@ -162,6 +162,12 @@ public:
     const uint8_t* GetData(int32_t& count) override;
     void NotifyChanged() override;
     void ReportMembers(CTrackedObject& record);
+
+protected:
+    // For buffers that write their display pixels in place (video frames);
+    // only under the pixel lock.
+    std::vector<uint8_t>& DisplayPixels() { return m_RawPixels; }
+    ImagePixelFormat& DisplayFormat() { return m_RawFormat; }
 
 private:
     void ValidatePixelFormat(const ImagePixelFormat& format) const;

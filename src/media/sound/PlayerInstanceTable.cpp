@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "media/video/VideoGraph.h"
+
 namespace {
 
 std::array<std::atomic<CPlayerInstanceRecord*>, kPlayerInstanceSlots> g_Slots{};
@@ -53,4 +55,21 @@ CSoundSystem* FindPlayerSoundSystem(int32_t playerId)
 {
     CPlayerInstanceRecord* record = GetPlayerInstanceSlot(SlotOf(playerId));
     return record ? record->soundSystem.load(std::memory_order_acquire) : nullptr;
+}
+
+void SetPlayerVideoBackend(int32_t playerId, std::shared_ptr<IVideoGraphFactory> backend)
+{
+    if (CPlayerInstanceRecord* record = GetPlayerInstanceSlot(SlotOf(playerId))) {
+        std::lock_guard<std::mutex> lock(record->videoBackendLock);
+        record->videoBackend = std::move(backend);
+    }
+}
+
+std::shared_ptr<IVideoGraphFactory> FindPlayerVideoBackend(int32_t playerId)
+{
+    CPlayerInstanceRecord* record = GetPlayerInstanceSlot(SlotOf(playerId));
+    if (!record)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(record->videoBackendLock);
+    return record->videoBackend;
 }

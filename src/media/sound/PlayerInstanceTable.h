@@ -1,6 +1,7 @@
 // The process-wide table of per-player records, indexed by player id - 1.
 // Components that belong to no player object find their player's services
-// through it: the sound and music components their player's sound system.
+// through it: the sound and music components their player's sound system,
+// the videos their player's video backend.
 //
 // Slots and the record's words are atomic: players are made and destroyed on
 // their windows' threads while components of other players read the table.
@@ -8,12 +9,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 class CSoundSystem;
+class IVideoGraphFactory;
 
 struct CPlayerInstanceRecord {
     // The player's sound system; null before the player made it and after it went.
     std::atomic<CSoundSystem*> soundSystem{nullptr};
+    // The player's video backend, shared with the videos that made graphs
+    // through it (so it outlives them); under the lock.
+    std::mutex videoBackendLock;
+    std::shared_ptr<IVideoGraphFactory> videoBackend;
 };
 
 constexpr int32_t kPlayerInstanceSlots = 100;
@@ -29,3 +37,7 @@ CPlayerInstanceRecord* CreatePlayerInstanceRecord(int32_t playerId);
 void DestroyPlayerInstanceRecord(int32_t playerId);
 // The sound system recorded for the player id; null when there is none.
 CSoundSystem* FindPlayerSoundSystem(int32_t playerId);
+// Records the player's video backend (null: none); nothing without a record.
+void SetPlayerVideoBackend(int32_t playerId, std::shared_ptr<IVideoGraphFactory> backend);
+// The video backend recorded for the player id; null when there is none.
+std::shared_ptr<IVideoGraphFactory> FindPlayerVideoBackend(int32_t playerId);

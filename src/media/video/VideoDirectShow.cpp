@@ -69,15 +69,23 @@ bool CVideoDirectShow::Load(const CString& source)
             built = kVideoFail;
         }
     }
-    m_LoadResult.store(built, std::memory_order_relaxed);
-    const bool result = built >= 0;
+    bool result = built >= 0;
     if (result) {
         Pause();
         const CVideoRect rect = m_Renderer->GetVideoRect();
         m_Width.store(rect.Width(), std::memory_order_relaxed);
         m_Height.store(rect.Height(), std::memory_order_relaxed);
-        if (rect.Width() > 0 && rect.Height() > 0)
-            m_Sink->SetFrameSize(rect.Width(), rect.Height(), kVideoFrameFormatRGB32);
+        try {
+            if (rect.Width() > 0 && rect.Height() > 0)
+                m_Sink->SetFrameSize(rect.Width(), rect.Height(), kVideoFrameFormatRGB32);
+        } catch (const CZVExceptionClass& e) {
+            // A sink that cannot hold the frames fails the load.
+            built = static_cast<int32_t>(e.GetCode());
+            result = false;
+        }
+    }
+    m_LoadResult.store(built, std::memory_order_relaxed);
+    if (result) {
         m_Renderer->SetActive(true);
         ApplyVolume(IsMuted() ? kVideoVolumeSilent : GetVolume());
     } else {

@@ -5,6 +5,9 @@
 #include "components/asset/Asset.h"
 #include "components/media/Video.h"
 #include "playback/actions/MediaAction.h"
+#include "playback/vasset/VAssetNode.h"
+#include "playback/vasset/VAssetTimeContext.h"
+#include "properties/containers/ClientMode.h"
 
 CImageAction::CImageAction(const CMementoPtr& memento, CPresentationData* host) : CVAsset(memento, host)
 {
@@ -56,9 +59,65 @@ void CVideoAction::CreateActionHandler()
     SetActionHandler(new (std::nothrow) CMediaAction<CVideo>(this));
 }
 
+CVideo* CVideoAction::GetVideo()
+{
+    return HasRealAsset() ? dynamic_cast<CVideo*>(GetRealAssetHandle().Get()) : nullptr;
+}
+
+bool CVideoAction::FollowsTimeline() const
+{
+    return m_Unclocked != 0 || IsClientModeSet();
+}
+
 void CVideoAction::SetUnclocked(bool unclocked)
 {
     m_Unclocked = unclocked ? 1 : 0;
-    if (auto* video = HasRealAsset() ? dynamic_cast<CVideo*>(GetRealAsset()) : nullptr)
+    if (CVideo* video = GetVideo())
         video->SetUnclocked(unclocked);
+}
+
+void CVideoAction::Sync(int32_t contextTime, int32_t contextDelta, int32_t clockDelta, bool /*first*/)
+{
+    CVideo* video = GetVideo();
+    if (!video)
+        return;
+    if (!FollowsTimeline()) {
+        video->Sync(contextTime, contextDelta, clockDelta);
+        return;
+    }
+    // The time on the slide clock since the asset's current slide began.
+    const CVAssetTimeContext* clock = GetTimeParentContext();
+    const CVAssetNode* node = GetTreeNode();
+    const int32_t elapsed = (clock ? clock->GetTime() : 0) - (node ? node->GetCurrentStart() : 0);
+    video->SyncToTimeline(elapsed);
+}
+
+void CVideoAction::ApplyMemento()
+{
+    if (GetMemento())
+        if (CVideo* video = GetVideo())
+            video->SetUnclocked(FollowsTimeline());
+    CImageAction::ApplyMemento();
+}
+
+bool CVideoAction::CompleteActivation()
+{
+    const bool complete = CImageAction::CompleteActivation();
+    if (CVideo* video = GetVideo())
+        video->Restart();
+    return complete;
+}
+
+bool CVideoAction::IsActivationComplete()
+{
+    CVideo* video = GetVideo();
+    return video ? video->IsLoaded() : true;
+}
+
+bool CVideoAction::OnDeactivate()
+{
+    const bool result = CImageAction::OnDeactivate();
+    if (CVideo* video = GetVideo())
+        video->RemoveSink();
+    return result;
 }

@@ -8,6 +8,8 @@
 #include "foundation/text/CString.h"
 #include "playback/vasset/VAsset.h"
 
+class CVideo;
+
 class CImageAction : public CVAsset {
 public:
     CImageAction(const CMementoPtr& memento, CPresentationData* host);
@@ -39,7 +41,21 @@ public:
     // Stores the flag and hands it to the video component when one is held.
     void SetUnclocked(bool unclocked) override;
     bool IsUnclocked() const { return m_Unclocked != 0; }
+    // An unclocked video (or any in client mode) follows its slide's time;
+    // a clocked one runs its per-frame update.
+    void Sync(int32_t contextTime, int32_t contextDelta, int32_t clockDelta, bool first) override;
+    // The video learns whether it runs unclocked before the values arrive.
+    void ApplyMemento() override;
+    // Ends by restarting the video's load.
+    bool CompleteActivation() override;
+    // Whether the video loaded (true without a video).
+    bool IsActivationComplete() override;
+    // The video stops reporting to this asset's component.
+    bool OnDeactivate() override;
 
 private:
+    CVideo* GetVideo();
+    bool FollowsTimeline() const;
+
     int32_t m_Unclocked = 0;
 };

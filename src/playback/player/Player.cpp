@@ -29,6 +29,7 @@ CPlayer::CPlayer(const CPlayerServiceBundle& services)
 {
     m_Host.Set(services.host);
     CreatePlayerInstanceRecord(m_PlayerId);
+    SetPlayerVideoBackend(m_PlayerId, services.videoBackend);
     SetClientMode(0);
     m_Coordinator = std::make_unique<CICECoordinator>();
 }

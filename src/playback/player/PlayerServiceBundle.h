@@ -4,10 +4,13 @@
 // outputs join the bundle when the player uses them.
 #pragma once
 
+#include <memory>
+
 #include "foundation/threads/TimeSource.h"
 #include "playback/player/RenderContext.h"
 
 class IPlayerHost;
+class IVideoGraphFactory;
 
 struct CPlayerServiceBundle {
     // For the control thread and the presentations' clocks.
@@ -16,4 +19,6 @@ struct CPlayerServiceBundle {
     RenderContextFactory renderContextFactory;
     // The host until CPlayer::OnCreate names one.
     IPlayerHost* host = nullptr;
+    // Where the player's videos make their graphs; without one no video loads.
+    std::shared_ptr<IVideoGraphFactory> videoBackend;
 };

@@ -76,11 +76,12 @@ TEST(ImageInterface, PixelOperationsReachTheImagesBuffer)
     EXPECT_EQ(out, (std::vector<uint8_t>{1, 1, 1, 255}));
     EXPECT_EQ(image.GetImageBuffer()->GetWidth(), 1);
 
-    // A video has no image buffer of its own yet.
+    // A video's image buffer holds frames only, no pure pixels.
     CVideo video;
     video.Initialize(&host);
     IImage videoWrapper(&video);
-    EXPECT_EQ(ThrownCode([&] { videoWrapper.GetPureBuffer(out, outFormat); }), kErrorGeneric);
+    EXPECT_EQ(ThrownCode([&] { videoWrapper.GetPureBuffer(out, outFormat); }), 0u);
+    EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+#include "media/video/MediaImpl.h"
+
+#include <algorithm>
+
+#include "foundation/errors/Log.h"
+#include "media/video/VideoDirectShow.h"
+
+template <class Backend, class Caller>
+CMediaImpl<Backend, Caller>::CMediaImpl(IVideoFrameSink* sink, IVideoGraphFactory* graphs)
+    : m_Backend(std::make_unique<Backend>(static_cast<IVideoBackEndListener*>(this), sink, graphs))
+{
+}
+
+template <class Backend, class Caller>
+CMediaImpl<Backend, Caller>::~CMediaImpl()
+{
+    // A call under way ends its graph waits; then no call runs again.
+    m_Backend->SetAbort();
+    this->StopWorker();
+    m_Backend.reset();
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::AddSink(IVideoEventSink* sink)
+{
+    if (!sink)
+        return;
+    RemoveSink(sink);
+    std::lock_guard<std::recursive_mutex> lock(m_SinkLock);
+    m_Sinks.push_back(sink);
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::RemoveSink(IVideoEventSink* sink)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_SinkLock);
+    const auto found = std::find(m_Sinks.begin(), m_Sinks.end(), sink);
+    if (found == m_Sinks.end())
+        return;
+    const size_t index = static_cast<size_t>(found - m_Sinks.begin());
+    m_Sinks.erase(found);
+    // A walk under way goes on with the sink that followed the removed one
+    // (the index wraps below 0 and back).
+    if (m_Walking && index <= m_WalkIndex)
+        --m_WalkIndex;
+}
+
+template <class Backend, class Caller>
+int32_t CMediaImpl<Backend, Caller>::GetSinkCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_SinkLock);
+    return static_cast<int32_t>(m_Sinks.size());
+}
+
+template <class Backend, class Caller>
+template <class Notify>
+void CMediaImpl<Backend, Caller>::NotifySinks(Notify&& notify)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_SinkLock);
+    m_Walking = true;
+    for (m_WalkIndex = 0; m_WalkIndex < m_Sinks.size(); ++m_WalkIndex)
+        notify(*m_Sinks[m_WalkIndex]);
+    m_Walking = false;
+}
+
+template <class Backend, class Caller>
+uint64_t CMediaImpl<Backend, Caller>::TakeTicket(ECompletion kind)
+{
+    uint64_t ticket = 0;
+    this->Publish([&] { ticket = ++m_Issued[kind]; });
+    return ticket;
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::Complete(ECompletion kind, uint64_t ticket)
+{
+    this->Publish([&] { m_Done[kind] = std::max(m_Done[kind], ticket); });
+}
+
+template <class Backend, class Caller>
+bool CMediaImpl<Backend, Caller>::WaitFor(ECompletion kind, uint64_t ticket, const char16_t* what)
+{
+    return this->WaitUntil([&] { return m_Done[kind] >= ticket; }, what);
+}
+
+template <class Backend, class Caller>
+template <class Call>
+bool CMediaImpl<Backend, Caller>::QueueAndWait(ECompletion kind, const char16_t* what, Call&& call)
+{
+    const uint64_t ticket = TakeTicket(kind);
+    this->Queue([this, kind, ticket, call] {
+        // The completion is signalled even when the operation raised.
+        try {
+            call();
+        } catch (...) {
+            Complete(kind, ticket);
+            throw;
+        }
+        Complete(kind, ticket);
+    });
+    return WaitFor(kind, ticket, what);
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::Play()
+{
+    this->Queue([this] { m_Backend->Play(); });
+}
+
+template <class Backend, class Caller>
+bool CMediaImpl<Backend, Caller>::Pause()
+{
+    return QueueAndWait(kPauseDone, u"Pause", [this] { m_Backend->Pause(); });
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::Stop()
+{
+    this->Queue([this] { m_Backend->Stop(); });
+}
+
+template <class Backend, class Caller>
+bool CMediaImpl<Backend, Caller>::Suspend()
+{
+    return QueueAndWait(kSuspendDone, u"Suspend", [this] { m_Backend->Suspend(); });
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::Resume()
+{
+    this->Queue([this] { m_Backend->Resume(); });
+}
+
+template <class Backend, class Caller>
+bool CMediaImpl<Backend, Caller>::CreateGraph()
+{
+    return QueueAndWait(kCreateDone, u"CreateGraph", [this] { m_Backend->CreateGraph(); });
+}
+
+template <class Backend, class Caller>
+bool CMediaImpl<Backend, Caller>::Unload()
+{
+    return QueueAndWait(kUnloadDone, u"Unload", [this] { m_Backend->Unload(); });
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::SetPosition(float seconds)
+{
+    this->Queue([this, seconds] { m_Backend->SetPosition(seconds); });
+}
+
+template <class Backend, class Caller>
+bool CMediaImpl<Backend, Caller>::Seek(float seconds)
+{
+    return QueueAndWait(kSeekDone, u"Seek", [this, seconds] { m_Backend->Seek(seconds); });
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::LoadAsync(const CString& source)
+{
+    m_LoadPending.store(1, std::memory_order_release);
+    this->Queue([this, source] { m_Backend->Load(source); });
+}
+
+template <class Backend, class Caller>
+bool CMediaImpl<Backend, Caller>::LoadAndWait(const CString& source)
+{
+    m_LoadPending.store(1, std::memory_order_release);
+    const bool ended = QueueAndWait(kLoadDone, u"LoadAndWait", [this, source] { m_Backend->Load(source); });
+    if (!ended) {
+        // A load that never ends counts as failed, and says so.
+        m_LoadPending.store(0, std::memory_order_release);
+        if (!this->IsStopped())
+            NotifySinks([&](IVideoEventSink& sink) { sink.OnMediaError(source); });
+        return false;
+    }
+    return m_Backend->IsLoaded() && !m_Backend->HasFailed();
+}
+
+template <class Backend, class Caller>
+bool CMediaImpl<Backend, Caller>::Update()
+{
+    return QueueAndWait(kUpdateDone, u"Update", [this] { m_Backend->Update(); });
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::SetUnclocked(bool unclocked)
+{
+    this->Queue([this, unclocked] { m_Backend->SetUnclocked(unclocked); });
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::SetStartTime(float seconds)
+{
+    m_Backend->SetStartTime(seconds);
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::ShowPropertyPages()
+{
+    m_Backend->ShowPropertyPages();
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::OnMediaEnded()
+{
+    NotifySinks([](IVideoEventSink& sink) { sink.OnMediaComplete(); });
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::OnLoaded()
+{
+    m_LoadPending.store(0, std::memory_order_release);
+    NotifySinks([](IVideoEventSink& sink) { sink.OnBuffered(); });
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::OnLoadFailed(const CString& message)
+{
+    m_LoadPending.store(0, std::memory_order_release);
+    NotifySinks([&](IVideoEventSink& sink) { sink.OnMediaError(message); });
+}
+
+template class CMediaImpl<CVideoDirectShow, CAsyncCaller>;

@@ -1,0 +1,279 @@
+#include "components/media/Video.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "components/ComponentDoubles.h"
+#include "foundation/ThrownCode.h"
+#include "media/sound/PlayerInstanceTable.h"
+#include "media/video/ScriptedVideoGraph.h"
+#include "media/video/VideoDirectShow.h"
+#include "properties/containers/ClientMode.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/Event.h"
+#include "properties/events/EventTargets.h"
+#include "properties/ids/PropertyTable.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// The host of a presentation of player 61, which records what is posted to
+// the control thread, from whatever thread.
+class CVideoHost : public CEventHost {
+public:
+    static constexpr int32_t kPlayer = 61;
+    int32_t GetPlayerNumber() override { return kPlayer; }
+    void PostLoadEvent(const CEvent& event) override
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Posted.push_back(event);
+    }
+    std::vector<CEvent> Posted()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Posted;
+    }
+
+private:
+    std::mutex m_Lock;
+    std::vector<CEvent> m_Posted;
+};
+
+class VideoTest : public testing::Test {
+protected:
+    VideoTest()
+    {
+        ResetClientModeFlag();
+        CreatePlayerInstanceRecord(CVideoHost::kPlayer);
+        SetPlayerVideoBackend(CVideoHost::kPlayer, std::make_shared<CScriptedVideoGraphFactory>(script));
+    }
+    ~VideoTest() override
+    {
+        m_Owned.clear();
+        DestroyPlayerInstanceRecord(CVideoHost::kPlayer);
+        ResetClientModeFlag();
+    }
+
+    CVideo& Make()
+    {
+        m_Owned.push_back(std::make_unique<CVideo>());
+        m_Owned.back()->Initialize(&host);
+        return *m_Owned.back();
+    }
+    // A new video sharing the buffer of the first.
+    CVideo& Share(CVideo& first)
+    {
+        CVideo& second = Make();
+        second.Assign(&first);
+        return second;
+    }
+
+    std::shared_ptr<CVideoGraphScript> script = std::make_shared<CVideoGraphScript>();
+    CVideoHost host;
+
+private:
+    std::vector<std::unique_ptr<CVideo>> m_Owned;
+};
+
+TEST_F(VideoTest, LoadFromSetsTheSourceAndConnectAndWaitsForTheLoad)
+{
+    CVideo& video = Make();
+    video.SetBaseURL(u"file:///media/");
+    EXPECT_EQ(video.LoadFrom(u"Cam"), 1);
+    EXPECT_EQ(video.GetRemoteSource(), CString(u"Cam"));
+    EXPECT_TRUE(video.GetConnect());
+    EXPECT_TRUE(video.IsLoaded());
+    EXPECT_TRUE(video.IsReady());
+    EXPECT_TRUE(script->WasCalled("RenderFile /media/Cam"));  // a file name like any other
+    EXPECT_EQ(video.GetVideoWidth(), 320);
+    EXPECT_EQ(video.GetDisplayHeight(), 240);
+    EXPECT_FLOAT_EQ(video.GetScaleU(), 0.625f);  // ScaleU 1 times the texture scale
+    EXPECT_EQ(video.LoadFrom(u"Cam"), 1);        // loaded already: nothing new
+    EXPECT_EQ(script->GetGraphsMade(), 1);
+}
+
+TEST_F(VideoTest, TheSourceCamAsksForTheCaptureGraph)
+{
+    script->hasCaptureDevice = true;
+    CVideo& video = Make();
+    video.SetBaseURL(u"file:///media/");
+    EXPECT_EQ(video.LoadFrom(u"cam"), 1);
+    EXPECT_TRUE(script->WasCalled("RenderCaptureDevice"));
+    EXPECT_FALSE(script->WasCalled("RenderFile /media/cam"));
+}
+
+TEST_F(VideoTest, LoadsAreReportedToTheVideoThenToTheRootTarget)
+{
+    CVideo& video = Make();
+    video.AddSink();
+    ASSERT_EQ(video.LoadFrom(u"/media/clip.avi"), 1);
+    script->renderResult = kVideoFail;
+    CVideo& failing = Make();
+    failing.AddSink();
+    EXPECT_EQ(failing.LoadFrom(u"/media/missing.avi"), 0);
+    EXPECT_FALSE(failing.IsReady());
+
+    const std::vector<CEvent> posted = host.Posted();
+    ASSERT_EQ(posted.size(), 4u);
+    const int32_t ids[] = {kEventOnBuffered, kEventOnBuffered, kEventOnMediaError, kEventOnMediaError};
+    for (size_t i = 0; i < posted.size(); ++i) {
+        EXPECT_EQ(posted[i].GetId(), ids[i]);
+        EXPECT_EQ(posted[i].GetTarget(), i % 2 == 0 ? video.GetVirtualAssetId() : g_RootEventTarget);
+        CAttribute object;
+        EXPECT_TRUE(posted[i].GetParameter(CString(u"object"), object));
+    }
+}
+
+TEST_F(VideoTest, TwoVideosSharingABufferUpdateOncePerFrameAndUnloadWhenBothLeave)
+{
+    CVideo& first = Make();
+    CVideo& second = Share(first);
+    ASSERT_EQ(first.GetVideoBuffer(), second.GetVideoBuffer());
+    first.SetAttached(true);
+    second.SetAttached(true);
+    ASSERT_EQ(first.LoadFrom(u"/media/clip.avi"), 1);
+    CVideoBuffer& buffer = *first.GetVideoBuffer();
+    EXPECT_EQ(buffer.GetUserCount(), 2);
+    for (int frame = 1; frame <= 2; ++frame) {
+        buffer.ArmUpdate();  // what each frame's walk does
+        first.Sync(0, 0, 0);
+        second.Sync(0, 0, 0);
+        EXPECT_EQ(buffer.GetUpdateCount(), frame);
+    }
+    first.SetAttached(false);
+    EXPECT_TRUE(second.IsLoaded());
+    second.SetAttached(false);
+    EXPECT_FALSE(second.IsLoaded());
+    EXPECT_EQ(script->GetGraphsAlive(), 0);
+    EXPECT_EQ(buffer.GetRawFormat().width, 16);  // the placeholder
+}
+
+TEST_F(VideoTest, AFrozenVideoUpdatesOnlyInTheFrameItMelts)
+{
+    CVideo& video = Make();
+    video.SetAttached(true);
+    ASSERT_EQ(video.LoadFrom(u"/media/clip.avi"), 1);
+    CVideoBuffer& buffer = *video.GetVideoBuffer();
+    video.SetFrozen(true);
+    const struct {
+        bool melting;
+        int32_t updates;
+    } frames[] = {{false, 0}, {true, 1}, {false, 1}};
+    for (const auto& frame : frames) {
+        video.SetMelting(frame.melting);
+        buffer.ArmUpdate();
+        video.Sync(0, 0, 0);
+        EXPECT_EQ(buffer.GetUpdateCount(), frame.updates);
+    }
+}
+
+TEST_F(VideoTest, NoUpdateWhileDetachedInactiveOrAfterAFailedLoad)
+{
+    CVideo& video = Make();
+    CVideoBuffer& buffer = *video.GetVideoBuffer();
+    video.Sync(0, 0, 0);  // detached
+    video.SetAttached(true);
+    video.SetActive(false);
+    video.Sync(0, 0, 0);
+    video.SetActive(true);
+    script->renderResult = kVideoFail;
+    EXPECT_EQ(video.LoadFrom(u"/media/missing.avi"), 0);
+    video.Sync(0, 0, 0);
+    EXPECT_EQ(buffer.GetUpdateCount(), 0);
+}
+
+TEST_F(VideoTest, PlayThenSeekHaveBothRunWhenSeekReturns)
+{
+    CVideo& video = Make();
+    ASSERT_EQ(video.LoadFrom(u"/media/clip.avi"), 1);
+    script->ClearCalls();
+    video.Play();
+    video.Seek(2.0f);
+    EXPECT_EQ(script->GetCalls(), (Calls{"Run", "SetPositions 20000000"}));
+    video.Pause();
+    EXPECT_EQ(script->GetCalls().back(), "Pause");
+}
+
+TEST_F(VideoTest, VolumeLivesInThePlayerNotInTheProperty)
+{
+    CVideo& video = Make();
+    video.SetVolume(40.0f);
+    EXPECT_FLOAT_EQ(video.GetVolume(), 40.0f);
+    video.GetMemento().SetFloat(kPropertyVolume, 80.0f);
+    EXPECT_FLOAT_EQ(video.GetVolume(), 40.0f);
+    video.SetBalance(-25.0f);
+    EXPECT_FLOAT_EQ(video.GetBalance(), -25.0f);
+}
+
+TEST_F(VideoTest, LoopRunAndCueReachThePlayer)
+{
+    CVideo& video = Make();
+    video.SetLoop(true);
+    video.SetCue(1.5f);
+    EXPECT_TRUE(video.GetPlayerLoop());
+    EXPECT_EQ(video.GetVideoBuffer()->GetMedia().GetBackend().GetStartTime(), 1.5f);
+}
+
+TEST_F(VideoTest, AnUnclockedVideoFollowsConnectAndSeeksToTheSlideTime)
+{
+    CVideo& video = Make();
+    EXPECT_FALSE(video.SyncToTimeline(0));  // detached
+    video.SetAttached(true);
+    video.SetRemoteSource(u"/media/clip.avi");
+    video.SetConnect(true);
+    video.SyncToTimeline(0);  // starts the load
+    ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
+    ASSERT_TRUE(video.IsLoaded());
+    EXPECT_TRUE(video.SyncToTimeline(1500));
+    EXPECT_EQ(script->LastCall("SetPositions"), "SetPositions 15000000");
+    EXPECT_FALSE(video.GetVideoBuffer()->IsLoadRequested());
+    video.SetConnect(false);
+    EXPECT_FALSE(video.SyncToTimeline(1600));
+    EXPECT_FALSE(video.IsLoaded());
+}
+
+TEST_F(VideoTest, MementoInUnclockedModeLoadsOrUnloadsByConnect)
+{
+    CVideo& video = Make();
+    video.SetUnclocked(true);
+    CMementoPtr memento(CMemento::Create(kTypeVideo));
+    memento->SetString(kPropertyRemoteSource, u"/media/clip.avi");
+    memento->SetBool(kPropertyConnect, true);
+    video.SetMementoFrom(memento.Get());
+    ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
+    EXPECT_TRUE(video.IsLoaded());
+    memento->SetBool(kPropertyConnect, false);
+    video.SetMementoFrom(memento.Get());
+    EXPECT_FALSE(video.IsLoaded());
+}
+
+TEST_F(VideoTest, AssignAndMissingBuffersFail)
+{
+    CVideo& video = Make();
+    EXPECT_EQ(ThrownCode([&] { video.Assign(nullptr); }), 0x800455F0u);
+}
+
+TEST_F(VideoTest, TheSoleOwnerUnloadsOnDestructionASharerDoesNot)
+{
+    auto first = std::make_unique<CVideo>();
+    first->Initialize(&host);
+    ASSERT_EQ(first->LoadFrom(u"/media/clip.avi"), 1);
+    {
+        CVideo second;
+        second.Initialize(&host);
+        second.Assign(first.get());
+    }
+    EXPECT_TRUE(first->IsLoaded());
+    ZVSharedPtr<CVideoBuffer> kept = first->GetVideoBufferHolder();
+    first.reset();
+    EXPECT_EQ(script->GetGraphsAlive(), 1);  // the buffer lives on with its holder
+    kept = ZVSharedPtr<CVideoBuffer>();
+    EXPECT_EQ(script->GetGraphsAlive(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "media/video/AsyncCaller.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "foundation/RecordingLog.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A call that holds the worker until the test lets it go.
+struct CGate {
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    std::function<void()> Blocker()
+    {
+        auto waitFor = opened;
+        return [waitFor] { waitFor.wait(); };
+    }
+};
+
+TEST(AsyncCallerTest, RunsCallsInOrderAndSurvivesOnesThatRaise)
+{
+    CAsyncCaller caller;
+    std::vector<int> order;
+    caller.Queue([&] { order.push_back(1); });
+    caller.Queue([] { throw std::runtime_error("refused"); });
+    caller.Queue(nullptr);
+    caller.Queue([&] { order.push_back(2); });
+    ASSERT_TRUE(caller.DrainQueue());
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+// The queue empties as soon as the last call is taken; draining must also
+// wait for that call to end.
+TEST(AsyncCallerTest, DrainWaitsForTheCallStillRunning)
+{
+    CAsyncCaller caller;
+    std::atomic<bool> done{false};
+    caller.Queue([&] {
+        std::this_thread::sleep_for(50ms);
+        done.store(true);
+    });
+    while (caller.GetQueuedCount() != 0)
+        std::this_thread::yield();
+    ASSERT_TRUE(caller.DrainQueue());
+    EXPECT_TRUE(done.load());
+}
+
+TEST(AsyncCallerTest, DestructionDeletesQueuedCallsUnrun)
+{
+    CGate gate;
+    auto kept = std::make_shared<int>(0);
+    std::atomic<int> ran{0};
+    std::thread opener;
+    {
+        CAsyncCaller caller;
+        caller.Queue(gate.Blocker());
+        for (int i = 0; i < 3; ++i)
+            caller.Queue([kept, &ran] { ran.fetch_add(1); });
+        opener = std::thread([&] {
+            std::this_thread::sleep_for(20ms);
+            gate.open.set_value();
+        });
+    }
+    opener.join();
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_EQ(kept.use_count(), 1);  // the calls and their copies are gone
+}
+
+TEST(AsyncCallerTest, AWaitOnAHungCallGivesUpAndLogs)
+{
+    CScopedRecordingLog log;
+    CGate gate;
+    CAsyncCaller caller;
+    caller.SetWaitLimitMs(30);
+    caller.Queue(gate.Blocker());
+    EXPECT_FALSE(caller.DrainQueue());
+    bool logged = false;
+    for (const CLoggedEntry& entry : log.GetEntries())
+        logged = logged || entry.text.find(u"DrainQueue gave up") != std::u16string::npos;
+    EXPECT_TRUE(logged);
+    gate.open.set_value();
+    caller.SetWaitLimitMs(CAsyncCaller::kDefaultWaitLimitMs);
+    EXPECT_TRUE(caller.DrainQueue());
+}
+
+TEST(AsyncCallerTest, ACallQueuedAfterTheEndIsDropped)
+{
+    struct CStopped : CAsyncCaller {
+        void Stop() { StopWorker(); }
+    } caller;
+    caller.Stop();
+    bool ran = false;
+    caller.Queue([&] { ran = true; });
+    EXPECT_EQ(caller.GetQueuedCount(), 0);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(caller.IsStopped());
+}
+
+}  // namespace

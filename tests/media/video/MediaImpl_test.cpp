@@ -1,0 +1,167 @@
+#include "media/video/MediaImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "media/video/ScriptedVideoGraph.h"
+#include "media/video/VideoDirectShow.h"
+#include "media/video/VideoTestSupport.h"
+#include "properties/containers/ClientMode.h"
+
+namespace {
+
+class CRecordingEventSink : public IVideoEventSink {
+public:
+    void OnMediaComplete() override { Add("complete"); }
+    void OnBuffered() override
+    {
+        Add("buffered");
+        if (onBuffered)
+            onBuffered();
+    }
+    void OnMediaError(const CString& message) override { Add("error " + message.ToUtf8()); }
+
+    std::vector<std::string> Heard()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Heard;
+    }
+    std::function<void()> onBuffered;
+
+private:
+    void Add(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Heard.push_back(line);
+    }
+    std::mutex m_Lock;
+    std::vector<std::string> m_Heard;
+};
+
+using Lines = std::vector<std::string>;
+
+class MediaImplTest : public testing::Test {
+protected:
+    MediaImplTest() { ResetClientModeFlag(); }
+    ~MediaImplTest() override { ResetClientModeFlag(); }
+
+    std::shared_ptr<CVideoGraphScript> script = std::make_shared<CVideoGraphScript>();
+    CScriptedVideoGraphFactory factory{script};
+    CRecordingFrameSink frames;
+    CRecordingEventSink first;
+    CRecordingEventSink second;
+    CVideoMediaImpl media{&frames, &factory};
+};
+
+TEST_F(MediaImplTest, LoadAndWaitReportsToEverySinkEitherWay)
+{
+    media.AddSink(&first);
+    media.AddSink(&second);
+    media.AddSink(&first);  // listed once
+    ASSERT_TRUE(media.CreateGraph());
+    EXPECT_TRUE(media.LoadAndWait(u"/media/clip.avi"));
+    EXPECT_FALSE(media.IsLoadPending());
+    EXPECT_EQ(frames.GetWidth(), 320);
+
+    script->renderResult = kVideoFail;
+    EXPECT_FALSE(media.LoadAndWait(u"/media/missing.avi"));
+    EXPECT_EQ(second.Heard(), (Lines{"buffered", "error /media/missing.avi"}));
+    EXPECT_EQ(first.Heard(), second.Heard());
+}
+
+// Play is queued without a wait; the seek after it waits for its own end,
+// so both have run, in order, when it returns.
+TEST_F(MediaImplTest, PlayThenSeekRunInOrderBeforeSeekReturns)
+{
+    media.CreateGraph();
+    ASSERT_TRUE(media.LoadAndWait(u"/media/clip.avi"));
+    script->ClearCalls();
+    media.Play();
+    ASSERT_TRUE(media.Seek(2.0f));
+    const Lines calls = script->GetCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "Run");
+    EXPECT_EQ(script->LastCall("SetPositions"), "SetPositions 20000000");
+}
+
+TEST_F(MediaImplTest, UnloadAndSuspendWaitForTheWorker)
+{
+    media.CreateGraph();
+    ASSERT_TRUE(media.LoadAndWait(u"/media/clip.avi"));
+    EXPECT_TRUE(media.Suspend());
+    EXPECT_TRUE(media.Unload());
+    EXPECT_EQ(script->GetGraphsAlive(), 0);
+    EXPECT_FALSE(media.GetBackend().IsLoaded());
+}
+
+TEST_F(MediaImplTest, UnclockedTakesTheClockAwayAndBack)
+{
+    media.CreateGraph();
+    ASSERT_TRUE(media.LoadAndWait(u"/media/clip.avi"));
+    media.SetUnclocked(true);
+    ASSERT_TRUE(media.DrainQueue());
+    EXPECT_TRUE(media.GetBackend().IsMuted());
+    EXPECT_EQ(script->LastCall("SetReferenceClock"), "SetReferenceClock off");
+    media.SetUnclocked(false);
+    ASSERT_TRUE(media.DrainQueue());
+    EXPECT_FALSE(media.GetBackend().IsMuted());
+    EXPECT_EQ(script->LastCall("SetReferenceClock"), "SetReferenceClock on");
+}
+
+// A hung back end: the load's wait gives up, the sinks hear a media error,
+// and nothing waits for good.
+TEST_F(MediaImplTest, ALoadThatNeverEndsCountsAsFailed)
+{
+    media.AddSink(&first);
+    media.CreateGraph();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    media.Queue([released] { released.wait(); });
+    media.SetWaitLimitMs(30);
+    EXPECT_FALSE(media.LoadAndWait(u"/media/clip.avi"));
+    EXPECT_FALSE(media.IsLoadPending());
+    EXPECT_EQ(first.Heard(), (Lines{"error /media/clip.avi"}));
+    media.RemoveSink(&first);  // the late load must not reach it
+    release.set_value();
+    media.SetWaitLimitMs(CAsyncCaller::kDefaultWaitLimitMs);
+    EXPECT_TRUE(media.DrainQueue());
+    EXPECT_EQ(first.Heard().size(), 1u);
+}
+
+TEST_F(MediaImplTest, ASinkMayRemoveItselfWhileHearing)
+{
+    first.onBuffered = [&] { media.RemoveSink(&first); };
+    media.AddSink(&first);
+    media.AddSink(&second);
+    media.CreateGraph();
+    ASSERT_TRUE(media.LoadAndWait(u"/media/clip.avi"));
+    EXPECT_EQ(first.Heard(), (Lines{"buffered"}));
+    EXPECT_EQ(second.Heard(), (Lines{"buffered"}));
+    EXPECT_EQ(media.GetSinkCount(), 1);
+}
+
+TEST_F(MediaImplTest, DestroyingWithCallsQueuedRunsNoneAgainstTheBackend)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread opener;
+    {
+        CVideoMediaImpl doomed(&frames, &factory);
+        doomed.Queue([released] { released.wait(); });
+        doomed.SetWaitLimitMs(10);
+        EXPECT_FALSE(doomed.CreateGraph());  // gives up: the worker is held
+        opener = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            release.set_value();
+        });
+    }
+    opener.join();
+    EXPECT_EQ(script->GetGraphsMade(), 0);
+}
+
+}  // namespace
