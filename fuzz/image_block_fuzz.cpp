@@ -2,7 +2,9 @@
 // as the complete PNG and JPEG files a block may carry: every outcome
 // must be pixels or the system's own exception, never a crash, an over-read
 // or a huge allocation. Small images that decode are encoded again, and PNG
-// must then give back the very same pixels.
+// must then give back the very same pixels. Decoding straight into 32-bit
+// pixels, as image buffers do, must end as the node path then the expansion
+// end: the same failure or the same pixels.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "foundation/bytes/MemoryIOStream.h"
 #include "zmfile/image/ImageBlockHeader.h"
 #include "zmfile/image/ImageCompressor.h"
+#include "zmfile/image/ImageTrans.h"
 #include "zmfile/image/JPEGDecompressor.h"
 #include "zmfile/image/PNGDecompressor.h"
 
@@ -43,6 +46,34 @@ void RoundTrip(CCFImageBufferNode& node, int32_t type)
         std::abort();
 }
 
+void CompareWithNodePath(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> expected;
+    ImagePixelFormat expectedFormat;
+    bool nodeDecoded = false;
+    try {
+        std::vector<uint8_t> copy = bytes;
+        Reader reader(copy);
+        CCFImageBufferNode node;
+        ImageCompressor().DecompressCFImage(reader.in, node);
+        CImageTrans::CFImageToPixels(node, expectedFormat, expected);
+        nodeDecoded = true;
+    } catch (const CZevroException&) {
+    }
+    // Stale bytes in the target must not show through.
+    std::vector<uint8_t> pixels(expected.size(), 0xAB);
+    ImagePixelFormat format;
+    bool decoded = false;
+    try {
+        ImageCompressor().DecompressToPixels(bytes.data(), bytes.size(), pixels, format);
+        decoded = true;
+    } catch (const CZevroException&) {
+    }
+    if (decoded != nodeDecoded || (decoded && (pixels != expected || !(format == expectedFormat))) ||
+        (!decoded && !pixels.empty()))
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -58,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     } catch (const CZevroException&) {
     }
+    CompareWithNodePath(bytes);
     try {
         Reader reader(bytes);
         ImagePixelFormat format;

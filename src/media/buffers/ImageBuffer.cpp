@@ -378,15 +378,12 @@ void CImageBuffer::Decode()
     std::lock_guard<std::recursive_mutex> lock(m_PixelLock);
     ZV_CHECK(m_Current->HasBytes(), kErrorGeneric, "no compressed bytes to decode");
     GetCompressedDataID();
+    // Decoded in place from the record's bytes: a whole-file block goes
+    // straight into its pixels, with no copy of the bytes and no node.
     const std::vector<uint8_t>& bytes = m_Current->GetBytes();
-    CMemoryStream memory;
-    memory.GetOutputStream()->Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    CDataInputStream in(memory.GetInputStream());
-    CCFImageBufferNode node;
-    ImageCompressor().DecompressCFImage(in, node);
     ImagePixelFormat decodedFormat;
     std::vector<uint8_t> decoded;
-    CImageTrans::CFImageToPixels(node, decodedFormat, decoded);
+    ImageCompressor().DecompressToPixels(bytes.data(), bytes.size(), decoded, decodedFormat);
     ImagePixelFormat display;
     if (ComputeDisplayFormat(decodedFormat, display)) {
         std::vector<uint8_t> scaled;

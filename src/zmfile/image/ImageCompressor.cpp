@@ -4,11 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/bytes/BufferStream.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/math/FloatToInt.h"
 #include "foundation/threads/CriticalSection.h"
 #include "zmfile/image/ImageBlockHeader.h"
 #include "zmfile/image/ImageErrors.h"
+#include "zmfile/image/ImageTrans.h"
 #include "zmfile/image/JPEGDecompressor.h"
 #include "zmfile/image/JpegCodec.h"
 #include "zmfile/image/PNGDecompressor.h"
@@ -201,17 +203,27 @@ void DecodeJpegBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFIm
 // file to its own end, whatever the block size says, into 32-bit pixels.
 // Blocks made around a download carry a zero shape, and the file's own shape
 // stands; any other shape must be the file's.
+void CheckFileShape(const ImageBlockHeader& header, const ImagePixelFormat& decoded, uint32_t errorCode)
+{
+    const bool shapeGiven = header.format.width != 0 || header.format.height != 0;
+    ZV_CHECK(!shapeGiven || (decoded.width == header.format.width && decoded.height == header.format.height), errorCode,
+             "a decoded file unlike its block's shape");
+}
+
 template <class Decompressor>
 void DecodeFileBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFImageBufferNode& node, uint32_t errorCode)
 {
     std::vector<uint8_t> pixels;
     ImagePixelFormat format;
     Decompressor().Decode(in, pixels, format);
-    const bool shapeGiven = header.format.width != 0 || header.format.height != 0;
-    ZV_CHECK(!shapeGiven || (format.width == header.format.width && format.height == header.format.height), errorCode,
-             "a decoded file unlike its block's shape");
+    CheckFileShape(header, format, errorCode);
     node.SetDimensions(format.width, format.height);
     node.AdoptPixels(std::move(pixels), 4);
+}
+
+bool IsFileCodec(int32_t codec)
+{
+    return codec == kImageCodecPngFile || codec == kImageCodecJpegFile;
 }
 
 }  // namespace
@@ -278,6 +290,45 @@ void ImageCompressor::DecompressCFImage(CDataInputStream& in, CCFImageBufferNode
             ZV_THROW(kErrorGeneric, "a block of no codec");
         default:
             ZV_THROW(kErrorUnknownCodec, "a block of an unknown codec");
+    }
+}
+
+void ImageCompressor::DecompressToPixels(const uint8_t* block, size_t size, std::vector<uint8_t>& pixels,
+                                         ImagePixelFormat& format)
+{
+    CScopedLock lock(CompressorLock());
+    try {
+        ZV_CHECK(block != nullptr || size == 0, kErrorGeneric, "an encoded block without bytes");
+        ZV_CHECK(size <= size_t{std::numeric_limits<int32_t>::max()}, kErrorGeneric, "an encoded block above 2 GiB");
+        CFixedByteBuffer buffer;
+        CByteBufferInputStream stream(&buffer);
+        stream.SetData(const_cast<uint8_t*>(block), static_cast<int32_t>(size));
+        CDataInputStream in(&stream);
+        ImageBlockHeader header;
+        ReadImageDataHeader(in, header);
+        if (header.tag != kImageBlockTag || !IsFileCodec(header.codec)) {
+            // Every other codec goes through a node, read from the start.
+            stream.SetData(const_cast<uint8_t*>(block), static_cast<int32_t>(size));
+            CCFImageBufferNode node;
+            DecompressCFImage(in, node);
+            CImageTrans::CFImageToPixels(node, format, pixels);
+            return;
+        }
+        ImagePixelFormat decoded;
+        uint32_t errorCode = 0;
+        if (header.codec == kImageCodecJpegFile) {
+            errorCode = kErrorJpegCodec;
+            JPEGDecompressor().Decode(block + kImageBlockHeaderBytes, size - kImageBlockHeaderBytes, pixels, decoded);
+        } else {
+            errorCode = kErrorPngCodec;
+            PNGDecompressor().Decode(in, pixels, decoded);
+        }
+        CheckFileShape(header, decoded, errorCode);
+        // A file's pixels are four bytes each, as a node of that layout.
+        format = CImageTrans::ExpandedFormat(4, decoded.width, decoded.height);
+    } catch (...) {
+        pixels.clear();
+        throw;
     }
 }
 

@@ -14,7 +14,9 @@
 // code; a stream that ends early raises CIOException.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/bytes/DataStream.h"
 #include "zmfile/image/ImagePixelFormat.h"
@@ -31,6 +33,12 @@ public:
     // Reads one encoded block and fills the node with its pixels, dimensions
     // and compression type (0 for PNG, 1 for JPEG).
     void DecompressCFImage(CDataInputStream& in, CCFImageBufferNode& node);
+    // Decodes one encoded block held in memory into 32-bit pixels and their
+    // format, exactly as DecompressCFImage then CImageTrans::CFImageToPixels
+    // give them. A block carrying a whole PNG or JPEG file is decoded
+    // straight into pixels, reusing its block, with no node between. On
+    // failure pixels are left empty.
+    void DecompressToPixels(const uint8_t* block, size_t size, std::vector<uint8_t>& pixels, ImagePixelFormat& format);
     // Reads a block header and returns its pixel-format record; the codec
     // bytes are left in the stream.
     void ReadFormat(CDataInputStream& in, ImagePixelFormat& format);

@@ -24,13 +24,7 @@ void CImageTrans::CFImageToPixels(const CCFImageBufferNode& node, ImagePixelForm
         int64_t{node.GetDataSize()} < int64_t{width} * height * bytesPerPixel || node.GetPixelData() == nullptr)
         Zevro::ThrowCanonicalException();
 
-    ImagePixelFormat made;
-    made.width = width;
-    made.height = height;
-    made.pitch = width * 4;
-    SetChannelsForFormat(bytesPerPixel, made);
-    made.formatCode = kImageFormatRGBA;
-
+    const ImagePixelFormat made = ExpandedFormat(bytesPerPixel, width, height);
     const size_t count = size_t(width) * size_t(height);
     std::vector<uint8_t> expanded(count * 4);
     const uint8_t* from = node.GetPixelData();
@@ -62,6 +56,17 @@ void CImageTrans::CFImageToPixels(const CCFImageBufferNode& node, ImagePixelForm
     }
     format = made;
     pixels.swap(expanded);
+}
+
+ImagePixelFormat CImageTrans::ExpandedFormat(int32_t bytesPerPixel, int32_t width, int32_t height)
+{
+    ImagePixelFormat made;
+    made.width = width;
+    made.height = height;
+    made.pitch = width * 4;
+    SetChannelsForFormat(bytesPerPixel, made);
+    made.formatCode = kImageFormatRGBA;
+    return made;
 }
 
 void CImageTrans::PixelsToCFImage(std::span<const uint8_t> pixels, const ImagePixelFormat& format,

@@ -22,6 +22,8 @@ public:
     // allocated, for a node without 1 to 4 bytes per pixel, with fewer pixel
     // bytes than its shape needs, or with a shape past kMaxImageBytes.
     static void CFImageToPixels(const CCFImageBufferNode& node, ImagePixelFormat& format, std::vector<uint8_t>& pixels);
+    // The format CFImageToPixels gives a node of that layout and shape.
+    static ImagePixelFormat ExpandedFormat(int32_t bytesPerPixel, int32_t width, int32_t height);
     // Replaces the node's pixels with width x height 32-bit pixels (read as
     // one block) packed to the fewest bytes per pixel the format's flags
     // allow: 1 keeps byte 0, 2 bytes 0 and 3, 3 bytes 0 to 2, 4 all. The

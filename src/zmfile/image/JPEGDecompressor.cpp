@@ -6,8 +6,28 @@
 
 void JPEGDecompressor::Decode(CInputStream& in, std::vector<uint8_t>& pixels, ImagePixelFormat& format)
 {
-    pixels.clear();
     CJpegStreamReader reader(in);
+    DecodeRows(reader, pixels, format);
+}
+
+void JPEGDecompressor::Decode(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, ImagePixelFormat& format)
+{
+    CJpegStreamReader reader(data, size);
+    DecodeRows(reader, pixels, format);
+}
+
+void JPEGDecompressor::DecodeRows(CJpegStreamReader& reader, std::vector<uint8_t>& pixels, ImagePixelFormat& format)
+{
+    try {
+        format = ReadRows(reader, pixels);
+    } catch (...) {
+        pixels.clear();
+        throw;
+    }
+}
+
+ImagePixelFormat JPEGDecompressor::ReadRows(CJpegStreamReader& reader, std::vector<uint8_t>& pixels)
+{
     const JpegStreamInfo header = reader.ReadHeader();
     ZV_CHECK(IsImageShapeAllowed(header.width, header.height, 4), kErrorJpegCodec, "a JPEG shape beyond the image cap");
     ZV_CHECK(header.components >= 1 && header.components <= 4, kErrorJpegCodec, "a JPEG of 1 to 4 components");
@@ -22,11 +42,13 @@ void JPEGDecompressor::Decode(CInputStream& in, std::vector<uint8_t>& pixels, Im
     const uint32_t width = output.width;
     const uint32_t height = output.height;
     const size_t pitch = size_t{width} * 4;
-    std::vector<uint8_t> image(pitch * height);
+    // Every byte is written below, so a block of the right size is kept as
+    // it is, with no clearing pass.
+    pixels.resize(pitch * height);
     std::vector<uint8_t> greyRow(grey ? width : 0);
     // Scanline i of the file is row height - 1 - i in memory.
     for (uint32_t line = 0; line < height; ++line) {
-        uint8_t* row = image.data() + size_t{height - 1 - line} * pitch;
+        uint8_t* row = pixels.data() + size_t{height - 1 - line} * pitch;
         if (grey) {
             reader.ReadRow(greyRow.data());
             ConvertGreyRow(greyRow.data(), row, width);
@@ -38,12 +60,12 @@ void JPEGDecompressor::Decode(CInputStream& in, std::vector<uint8_t>& pixels, Im
     }
     reader.FinishRows();
 
-    format = ImagePixelFormat{};
-    format.formatCode = kImageFormatRGBA;
-    format.width = static_cast<int32_t>(width);
-    format.height = static_cast<int32_t>(height);
-    format.pitch = static_cast<int32_t>(pitch);
-    pixels.swap(image);
+    ImagePixelFormat made;
+    made.formatCode = kImageFormatRGBA;
+    made.width = static_cast<int32_t>(width);
+    made.height = static_cast<int32_t>(height);
+    made.pitch = static_cast<int32_t>(pitch);
+    return made;
 }
 
 void JPEGDecompressor::ConvertGreyRow(const uint8_t* grey, uint8_t* pixels, uint32_t width)

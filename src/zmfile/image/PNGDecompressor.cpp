@@ -6,7 +6,16 @@
 
 void PNGDecompressor::Decode(CInputStream& in, std::vector<uint8_t>& pixels, ImagePixelFormat& format)
 {
-    pixels.clear();
+    try {
+        format = ReadRows(in, pixels);
+    } catch (...) {
+        pixels.clear();
+        throw;
+    }
+}
+
+ImagePixelFormat PNGDecompressor::ReadRows(CInputStream& in, std::vector<uint8_t>& pixels)
+{
     CPngReader reader(in);
     const PngStreamInfo info = reader.ReadInfo();
     ZV_CHECK(IsImageShapeAllowed(info.width, info.height, 4), kErrorPngCodec, "a PNG shape beyond the image cap");
@@ -20,14 +29,15 @@ void PNGDecompressor::Decode(CInputStream& in, std::vector<uint8_t>& pixels, Ima
     const size_t rowBytes = reader.SetTransforms(transforms);
     ZV_CHECK(rowBytes == size_t{info.width} * 4, kErrorPngCodec, "PNG rows of an unexpected width");
 
-    std::vector<uint8_t> image(rowBytes * info.height);
-    reader.ReadRows(image.data(), rowBytes, true);
+    // Every row is written, so a block of the right size is kept as it is.
+    pixels.resize(rowBytes * info.height);
+    reader.ReadRows(pixels.data(), rowBytes, true);
 
-    format = ImagePixelFormat{};
-    format.formatCode = kImageFormatRGBA;
-    format.width = static_cast<int32_t>(info.width);
-    format.height = static_cast<int32_t>(info.height);
-    format.pitch = static_cast<int32_t>(rowBytes);
-    format.alpha = true;
-    pixels.swap(image);
+    ImagePixelFormat made;
+    made.formatCode = kImageFormatRGBA;
+    made.width = static_cast<int32_t>(info.width);
+    made.height = static_cast<int32_t>(info.height);
+    made.pitch = static_cast<int32_t>(rowBytes);
+    made.alpha = true;
+    return made;
 }

@@ -17,6 +17,10 @@
 class PNGDecompressor : public BaseDecompressor {
 public:
     // pixels: width x height x 4 bytes; format: {2, width, height, width x 4}
-    // with the alpha flag set. On failure pixels are left empty.
+    // with the alpha flag set. The rows are written straight into pixels,
+    // whose block is reused. On failure pixels are left empty.
     void Decode(CInputStream& in, std::vector<uint8_t>& pixels, ImagePixelFormat& format);
+
+private:
+    static ImagePixelFormat ReadRows(CInputStream& in, std::vector<uint8_t>& pixels);
 };

@@ -9,6 +9,7 @@
 #include "foundation/ThrownCode.h"
 #include "foundation/errors/IOException.h"
 #include "zmfile/ImageTestSupport.h"
+#include "zmfile/OutcomeOf.h"
 #include "zmfile/image/ImageBlockHeader.h"
 #include "zmfile/image/ImageCompressor.h"
 #include "zmfile/image/ImageErrors.h"
@@ -285,6 +286,82 @@ TEST(ImageCompressor, BlocksOfCompleteFilesDecodeBottomUpInBlueGreenRedOrder)
         other.height = 8;
         EXPECT_EQ(ThrownFailure([&] { Decompress(MakeBlock(codec, other, file)); }),
                   std::string(codec == 3 ? "0x80043C29" : "0x80043C2A") + ": a decoded file unlike its block's shape");
+    }
+}
+
+// Decoding a block straight into pixels must give what the node path gives,
+// byte for byte and failure for failure, whatever the target held before.
+TEST(ImageCompressor, DecompressToPixelsMatchesTheNodePath)
+{
+    struct Result {
+        std::string outcome;
+        std::vector<uint8_t> pixels;
+        ImagePixelFormat format;
+    };
+    auto throughNode = [](const std::vector<uint8_t>& block) {
+        Result result;
+        result.outcome = OutcomeOf([&] {
+            auto node = Decompress(block);
+            CImageTrans::CFImageToPixels(*node, result.format, result.pixels);
+        });
+        return result;
+    };
+
+    auto rgb = MakeImage(37, 23, 3);
+    std::vector<uint8_t> rgbSamples(rgb->GetPixelData(), rgb->GetPixelData() + rgb->GetDataSize());
+    auto grey = MakeImage(17, 9, 1);
+    std::vector<uint8_t> greySamples(grey->GetPixelData(), grey->GetPixelData() + grey->GetDataSize());
+    std::vector<uint8_t> cmykSamples;
+    for (int32_t i = 0; i < 9 * 5; ++i)
+        cmykSamples.insert(cmykSamples.end(), {uint8_t(i * 5), uint8_t(255 - i * 3), uint8_t(i * 2), uint8_t(200 + i)});
+    const std::vector<uint8_t> colourJpeg = JpegFile(37, 23, JCS_RGB, 3, JCS_YCbCr, rgbSamples);
+    const std::vector<uint8_t> greyJpeg = JpegFile(17, 9, JCS_GRAYSCALE, 1, JCS_GRAYSCALE, greySamples);
+    const std::vector<uint8_t> cmykJpeg = JpegFile(9, 5, JCS_CMYK, 4, JCS_CMYK, cmykSamples);
+    const std::vector<uint8_t> cutJpeg(colourJpeg.begin(), colourJpeg.begin() + colourJpeg.size() / 2);
+    auto rgba = MakeImage(13, 7, 4);
+    const std::vector<uint8_t> rgbaPng = EncodePngStream(rgba->GetPixelData(), 13, 7, 4);
+    const std::vector<uint8_t> greyPng = EncodePngStream(grey->GetPixelData(), 17, 9, 1);
+    std::vector<uint8_t> damagedPng = rgbaPng;
+    for (size_t i = 40; i < damagedPng.size(); ++i)
+        damagedPng[i] ^= 0x5A;
+    std::vector<uint8_t> wrongTag = MakeBlock(kImageCodecJpegFile, ImagePixelFormat{}, colourJpeg);
+    SetWord(wrongTag, 1, 0);
+
+    const struct {
+        const char* name;
+        std::vector<uint8_t> block;
+    } cases[] = {
+        {"colour JPEG of odd sides", MakeBlock(kImageCodecJpegFile, ImagePixelFormat{}, colourJpeg)},
+        {"grey JPEG", MakeBlock(kImageCodecJpegFile, ImagePixelFormat{}, greyJpeg)},
+        {"CMYK JPEG", MakeBlock(kImageCodecJpegFile, ImagePixelFormat{}, cmykJpeg)},
+        {"cut JPEG", MakeBlock(kImageCodecJpegFile, ImagePixelFormat{}, cutJpeg)},
+        {"JPEG of its given shape", MakeBlock(kImageCodecJpegFile, PixelFormatForBytesPerPixel(3, 37, 23), colourJpeg)},
+        {"JPEG unlike its given shape",
+         MakeBlock(kImageCodecJpegFile, PixelFormatForBytesPerPixel(3, 37, 24), colourJpeg)},
+        {"RGBA PNG", MakeBlock(kImageCodecPngFile, ImagePixelFormat{}, rgbaPng)},
+        {"grey PNG", MakeBlock(kImageCodecPngFile, ImagePixelFormat{}, greyPng)},
+        {"damaged PNG", MakeBlock(kImageCodecPngFile, ImagePixelFormat{}, damagedPng)},
+        {"JPEG streams with alpha", Compress(*rgba, 1, 80.0f)},
+        {"grey PNG stream", Compress(*grey, 0, 50.0f)},
+        {"wrong tag", wrongTag},
+        {"shorter than a header", std::vector<uint8_t>(40, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result expected = throughNode(c.block);
+        // An empty target, one of the right size and one larger, all holding
+        // stale bytes.
+        for (size_t staleBytes : {size_t{0}, expected.pixels.size(), expected.pixels.size() + 4096}) {
+            Result result;
+            result.pixels.assign(staleBytes, 0xAB);
+            result.outcome = OutcomeOf([&] {
+                ImageCompressor().DecompressToPixels(c.block.data(), c.block.size(), result.pixels, result.format);
+            });
+            EXPECT_EQ(result.outcome, expected.outcome);
+            EXPECT_TRUE(result.pixels == expected.pixels) << staleBytes << " stale bytes";
+            if (expected.outcome == "ok")
+                EXPECT_EQ(result.format, expected.format);
+        }
     }
 }
 

@@ -105,6 +105,14 @@ TEST(PNGDecompressor, EveryLayoutGivesBlueGreenRedAlphaBottomRowFirst)
         expected.alpha = true;
         EXPECT_EQ(decoded.format, expected);
         EXPECT_EQ(decoded.pixels, c.pixels);
+
+        // Into a block of the right size that holds stale bytes (interlaced
+        // rows are written pass by pass): every byte is overwritten.
+        CBytesSource again(WritePng(c.spec));
+        Decoded reused;
+        reused.pixels.assign(c.pixels.size(), 0xAB);
+        PNGDecompressor().Decode(again.stream, reused.pixels, reused.format);
+        EXPECT_EQ(reused.pixels, c.pixels);
     }
 }
 
