@@ -1,6 +1,8 @@
 // Seed corpora of the fuzz targets are made by tests: with ZM_WRITE_FUZZ_SEEDS
 // set, a seed test writes them; otherwise it checks that the committed files are
 // exactly what the test makes, and that no other file stands beside them.
+// Folders inside a corpus (inputs a fuzz run found, kept as seeds) are not the
+// test's: they are neither checked nor removed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,8 +36,11 @@ template <class Seeds>
 void CheckOrWriteCorpus(const std::filesystem::path& corpus, const Seeds& seeds)
 {
     if (WritingSeeds()) {
-        std::filesystem::remove_all(corpus);
         std::filesystem::create_directories(corpus);
+        for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+            if (entry.is_regular_file())
+                std::filesystem::remove(entry.path());
+        }
     }
     for (const auto& [name, bytes] : seeds) {
         std::string content(bytes.begin(), bytes.end());

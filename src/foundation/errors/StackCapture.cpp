@@ -19,7 +19,8 @@ constexpr int kMaxFrames = 512;
 // the text starts at the code that raised the failure.
 bool IsMachineryFrame(const char* symbol)
 {
-    static const char* const kNames[] = {"CaptureStackText", "CZVExceptionClass", "ThrowZVException", "ThrowIfFailed",
+    static const char* const kNames[] = {"CaptureStackText",  "CaptureStackFrames", "CLazyStackText",
+                                         "CZVExceptionClass", "ThrowZVException",   "ThrowIfFailed",
                                          "backtrace"};
     if (!symbol)
         return false;
@@ -85,14 +86,27 @@ const char* BaseName(const char* path)
 
 }  // namespace
 
+int CaptureStackFrames(void** frames, int maxFrames)
+{
+    if (!frames || maxFrames <= 0)
+        return 0;
+    int count = backtrace(frames, maxFrames);
+    return count > 0 ? count : 0;
+}
+
 void CaptureStackText(char* buffer, size_t bufferSize)
+{
+    void* frames[kMaxFrames];
+    int count = CaptureStackFrames(frames, kMaxFrames);
+    FormatStackText(frames, count, buffer, bufferSize);
+}
+
+void FormatStackText(void* const* frames, int count, char* buffer, size_t bufferSize)
 {
     if (!buffer || bufferSize == 0)
         return;
     buffer[0] = 0;
-    void* frames[kMaxFrames];
-    int count = backtrace(frames, kMaxFrames);
-    if (count <= 0)
+    if (!frames || count <= 0)
         return;
 
     CSymbolizer& symbolizer = Symbolizer();

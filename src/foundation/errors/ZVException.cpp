@@ -1,7 +1,5 @@
 #include "foundation/errors/ZVException.h"
 
-#include "foundation/errors/StackCapture.h"
-
 void CZVExceptionClass::Fill(int32_t line, uint32_t code, int32_t cause, const char* reason)
 {
     m_Reason = reason ? reason : "";
@@ -10,8 +8,7 @@ void CZVExceptionClass::Fill(int32_t line, uint32_t code, int32_t cause, const c
     m_Line = line;
     m_SubCode = 0;
     m_Message[0] = 0;
-    m_StackText[0] = 0;
-    CaptureStackText(m_StackText, sizeof m_StackText);
+    m_Stack.Capture();
 }
 
 CZVExceptionClass::CZVExceptionClass(const char16_t* file, int32_t line, uint32_t code, int32_t cause,

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/errors/LazyStackText.h"
+
 constexpr uint32_t kErrorGeneric = 0x80004005u;
 constexpr uint32_t kErrorEmptyPointer = 0xFFFFFFFFu;
 
@@ -35,7 +37,7 @@ class CZVExceptionClass : public CZevroException {
 public:
     static constexpr int kFileChars = 260;
     static constexpr int kMessageChars = 2048;
-    static constexpr int kStackBytes = 1024;
+    static constexpr int kStackBytes = static_cast<int>(CLazyStackText::kTextBytes);
 
     CZVExceptionClass(const char16_t* file, int32_t line, uint32_t code, int32_t cause, const char* reason = nullptr);
     CZVExceptionClass(const char* file, int32_t line, uint32_t code, int32_t cause, const char* reason = nullptr);
@@ -51,7 +53,9 @@ public:
     int32_t GetLine() const { return m_Line; }
     uint32_t GetSubCode() const { return m_SubCode; }
     const char16_t* GetFile() const { return m_File; }
-    const char* GetStackText() const { return m_StackText; }
+    // The call stack where the failure was raised, made into text on the
+    // first read.
+    const char* GetStackText() const { return m_Stack.GetText(); }
     // Why the throw happened; "" when the thrower gave no reason.
     const char* GetReason() const { return m_Reason; }
 
@@ -61,7 +65,7 @@ private:
     // Texts live inside the object: building and copying allocates nothing.
     char16_t m_File[kFileChars];
     char16_t m_Message[kMessageChars];
-    char m_StackText[kStackBytes];
+    CLazyStackText m_Stack;
     uint32_t m_Code;
     int32_t m_Cause;
     int32_t m_Line;

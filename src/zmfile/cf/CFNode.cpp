@@ -79,52 +79,89 @@ CCFNode* CCFNode::GetChild(int32_t index)
     return m_Children[static_cast<size_t>(index)].get();
 }
 
+CCFValueHolder* CCFNode::Find(int32_t id)
+{
+    auto at = std::lower_bound(m_Properties.begin(), m_Properties.end(), id,
+                               [](const CProperty& p, int32_t wanted) { return p.id < wanted; });
+    return at != m_Properties.end() && at->id == id ? &at->value : nullptr;
+}
+
+CCFValueHolder& CCFNode::Slot(int32_t id)
+{
+    // Files mostly give properties in ascending id order: try the end first.
+    if (m_Properties.empty() || m_Properties.back().id < id)
+        return m_Properties.emplace_back(CProperty{id, CCFValueHolder()}).value;
+    auto at = std::lower_bound(m_Properties.begin(), m_Properties.end(), id,
+                               [](const CProperty& p, int32_t wanted) { return p.id < wanted; });
+    if (at == m_Properties.end() || at->id != id)
+        at = m_Properties.insert(at, CProperty{id, CCFValueHolder()});
+    return at->value;
+}
+
 void CCFNode::SetProperty(int32_t id, const CCFValueHolder& value)
 {
-    m_Properties[id] = value;
+    // Cloned before the slot is made: the value may live in this very node,
+    // and making a slot can move the entries.
+    CCFValueHolder copy(value);
+    Slot(id) = std::move(copy);
+}
+
+void CCFNode::SetProperty(int32_t id, CCFValueHolder&& value)
+{
+    CCFValueHolder taken(std::move(value));
+    Slot(id) = std::move(taken);
 }
 
 void CCFNode::ReplaceProperty(int32_t id, const CCFValueHolder& value)
 {
-    auto found = m_Properties.find(id);
-    if (found != m_Properties.end())
-        found->second = value;
+    if (CCFValueHolder* found = Find(id)) {
+        CCFValueHolder copy(value);
+        *found = std::move(copy);
+    }
 }
 
 void CCFNode::RemoveProperty(int32_t id)
 {
-    m_Properties.erase(id);
+    auto at = std::lower_bound(m_Properties.begin(), m_Properties.end(), id,
+                               [](const CProperty& p, int32_t wanted) { return p.id < wanted; });
+    if (at != m_Properties.end() && at->id == id)
+        m_Properties.erase(at);
 }
 
 CCFValueHolder& CCFNode::GetPropertyAt(int32_t index, int32_t& id)
 {
     if (index < 0 || index >= GetPropertyCount())
         ThrowCanonicalException();
-    auto entry = std::next(m_Properties.begin(), index);
-    id = entry->first;
-    return entry->second;
+    CProperty& entry = m_Properties[static_cast<size_t>(index)];
+    id = entry.id;
+    return entry.value;
 }
 
 bool CCFNode::GetProperty(int32_t id, CCFValueHolder& out) const
 {
-    auto found = m_Properties.find(id);
-    if (found == m_Properties.end())
+    const CCFValueHolder* found = Find(id);
+    if (!found)
         return false;
-    out = found->second;
+    out = *found;
     return true;
 }
 
 CCFValueHolder& CCFNode::GetPropertyRef(int32_t id)
 {
-    auto found = m_Properties.find(id);
-    if (found == m_Properties.end())
+    CCFValueHolder* found = Find(id);
+    if (!found)
         ThrowCanonicalException();
-    return found->second;
+    return *found;
 }
 
 void CCFNode::AddParamRecord(const CCFParamRecord& record)
 {
     m_Params.push_back(std::make_unique<CCFParamRecord>(record));
+}
+
+void CCFNode::AddParamRecord(CCFParamRecord&& record)
+{
+    m_Params.push_back(std::make_unique<CCFParamRecord>(std::move(record)));
 }
 
 void CCFNode::RemoveParamRecord(const CCFParamRecord* record)
@@ -156,7 +193,10 @@ void CCFNode::CopyFrom(const CCFNode& other)
     if (this == &other)
         return;
     // Copy first, then swap in: a failed copy leaves this node as it was.
-    std::map<int32_t, CCFValueHolder> properties = other.m_Properties;
+    std::vector<CProperty> properties;
+    properties.reserve(other.m_Properties.size());
+    for (const CProperty& property : other.m_Properties)
+        properties.push_back(CProperty{property.id, property.value});
     std::vector<std::unique_ptr<CCFParamRecord>> params;
     params.reserve(other.m_Params.size());
     for (const std::unique_ptr<CCFParamRecord>& record : other.m_Params)

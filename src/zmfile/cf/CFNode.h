@@ -3,13 +3,15 @@
 // parameter records, and the child nodes it owns.
 //
 // Everything a node holds is owned singly by it: setting a property stores a
-// clone of the caller's value and the caller keeps its holder. Accessors by
+// clone of the caller's value and the caller keeps its holder, unless the
+// holder is handed over (moved in). Properties are kept flat, sorted by id:
+// a node holds a few dozen at most, and a flat array costs far less memory
+// and time than a tree of map nodes. Accessors by
 // index or by an id that is not there raise CCanonicalException; the remove
 // operations do nothing for an absent element.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -81,6 +83,8 @@ public:
 
     // Properties. An entry may hold an empty holder.
     virtual void SetProperty(int32_t id, const CCFValueHolder& value);
+    // The same, taking the caller's value instead of a clone of it.
+    void SetProperty(int32_t id, CCFValueHolder&& value);
     // Like SetProperty, but only for an id already present.
     virtual void ReplaceProperty(int32_t id, const CCFValueHolder& value);
     virtual void RemoveProperty(int32_t id);
@@ -95,17 +99,19 @@ public:
     template <class Visit>
     void ForEachProperty(Visit&& visit) const
     {
-        for (const auto& [id, value] : m_Properties)
-            visit(id, value);
+        for (const CProperty& property : m_Properties)
+            visit(property.id, property.value);
     }
     // A clone of the value in out; false (out untouched) when absent.
     virtual bool GetProperty(int32_t id, CCFValueHolder& out) const;
     virtual CCFValueHolder& GetPropertyRef(int32_t id);
     const CCFValueHolder& GetPropertyRef(int32_t id) const { return const_cast<CCFNode*>(this)->GetPropertyRef(id); }
-    bool HasProperty(int32_t id) const { return m_Properties.count(id) != 0; }
+    bool HasProperty(int32_t id) const { return Find(id) != nullptr; }
 
     // Behaviour parameter records, in the order they were added.
     virtual void AddParamRecord(const CCFParamRecord& record);
+    // The same, taking the caller's record instead of a copy of it.
+    void AddParamRecord(CCFParamRecord&& record);
     virtual void RemoveParamRecord(const CCFParamRecord* record);
     virtual int32_t GetParamRecordCount() const { return static_cast<int32_t>(m_Params.size()); }
     virtual CCFParamRecord* GetParamRecord(int32_t index);
@@ -124,8 +130,18 @@ public:
     virtual void CopyFrom(const CCFNode& other);
 
 private:
+    struct CProperty {
+        int32_t id;
+        CCFValueHolder value;
+    };
+    // The entry of the id, or null.
+    CCFValueHolder* Find(int32_t id);
+    const CCFValueHolder* Find(int32_t id) const { return const_cast<CCFNode*>(this)->Find(id); }
+    // The entry of the id, made empty in its place when absent.
+    CCFValueHolder& Slot(int32_t id);
+
     int32_t m_Type;
-    std::map<int32_t, CCFValueHolder> m_Properties;
+    std::vector<CProperty> m_Properties;
     std::vector<std::unique_ptr<CCFParamRecord>> m_Params;
     std::vector<std::unique_ptr<CCFNode>> m_Children;
     CCFNode* m_Parent = nullptr;

@@ -130,10 +130,10 @@ void CFBuilder::EndContainer(uint16_t tag)
         CParamGroup& group = NewestGroup();
         ZV_CHECK(m_Current, kErrorGeneric, "a parameter group outside every node");
         CCFParamRecord record;
-        record.m_Name = group.name;
-        record.m_Value = group.value;
+        record.m_Name = std::move(group.name);
+        record.m_Value = std::move(group.value);
         record.m_Subtype = group.subtype;
-        m_Current->AddParamRecord(record);
+        m_Current->AddParamRecord(std::move(record));
         m_Groups.pop_back();
         return;
     }
@@ -161,7 +161,7 @@ void CFBuilder::OnValue(uint16_t tag, CCFValueHolder& value)
         case kTagParamValue:
         case kTagParamTypedValue:
             ZV_CHECK(!m_Groups.empty(), kErrorGeneric, "a value outside a parameter group");
-            NewestGroup().value = value;
+            NewestGroup().value = std::move(value);
             return;
         case kTagParamSubtype:
             ZV_CHECK(!m_Groups.empty(), kErrorGeneric, "a subtype outside a parameter group");
@@ -173,13 +173,14 @@ void CFBuilder::OnValue(uint16_t tag, CCFValueHolder& value)
     int32_t id = 0;
     ZV_CHECK(m_Tags.FindPropertyId(tag, id), kErrorGeneric, "a value tag without a property id");
     ZV_CHECK(m_Current, kErrorGeneric, "a value outside every node");
-    m_Current->SetProperty(id, value);
+    // The walker's value is taken over, not cloned.
+    m_Current->SetProperty(id, std::move(value));
 }
 
 void CFBuilder::OnParamRecord(CCFParamRecord& record)
 {
     ZV_CHECK(m_Current, kErrorGeneric, "a parameter record outside every node");
-    m_Current->AddParamRecord(record);
+    m_Current->AddParamRecord(std::move(record));
 }
 
 void CFBuilder::OnBufferPayload(CDataInputStream& stream, int32_t length)
@@ -257,7 +258,7 @@ void CFBuilder::FinishNode(CCFNode& node)
     } else {
         return;
     }
-    m_ComponentsByBuffer.emplace(bufferId, &node);
+    m_ComponentsByBuffer[bufferId].push_back(&node);
 }
 
 void CFBuilder::ReplaceCurrent(std::unique_ptr<CCFNode> replacement)
@@ -284,7 +285,9 @@ void CFBuilder::MergeBufferParams(const CCFNode& buffer, int64_t& budget)
         return;
     CGUID id;
     buffer.GetPropertyRef(kCFPropId).GetGuid(id);
-    auto [first, last] = m_ComponentsByBuffer.equal_range(id);
-    for (auto it = first; it != last; ++it)
-        MergeParams(*it->second, *script, budget);
+    auto users = m_ComponentsByBuffer.find(id);
+    if (users == m_ComponentsByBuffer.end())
+        return;
+    for (CCFNode* component : users->second)
+        MergeParams(*component, *script, budget);
 }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/values/GUID.h"
@@ -87,6 +88,8 @@ private:
     std::vector<CParamGroup> m_Groups;
     // Plain pointers into the tree, valid while the builder owns the root.
     std::multimap<int32_t, CCFNode*> m_ScriptBuffers;
-    std::multimap<CGUID, CCFNode*> m_ComponentsByBuffer;
-    std::map<CGUID, CCFNode*> m_ComponentsById;
+    // Hashed: a file may hold a hundred thousand components. The components
+    // of one buffer stay in the order they were read.
+    std::unordered_map<CGUID, std::vector<CCFNode*>, CGUIDHash> m_ComponentsByBuffer;
+    std::unordered_map<CGUID, CCFNode*, CGUIDHash> m_ComponentsById;
 };

@@ -2,7 +2,9 @@
 // builds something from the file (the canonical-form builder, tests, tools).
 //
 // The walker owns every argument it passes: a callback that wants to keep a
-// value or record copies it (or detaches the value from the holder). An
+// value or record copies it, or takes it over (detaches or moves the value
+// out of the holder, moves the record); the walker does not look at either
+// again. An
 // exception thrown from any operation ends the walk and leaves the parse
 // unchanged, after OnAbort.
 #pragma once

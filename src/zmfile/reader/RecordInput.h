@@ -49,6 +49,20 @@ public:
         GetBytes(bytes, sizeof(T));
         return Load<T>(bytes);
     }
+    // The next count bytes, straight from the window, when the window holds
+    // them all and the budget allows them; null otherwise. Advance takes them.
+    const uint8_t* Peek(uint64_t count) const { return Buffered() >= count && m_Budget >= count ? m_Pos : nullptr; }
+    void Advance(uint64_t count)
+    {
+        m_Pos += count;
+        m_Budget -= count;
+    }
+    // A little-endian value at bytes.
+    template <class T>
+    static T LoadAt(const uint8_t* bytes)
+    {
+        return Load<T>(bytes);
+    }
     void GetBytes(void* out, uint64_t count);
     void Skip(uint64_t count);
     // Appends count UTF-16 units to out. The count is checked against the

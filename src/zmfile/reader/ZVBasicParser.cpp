@@ -92,6 +92,7 @@ void ZVBasicParser::Parse()
     ThrowIOExceptionIf(rootLength < 4);
 
     in.SetBudget(rootLength);
+    OnBodyLength(rootLength);
     m_RootLength = rootLength;
     m_RootStart = in.GetConsumed();
     ReportProgress();
@@ -146,7 +147,8 @@ void ZVBasicParser::ReadRecord(uint16_t tag, int32_t kind, uint32_t length)
         default: {
             CCFValueHolder value;
             m_Lent = nullptr;
-            WithinBudget(m_Input, length, [&] { ReadValueByTag(tag, kind, length, value); });
+            if (!ReadWholeScalar(tag, kind, length, value))
+                WithinBudget(m_Input, length, [&] { ReadValueByTag(tag, kind, length, value); });
             if (!value.IsEmpty()) {
                 m_Callback.OnValue(tag, value);
                 ReturnSpare(value);
@@ -219,6 +221,83 @@ void ZVBasicParser::ReportProgress()
     uint64_t next = m_RootLength * static_cast<uint64_t>(value + 1) / kProgressTotal;
     uint64_t margin = (m_RootLength >> 20) + 2;
     m_NextProgressCheck = next > consumed + margin ? next - margin : consumed + 1;
+}
+
+bool ZVBasicParser::ReadWholeScalar(uint16_t tag, int32_t kind, uint32_t length, CCFValueHolder& out)
+{
+    // Tags whose meaning depends on the revision keep their own rules.
+    if (tag == kTagDigitLong || tag == kTagIntOrFloat1 || tag == kTagIntOrFloat2 || tag == kTagFloatOrLong)
+        return false;
+    const uint8_t* at = m_Input.Peek(length);
+    if (at == nullptr)
+        return false;
+    auto real = [at](int i) { return CRecordInput::LoadAt<float>(at + 4 * i); };
+    // A record shorter than its kind takes the general path, which fails it.
+    switch (kind) {
+        case kKindColor: {
+            if (length < 16)
+                return false;
+            CCFColor color;
+            color.R = ChannelByte(real(0));
+            color.G = ChannelByte(real(1));
+            color.B = ChannelByte(real(2));
+            color.A = ChannelByte(real(3));
+            Store<CCFColorValue, CCFValue::COLOR>(out, 0, [&](CCFColorValue& v) { v.CCFColorValue::SetColor(color); });
+            break;
+        }
+        case kKindRotation: {
+            if (length < 12)
+                return false;
+            CRotation rotation;
+            rotation.SetRadians(real(0), real(1), real(2));
+            Store<CCFRotationValue, CCFValue::ROTATION>(
+                out, 0, [&](CCFRotationValue& v) { v.CCFRotationValue::SetRotation(rotation); });
+            break;
+        }
+        case kKindVector3: {
+            if (length < 12)
+                return false;
+            CVector3 vector(real(0), real(1), real(2));
+            Store<CCFVector3Value, CCFValue::VECTOR3>(
+                out, 0, [&](CCFVector3Value& v) { v.CCFVector3Value::SetVector3(vector); });
+            break;
+        }
+        case kKindVector2: {
+            if (length < 8)
+                return false;
+            CVector2 vector(real(0), real(1));
+            Store<CCFVector2Value, CCFValue::VECTOR2>(
+                out, 0, [&](CCFVector2Value& v) { v.CCFVector2Value::SetVector2(vector); });
+            break;
+        }
+        case kKindFloat: {
+            if (length < 4)
+                return false;
+            const float value = real(0);
+            Store<CCFFloatValue, CCFValue::FLOAT>(out, 0, [&](CCFFloatValue& v) { v.CCFFloatValue::SetFloat(value); });
+            break;
+        }
+        case kKindLong: {
+            if (length < 4)
+                return false;
+            const auto value = CRecordInput::LoadAt<int32_t>(at);
+            Store<CCFLongValue, CCFValue::LONG>(out, 0, [&](CCFLongValue& v) { v.CCFLongValue::SetLong(value); });
+            break;
+        }
+        case kKindBoolean: {
+            if (length < 2)
+                return false;
+            const uint8_t value = CRecordInput::LoadAt<int16_t>(at) != 0 ? 1 : 0;
+            Store<CCFBoolValue, CCFValue::BOOLEAN>(out, 0, [&](CCFBoolValue& v) { v.CCFBoolValue::SetBool(value); });
+            break;
+        }
+        default:
+            return false;
+    }
+    // What the value did not take of its record is passed over, as the
+    // general path does.
+    m_Input.Advance(length);
+    return true;
 }
 
 void ZVBasicParser::ReadValueByTag(uint16_t tag, int32_t kind, uint32_t length, CCFValueHolder& out)

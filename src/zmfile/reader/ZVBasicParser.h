@@ -53,6 +53,8 @@ public:
     // Bytes that files below revision 4 leave out of their container lengths
     // for each object id.
     virtual uint32_t GetIdSizeCorrection() = 0;
+    // Called once the root's length is known, before any record is read.
+    virtual void OnBodyLength(uint64_t /*rootLength*/) {}
     // These read from the parser's own input, handed in as the typed stream.
     virtual void ReadObjectId(CRecordInput& stream, CGUID& out) = 0;
     virtual void ReadStringList(CRecordInput& stream, CCFWideStringArray& out);
@@ -73,6 +75,10 @@ private:
     void OpenContainer(uint16_t tag, uint64_t length);
     void ReadRecord(uint16_t tag, int32_t kind, uint32_t length);
     void ReadValueAt(int32_t kind, uint32_t length, CCFValueHolder& out, int32_t depth);
+    // A record of a fixed-size kind whose bytes are all in the read-ahead
+    // window, decoded in place; false (nothing read) for any other record,
+    // which then takes the general path.
+    bool ReadWholeScalar(uint16_t tag, int32_t kind, uint32_t length, CCFValueHolder& out);
     void ReadValueList(CCFValueHolder& out, int32_t depth);
     void ReadPayload(int32_t kind, uint32_t length);
     // Progress goes to the callback each time its value changes: the first

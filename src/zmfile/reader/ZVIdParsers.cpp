@@ -1,5 +1,7 @@
 #include "zmfile/reader/ZVIdParsers.h"
 
+#include <algorithm>
+
 void ZVGuidIdParser::ReadObjectId(CRecordInput& stream, CGUID& out)
 {
     uint32_t words[4];
@@ -14,6 +16,16 @@ ZVNumericIdParser::ZVNumericIdParser(CDataInputStream& stream, IParseCallback& c
 {
     m_Ids.emplace(1, CGUID());
     m_Ids.emplace(2, CGUID(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu));
+}
+
+void ZVNumericIdParser::OnBodyLength(uint64_t rootLength)
+{
+    // About one new number per few hundred bytes of records. The length is
+    // only the file's claim: the room made for it stays below the read-ahead
+    // window, and the map grows past that as numbers actually arrive.
+    constexpr uint64_t kBytesPerNumber = 256;
+    constexpr uint64_t kMostReserved = 4096;
+    m_Ids.reserve(static_cast<size_t>(std::min(rootLength / kBytesPerNumber, kMostReserved)));
 }
 
 void ZVNumericIdParser::ReadObjectId(CRecordInput& stream, CGUID& out)

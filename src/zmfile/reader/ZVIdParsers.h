@@ -24,6 +24,8 @@ public:
     ZVNumericIdParser(CDataInputStream& stream, IParseCallback& callback, uint32_t revision, int32_t headerRecords,
                       uint32_t headerExtra);
     uint32_t GetIdSizeCorrection() override { return 0; }
+    // Makes room for the numbers a body of that length is likely to hold.
+    void OnBodyLength(uint64_t rootLength) override;
     void ReadObjectId(CRecordInput& stream, CGUID& out) override;
 
 private:
