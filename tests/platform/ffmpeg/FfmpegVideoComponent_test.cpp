@@ -13,6 +13,9 @@
 #include "components/ComponentDoubles.h"
 #include "components/media/Video.h"
 #include "foundation/ScratchDirectory.h"
+#include "foundation/net/URL.h"
+#include "loading/ICECoordinator.h"
+#include "platform/VideoTestMedia.h"
 #include "platform/ffmpeg/FfmpegLibraries.h"
 #include "platform/ffmpeg/FfmpegVideoBackend.h"
 #include "properties/containers/ClientMode.h"
@@ -164,6 +167,38 @@ TEST_F(FfmpegVideoComponent, AClipLoadsReportsBufferedAndShowsItsColour)
         EXPECT_NEAR(pixel[0], 20, 12);
         EXPECT_NEAR(pixel[1], 200, 12);
         EXPECT_NEAR(pixel[2], 40, 12);
+    });
+}
+
+// A Windows Media file reaches the video through the interpreter coordinator,
+// which hands over only its path; the backend then decodes its first frame.
+TEST_F(FfmpegVideoComponent, AWmvOpenedThroughTheCoordinatorPlaysItsFirstFrame)
+{
+    const std::string path = CVideoTestMedia::Get().Make("coordinated.wmv", CVideoTestMedia::kRedOverBlue, "-c:v wmv2");
+    CICECoordinator coordinator;
+    ASSERT_EQ(
+        coordinator.CreateComponentFromURL(CURL(CString(u"file://") + CString::FromAnsi(path.c_str())), &video, 0), 0);
+    video.SetConnect(true);
+    ASSERT_TRUE(video.Load(true));
+    host.Deliver();
+    ASSERT_EQ(listener.heard, std::vector<int32_t>{kEventOnBuffered});
+
+    CVideoBuffer& buffer = *video.GetVideoBuffer();
+    EXPECT_FLOAT_EQ(buffer.GetTextureScaleU(), 0.625f);
+    buffer.SetDirty(false);
+    ASSERT_TRUE(buffer.UpdateOnce());
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!buffer.IsDirty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(buffer.IsDirty());
+    buffer.UseRawBuffer([](const std::vector<uint8_t>& pixels, const ImagePixelFormat& format) {
+        // Rows are kept bottom up: the picture's red top half is in the later rows.
+        const uint8_t* bottom = pixels.data() + 20 * format.pitch + 4 * 20;
+        const uint8_t* top = pixels.data() + 200 * format.pitch + 4 * 20;
+        EXPECT_GT(bottom[0], 190);
+        EXPECT_LT(bottom[2], 60);
+        EXPECT_LT(top[0], 60);
+        EXPECT_GT(top[2], 190);
     });
 }
 

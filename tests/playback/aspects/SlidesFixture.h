@@ -35,6 +35,12 @@ inline const CGUID& GroupInstance()
     return id;
 }
 
+inline const CGUID& LayerInstance()
+{
+    static const CGUID id(0x6200, 1, 2, 3);
+    return id;
+}
+
 inline CCFValueHolder Text(const char16_t* text)
 {
     CCFWideString wide;
@@ -88,7 +94,9 @@ inline CCFNode& SlideClock(CCFNode& time, const char16_t* name)
     return clock;
 }
 
-inline std::unique_ptr<CCFNode> SlidesPresentationTree()
+// With underLayer the group sits in a layer of the scene, as a scene holds
+// nodes only through its layers when the presentation plays.
+inline std::unique_ptr<CCFNode> SlidesPresentationTree(bool underLayer = false)
 {
     auto root = loadtest::PresentationTree(0);
     CCFNode& list = *root->GetChild(1);
@@ -106,10 +114,18 @@ inline std::unique_ptr<CCFNode> SlidesPresentationTree()
     SlideClock(time, u"Second");
     SlideState(Child(scene, kCFNodePlacement), 0, 0x7FFFFFFE);
 
+    if (underLayer) {
+        CCFNode& layer = loadtest::AddComponent(list, kTypeLayer, LayerInstance());
+        layer.SetProperty(kCFPropSourceId, CCFValueHolder(CGUID()));
+        CCFNode& layerPlace = Child(layer, kCFNodePlacement);
+        layerPlace.SetProperty(kAspectParentId, CCFValueHolder(CPresentation::GetRootAssetId()));
+        layerPlace.SetProperty(kAspectTimeParentId, CCFValueHolder(CPresentation::GetRootAssetId()));
+        SlideState(layerPlace, 0, 0x7FFFFFFE);
+    }
     CCFNode& group = loadtest::AddComponent(list, kTypeGroup, GroupInstance());
     group.SetProperty(kCFPropSourceId, CCFValueHolder(GroupSource()));
     CCFNode& place = Child(group, kCFNodePlacement);
-    place.SetProperty(kAspectParentId, CCFValueHolder(CPresentation::GetRootAssetId()));
+    place.SetProperty(kAspectParentId, CCFValueHolder(underLayer ? LayerInstance() : CPresentation::GetRootAssetId()));
     place.SetProperty(kAspectTimeParentId, CCFValueHolder(CPresentation::GetRootAssetId()));
     SlideState(place, 0, 0x7FFFFFFE);
     CCFNode& second = SlideState(place, 100, 2000);
@@ -123,9 +139,9 @@ inline std::unique_ptr<CCFNode> SlidesPresentationTree()
     return root;
 }
 
-inline std::vector<uint8_t> SlidesPresentationBytes()
+inline std::vector<uint8_t> SlidesPresentationBytes(bool underLayer = false)
 {
-    return loadtest::WriteFile(*SlidesPresentationTree());
+    return loadtest::WriteFile(*SlidesPresentationTree(underLayer));
 }
 
 // Activates the tree into the presentation's library and instantiates its
