@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/traversal/MouseEvents.h"
 #include "components/traversal/PixelRect.h"
 #include "foundation/objects/TrackedObject.h"
 #include "foundation/text/CString.h"
@@ -22,6 +23,7 @@
 #include "playback/presentation/PresentationScriptServices.h"
 #include "playback/presentation/ScriptManager.h"
 #include "properties/events/Event.h"
+#include "properties/events/IEventListener.h"
 
 class CEventController;
 class CAsset;
@@ -274,12 +276,40 @@ public:
     void QueueNotification(const CEvent& event);
     std::vector<CEvent> TakePendingNotifications();
 
-    // Starts loading the source into the asset; slideIndex is the asset's
-    // current slide (0 when it has no clock of its own or is inactive).
+    // Starts loading the source (relative to the base URL) into the asset on
+    // a load thread; slideIndex goes to the new content's instantiation and
+    // flag is the reuse-by-content option. A source that cannot be opened
+    // sends the asset "onLoadError" at once and starts nothing
+    // (PresentationAsyncLoad.cpp).
     virtual void DoAsynchronousLoad(CVAsset* asset, const CString& source, int32_t slideIndex, bool flag);
     // Carries out the presentation's own command (30001-39998) that the asset
-    // sent; true when it did. There are none yet.
+    // sent: 30001-30005 through the script host, 30006 through the scripts.
+    // A wrong argument count raises 0x80004005 with the command's line; a
+    // text argument that is no string raises the attribute's failure.
     virtual bool HandleCommand(int32_t command, CVAsset* asset, const CAttribute* arguments, int32_t count);
+
+    // ---- Input and host commands (PresentationInput.cpp, PresentationCommands.cpp)
+
+    // The listener of the global target's button, key and command events;
+    // true when an asset's listener handled the event.
+    bool OnEvent(const CEvent& event);
+    // The component under the pointer gets the event, bubbling up; where
+    // none is hit and the pointer is inside the view, the root asset id.
+    bool OnLeftButtonDown(const CPointerPosition& position, int32_t eventId);
+    bool OnMiddleButtonDown(const CPointerPosition& position, int32_t eventId);
+    bool OnRightButtonDown(const CPointerPosition& position, int32_t eventId);
+    // The pressed component (looked up again: one gone since counts as none)
+    // gets the release and the click; else the root asset id, inside the view.
+    bool OnLeftButtonUp(const CPointerPosition& position, int32_t eventId);
+    bool OnMiddleButtonUp(const CPointerPosition& position, int32_t eventId);
+    bool OnRightButtonUp(const CPointerPosition& position, int32_t eventId);
+    // The event on the root asset id with "internalCmdCmd" and
+    // "internalCmdParam"; true.
+    bool FireCommandEvent(const CString& command, const CString& parameter, int32_t eventId);
+    void SetMouseInside(bool inside) { m_MouseInside = inside; }
+    bool IsMouseInside() const { return m_MouseInside; }
+    // The component under the pointer, as the frame picks it; none here.
+    virtual CAsset* PickAtPointer(const CPointerPosition& /*position*/) { return nullptr; }
 
     // Where the presentation's clocks read the time (the player's source);
     // the clock starts over, paused, on the new source.
@@ -319,6 +349,14 @@ public:
 
 private:
     void DispatchGlobal(int32_t eventId);
+    void RegisterInputListener();
+    void UnregisterInputListener();
+    // Components pressed are kept by their virtual asset's id, so one
+    // disposed of before the release is never touched.
+    bool ButtonDown(CGUID& pressed, const CPointerPosition& position, int32_t eventId);
+    bool ButtonUp(CGUID& pressed, const CPointerPosition& position, int32_t eventId, int32_t clickId);
+    CAsset* FindPressedComponent(const CGUID& id) const;
+    void DispatchAtRoot(int32_t eventId, const CPointerPosition& position);
 
     CString m_PresentationName{u"[Untitled]"};
     int32_t m_HostId = 0;
@@ -380,4 +418,9 @@ private:
     std::vector<CEvent> m_PendingDetachments;
     std::vector<CEvent> m_PendingNotifications;
     CCriticalSection m_NotificationLock;
+    bool m_MouseInside = false;
+    CGUID m_PressedLeft;
+    CGUID m_PressedMiddle;
+    CGUID m_PressedRight;
+    std::unique_ptr<IEventListener> m_InputListener;
 };
