@@ -27,7 +27,7 @@ enum Scope { kAll, kOpenConnection, kGetInputStream, kAsyncLoad };
 CProfileCounter& Counter(Scope scope)
 {
     static CProfileCounter counters[] = {
-        CProfileCounter(CString(u"CPresentation::DoAsynchronousLoad")),
+        CProfileCounter(CString(u"CPresentation::DoAsynchronousLoad::All")),
         CProfileCounter(CString(u"CPresentation::DoAsynchronousLoad::OpenConnection")),
         CProfileCounter(CString(u"CPresentation::DoAsynchronousLoad::GetInputStream")),
         CProfileCounter(CString(u"CPresentation::DoAsynchronousLoad::AsyncLoad")),
