@@ -124,6 +124,8 @@ public:
 
     // Presentations.
     void SendCommand(const CString& command, const CString& parameter);
+    // The view's input as presentation events; never consumes it (false).
+    // A failure of the filter is reported (the player stops): true.
     bool FilterInput(const IInputMessage* message);
     // A new presentation loading the stream: synchronously with flag bit 0
     // (it is active on return), else on a load thread (active on completion;
@@ -355,7 +357,7 @@ private:
     std::atomic<bool> m_Created{false};
     int32_t m_CurrentCursor = 0;
     CFrameRecord m_FrameRecord;
-    CPlayerMessageFilter m_MessageFilter;
+    CPlayerMessageFilter m_MessageFilter{this};
     CPlayerHostLink m_Host;
     std::atomic<uint32_t> m_ControllerStartResult{0};
     int32_t m_BuiltInPresentationId = 0;

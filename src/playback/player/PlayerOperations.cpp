@@ -180,6 +180,10 @@ bool CPlayer::FilterInput(const IInputMessage* message)
 {
     try {
         return m_MessageFilter.Filter(message);
+    } catch (const CZVExceptionClass& error) {
+        // A message the filter cannot read stops the player, as any failure.
+        ReportException(error);
+        return true;
     } catch (...) {
         return true;
     }

@@ -68,12 +68,14 @@ CPresentation::CPresentation(void* owner, ITimeSource* timeSource)
         m_LoaderEventIds[i] = m_EventController->GetEventId(CString(loaderEvents[i]));
     m_Loader = std::make_unique<CPresentationLoader>(this);
     m_EventController->SetLatestEvent(CEvent(g_GlobalEventTarget, kEventOnUpdate));
+    RegisterInputListener();
 }
 
 // The loader finishes its work before anything it may touch goes.
 CPresentation::~CPresentation()
 {
     --g_LivePresentations;
+    UnregisterInputListener();
     try {
         ReleaseInstancedAssets();  // while everything they reach is still here
         m_DefaultRoot.reset();
@@ -457,15 +459,4 @@ std::vector<CEvent> CPresentation::TakePendingNotifications()
 {
     CScopedLock lock(m_NotificationLock);
     return std::exchange(m_PendingNotifications, {});
-}
-
-void CPresentation::DoAsynchronousLoad(CVAsset*, const CString&, int32_t, bool)
-{
-    // Loads into assets run on the presentation loader's thread; a
-    // presentation without a loader has nowhere to start one.
-}
-
-bool CPresentation::HandleCommand(int32_t, CVAsset*, const CAttribute*, int32_t)
-{
-    return false;
 }

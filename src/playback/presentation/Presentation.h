@@ -24,6 +24,7 @@
 #include "playback/presentation/PresentationScriptServices.h"
 #include "playback/presentation/ScriptManager.h"
 #include "properties/events/Event.h"
+#include "properties/events/IEventListener.h"
 
 class CEventController;
 class CAsset;
@@ -306,12 +307,45 @@ public:
     void QueueNotification(const CEvent& event);
     std::vector<CEvent> TakePendingNotifications();
 
-    // Starts loading the source into the asset; slideIndex is the asset's
-    // current slide (0 when it has no clock of its own or is inactive).
+    // Starts loading the source (relative to the base URL) into the asset on
+    // a load thread; slideIndex goes to the new content's instantiation and
+    // flag is the reuse-by-content option. A source that cannot be opened
+    // sends the asset "onLoadError" at once and starts nothing
+    // (PresentationAsyncLoad.cpp).
     virtual void DoAsynchronousLoad(CVAsset* asset, const CString& source, int32_t slideIndex, bool flag);
     // Carries out the presentation's own command (30001-39998) that the asset
-    // sent; true when it did. There are none yet.
+    // sent: 30001-30005 through the script host, 30006 through the scripts.
+    // A wrong argument count raises 0x80004005 with the command's line; a
+    // text argument that is no string raises the attribute's failure.
     virtual bool HandleCommand(int32_t command, CVAsset* asset, const CAttribute* arguments, int32_t count);
+
+    // ---- Input and host commands (PresentationInput.cpp, PresentationCommands.cpp)
+
+    // The listener of the global target's button, key and command events;
+    // true when an asset's listener handled the event.
+    bool OnEvent(const CEvent& event);
+    // The component under the pointer gets the event, bubbling up; where
+    // none is hit and the pointer is inside the view, the root asset id.
+    bool OnLeftButtonDown(const CPointerPosition& position, int32_t eventId);
+    bool OnMiddleButtonDown(const CPointerPosition& position, int32_t eventId);
+    bool OnRightButtonDown(const CPointerPosition& position, int32_t eventId);
+    // The pressed component (looked up again: one gone since counts as none)
+    // gets the release and the click; else the root asset id, inside the view.
+    bool OnLeftButtonUp(const CPointerPosition& position, int32_t eventId);
+    bool OnMiddleButtonUp(const CPointerPosition& position, int32_t eventId);
+    bool OnRightButtonUp(const CPointerPosition& position, int32_t eventId);
+    // The event on the root asset id with "internalCmdCmd" and
+    // "internalCmdParam"; true.
+    bool FireCommandEvent(const CString& command, const CString& parameter, int32_t eventId);
+    void SetMouseInside(bool inside) { m_MouseInside = inside; }
+    // The component under the pointer, picked as the frame picks; null when
+    // nothing is hit. Tests put their own hits here.
+    virtual CAsset* PickAtPointer(const CPointerPosition& position)
+    {
+        CAsset* object = nullptr;
+        CAsset* asset = nullptr;
+        return PickAt(position, &object, &asset) ? asset : nullptr;
+    }
 
     // Where the presentation's clocks read the time (the player's source);
     // the clock starts over, paused, on the new source.
@@ -351,6 +385,14 @@ public:
 
 private:
     void DispatchGlobal(int32_t eventId);
+    void RegisterInputListener();
+    void UnregisterInputListener();
+    // Components pressed are kept by their virtual asset's id, so one
+    // disposed of before the release is never touched.
+    bool ButtonDown(CGUID& pressed, const CPointerPosition& position, int32_t eventId);
+    bool ButtonUp(CGUID& pressed, const CPointerPosition& position, int32_t eventId, int32_t clickId);
+    CAsset* FindPressedComponent(const CGUID& id) const;
+    void DispatchAtRoot(int32_t eventId, const CPointerPosition& position);
 
     CString m_PresentationName{u"[Untitled]"};
     int32_t m_HostId = 0;
@@ -417,4 +459,8 @@ private:
     std::unique_ptr<CUpdateMessenger> m_UpdateMessenger;
     // The walk's and time manager's counters of the frame in progress.
     CFrameStatistics m_FrameCounters;
+    CGUID m_PressedLeft;
+    CGUID m_PressedMiddle;
+    CGUID m_PressedRight;
+    std::unique_ptr<IEventListener> m_InputListener;
 };

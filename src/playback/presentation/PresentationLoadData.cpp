@@ -2,16 +2,21 @@
 
 #include "foundation/bytes/Stream.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/values/ComponentTypes.h"
 #include "loading/AssetActivator.h"
 #include "loading/CanonicalLoadThread.h"
 #include "playback/library/LibraryActivationTarget.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/PresentationData.h"
 #include "playback/presentation/PresentationSettingsTarget.h"
+#include "playback/vasset/VAsset.h"
+#include "playback/vasset/VAssetMediator.h"
 #include "properties/attributes/Attribute.h"
+#include "properties/containers/StateRestore.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/Event.h"
 #include "properties/events/EventController.h"
+#include "properties/ids/PropertyTable.h"
 
 namespace {
 
@@ -74,12 +79,63 @@ void CPresentationLoadData::Realize()
     m_Activator->Activate(*root);
 }
 
-void CPresentationLoadData::Activate(bool /*check*/)
+void CPresentationLoadData::SetAssetTarget(const CGUID& targetId, const CGUID& timeParentId, bool assignNewIds,
+                                           int32_t recordValue, bool attachToTarget)
 {
+    m_AssetMode = true;
+    m_TargetId = targetId;
+    m_TimeParentId = timeParentId;
+    m_AssignNewIds = assignNewIds;
+    m_RecordValue = recordValue;
+    m_AttachToTarget = attachToTarget;
+}
+
+void CPresentationLoadData::SetAlternateSource(CEvent& event) const
+{
+    event.SetParameter(CString(u"AlternateSource"), CAttribute(m_AlternateSource));
+}
+
+void CPresentationLoadData::Activate(bool check)
+{
+    if (m_AssetMode) {
+        ActivateIntoAsset(check);
+        return;
+    }
     CPresentationSettingsTarget settings(*m_Presentation);
     m_Activator->ApplySettings(settings);
     m_Presentation->SetInstanceList(m_Activator->TakeInstanceList());
     m_Presentation->InstantiateWithVersion(static_cast<int32_t>(m_CanonicalLoader.GetRevision()));
+}
+
+void CPresentationLoadData::ActivateIntoAsset(bool check)
+{
+    ZV_CHECK(m_Activator != nullptr, kErrorEmptyPointer, "a load activated without an activator");
+    CAssetActivator::InstanceList& list = m_Activator->GetInstanceList();
+    m_AlternateSource = ReidentifyInstances(list, m_Activator->GetPresentationGuid(), m_Activator->GetSourceGuid(),
+                                            m_TargetId, m_TimeParentId, m_AssignNewIds, nullptr);
+    CVAsset* target = m_Presentation->GetAssetMediator().FindById(m_TargetId);
+    if (check) {
+        ZV_CHECK(target != nullptr, kErrorNoTarget, "the asset loaded into is gone");
+        const CMemento* memento = target->GetMemento();
+        const uint32_t targetType = static_cast<uint32_t>(memento ? memento->GetTypeCode() : target->GetTypeCode());
+        if (!IsAttachable(targetType, static_cast<uint32_t>(m_Activator->GetRootTypeCode()))) {
+            m_AlternateSource = CGUID();
+            ZV_THROW(kErrorNotAttachable, "the loaded content may not go below the asset");
+        }
+    }
+    CStateApplyRequest request(m_RecordValue, m_TimeParentId, nullptr,
+                               static_cast<int32_t>(m_CanonicalLoader.GetRevision()));
+    request.SetFlags(check, m_AttachToTarget);
+    if (check) {
+        ZV_CHECK(!list.empty() && list.front()->GetProperties().GetGuid(kPropertyId) == m_AlternateSource,
+                 kErrorNotAttachable, "the loaded content's first instance is not the new one");
+    }
+    m_Presentation->InstantiateFromInstanceList(&list, request);
+    if (m_AttachToTarget && target) {
+        CVAsset* instance = m_Presentation->GetAssetMediator().FindById(m_AlternateSource);
+        if (instance)
+            instance->MakeDynamic(target);
+    }
 }
 
 bool CPresentationLoadData::MatchesLoad(const CEvent& event) const
@@ -126,7 +182,17 @@ bool CPresentationLoadData::OnLoadComplete(const CEvent& event)
     try {
         Realize();
         Activate(m_AssetMode);
-        Fire(event, kEventOnLoadComplete, nullptr);
+        if (m_AssetMode) {
+            // Listeners see the new content from the next frame on.
+            CEvent complete(event);
+            complete.SetId(kEventOnLoadComplete);
+            complete.SetParameter(CString(u"loadSource"), CAttribute(m_Source));
+            complete.SetTarget(m_TargetId);
+            SetAlternateSource(complete);
+            m_Presentation->QueueNotification(complete);
+        } else {
+            Fire(event, kEventOnLoadComplete, nullptr);
+        }
         return false;
     } catch (const CZVExceptionClass& error) {
         errorCode = static_cast<int32_t>(error.GetCode());

@@ -22,6 +22,9 @@ class CPresentation;
 
 class CPresentationLoadData {
 public:
+    static constexpr uint32_t kErrorNoTarget = 0x8004578eu;
+    static constexpr uint32_t kErrorNotAttachable = 0x8004578au;
+
     CPresentationLoadData(int32_t loaderId, CPresentation* presentation);
     CPresentationLoadData(const CPresentationLoadData&) = delete;
     CPresentationLoadData& operator=(const CPresentationLoadData&) = delete;
@@ -33,13 +36,24 @@ public:
     // An activator for the presentation's library and data.
     void CreateActivator(bool reuseByContent);
     void SetLoadThread(std::unique_ptr<CCanonicalLoadThread> thread);
+    // Loads into the target asset instead of the whole presentation; the new
+    // content runs on the time parent's clock (none: the zero id).
+    void SetAssetTarget(const CGUID& targetId, const CGUID& timeParentId, bool assignNewIds, int32_t recordValue,
+                        bool attachToTarget);
 
     // Lets go of an owned stream, then makes the parsed tree's components,
     // buffers and instance records (without an activator -1).
     void Realize();
     // Applies the file's settings, hands the presentation the instance list
-    // and builds its tree at the file's revision.
+    // and builds its tree at the file's revision. Into an asset: the records
+    // are re-identified below the target and instantiated, and the new
+    // instance becomes a dynamic child of the target; with check a missing
+    // target raises 0x8004578e, content that may not go below it 0x8004578a.
     void Activate(bool check);
+    // "AlternateSource": the id of the instance an asset load made.
+    void SetAlternateSource(CEvent& event) const;
+    const CGUID& GetAlternateSource() const { return m_AlternateSource; }
+    bool IsAssetMode() const { return m_AssetMode; }
 
     // The thread's reports; each answers false. Without a stream (released
     // by an error report) 0x80004005.
@@ -61,6 +75,7 @@ public:
     const CString& GetSource() const { return m_Source; }
 
 private:
+    void ActivateIntoAsset(bool check);
     bool MatchesLoad(const CEvent& event) const;
     // A copy of the report under the public id, with "loadSource", sent now.
     void Fire(const CEvent& report, int32_t eventId, const int32_t* errorCode);
@@ -70,6 +85,11 @@ private:
     CPresentation* m_Presentation;
     bool m_AssetMode = false;
     CGUID m_TargetId;
+    CGUID m_TimeParentId;
+    CGUID m_AlternateSource;
+    bool m_AssignNewIds = false;
+    bool m_AttachToTarget = false;
+    int32_t m_RecordValue = 0;
     CCanonicalLoader m_CanonicalLoader;
     CVAssetCacheMaker m_RecordMaker;
     std::unique_ptr<CLibraryActivationTarget> m_LibraryTarget;

@@ -88,6 +88,33 @@ int32_t CPresentationLoader::LoadAsynchronously(CInputStream* stream, bool ownsS
     return loaderId;
 }
 
+int32_t CPresentationLoader::LoadAsynchronouslyIntoAsset(const CAssetLoadRequest& request)
+{
+    if (!request.stream || !request.targetId || !request.timeParentId) {
+        if (request.ownsStream)
+            delete request.stream;
+        ZV_THROW(kErrorGeneric, "a load into an asset without a stream or target");
+    }
+    const int32_t loaderId = ++m_LastLoaderId;
+    CEvent report;
+    report.SetTarget(m_Presentation->GetGuid());
+    report.SetParameter(CString(kLoaderIdParameter), CAttribute(loaderId));
+
+    auto load = std::make_unique<CPresentationLoadData>(loaderId, m_Presentation);
+    load->SetStream(request.stream, request.ownsStream != 0);
+    load->SetAssetTarget(*request.targetId, *request.timeParentId, request.assignNewIds != 0, request.recordValue,
+                         true);
+    auto thread = std::make_unique<CCanonicalLoadThread>(request.stream, &load->GetCanonicalLoader(), report);
+    CCanonicalLoadThread* started = thread.get();
+    load->SetLoadThread(std::move(thread));
+    load->CreateActivator(request.reuseByContent != 0);
+    m_Loads[loaderId] = std::move(load);
+    started->SetCallbackIds(m_Presentation->GetLoadEventSink(), m_Presentation->GetId(), m_ProgressId, m_ErrorId,
+                            m_CompleteId);
+    started->Start();
+    return loaderId;
+}
+
 bool CPresentationLoader::OnLoadProgress(const CEvent& event)
 {
     CPresentationLoadData* load = FindLoad(LoaderIdOf(event));

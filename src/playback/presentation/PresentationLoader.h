@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/threads/CriticalSection.h"
+#include "foundation/values/GUID.h"
 #include "properties/events/IEventListener.h"
 
 class CEvent;
@@ -36,6 +37,17 @@ private:
     Handler m_Handler;
 };
 
+// A load into an existing asset, as the presentation asks for it.
+struct CAssetLoadRequest {
+    CInputStream* stream = nullptr;
+    int32_t ownsStream = 1;
+    const CGUID* targetId = nullptr;
+    const CGUID* timeParentId = nullptr;
+    uint8_t assignNewIds = 1;
+    int32_t recordValue = 0;
+    uint8_t reuseByContent = 0;
+};
+
 class CPresentationLoader {
 public:
     // Without a presentation or its event registry 0x80004005.
@@ -51,6 +63,10 @@ public:
     void LoadSynchronously(CInputStream* stream, bool ownsStream);
     // Starts a whole-presentation load on a thread; answers its loader id.
     int32_t LoadAsynchronously(CInputStream* stream, bool ownsStream);
+    // Starts a load into the request's target asset on a thread; answers its
+    // loader id. A request without a stream or ids raises 0x80004005; the
+    // load owns the stream (when told) from here on, also on a throw.
+    int32_t LoadAsynchronouslyIntoAsset(const CAssetLoadRequest& request);
 
     // The reports of the load named by "_loaderID"; one not running is ignored.
     bool OnLoadProgress(const CEvent& event);

@@ -324,6 +324,11 @@ public:
     // Made when asked for and none exists (unless the clock given is the one
     // that drives the asset already).
     DynamicObjectHelper* GetDynamicObjectHelper(bool create, CVAssetTimeContext* timeContext);
+    // Adopted at run time by the parent: the helper (made when missing) fits
+    // the asset to the parent's slides, the state at the parent's current
+    // slide takes its range (else every state the full range), and the
+    // asset becomes dynamic (VAssetDynamic.cpp).
+    void MakeDynamic(CVAsset* parent);
     bool IsDynamic() const { return m_IsDynamic; }
     void SetDynamic(bool dynamic) { m_IsDynamic = dynamic; }
     // The mediator whose detach or dispose queue holds the asset, told when

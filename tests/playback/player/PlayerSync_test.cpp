@@ -126,6 +126,19 @@ TEST(PlayerSync, FailuresRaiseToTheCallerWhereTheyHappenAtOnce)
     EXPECT_EQ(ThrownCode([&] { contextless.AttachWindow(1, &kView); }), CPlayer::kErrorPlayer);
 }
 
+TEST(PlayerSync, InputBecomesAnEventForTheHostAndAFilterFailureIsReported)
+{
+    CSyncPlayerWithPresentation fixture;
+    const CMouseMessage press(IInputMessage::kLeftDown, 3, 4);
+    EXPECT_FALSE(fixture.player.FilterInput(&press));  // never consumed
+    EXPECT_EQ(fixture.log.Named("Notify").back().values, Values({IPlayerHost::kNotifyNoController, kEventOnMouseDown}));
+    EXPECT_TRUE(fixture.log.Named("OnError").empty());
+
+    EXPECT_TRUE(fixture.player.FilterInput(nullptr));
+    ASSERT_EQ(fixture.log.Named("OnError").size(), 1u);
+    EXPECT_EQ(fixture.log.Named("OnError")[0].values.at(0), int64_t{0x800438a4});
+}
+
 TEST(PlayerSync, EventsForPresentationsReachOnlyTheHost)
 {
     CSyncPlayerWithPresentation fixture;

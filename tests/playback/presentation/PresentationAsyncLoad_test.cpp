@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../../foundation/ScratchDirectory.h"
+#include "../LoadDoubles.h"
+#include "../PlaybackDoubles.h"
+#include "../aspects/SlidesFixture.h"
+#include "playback/presentation/Presentation.h"
+#include "playback/presentation/PresentationLoadData.h"
+#include "playback/presentation/PresentationLoader.h"
+#include "playback/vasset/VAsset.h"
+#include "playback/vasset/VAssetMediator.h"
+#include "playback/vasset/VAssetNode.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/EventController.h"
+
+using namespace playtest;
+
+namespace {
+
+// The root's properties that name the file's old root and its time parent.
+constexpr int32_t kRootTimeParentId = 146;
+constexpr int32_t kRootPresentationId = 148;
+
+const CGUID kOldRoot = loadtest::Id(500);
+const CGUID kOldRootRef = loadtest::Id(501);
+const CGUID kSource = loadtest::Id(502);
+
+// A file of one group to load into an asset; its root says of what type.
+std::string GroupFile(int32_t rootType)
+{
+    auto root = loadtest::PresentationTree(0);
+    root->SetProperty(kRootPresentationId, CCFValueHolder(kOldRoot));
+    root->SetProperty(kRootTimeParentId, CCFValueHolder(kOldRootRef));
+    root->SetProperty(kCFPropClassCode, CCFValueHolder(rootType));
+    CCFNode& list = *root->GetChild(1);
+    // The new root's record comes first.
+    CCFNode& group = loadtest::AddComponent(list, kTypeGroup, kOldRoot);
+    group.SetProperty(kCFPropSourceId, CCFValueHolder(kSource));
+    CCFNode& place = slidesfixture::Child(group, kCFNodePlacement);
+    place.SetProperty(kAspectParentId, CCFValueHolder(kOldRootRef));
+    place.SetProperty(kAspectTimeParentId, CCFValueHolder(kOldRootRef));
+    slidesfixture::SlideState(place, 0, 0x7FFFFFFE);
+    loadtest::AddComponent(list, kTypeGroup, kSource)
+        .SetProperty(slidesfixture::kCFPropName, slidesfixture::Text(u"Piece"));
+    const std::vector<uint8_t> bytes = loadtest::WriteFile(*root);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class PresentationAsyncLoadTest : public ::testing::Test {
+protected:
+    PresentationAsyncLoadTest()
+    {
+        CEventController& registry = *m_Presentation.GetEventRegistry();
+        m_Poster = std::make_unique<CQueueingPoster>(registry.GetEventId(CString(u"_onLoaderComplete")),
+                                                     registry.GetEventId(CString(u"_onLoaderError")));
+        m_Presentation.Initialize(1, nullptr, nullptr, nullptr, nullptr, m_Poster.get());
+        auto tree = slidesfixture::SlidesPresentationTree();
+        slidesfixture::LoadInto(m_Presentation, *tree);
+        m_Presentation.SetBaseURL(CString::FromAnsi(("file://" + m_Files.Path().string() + "/").c_str()));
+        m_Target = m_Presentation.GetAssetMediator().FindById(slidesfixture::GroupInstance());
+        for (int32_t id : {kEventOnLoadError, kEventOnLoadComplete, kEventOnLoadProgress})
+            registry.AddListener(slidesfixture::GroupInstance(), id, &m_Recorder);
+    }
+    ~PresentationAsyncLoadTest() override { m_Presentation.Shutdown(); }
+    void FinishLoad()
+    {
+        for (const CEvent& report : m_Poster->WaitForEnds(1))
+            m_Presentation.GetEventRegistry()->DispatchEvent(report);
+    }
+    std::vector<int32_t> Ids() const
+    {
+        std::vector<int32_t> ids;
+        for (const CEvent& event : m_Recorder.m_Events)
+            ids.push_back(event.GetId());
+        return ids;
+    }
+
+    CScratchDirectory m_Files;
+    CPresentation m_Presentation;
+    std::unique_ptr<CQueueingPoster> m_Poster;
+    CEventRecorder m_Recorder;
+    CVAsset* m_Target = nullptr;
+};
+
+TEST_F(PresentationAsyncLoadTest, AnUnreachableSourceSendsTheTargetALoadErrorAtOnceAndStartsNothing)
+{
+    ASSERT_NE(m_Target, nullptr);
+    const struct {
+        const char16_t* source;
+        int32_t code;
+    } rows[] = {
+        {u"missing.zm", static_cast<int32_t>(0x800438BBu)},      // no such file
+        {u"mailto:someone", static_cast<int32_t>(0x800438BBu)},  // a scheme without connections
+    };
+    for (const auto& row : rows) {
+        m_Recorder.m_Events.clear();
+        m_Presentation.DoAsynchronousLoad(m_Target, CString(row.source), 0, false);
+        ASSERT_EQ(Ids(), std::vector<int32_t>{kEventOnLoadError}) << CString(row.source).ToUtf8();
+        EXPECT_EQ(m_Recorder.m_Events[0].GetTarget(), slidesfixture::GroupInstance());
+        EXPECT_EQ(IntParameter(m_Recorder.m_Events[0], u"errorCode"), row.code) << CString(row.source).ToUtf8();
+    }
+    EXPECT_EQ(m_Presentation.GetLoader().GetLoadCount(), 0);
+}
+
+TEST_F(PresentationAsyncLoadTest, ACompletedLoadMakesADynamicChildOfTheTargetAndTellsItAtTheNextFrame)
+{
+    ASSERT_NE(m_Target, nullptr);
+    m_Files.Write("piece.zm", GroupFile(kTypeGroup));
+    m_Presentation.DoAsynchronousLoad(m_Target, CString(u"piece.zm"), 0, false);
+    ASSERT_EQ(m_Presentation.GetLoader().GetLoadCount(), 1);
+    EXPECT_NE(m_Presentation.GetLoader().FindLoad(1)->GetSource().ToUtf8().find("piece.zm"), std::string::npos);
+    FinishLoad();
+
+    for (int32_t id : Ids())
+        EXPECT_EQ(id, kEventOnLoadProgress);  // the completion waits for the frame
+    const std::vector<CEvent> pending = m_Presentation.TakePendingNotifications();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].GetId(), kEventOnLoadComplete);
+    EXPECT_EQ(pending[0].GetTarget(), slidesfixture::GroupInstance());
+    const CAttribute* alternate = pending[0].FindParameter(CString(u"AlternateSource"));
+    ASSERT_NE(alternate, nullptr);
+    const CGUID made = alternate->RefGuid();
+    EXPECT_NE(made, kOldRoot);  // a fresh id
+
+    CVAsset* instance = m_Presentation.GetAssetMediator().FindById(made);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetTreeNode()->GetParent(), m_Target);
+    EXPECT_TRUE(instance->IsDynamic());
+    ASSERT_NE(instance->GetDynamicObjectHelper(false, nullptr), nullptr);
+    EXPECT_EQ(instance->GetTreeNode()->GetTimeParent(), m_Target->GetTreeNode()->GetTimeParent());
+}
+
+TEST_F(PresentationAsyncLoadTest, ContentThatMayNotGoBelowTheTargetEndsInALoadError)
+{
+    ASSERT_NE(m_Target, nullptr);
+    m_Files.Write("scene.zm", GroupFile(kTypeScene));
+    m_Presentation.DoAsynchronousLoad(m_Target, CString(u"scene.zm"), 0, false);
+    FinishLoad();
+    ASSERT_FALSE(m_Recorder.m_Events.empty());
+    EXPECT_EQ(Ids().back(), kEventOnLoadError);
+    EXPECT_EQ(IntParameter(m_Recorder.m_Events.back(), u"errorCode"), static_cast<int32_t>(0x8004578au));
+    EXPECT_TRUE(m_Presentation.TakePendingNotifications().empty());
+}
+
+}  // namespace
