@@ -154,6 +154,33 @@ TEST(Transmogrifier, BothWritersBeginWithTheMagicAndReadBack)
     }
 }
 
+// A sink that cannot seek, taking at most a few bytes per write.
+class CTrickleStream : public COutputStream {
+public:
+    int32_t Write(const void* buffer, int32_t count) override
+    {
+        const int32_t taken = std::min(count, 7);
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + taken);
+        return taken;
+    }
+    void Flush() override {}
+    void Close() override { closed = true; }
+    bool IsOpen() override { return !closed; }
+    std::vector<uint8_t> bytes;
+    bool closed = false;
+};
+
+TEST(Transmogrifier, AStreamThatCannotSeekGetsTheSameFileAndIsClosed)
+{
+    CLoaded loaded;
+    CSaveRequest request;
+    request.fileWriter = 1;
+    CTrickleStream trickle;
+    CTransmogrifier(loaded.presentation.GetLibrary(), &loaded.presentation).SavePresentation(trickle, request);
+    EXPECT_TRUE(trickle.closed);
+    EXPECT_EQ(trickle.bytes, loaded.Save(request));
+}
+
 TEST(Transmogrifier, ARootIdNamingNoLiveAssetFailsBeforeAnyByte)
 {
     CLoaded loaded;
