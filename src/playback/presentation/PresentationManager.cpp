@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/traversal/PixelRect.h"
+#include "foundation/bytes/ReplacingFileOutputStream.h"
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
@@ -11,6 +12,8 @@
 #include "playback/presentation/ParamHolderRegistry.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/PresentationLoader.h"
+#include "playback/presentation/SaveRequest.h"
+#include "playback/presentation/Transmogrifier.h"
 #include "properties/attributes/Attribute.h"
 #include "properties/containers/ClientMode.h"
 #include "properties/events/BuiltInEvents.h"
@@ -213,6 +216,30 @@ void CPresentationManager::LoadURLIntoPresentation(int32_t id, const CString& ur
     CInputStream* stream = connection->GetInputStream();
     ZV_CHECK(stream != nullptr, kErrorNoPresentation, "no stream for the address");
     LoadIntoPresentation(id, std::move(connection), stream, url, synchronous);
+}
+
+void CPresentationManager::SavePresentation(const CSaveRequest& request, COutputStream* stream)
+{
+    CPresentation* presentation = GetPresentation(request.presentationId);
+    ZV_CHECK(presentation != nullptr, kErrorUnknownPresentation, "no presentation to save");
+    ZV_CHECK(stream != nullptr, kErrorNoPresentation, "no stream to save into");
+    CTransmogrifier(presentation->GetLibrary(), presentation).SavePresentation(*stream, request);
+}
+
+void CPresentationManager::SavePresentationToURL(const CSaveRequest& request)
+{
+    const CURL url(request.url);
+    if (url.GetScheme() == CString(u"file")) {
+        // A file's own output stream would truncate it before the first byte.
+        CReplacingFileOutputStream file(url.GetLocalPath());
+        SavePresentation(request, &file);
+        return;
+    }
+    std::unique_ptr<CConnection> connection = CConnection::Create(url);
+    ZV_CHECK(connection != nullptr, kErrorNoPresentation, "no connection for the address");
+    COutputStream* stream = connection->GetOutputStream();
+    ZV_CHECK(stream != nullptr, kErrorNoPresentation, "no stream for the address");
+    SavePresentation(request, stream);
 }
 
 void CPresentationManager::AddPendingLoad(CPresentation* presentation, std::unique_ptr<CConnection> connection)

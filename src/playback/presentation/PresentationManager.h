@@ -23,10 +23,12 @@
 class CConnection;
 class CEvent;
 class CInputStream;
+class COutputStream;
 class CParamHolderRegistry;
 class CPresentation;
 class IPlayerServices;
 struct CPixelRect;
+struct CSaveRequest;
 
 // What the manager tells the presentations of the player's view.
 class IPresentationViewListener {
@@ -92,6 +94,14 @@ public:
     // Stops every pending load, oldest first.
     void StopPendingLoads();
     int32_t GetPendingLoadCount() const { return static_cast<int32_t>(m_PendingLoads.size()); }
+
+    // Writes the request's presentation (none: 0x800457e7) into the stream,
+    // which is closed once the file is complete.
+    void SavePresentation(const CSaveRequest& request, COutputStream* stream);
+    // To the request's URL as it stands (no connection or stream:
+    // 0x800457e6). A file is replaced only once the new one is complete; a
+    // failed save leaves the old one as it was and nothing beside it.
+    void SavePresentationToURL(const CSaveRequest& request);
 
     // Leaves the presentations to whoever still runs in them: they are never
     // freed (a control thread that was given up may still use them).

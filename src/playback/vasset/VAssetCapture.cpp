@@ -93,7 +93,9 @@ bool CaptureOneInstance(CVAsset& asset, CCFSnapshotContext& context)
     auto node = std::make_unique<CCFNode>(kCFNodeComponent);
     CVAsset* source = KnownSource(asset, context);
     if (source && source->GetMemento()) {
-        CaptureSourceAsset(source, context, false);
+        // A part saved for a running presentation leans on that one's library.
+        if (!context.GetSubtree())
+            CaptureSourceAsset(source, context, false);
         WriteDifferences(values, *source->GetMemento(), context, &asset, *node);
     } else {
         source = nullptr;
@@ -140,7 +142,7 @@ std::unique_ptr<CCFNode> ConvertBuffer(int32_t /*typeCode*/, CVAsset& /*source*/
 void CaptureVAssetTree(CVAsset* asset, CCFSnapshotContext& context, bool instanceOnly)
 {
     CaptureInstance(asset, context, true);
-    if (!instanceOnly && context.GetOwner())
+    if (!instanceOnly && !context.GetSubtree() && context.GetOwner())
         CaptureLibrarySources(context);
 }
 

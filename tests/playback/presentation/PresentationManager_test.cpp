@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "../LoadDoubles.h"
+#include "../PresentationDescription.h"
+#include "../aspects/SlidesFixture.h"
 #include "foundation/RecordingLog.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/ThrownCode.h"
 #include "foundation/threads/TimeSource.h"
+#include "playback/library/Library.h"
 #include "playback/player/PlayerHost.h"
 #include "playback/player/PlayerServices.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/PresentationLoader.h"
+#include "playback/presentation/SaveRequest.h"
+#include "properties/containers/Memento.h"
 #include "properties/events/EventController.h"
 
 namespace {
@@ -226,6 +233,65 @@ TEST(PresentationManager, IndexesCountFromTheLowestIdAndBackThroughTheEnd)
         EXPECT_EQ(found ? found->GetId() : 0, c.id) << c.index;
     }
     manager.Shutdown();
+}
+
+TEST(PresentationManager, APresentationSavedToAFileLoadsBackAsTheSameTree)
+{
+    CLoadingManager f;
+    CScratchDirectory scratch;
+    const std::vector<uint8_t> bytes = slidesfixture::SlidesPresentationBytes();
+    scratch.Write("in.zm", std::string(bytes.begin(), bytes.end()));
+    const int32_t original = f.manager.CreatePresentation();
+    f.manager.LoadURLIntoPresentation(original, CString(u"file://") + scratch.TextOf("in.zm"), true);
+    const std::string expected = playtest::Describe(*f.manager.GetPresentation(original), false);
+    ASSERT_NE(expected.find("label intro@500"), std::string::npos) << expected;
+
+    CSaveRequest request;
+    request.presentationId = original;
+    request.url = CString(u"file://") + scratch.TextOf("out.zm");
+    f.manager.SavePresentationToURL(request);
+    const int32_t reloaded = f.manager.CreatePresentation();
+    f.manager.LoadURLIntoPresentation(reloaded, request.url, true);
+    EXPECT_EQ(playtest::Describe(*f.manager.GetPresentation(reloaded), false), expected);
+}
+
+TEST(PresentationManager, AFailedSaveLeavesThePreviousFileAndNothingBesideIt)
+{
+    CLoadingManager f;
+    CScratchDirectory scratch;
+    const int32_t id = f.manager.CreatePresentation();
+    slidesfixture::LoadInto(*f.manager.GetPresentation(id), *slidesfixture::SlidesPresentationTree());
+    const std::string previous = "the previous file";
+    scratch.Write("out.zm", previous);
+
+    CSaveRequest request;
+    request.presentationId = id;
+    request.url = CString(u"file://") + scratch.TextOf("out.zm");
+    request.rootId = CGUID(0xDEAD, 0, 0, 0);  // no live asset: fails once the new file is open
+    EXPECT_EQ(ThrownCode([&] { f.manager.SavePresentationToURL(request); }), kErrorGeneric);
+    EXPECT_EQ(scratch.Read("out.zm"), previous);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), 1);
+
+    // A library image, whose buffer has no conversion yet: the capture fails
+    // halfway through the tree.
+    request.rootId.reset();
+    ASSERT_TRUE(f.manager.GetPresentation(id)->GetLibrary()->AddSourceAssetFromMemento(
+        CGUID(7, 7, 7, 7), CGUID(8, 8, 8, 8), CMemento::Create(kTypeImage)));
+    EXPECT_EQ(ThrownCode([&] { f.manager.SavePresentationToURL(request); }), kErrorGeneric);
+    EXPECT_EQ(scratch.Read("out.zm"), previous);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), 1);
+
+    request.presentationId = id + 100;
+    EXPECT_EQ(ThrownCode([&] { f.manager.SavePresentationToURL(request); }),
+              CPresentationManager::kErrorUnknownPresentation);
+    EXPECT_EQ(ThrownCode([&] { f.manager.SavePresentation(request, nullptr); }),
+              CPresentationManager::kErrorUnknownPresentation);
+    EXPECT_EQ(scratch.Read("out.zm"), previous);
+    // A scheme without output: no stream.
+    request.presentationId = id;
+    request.url = CString(u"http://example.invalid/out.zm");
+    EXPECT_EQ(ThrownCode([&] { f.manager.SavePresentationToURL(request); }),
+              CPresentationManager::kErrorNoPresentation);
 }
 
 }  // namespace

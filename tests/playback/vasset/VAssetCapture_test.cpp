@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "../PresentationDescription.h"
 #include "../aspects/SlidesFixture.h"
 #include "foundation/ThrownCode.h"
 #include "playback/library/Library.h"
@@ -17,83 +18,11 @@
 #include "zmfile/CFBuilderSupport.h"
 #include "zmfile/cf/CFSnapshotContext.h"
 
+using playtest::Describe;
 using slidesfixture::GroupInstance;
 using slidesfixture::GroupSource;
 
 namespace {
-
-std::string Text(const CString& text)
-{
-    return text.ToUtf8();
-}
-
-std::string Id(const CVAsset* asset)
-{
-    return asset ? Text(asset->GetId().ToString()) : "-";
-}
-
-void DescribeCondition(const CPropertyCondition& condition, std::ostream& out)
-{
-    out << "(" << condition.IsEnabled() << condition.GetAllMustHold() << " op" << condition.GetOperatorIndex() << " "
-        << condition.GetOperands().GetCount() << " " << Text(condition.GetWatchedProperty().GetPropertyName());
-    for (const CPropertyCondition& sub : condition.GetChildren())
-        DescribeCondition(sub, out);
-    out << ")";
-}
-
-// The file format's reader skips condition containers, so a description of
-// a reloaded file leaves them out.
-bool g_WithConditions = true;
-
-void DescribeActions(const CActionHolder& holder, std::ostream& out)
-{
-    for (int32_t i = 0; i < holder.GetActionCount(); ++i) {
-        CPropertyIdentifier& action = *holder.GetAction(i);
-        out << " action " << action.GetPropertyId() << " " << Text(action.GetSourceName()) << " "
-            << Text(action.GetValue().ToString()) << " -> " << Text(action.GetTargetReference().ToString()) << " "
-            << action.GetFlag() << " args" << action.GetArguments().GetCount();
-        for (int32_t group = 0; g_WithConditions && group < action.GetConditionGroupCount(); ++group)
-            DescribeCondition(action.GetConditionGroup(group), out);
-    }
-}
-
-// Every asset below the root in tree order: its identity, links, slide
-// states with their actions, and its own clock with slides and labels.
-std::string Describe(CPresentation& presentation)
-{
-    std::ostringstream out;
-    std::vector<CVAsset*> work{presentation.GetAssetMediator().FindById(CPresentation::GetRootAssetId())};
-    while (!work.empty()) {
-        CVAsset* asset = work.back();
-        work.pop_back();
-        const CVAssetNode& node = *asset->GetTreeNode();
-        out << Id(asset) << " type " << asset->GetTypeCode() << " '" << Text(asset->GetName()) << "' parent "
-            << Id(node.GetParent()) << " time " << Id(node.GetTimeParent()) << "\n";
-        for (int32_t i = 0; i < node.GetSlideCount(); ++i) {
-            const CVAssetSlideState* state = node.GetSlide(i);
-            out << "  slide " << i;
-            if (state) {
-                out << " " << state->IsPresent() << state->GetKeepWhenAbsent() << " " << state->GetStart() << "+"
-                    << state->GetDuration();
-                DescribeActions(*state, out);
-            }
-            out << "\n";
-        }
-        if (const CVAssetTimeContext* clock = asset->GetTimeContext()) {
-            for (int32_t i = 0; i < clock->GetSlideCount(); ++i) {
-                const TimeContext& slide = *clock->GetSlide(i);
-                out << "  clock " << i << " '" << Text(slide.GetName()) << "'";
-                for (TimeLabelIterator label = slide.GetLabelIterator(); !label.IsDone(); label.Next())
-                    out << " label " << Text(label.GetLabel().name) << "@" << label.GetLabel().time;
-                DescribeActions(slide, out);
-                out << "\n";
-            }
-        }
-        for (int32_t i = node.GetChildCount() - 1; i >= 0; --i)
-            work.push_back(node.GetChild(i));
-    }
-    return out.str();
-}
 
 struct CLivePresentation {
     CLivePresentation() { presentation.Initialize(1, nullptr, nullptr, nullptr, nullptr, nullptr); }
@@ -169,10 +98,8 @@ TEST(VAssetCapture, ALoadedPresentationRoundTripsThroughTheWriter)
     ASSERT_EQ(read.outcome, "ok");
     CLivePresentation reloaded;
     slidesfixture::LoadInto(reloaded.presentation, *read.root);
-    g_WithConditions = false;
-    const std::string withoutConditions = Describe(original.presentation);
-    EXPECT_EQ(Describe(reloaded.presentation), withoutConditions);
-    g_WithConditions = true;
+    // The file format's reader skips condition containers.
+    EXPECT_EQ(Describe(reloaded.presentation, false), Describe(original.presentation, false));
 }
 
 TEST(VAssetCapture, AnInstanceEqualToItsSourceWritesOnlyItsIdentity)
