@@ -83,6 +83,9 @@ using CTestMusic = CLoggingMedia<CMusic>;
 class CTestVideo : public CLoggingMedia<CVideo> {
 public:
     using CLoggingMedia<CVideo>::CLoggingMedia;
+    // Off the media's sink list before this class's part is gone: the media's
+    // worker may be telling the video of a load meanwhile.
+    ~CTestVideo() override { RemoveSink(); }
     void SetUnclocked(bool unclocked) override { m_Log.push_back(unclocked ? "unclocked" : "clocked"); }
 };
 
