@@ -204,3 +204,10 @@ void CCFNode::CopyFrom(const CCFNode& other)
     m_Properties.swap(properties);
     m_Params.swap(params);
 }
+
+void CCFNode::ShrinkToFit()
+{
+    m_Properties.shrink_to_fit();
+    m_Params.shrink_to_fit();
+    m_Children.shrink_to_fit();
+}

@@ -129,6 +129,10 @@ public:
     // Replaces the properties and the records by copies of other's.
     virtual void CopyFrom(const CCFNode& other);
 
+    // Gives back the room kept for properties, records and children yet to
+    // come: for a node that is complete, such as one just read.
+    void ShrinkToFit();
+
 private:
     struct CProperty {
         int32_t id;

@@ -11,6 +11,11 @@ std::unique_ptr<CCFValue> CCFFloatValue::Clone() const
     return std::make_unique<CCFFloatValue>(m_Value);
 }
 
+CCFValue* CCFFloatValue::CopyInto(void* storage) const
+{
+    return PlaceInline<CCFFloatValue>(storage, m_Value);
+}
+
 bool CCFFloatValue::GetFloat(float& out) const
 {
     out = m_Value;
@@ -41,6 +46,11 @@ std::unique_ptr<CCFValue> CCFBoolValue::Clone() const
     return std::make_unique<CCFBoolValue>(m_Value);
 }
 
+CCFValue* CCFBoolValue::CopyInto(void* storage) const
+{
+    return PlaceInline<CCFBoolValue>(storage, m_Value);
+}
+
 bool CCFBoolValue::GetBool(uint8_t& out) const
 {
     out = m_Value;
@@ -69,6 +79,11 @@ bool CCFBoolValue::SetString(const CCFWideString& text)
 std::unique_ptr<CCFValue> CCFLongValue::Clone() const
 {
     return std::make_unique<CCFLongValue>(m_Value);
+}
+
+CCFValue* CCFLongValue::CopyInto(void* storage) const
+{
+    return PlaceInline<CCFLongValue>(storage, m_Value);
 }
 
 bool CCFLongValue::GetLong(int32_t& out) const
@@ -117,6 +132,11 @@ std::unique_ptr<CCFValue> CCFVector2Value::Clone() const
     return std::make_unique<CCFVector2Value>(m_Value);
 }
 
+CCFValue* CCFVector2Value::CopyInto(void* storage) const
+{
+    return PlaceInline<CCFVector2Value>(storage, m_Value);
+}
+
 bool CCFVector2Value::GetVector2(CVector2& out) const
 {
     out = m_Value;
@@ -144,7 +164,12 @@ bool CCFVector2Value::SetString(const CCFWideString& text)
 
 std::unique_ptr<CCFValue> CCFVector3Value::Clone() const
 {
-    return std::make_unique<CCFVector3Value>(m_Value);
+    return std::make_unique<CCFVector3Value>(m_Value.ToVector());
+}
+
+CCFValue* CCFVector3Value::CopyInto(void* storage) const
+{
+    return PlaceInline<CCFVector3Value>(storage, m_Value.ToVector());
 }
 
 bool CCFVector3Value::GetVector3(CVector3& out) const
@@ -161,13 +186,17 @@ bool CCFVector3Value::SetVector3(const CVector3& value)
 
 bool CCFVector3Value::GetString(CCFWideString& out) const
 {
-    out = FormatVector3(m_Value);
+    out = FormatVector3(m_Value.ToVector());
     return true;
 }
 
 bool CCFVector3Value::SetString(const CCFWideString& text)
 {
-    return ParseVector3(text, m_Value);
+    // Parsed over the value as it stands, as a vector would be.
+    CVector3 parsed = m_Value.ToVector();
+    const bool parsedWhole = ParseVector3(text, parsed);
+    m_Value.Set(parsed.x, parsed.y, parsed.z);
+    return parsedWhole;
 }
 
 // ROTATION
@@ -177,6 +206,13 @@ std::unique_ptr<CCFValue> CCFRotationValue::Clone() const
     CRotation copy;
     GetRotation(copy);
     return std::make_unique<CCFRotationValue>(copy);
+}
+
+CCFValue* CCFRotationValue::CopyInto(void* storage) const
+{
+    CRotation copy;
+    GetRotation(copy);
+    return PlaceInline<CCFRotationValue>(storage, copy);
 }
 
 bool CCFRotationValue::GetRotation(CRotation& out) const
@@ -195,13 +231,17 @@ bool CCFRotationValue::SetRotation(const CRotation& value)
 
 bool CCFRotationValue::GetString(CCFWideString& out) const
 {
-    out = FormatVector3(m_Value);
+    out = FormatVector3(m_Value.ToVector());
     return true;
 }
 
 bool CCFRotationValue::SetString(const CCFWideString& text)
 {
-    return ParseVector3(text, m_Value);
+    // Parsed over the value as it stands, as a vector would be.
+    CVector3 parsed = m_Value.ToVector();
+    const bool parsedWhole = ParseVector3(text, parsed);
+    m_Value.Set(parsed.x, parsed.y, parsed.z);
+    return parsedWhole;
 }
 
 // COLOR
@@ -209,6 +249,11 @@ bool CCFRotationValue::SetString(const CCFWideString& text)
 std::unique_ptr<CCFValue> CCFColorValue::Clone() const
 {
     return std::make_unique<CCFColorValue>(m_Value);
+}
+
+CCFValue* CCFColorValue::CopyInto(void* storage) const
+{
+    return PlaceInline<CCFColorValue>(storage, m_Value);
 }
 
 bool CCFColorValue::GetColor(CCFColor& out) const
@@ -239,6 +284,11 @@ bool CCFColorValue::SetString(const CCFWideString& text)
 std::unique_ptr<CCFValue> CCFGuidValue::Clone() const
 {
     return std::make_unique<CCFGuidValue>(m_Value);
+}
+
+CCFValue* CCFGuidValue::CopyInto(void* storage) const
+{
+    return PlaceInline<CCFGuidValue>(storage, m_Value);
 }
 
 bool CCFGuidValue::GetGuid(CGUID& out) const

@@ -8,8 +8,14 @@
 class CCFStringValue : public CCFValue {
 public:
     explicit CCFStringValue(const CCFWideString& text = CCFWideString()) : m_Text(text) {}
+    explicit CCFStringValue(CCFWideString&& text) noexcept : m_Text(std::move(text)) {}
     int32_t GetType() const override { return STRING; }
     std::unique_ptr<CCFValue> Clone() const override;
+    CCFValue* CopyInto(void* storage) const override { return PlaceInline<CCFStringValue>(storage, m_Text); }
+    CCFValue* MoveInto(void* storage) noexcept override
+    {
+        return PlaceInline<CCFStringValue>(storage, std::move(m_Text));
+    }
     CCFWideString* GetStringRef() override { return &m_Text; }
 
     bool GetString(CCFWideString& out) const override;

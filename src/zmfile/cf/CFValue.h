@@ -9,8 +9,11 @@
 // ConvertTo.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "foundation/math/Rotation.h"
 #include "foundation/math/Vector2.h"
@@ -65,6 +68,16 @@ public:
     virtual int32_t GetType() const = 0;
     virtual std::unique_ptr<CCFValue> Clone() const = 0;
 
+    // The room a holder keeps for a small value, so that most values need no
+    // allocation of their own: every fixed-size kind and a STRING fit.
+    static constexpr size_t kInlineBytes = 24;
+    // Puts a copy of this value into kInlineBytes of pointer-aligned storage
+    // and returns it there, or returns null (nothing done) for a value that
+    // does not fit. MoveInto may take this value's content instead of
+    // copying it, leaving this value valid but unspecified.
+    virtual CCFValue* CopyInto(void* /*storage*/) const { return nullptr; }
+    virtual CCFValue* MoveInto(void* storage) noexcept { return CopyInto(storage); }
+
     // The value's own content, for the three kinds that hold a container;
     // null in every other class.
     virtual CCFValueList* GetListRef() { return nullptr; }
@@ -117,3 +130,15 @@ public:
     // cannot be produced this way: asking for it raises CCanonicalException.
     std::unique_ptr<CCFValue> ConvertTo(int32_t kind) const;
 };
+
+// Whether a value of the class fits a holder's inline room.
+template <class Value>
+constexpr bool kFitsInline = sizeof(Value) <= CCFValue::kInlineBytes && alignof(Value) <= alignof(void*);
+
+// Makes a value of the class in a holder's inline room.
+template <class Value, class... Args>
+Value* PlaceInline(void* storage, Args&&... args)
+{
+    static_assert(kFitsInline<Value>, "a value too large for a holder's inline room");
+    return new (storage) Value(std::forward<Args>(args)...);
+}

@@ -1,24 +1,93 @@
 #include "zmfile/cf/CFValueHolder.h"
 
+#include <utility>
+
+#include "zmfile/cf/CFListValue.h"
+#include "zmfile/cf/CFScalarValues.h"
+#include "zmfile/cf/CFStringValues.h"
 #include "zmfile/cf/CanonicalException.h"
 
 using Zevro::ThrowCanonicalException;
 
-CCFValueHolder::CCFValueHolder(int32_t value) : m_Value(CCFValue::NewLong(value)) {}
-
-CCFValueHolder::CCFValueHolder(const CGUID& value) : m_Value(CCFValue::NewGuid(value)) {}
-
-CCFValueHolder::CCFValueHolder(const CCFWideString& value) : m_Value(CCFValue::NewString(value)) {}
-
-CCFValueHolder::CCFValueHolder(const CCFValueHolder& other) : m_Value(other.m_Value ? other.m_Value->Clone() : nullptr)
+CCFValueHolder::CCFValueHolder(int32_t value)
 {
+    Emplace<CCFLongValue>(value);
+}
+
+CCFValueHolder::CCFValueHolder(const CGUID& value)
+{
+    Emplace<CCFGuidValue>(value);
+}
+
+CCFValueHolder::CCFValueHolder(const CCFWideString& value)
+{
+    Emplace<CCFStringValue>(value);
+}
+
+CCFValueHolder::CCFValueHolder(const CCFValueHolder& other)
+{
+    if (!other.m_Value)
+        return;
+    m_Value = other.m_Value->CopyInto(m_Inline);
+    if (!m_Value)
+        m_Value = other.m_Value->Clone().release();
 }
 
 CCFValueHolder& CCFValueHolder::operator=(const CCFValueHolder& other)
 {
-    if (this != &other)
-        m_Value = other.m_Value ? other.m_Value->Clone() : nullptr;
+    // Copied first: other may be held inside this holder's own value.
+    if (this != &other) {
+        CCFValueHolder copy(other);
+        *this = std::move(copy);
+    }
     return *this;
+}
+
+CCFValueHolder& CCFValueHolder::operator=(CCFValueHolder&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        TakeFrom(other);
+    }
+    return *this;
+}
+
+void CCFValueHolder::TakeFrom(CCFValueHolder& other) noexcept
+{
+    if (other.IsInline()) {
+        m_Value = other.m_Value->MoveInto(m_Inline);
+        other.Release();
+    } else {
+        m_Value = std::exchange(other.m_Value, nullptr);
+    }
+}
+
+void CCFValueHolder::ReleaseHeld() noexcept
+{
+    if (IsInline())
+        m_Value->~CCFValue();
+    else
+        delete m_Value;
+    m_Value = nullptr;
+}
+
+void CCFValueHolder::Attach(std::unique_ptr<CCFValue> value)
+{
+    Release();
+    if (!value)
+        return;
+    m_Value = value->MoveInto(m_Inline);
+    if (!m_Value)
+        m_Value = value.release();
+}
+
+std::unique_ptr<CCFValue> CCFValueHolder::Detach()
+{
+    if (!IsInline())
+        return std::unique_ptr<CCFValue>(std::exchange(m_Value, nullptr));
+    std::unique_ptr<CCFValue> out = m_Value->Clone();
+    Release();
+    return out;
 }
 
 CCFValue& CCFValueHolder::Get() const
@@ -30,35 +99,27 @@ CCFValue& CCFValueHolder::Get() const
 
 namespace {
 
-// Stores in place when the held value has the kind, else holds a new value.
-template <class T>
-void SetTyped(std::unique_ptr<CCFValue>& held, int32_t kind, const T& value, bool (CCFValue::*setter)(const T&),
-              std::unique_ptr<CCFValue> (*make)(const T&))
+// Stores in place when the held value has the kind, else holds a new value
+// of the class.
+template <class Value, class T, class Setter>
+void SetTyped(CCFValueHolder& holder, int32_t kind, const T& value, Setter setter)
 {
+    CCFValue* held = holder.GetPointer();
     if (held && held->GetType() == kind) {
-        if (!((*held).*setter)(value))
+        if (!(held->*setter)(value))
             ThrowCanonicalException();
         return;
     }
-    held = make(value);
+    // Made aside first: the value may lie inside the one it replaces.
+    CCFValueHolder made;
+    made.Emplace<Value>(value);
+    holder = std::move(made);
 }
 
 template <class T>
-void SetScalar(std::unique_ptr<CCFValue>& held, int32_t kind, T value, bool (CCFValue::*setter)(T),
-               std::unique_ptr<CCFValue> (*make)(T))
+void GetTyped(const CCFValue* held, T& out, bool (CCFValue::*getter)(T&) const)
 {
-    if (held && held->GetType() == kind) {
-        if (!((*held).*setter)(value))
-            ThrowCanonicalException();
-        return;
-    }
-    held = make(value);
-}
-
-template <class T>
-void GetTyped(const std::unique_ptr<CCFValue>& held, T& out, bool (CCFValue::*getter)(T&) const)
-{
-    if (!held || !((*held).*getter)(out))
+    if (!held || !(held->*getter)(out))
         ThrowCanonicalException();
 }
 
@@ -66,57 +127,57 @@ void GetTyped(const std::unique_ptr<CCFValue>& held, T& out, bool (CCFValue::*ge
 
 void CCFValueHolder::SetFloat(float value)
 {
-    SetScalar(m_Value, CCFValue::FLOAT, value, &CCFValue::SetFloat, &CCFValue::NewFloat);
+    SetTyped<CCFFloatValue>(*this, CCFValue::FLOAT, value, &CCFValue::SetFloat);
 }
 
 void CCFValueHolder::SetBool(uint8_t value)
 {
-    SetScalar(m_Value, CCFValue::BOOLEAN, value, &CCFValue::SetBool, &CCFValue::NewBool);
+    SetTyped<CCFBoolValue>(*this, CCFValue::BOOLEAN, value, &CCFValue::SetBool);
 }
 
 void CCFValueHolder::SetLong(int32_t value)
 {
-    SetScalar(m_Value, CCFValue::LONG, value, &CCFValue::SetLong, &CCFValue::NewLong);
+    SetTyped<CCFLongValue>(*this, CCFValue::LONG, value, &CCFValue::SetLong);
 }
 
 void CCFValueHolder::SetVector2(const CVector2& value)
 {
-    SetTyped(m_Value, CCFValue::VECTOR2, value, &CCFValue::SetVector2, &CCFValue::NewVector2);
+    SetTyped<CCFVector2Value>(*this, CCFValue::VECTOR2, value, &CCFValue::SetVector2);
 }
 
 void CCFValueHolder::SetVector3(const CVector3& value)
 {
-    SetTyped(m_Value, CCFValue::VECTOR3, value, &CCFValue::SetVector3, &CCFValue::NewVector3);
+    SetTyped<CCFVector3Value>(*this, CCFValue::VECTOR3, value, &CCFValue::SetVector3);
 }
 
 void CCFValueHolder::SetRotation(const CRotation& value)
 {
-    SetTyped(m_Value, CCFValue::ROTATION, value, &CCFValue::SetRotation, &CCFValue::NewRotation);
+    SetTyped<CCFRotationValue>(*this, CCFValue::ROTATION, value, &CCFValue::SetRotation);
 }
 
 void CCFValueHolder::SetColor(const CCFColor& value)
 {
-    SetTyped(m_Value, CCFValue::COLOR, value, &CCFValue::SetColor, &CCFValue::NewColor);
+    SetTyped<CCFColorValue>(*this, CCFValue::COLOR, value, &CCFValue::SetColor);
 }
 
 void CCFValueHolder::SetGuid(const CGUID& value)
 {
-    SetTyped(m_Value, CCFValue::GUID, value, &CCFValue::SetGuid, &CCFValue::NewGuid);
+    SetTyped<CCFGuidValue>(*this, CCFValue::GUID, value, &CCFValue::SetGuid);
 }
 
 void CCFValueHolder::SetString(const CCFWideString& value)
 {
-    SetTyped(m_Value, CCFValue::STRING, value, &CCFValue::SetString, &CCFValue::NewString);
+    SetTyped<CCFStringValue>(*this, CCFValue::STRING, value, &CCFValue::SetString);
 }
 
 void CCFValueHolder::SetStringList(const CCFWideStringArray& value)
 {
-    SetTyped(m_Value, CCFValue::STRINGLIST, value, &CCFValue::SetStringList, &CCFValue::NewStringList);
+    SetTyped<CCFStringListValue>(*this, CCFValue::STRINGLIST, value, &CCFValue::SetStringList);
 }
 
 void CCFValueHolder::SetList(const CCFValueList& value)
 {
-    SetTyped(m_Value, CCFValue::LIST, value, &CCFValue::SetList, &CCFValue::NewList);
+    SetTyped<CCFListValue>(*this, CCFValue::LIST, value, &CCFValue::SetList);
 }
 
 void CCFValueHolder::GetFloat(float& out) const
@@ -176,9 +237,10 @@ void CCFValueHolder::ConvertTo(int32_t kind)
     if (!m_Value)
         ThrowCanonicalException();
     std::unique_ptr<CCFValue> converted = m_Value->ConvertTo(kind);
-    m_Value = std::move(converted);
-    if (!m_Value)
+    Release();
+    if (!converted)
         ThrowCanonicalException();
+    Attach(std::move(converted));
 }
 
 // CCFValueList

@@ -5,6 +5,11 @@
 // the held value is of the setter's kind and otherwise replace it by a new
 // value of that kind (no conversion of the old one). The typed getters raise
 // CCanonicalException when the holder is empty or the value refuses the kind.
+//
+// A small value (every fixed-size kind and a STRING) lives inside the holder
+// rather than on the heap: a tree holds millions of them. Such a value moves
+// with its holder, so a reference to a held value lasts only as long as the
+// holder stays where it is.
 #pragma once
 
 #include <cstdint>
@@ -19,23 +24,42 @@ public:
     explicit CCFValueHolder(int32_t value);               // a LONG
     explicit CCFValueHolder(const CGUID& value);          // a GUID
     explicit CCFValueHolder(const CCFWideString& value);  // a STRING
-    explicit CCFValueHolder(std::unique_ptr<CCFValue> value) : m_Value(std::move(value)) {}
+    explicit CCFValueHolder(std::unique_ptr<CCFValue> value) { Attach(std::move(value)); }
     CCFValueHolder(const CCFValueHolder& other);
-    CCFValueHolder(CCFValueHolder&& other) noexcept = default;
+    CCFValueHolder(CCFValueHolder&& other) noexcept { TakeFrom(other); }
     CCFValueHolder& operator=(const CCFValueHolder& other);
-    CCFValueHolder& operator=(CCFValueHolder&& other) noexcept = default;
-    ~CCFValueHolder() = default;
+    CCFValueHolder& operator=(CCFValueHolder&& other) noexcept;
+    ~CCFValueHolder() { Release(); }
 
-    bool IsEmpty() const { return !m_Value; }
+    bool IsEmpty() const { return m_Value == nullptr; }
     // The held value; raises when empty.
     CCFValue& Get() const;
     // The held value or null.
-    CCFValue* GetPointer() const { return m_Value.get(); }
-    void Attach(std::unique_ptr<CCFValue> value) { m_Value = std::move(value); }
+    CCFValue* GetPointer() const { return m_Value; }
+    // Holds the value, replacing what was held (a small one is moved inside).
+    void Attach(std::unique_ptr<CCFValue> value);
     // Releases the held value; the holder becomes empty.
-    void Release() { m_Value.reset(); }
+    void Release() noexcept
+    {
+        if (m_Value != nullptr)
+            ReleaseHeld();
+    }
     // Hands the held value to the caller; the holder becomes empty.
-    std::unique_ptr<CCFValue> Detach() { return std::move(m_Value); }
+    std::unique_ptr<CCFValue> Detach();
+    // Makes a value of the class from the arguments, replacing what was held.
+    // The arguments must not refer to the held value.
+    template <class Value, class... Args>
+    Value& Emplace(Args&&... args)
+    {
+        Release();
+        Value* made = nullptr;
+        if constexpr (kFitsInline<Value>)
+            made = PlaceInline<Value>(m_Inline, std::forward<Args>(args)...);
+        else
+            made = new Value(std::forward<Args>(args)...);
+        m_Value = made;
+        return *made;
+    }
 
     void SetFloat(float value);
     void SetBool(uint8_t value);
@@ -71,7 +95,17 @@ public:
     void ConvertTo(int32_t kind);
 
 private:
-    std::unique_ptr<CCFValue> m_Value;
+    bool IsInline() const
+    {
+        const auto* at = reinterpret_cast<const unsigned char*>(m_Value);
+        return at >= m_Inline && at < m_Inline + sizeof(m_Inline);
+    }
+    void ReleaseHeld() noexcept;
+    // Takes other's value (moving a small one across); other becomes empty.
+    void TakeFrom(CCFValueHolder& other) noexcept;
+
+    CCFValue* m_Value = nullptr;  // in m_Inline, or owned on the heap
+    alignas(void*) unsigned char m_Inline[CCFValue::kInlineBytes];
 };
 
 // The content of a LIST value: holders in order, each owned by the list.

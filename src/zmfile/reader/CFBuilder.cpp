@@ -140,6 +140,8 @@ void CFBuilder::EndContainer(uint16_t tag)
     ZV_CHECK(!m_Open.empty(), kErrorGeneric, "a container closed that was never opened");
     COpenNode finished = std::move(m_Open.back());
     m_Open.pop_back();
+    // A tree may hold millions of properties: the room kept for more goes.
+    finished.node->ShrinkToFit();
     FinishNode(*finished.node);
     if (m_Open.empty()) {
         m_Current = nullptr;
@@ -214,7 +216,7 @@ void CFBuilder::OnAbort()
     m_Groups.clear();
     m_ScriptBuffers.clear();
     m_ComponentsByBuffer.clear();
-    m_ComponentsById.clear();
+    m_ComponentsById.Clear();
     m_Root.reset();
 }
 
@@ -223,7 +225,7 @@ std::unique_ptr<CCFNode> CFBuilder::TakeRoot()
     // The indexes point into the tree the caller now owns.
     m_ScriptBuffers.clear();
     m_ComponentsByBuffer.clear();
-    m_ComponentsById.clear();
+    m_ComponentsById.Clear();
     return std::move(m_Root);
 }
 
@@ -244,15 +246,15 @@ void CFBuilder::FinishNode(CCFNode& node)
         return;
     CGUID id;
     node.GetPropertyRef(kCFPropId).GetGuid(id);
-    m_ComponentsById.emplace(id, &node);
+    m_ComponentsById.Insert(id, &node);
     CGUID bufferId;
     if (node.HasProperty(kCFPropSourceId)) {
         CGUID sourceId;
         node.GetPropertyRef(kCFPropSourceId).GetGuid(sourceId);
-        auto source = m_ComponentsById.find(sourceId);
-        if (source == m_ComponentsById.end() || !source->second->HasProperty(kCFPropBufferId))
+        const CCFNode* source = m_ComponentsById.Find(sourceId);
+        if (source == nullptr || !source->HasProperty(kCFPropBufferId))
             return;
-        source->second->GetPropertyRef(kCFPropBufferId).GetGuid(bufferId);
+        source->GetPropertyRef(kCFPropBufferId).GetGuid(bufferId);
     } else if (node.HasProperty(kCFPropBufferId)) {
         node.GetPropertyRef(kCFPropBufferId).GetGuid(bufferId);
     } else {

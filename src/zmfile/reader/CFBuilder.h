@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "foundation/values/GUID.h"
+#include "foundation/values/GuidTable.h"
 #include "zmfile/cf/CFNode.h"
 #include "zmfile/reader/LoadProgress.h"
 #include "zmfile/reader/ParseCallback.h"
@@ -91,5 +92,5 @@ private:
     // Hashed: a file may hold a hundred thousand components. The components
     // of one buffer stay in the order they were read.
     std::unordered_map<CGUID, std::vector<CCFNode*>, CGUIDHash> m_ComponentsByBuffer;
-    std::unordered_map<CGUID, CCFNode*, CGUIDHash> m_ComponentsById;
+    CGuidPointerTable<CCFNode> m_ComponentsById;
 };

@@ -38,9 +38,7 @@ CCFWideString ReadWideText(CRecordInput& in, uint64_t units)
 void SetText(CCFValueHolder& out, CCFWideString&& text)
 {
     if (out.IsEmpty()) {
-        auto value = std::make_unique<CCFStringValue>();
-        *value->GetStringRef() = std::move(text);
-        out.Attach(std::move(value));
+        out.Emplace<CCFStringValue>(std::move(text));
     } else if (CCFWideString* held = out.Get().GetStringRef()) {
         *held = std::move(text);
     } else {
@@ -103,8 +101,16 @@ void ZVBasicParser::Parse()
     m_Callback.BeginContainer(rootTag, static_cast<int32_t>(count));
 
     for (;;) {
-        auto tag = in.Get<uint16_t>();
-        auto length = in.Get<uint32_t>();
+        uint16_t tag = 0;
+        uint32_t length = 0;
+        if (const uint8_t* header = in.Peek(6)) [[likely]] {
+            tag = CRecordInput::LoadAt<uint16_t>(header);
+            length = CRecordInput::LoadAt<uint32_t>(header + 2);
+            in.Advance(6);
+        } else {
+            tag = in.Get<uint16_t>();
+            length = in.Get<uint32_t>();
+        }
         // A record of length 0 is nothing, whatever its tag.
         if (length != 0) {
             ReadRecord(tag, GetTagKind(tag), length);
@@ -146,13 +152,10 @@ void ZVBasicParser::ReadRecord(uint16_t tag, int32_t kind, uint32_t length)
         }
         default: {
             CCFValueHolder value;
-            m_Lent = nullptr;
             if (!ReadWholeScalar(tag, kind, length, value))
                 WithinBudget(m_Input, length, [&] { ReadValueByTag(tag, kind, length, value); });
-            if (!value.IsEmpty()) {
+            if (!value.IsEmpty())
                 m_Callback.OnValue(tag, value);
-                ReturnSpare(value);
-            }
             break;
         }
     }
@@ -171,32 +174,6 @@ void ZVBasicParser::OpenContainer(uint16_t tag, uint64_t length)
     m_Callback.BeginContainer(tag, 0);
 }
 
-template <class Value, int32_t Type, class Fill>
-void ZVBasicParser::Store(CCFValueHolder& out, int32_t depth, Fill&& fill)
-{
-    std::unique_ptr<CCFValue>& spare = m_Spares[Type];
-    std::unique_ptr<CCFValue> value = depth == 0 && spare ? std::move(spare) : std::make_unique<Value>();
-    // The class is known, so the setter is called directly.
-    fill(static_cast<Value&>(*value));
-    if (depth == 0)
-        Lend(value.get(), Type);
-    out.Attach(std::move(value));
-}
-
-void ZVBasicParser::Lend(CCFValue* value, int32_t type)
-{
-    m_Lent = value;
-    m_LentType = type;
-}
-
-void ZVBasicParser::ReturnSpare(CCFValueHolder& holder)
-{
-    // Only the very value that was lent comes back: its class is known.
-    if (m_Lent != nullptr && holder.GetPointer() == m_Lent)
-        m_Spares[m_LentType] = holder.Detach();
-    m_Lent = nullptr;
-}
-
 int32_t ZVBasicParser::ProgressAt(uint64_t consumed) const
 {
     // The fraction of the root read, in float, as the outer budget gives it.
@@ -206,11 +183,9 @@ int32_t ZVBasicParser::ProgressAt(uint64_t consumed) const
     return FloatToInt(fraction * static_cast<float>(kProgressTotal));
 }
 
-void ZVBasicParser::ReportProgress()
+void ZVBasicParser::ReportProgressChange()
 {
     uint64_t consumed = m_Input.GetConsumed() - m_RootStart;
-    if (consumed < m_NextProgressCheck)
-        return;
     int32_t value = ProgressAt(consumed);
     if (value != m_LastProgress) {
         m_LastProgress = value;
@@ -242,7 +217,7 @@ bool ZVBasicParser::ReadWholeScalar(uint16_t tag, int32_t kind, uint32_t length,
             color.G = ChannelByte(real(1));
             color.B = ChannelByte(real(2));
             color.A = ChannelByte(real(3));
-            Store<CCFColorValue, CCFValue::COLOR>(out, 0, [&](CCFColorValue& v) { v.CCFColorValue::SetColor(color); });
+            out.Emplace<CCFColorValue>(color);
             break;
         }
         case kKindRotation: {
@@ -250,45 +225,42 @@ bool ZVBasicParser::ReadWholeScalar(uint16_t tag, int32_t kind, uint32_t length,
                 return false;
             CRotation rotation;
             rotation.SetRadians(real(0), real(1), real(2));
-            Store<CCFRotationValue, CCFValue::ROTATION>(
-                out, 0, [&](CCFRotationValue& v) { v.CCFRotationValue::SetRotation(rotation); });
+            out.Emplace<CCFRotationValue>(rotation);
             break;
         }
         case kKindVector3: {
             if (length < 12)
                 return false;
             CVector3 vector(real(0), real(1), real(2));
-            Store<CCFVector3Value, CCFValue::VECTOR3>(
-                out, 0, [&](CCFVector3Value& v) { v.CCFVector3Value::SetVector3(vector); });
+            out.Emplace<CCFVector3Value>(vector);
             break;
         }
         case kKindVector2: {
             if (length < 8)
                 return false;
             CVector2 vector(real(0), real(1));
-            Store<CCFVector2Value, CCFValue::VECTOR2>(
-                out, 0, [&](CCFVector2Value& v) { v.CCFVector2Value::SetVector2(vector); });
+            out.Emplace<CCFVector2Value>(vector);
             break;
         }
         case kKindFloat: {
             if (length < 4)
                 return false;
             const float value = real(0);
-            Store<CCFFloatValue, CCFValue::FLOAT>(out, 0, [&](CCFFloatValue& v) { v.CCFFloatValue::SetFloat(value); });
+            out.Emplace<CCFFloatValue>(value);
             break;
         }
         case kKindLong: {
             if (length < 4)
                 return false;
             const auto value = CRecordInput::LoadAt<int32_t>(at);
-            Store<CCFLongValue, CCFValue::LONG>(out, 0, [&](CCFLongValue& v) { v.CCFLongValue::SetLong(value); });
+            out.Emplace<CCFLongValue>(value);
             break;
         }
         case kKindBoolean: {
             if (length < 2)
                 return false;
             const uint8_t value = CRecordInput::LoadAt<int16_t>(at) != 0 ? 1 : 0;
-            Store<CCFBoolValue, CCFValue::BOOLEAN>(out, 0, [&](CCFBoolValue& v) { v.CCFBoolValue::SetBool(value); });
+            out.Emplace<CCFBoolValue>(value);
             break;
         }
         default:
@@ -338,8 +310,7 @@ void ZVBasicParser::ReadValueAt(int32_t kind, uint32_t length, CCFValueHolder& o
             color.G = ChannelByte(in.Get<float>());
             color.B = ChannelByte(in.Get<float>());
             color.A = ChannelByte(in.Get<float>());
-            Store<CCFColorValue, CCFValue::COLOR>(out, depth,
-                                                  [&](CCFColorValue& v) { v.CCFColorValue::SetColor(color); });
+            out.Emplace<CCFColorValue>(color);
             return;
         }
         case kKindRotation: {
@@ -348,55 +319,46 @@ void ZVBasicParser::ReadValueAt(int32_t kind, uint32_t length, CCFValueHolder& o
             auto z = in.Get<float>();
             CRotation rotation;
             rotation.SetRadians(x, y, z);  // the angles as stored, no conversion
-            Store<CCFRotationValue, CCFValue::ROTATION>(
-                out, depth, [&](CCFRotationValue& v) { v.CCFRotationValue::SetRotation(rotation); });
+            out.Emplace<CCFRotationValue>(rotation);
             return;
         }
         case kKindVector3: {
             auto x = in.Get<float>();
             auto y = in.Get<float>();
             auto z = in.Get<float>();
-            Store<CCFVector3Value, CCFValue::VECTOR3>(
-                out, depth, [&](CCFVector3Value& v) { v.CCFVector3Value::SetVector3(CVector3(x, y, z)); });
+            out.Emplace<CCFVector3Value>(CVector3(x, y, z));
             return;
         }
         case kKindVector2: {
             auto x = in.Get<float>();
             auto y = in.Get<float>();
-            Store<CCFVector2Value, CCFValue::VECTOR2>(
-                out, depth, [&](CCFVector2Value& v) { v.CCFVector2Value::SetVector2(CVector2(x, y)); });
+            out.Emplace<CCFVector2Value>(CVector2(x, y));
             return;
         }
         case kKindFloat: {
             auto value = in.Get<float>();
-            Store<CCFFloatValue, CCFValue::FLOAT>(out, depth,
-                                                  [&](CCFFloatValue& v) { v.CCFFloatValue::SetFloat(value); });
+            out.Emplace<CCFFloatValue>(value);
             return;
         }
         case kKindLong: {
             auto value = in.Get<int32_t>();
-            Store<CCFLongValue, CCFValue::LONG>(out, depth, [&](CCFLongValue& v) { v.CCFLongValue::SetLong(value); });
+            out.Emplace<CCFLongValue>(value);
             return;
         }
         case kKindBoolean: {
             uint8_t value = in.Get<int16_t>() != 0 ? 1 : 0;
-            Store<CCFBoolValue, CCFValue::BOOLEAN>(out, depth,
-                                                   [&](CCFBoolValue& v) { v.CCFBoolValue::SetBool(value); });
+            out.Emplace<CCFBoolValue>(value);
             return;
         }
         case kKindText:
-            if (depth == 0 && m_Spares[CCFValue::STRING])
-                out.Attach(std::move(m_Spares[CCFValue::STRING]));
             SetText(out, ReadWideText(in, length / 2));
-            if (depth == 0)
-                Lend(out.GetPointer(), CCFValue::STRING);
             return;
         case kKindObjectId: {
             if (m_Revision < 4)
                 in.SetBudget(in.GetBudget() + GetIdSizeCorrection());
             CGUID id;
             ReadObjectId(in, id);
-            Store<CCFGuidValue, CCFValue::GUID>(out, depth, [&](CCFGuidValue& v) { v.CCFGuidValue::SetGuid(id); });
+            out.Emplace<CCFGuidValue>(id);
             return;
         }
         case kKindTypedValue: {

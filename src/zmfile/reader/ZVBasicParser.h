@@ -84,16 +84,13 @@ private:
     // Progress goes to the callback each time its value changes: the first
     // report is 0, and the bytes between changes are passed over with one
     // comparison per record.
-    void ReportProgress();
+    void ReportProgress()
+    {
+        if (m_Input.GetConsumed() - m_RootStart >= m_NextProgressCheck)
+            ReportProgressChange();
+    }
+    void ReportProgressChange();
     int32_t ProgressAt(uint64_t consumed) const;
-    // Values of the fixed-size kinds and texts go from record to record
-    // instead of being made and freed for each: Store fills the spare of its
-    // kind (or a new value) into an empty holder, and a holder that comes
-    // back from the callback still holding its value returns it.
-    template <class Value, int32_t Type, class Fill>
-    void Store(CCFValueHolder& out, int32_t depth, Fill&& fill);
-    void Lend(CCFValue* value, int32_t type);
-    void ReturnSpare(CCFValueHolder& holder);
 
     IParseCallback& m_Callback;
     uint32_t m_Revision;
@@ -105,7 +102,4 @@ private:
     uint64_t m_RootStart = 0;
     int32_t m_LastProgress = -1;
     uint64_t m_NextProgressCheck = 0;
-    std::unique_ptr<CCFValue> m_Spares[CCFValue::STRING + 1];
-    CCFValue* m_Lent = nullptr;  // the spare or new value in the current record's holder
-    int32_t m_LentType = 0;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <vector>
 
 #include "zmfile/reader/ZVBasicParser.h"
 
@@ -29,5 +30,15 @@ public:
     void ReadObjectId(CRecordInput& stream, CGUID& out) override;
 
 private:
-    std::unordered_map<int32_t, CGUID> m_Ids;
+    struct CNumbered {
+        CGUID id;
+        bool met = false;
+    };
+    // Writers number objects from 1 up, so most numbers index a flat table;
+    // a number far beyond it goes to the map. The table stays within a few
+    // times the count of numbers met, so a file cannot make it large without
+    // holding as many ids.
+    std::vector<CNumbered> m_Dense;
+    std::unordered_map<int32_t, CNumbered> m_Sparse;
+    size_t m_Met = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "zmfile/cf/CFListValue.h"
 #include "zmfile/cf/CFScalarValues.h"
@@ -353,6 +354,91 @@ TEST(CFValueHolder, FailuresRaise)
     CCFValueHolder word(CCFWideString(u"abc"));
     EXPECT_THROW(word.ConvertTo(CCFValue::FLOAT), CCanonicalException);
     EXPECT_TRUE(word.IsEmpty());
+}
+
+// Small values live inside their holder and move with it; the test compares
+// each kind's text (or, for a GUID and a list, its own content) after every
+// way a holder can be copied, moved or handed over.
+TEST(CFValueHolder, EveryKindSurvivesCopiesMovesAndHandOvers)
+{
+    auto contentOf = [](const CCFValueHolder& holder) -> std::u16string {
+        const CCFValue& value = holder.Get();
+        if (value.GetType() == CCFValue::GUID) {
+            CGUID id;
+            holder.GetGuid(id);
+            return CCFWideString::FromString(id.ToString()).ToText();
+        }
+        if (value.GetType() == CCFValue::LIST)
+            return u"list of " +
+                   std::u16string(1, char16_t(u'0' + const_cast<CCFValue&>(value).GetListRef()->GetSize()));
+        return TextOf(value);
+    };
+    const std::vector<ValueMaker> kinds = {
+        [] { return CCFValue::NewFloat(1.5f); },
+        [] { return CCFValue::NewBool(1); },
+        [] { return CCFValue::NewLong(-7); },
+        [] { return CCFValue::NewVector2(CVector2(1, 2)); },
+        [] { return CCFValue::NewVector3(CVector3(1, 2, 3)); },
+        [] { return CCFValue::NewRotation(CRotation(0.5f, 1, 2)); },
+        [] {
+            return CCFValue::NewColor({1, 2, 3, 4});
+        },
+        [] { return CCFValue::NewGuid(CGUID(1, 2, 3, 4)); },
+        [] { return Text(u"a text long enough to need its own memory"); },
+        [] {
+            return CCFValue::NewStringList(MakeList({u"a", u"b"}, 1));
+        },
+        [] { return CCFValue::NewList(ListOfTwo()); },
+    };
+    for (const ValueMaker& make : kinds) {
+        CCFValueHolder original(make());
+        const int32_t kind = original.Get().GetType();
+        SCOPED_TRACE(kind);
+        const std::u16string expected = contentOf(original);
+
+        CCFValueHolder copied(original);
+        EXPECT_EQ(contentOf(copied), expected);
+        EXPECT_NE(copied.GetPointer(), original.GetPointer());
+        CCFValueHolder moved(std::move(copied));
+        EXPECT_TRUE(copied.IsEmpty());
+        EXPECT_EQ(contentOf(moved), expected);
+        CCFValueHolder assigned(CCFWideString(u"old"));
+        assigned = std::move(moved);
+        EXPECT_EQ(contentOf(assigned), expected);
+        assigned = original;
+        EXPECT_EQ(contentOf(assigned), expected);
+
+        std::unique_ptr<CCFValue> detached = assigned.Detach();
+        EXPECT_TRUE(assigned.IsEmpty());
+        ASSERT_NE(detached, nullptr);
+        EXPECT_EQ(detached->GetType(), kind);
+        CCFValueHolder attached;
+        attached.Attach(std::move(detached));
+        EXPECT_EQ(contentOf(attached), expected);
+
+        // Holders in a growing array move many times over.
+        std::vector<CCFValueHolder> many;
+        for (int i = 0; i < 40; ++i)
+            many.push_back(original);
+        for (const CCFValueHolder& each : many)
+            EXPECT_EQ(contentOf(each), expected);
+    }
+}
+
+TEST(CFValueHolder, AHolderMayBeGivenAValueFromInsideItsOwnList)
+{
+    CCFValueHolder holder;
+    holder.SetList(ListOfTwo());
+    holder = holder.Get().GetListRef()->At(1);
+    CCFWideString text;
+    holder.GetString(text);
+    EXPECT_EQ(text.ToText(), u"x");
+
+    CCFValueHolder list;
+    list.SetList(ListOfTwo());
+    list.SetString(*list.Get().GetListRef()->At(1).Get().GetStringRef());
+    list.GetString(text);
+    EXPECT_EQ(text.ToText(), u"x");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,29 @@ TEST(ZVBasicParser, NumberedIdsAreFileLocalGuids)
     EXPECT_NE(first, second);
     EXPECT_EQ(inside[2], "value 3003 " + first);
     EXPECT_EQ(inside[3], "value 14000 list [" + second + "]");
+}
+
+TEST(ZVBasicParser, ANumberKeepsItsGuidWhereverItLiesAndHoweverManyComeBetween)
+{
+    // 5000 and -5 lie outside the numbers met so far when first seen; then
+    // enough numbers arrive that 5000 falls inside them.
+    CSequentialGuidGenerator generator(0xABCD);
+    CScopedGuidGenerator installed(generator);
+    CRecordingCallback callback;
+    ASSERT_EQ(ParseOutcome(FileWith([](CZmFileBuilder& f) {
+                               f.NumberId(3009, 5000).NumberId(3009, -5).NumberId(3009, INT32_MAX);
+                               for (int32_t n = 3; n < 2000; ++n)
+                                   f.NumberId(3005, n);
+                               f.NumberId(3009, 5000).NumberId(3009, -5).NumberId(3009, INT32_MAX);
+                           }),
+                           callback),
+              "ok");
+    Events inside = Inside(callback.events);
+    ASSERT_EQ(inside.size(), 2003u);
+    std::set<std::string> distinct(inside.begin(), inside.end());
+    EXPECT_EQ(distinct.size(), 2000u) << "one GUID per number";
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(inside[i], inside[2000 + i]) << i;
 }
 
 TEST(ZVBasicParser, OlderRevisionsFollowTheirOwnRules)
