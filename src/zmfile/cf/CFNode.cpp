@@ -90,11 +90,11 @@ CCFValueHolder& CCFNode::Slot(int32_t id)
 {
     // Files mostly give properties in ascending id order: try the end first.
     if (m_Properties.empty() || m_Properties.back().id < id)
-        return m_Properties.emplace_back(CProperty{id, CCFValueHolder()}).value;
+        return m_Properties.emplace_back(CProperty{CCFValueHolder(), id}).value;
     auto at = std::lower_bound(m_Properties.begin(), m_Properties.end(), id,
                                [](const CProperty& p, int32_t wanted) { return p.id < wanted; });
     if (at == m_Properties.end() || at->id != id)
-        at = m_Properties.insert(at, CProperty{id, CCFValueHolder()});
+        at = m_Properties.insert(at, CProperty{CCFValueHolder(), id});
     return at->value;
 }
 
@@ -196,7 +196,7 @@ void CCFNode::CopyFrom(const CCFNode& other)
     std::vector<CProperty> properties;
     properties.reserve(other.m_Properties.size());
     for (const CProperty& property : other.m_Properties)
-        properties.push_back(CProperty{property.id, property.value});
+        properties.push_back(CProperty{property.value, property.id});
     std::vector<std::unique_ptr<CCFParamRecord>> params;
     params.reserve(other.m_Params.size());
     for (const std::unique_ptr<CCFParamRecord>& record : other.m_Params)

@@ -134,10 +134,12 @@ public:
     void ShrinkToFit();
 
 private:
+    // The id sits in the holder's padding: a tree holds millions of these.
     struct CProperty {
-        int32_t id;
-        CCFValueHolder value;
+        [[no_unique_address]] CCFValueHolder value;
+        int32_t id = 0;
     };
+    static_assert(sizeof(CProperty) == sizeof(CCFValueHolder), "a property id that takes room of its own");
     // The entry of the id, or null.
     CCFValueHolder* Find(int32_t id);
     const CCFValueHolder* Find(int32_t id) const { return const_cast<CCFNode*>(this)->Find(id); }

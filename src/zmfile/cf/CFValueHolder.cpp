@@ -1,5 +1,6 @@
 #include "zmfile/cf/CFValueHolder.h"
 
+#include <cassert>
 #include <utility>
 
 #include "zmfile/cf/CFListValue.h"
@@ -26,11 +27,14 @@ CCFValueHolder::CCFValueHolder(const CCFWideString& value)
 
 CCFValueHolder::CCFValueHolder(const CCFValueHolder& other)
 {
-    if (!other.m_Value)
+    const CCFValue* value = other.GetPointer();
+    if (value == nullptr)
         return;
-    m_Value = other.m_Value->CopyInto(m_Inline);
-    if (!m_Value)
-        m_Value = other.m_Value->Clone().release();
+    HoldInline(value->CopyInto(m_Room.bytes));
+    if (m_Place == EPlace::kEmpty) {
+        m_Room.heap = value->Clone().release();
+        m_Place = EPlace::kHeap;
+    }
 }
 
 CCFValueHolder& CCFValueHolder::operator=(const CCFValueHolder& other)
@@ -52,23 +56,33 @@ CCFValueHolder& CCFValueHolder::operator=(CCFValueHolder&& other) noexcept
     return *this;
 }
 
+void CCFValueHolder::HoldInline(CCFValue* made) noexcept
+{
+    if (made == nullptr)
+        return;
+    assert(made == InlineValue());
+    m_Place = EPlace::kInline;
+}
+
 void CCFValueHolder::TakeFrom(CCFValueHolder& other) noexcept
 {
-    if (other.IsInline()) {
-        m_Value = other.m_Value->MoveInto(m_Inline);
+    if (other.m_Place == EPlace::kInline) {
+        HoldInline(other.InlineValue()->MoveInto(m_Room.bytes));
         other.Release();
-    } else {
-        m_Value = std::exchange(other.m_Value, nullptr);
+    } else if (other.m_Place == EPlace::kHeap) {
+        m_Room.heap = other.m_Room.heap;
+        m_Place = EPlace::kHeap;
+        other.m_Place = EPlace::kEmpty;
     }
 }
 
 void CCFValueHolder::ReleaseHeld() noexcept
 {
-    if (IsInline())
-        m_Value->~CCFValue();
+    if (m_Place == EPlace::kInline)
+        InlineValue()->~CCFValue();
     else
-        delete m_Value;
-    m_Value = nullptr;
+        delete m_Room.heap;
+    m_Place = EPlace::kEmpty;
 }
 
 void CCFValueHolder::Attach(std::unique_ptr<CCFValue> value)
@@ -76,25 +90,32 @@ void CCFValueHolder::Attach(std::unique_ptr<CCFValue> value)
     Release();
     if (!value)
         return;
-    m_Value = value->MoveInto(m_Inline);
-    if (!m_Value)
-        m_Value = value.release();
+    HoldInline(value->MoveInto(m_Room.bytes));
+    if (m_Place == EPlace::kEmpty) {
+        m_Room.heap = value.release();
+        m_Place = EPlace::kHeap;
+    }
 }
 
 std::unique_ptr<CCFValue> CCFValueHolder::Detach()
 {
-    if (!IsInline())
-        return std::unique_ptr<CCFValue>(std::exchange(m_Value, nullptr));
-    std::unique_ptr<CCFValue> out = m_Value->Clone();
+    if (m_Place == EPlace::kHeap) {
+        m_Place = EPlace::kEmpty;
+        return std::unique_ptr<CCFValue>(m_Room.heap);
+    }
+    if (m_Place == EPlace::kEmpty)
+        return nullptr;
+    std::unique_ptr<CCFValue> out = InlineValue()->Clone();
     Release();
     return out;
 }
 
 CCFValue& CCFValueHolder::Get() const
 {
-    if (!m_Value)
+    CCFValue* value = GetPointer();
+    if (value == nullptr)
         ThrowCanonicalException();
-    return *m_Value;
+    return *value;
 }
 
 namespace {
@@ -182,47 +203,47 @@ void CCFValueHolder::SetList(const CCFValueList& value)
 
 void CCFValueHolder::GetFloat(float& out) const
 {
-    GetTyped(m_Value, out, &CCFValue::GetFloat);
+    GetTyped(GetPointer(), out, &CCFValue::GetFloat);
 }
 void CCFValueHolder::GetBool(uint8_t& out) const
 {
-    GetTyped(m_Value, out, &CCFValue::GetBool);
+    GetTyped(GetPointer(), out, &CCFValue::GetBool);
 }
 void CCFValueHolder::GetLong(int32_t& out) const
 {
-    GetTyped(m_Value, out, &CCFValue::GetLong);
+    GetTyped(GetPointer(), out, &CCFValue::GetLong);
 }
 void CCFValueHolder::GetVector2(CVector2& out) const
 {
-    GetTyped(m_Value, out, &CCFValue::GetVector2);
+    GetTyped(GetPointer(), out, &CCFValue::GetVector2);
 }
 void CCFValueHolder::GetVector3(CVector3& out) const
 {
-    GetTyped(m_Value, out, &CCFValue::GetVector3);
+    GetTyped(GetPointer(), out, &CCFValue::GetVector3);
 }
 void CCFValueHolder::GetRotation(CRotation& out) const
 {
-    GetTyped(m_Value, out, &CCFValue::GetRotation);
+    GetTyped(GetPointer(), out, &CCFValue::GetRotation);
 }
 void CCFValueHolder::GetColor(CCFColor& out) const
 {
-    GetTyped(m_Value, out, &CCFValue::GetColor);
+    GetTyped(GetPointer(), out, &CCFValue::GetColor);
 }
 void CCFValueHolder::GetGuid(CGUID& out) const
 {
-    GetTyped(m_Value, out, &CCFValue::GetGuid);
+    GetTyped(GetPointer(), out, &CCFValue::GetGuid);
 }
 void CCFValueHolder::GetString(CCFWideString& out) const
 {
-    GetTyped(m_Value, out, &CCFValue::GetString);
+    GetTyped(GetPointer(), out, &CCFValue::GetString);
 }
 void CCFValueHolder::GetStringList(CCFWideStringArray& out) const
 {
-    GetTyped(m_Value, out, &CCFValue::GetStringList);
+    GetTyped(GetPointer(), out, &CCFValue::GetStringList);
 }
 void CCFValueHolder::GetList(CCFValueList& out) const
 {
-    GetTyped(m_Value, out, &CCFValue::GetList);
+    GetTyped(GetPointer(), out, &CCFValue::GetList);
 }
 
 int32_t CCFValueHolder::GetLong() const
@@ -234,9 +255,7 @@ int32_t CCFValueHolder::GetLong() const
 
 void CCFValueHolder::ConvertTo(int32_t kind)
 {
-    if (!m_Value)
-        ThrowCanonicalException();
-    std::unique_ptr<CCFValue> converted = m_Value->ConvertTo(kind);
+    std::unique_ptr<CCFValue> converted = Get().ConvertTo(kind);
     Release();
     if (!converted)
         ThrowCanonicalException();

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "zmfile/cf/CFValue.h"
@@ -31,17 +32,22 @@ public:
     CCFValueHolder& operator=(CCFValueHolder&& other) noexcept;
     ~CCFValueHolder() { Release(); }
 
-    bool IsEmpty() const { return m_Value == nullptr; }
+    bool IsEmpty() const { return m_Place == EPlace::kEmpty; }
     // The held value; raises when empty.
     CCFValue& Get() const;
     // The held value or null.
-    CCFValue* GetPointer() const { return m_Value; }
+    CCFValue* GetPointer() const
+    {
+        if (m_Place == EPlace::kInline)
+            return InlineValue();
+        return m_Place == EPlace::kHeap ? m_Room.heap : nullptr;
+    }
     // Holds the value, replacing what was held (a small one is moved inside).
     void Attach(std::unique_ptr<CCFValue> value);
     // Releases the held value; the holder becomes empty.
     void Release() noexcept
     {
-        if (m_Value != nullptr)
+        if (m_Place != EPlace::kEmpty)
             ReleaseHeld();
     }
     // Hands the held value to the caller; the holder becomes empty.
@@ -52,13 +58,16 @@ public:
     Value& Emplace(Args&&... args)
     {
         Release();
-        Value* made = nullptr;
-        if constexpr (kFitsInline<Value>)
-            made = PlaceInline<Value>(m_Inline, std::forward<Args>(args)...);
-        else
-            made = new Value(std::forward<Args>(args)...);
-        m_Value = made;
-        return *made;
+        if constexpr (kFitsInline<Value>) {
+            Value* made = PlaceInline<Value>(m_Room.bytes, std::forward<Args>(args)...);
+            HoldInline(made);
+            return *made;
+        } else {
+            Value* made = new Value(std::forward<Args>(args)...);
+            m_Room.heap = made;
+            m_Place = EPlace::kHeap;
+            return *made;
+        }
     }
 
     void SetFloat(float value);
@@ -95,17 +104,26 @@ public:
     void ConvertTo(int32_t kind);
 
 private:
-    bool IsInline() const
-    {
-        const auto* at = reinterpret_cast<const unsigned char*>(m_Value);
-        return at >= m_Inline && at < m_Inline + sizeof(m_Inline);
-    }
+    enum class EPlace : uint8_t { kEmpty, kInline, kHeap };
+
+    // A value made in the room starts there: each class derives from
+    // CCFValue alone, so the value and its CCFValue part share one address.
+    CCFValue* InlineValue() const { return std::launder(reinterpret_cast<CCFValue*>(m_Room.bytes)); }
+    // Marks a value just made in the room (null: none was) as held.
+    void HoldInline(CCFValue* made) noexcept;
     void ReleaseHeld() noexcept;
     // Takes other's value (moving a small one across); other becomes empty.
     void TakeFrom(CCFValueHolder& other) noexcept;
 
-    CCFValue* m_Value = nullptr;  // in m_Inline, or owned on the heap
-    alignas(void*) unsigned char m_Inline[CCFValue::kInlineBytes];
+    // The value's own bytes, or the pointer to it on the heap. A const holder
+    // still hands out its value to change, as a pointer would.
+    union CRoom {
+        CCFValue* heap;
+        alignas(void*) unsigned char bytes[CCFValue::kInlineBytes];
+    };
+    mutable CRoom m_Room;
+    // Last, so that an owner may keep a small field in the padding after it.
+    EPlace m_Place = EPlace::kEmpty;
 };
 
 // The content of a LIST value: holders in order, each owned by the list.

@@ -217,6 +217,8 @@ void CFBuilder::OnAbort()
     m_ScriptBuffers.clear();
     m_ComponentsByBuffer.clear();
     m_ComponentsById.Clear();
+    m_Components.clear();
+    m_ComponentsIndexed = 0;
     m_Root.reset();
 }
 
@@ -226,6 +228,8 @@ std::unique_ptr<CCFNode> CFBuilder::TakeRoot()
     m_ScriptBuffers.clear();
     m_ComponentsByBuffer.clear();
     m_ComponentsById.Clear();
+    m_Components.clear();
+    m_ComponentsIndexed = 0;
     return std::move(m_Root);
 }
 
@@ -246,12 +250,12 @@ void CFBuilder::FinishNode(CCFNode& node)
         return;
     CGUID id;
     node.GetPropertyRef(kCFPropId).GetGuid(id);
-    m_ComponentsById.Insert(id, &node);
+    m_Components.push_back(&node);
     CGUID bufferId;
     if (node.HasProperty(kCFPropSourceId)) {
         CGUID sourceId;
         node.GetPropertyRef(kCFPropSourceId).GetGuid(sourceId);
-        const CCFNode* source = m_ComponentsById.Find(sourceId);
+        const CCFNode* source = FindComponent(sourceId);
         if (source == nullptr || !source->HasProperty(kCFPropBufferId))
             return;
         source->GetPropertyRef(kCFPropBufferId).GetGuid(bufferId);
@@ -261,6 +265,17 @@ void CFBuilder::FinishNode(CCFNode& node)
         return;
     }
     m_ComponentsByBuffer[bufferId].push_back(&node);
+}
+
+const CCFNode* CFBuilder::FindComponent(const CGUID& id)
+{
+    for (; m_ComponentsIndexed < m_Components.size(); ++m_ComponentsIndexed) {
+        CCFNode* component = m_Components[m_ComponentsIndexed];
+        CGUID own;
+        component->GetPropertyRef(kCFPropId).GetGuid(own);
+        m_ComponentsById.Insert(own, component);
+    }
+    return m_ComponentsById.Find(id);
 }
 
 void CFBuilder::ReplaceCurrent(std::unique_ptr<CCFNode> replacement)
