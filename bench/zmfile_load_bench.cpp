@@ -7,7 +7,7 @@
 // Counters: each step's best processor time ("*_ms"), the walk and the scan against the
 // plain read ("walk_x_read", "scan_x_read"), the tree load against the walk
 // ("tree_x_walk"), and the tree's peak heap use, counted by an allocation
-// hook, per byte of the file ("tree_peak_x_file").
+// hook in a build of its own, per byte of the file ("tree_peak_x_file").
 //
 // Cases (the argument): 0 is a file of components only (about 100000, the
 // walker's worst case), 1000 a large presentation, 4000 a crowded one, and 10
@@ -38,11 +38,16 @@ namespace {
 
 std::atomic<int64_t> g_Live{0};
 std::atomic<int64_t> g_Peak{0};
+// Counting costs about as much as the allocation itself: it is on only for
+// the run that measures memory, so that the timed runs pay nothing for it.
+std::atomic<bool> g_Counting{false};
 
 void* Counted(void* block)
 {
     if (!block)
         throw std::bad_alloc();
+    if (!g_Counting.load(std::memory_order_relaxed))
+        return block;
     int64_t live = g_Live.fetch_add(static_cast<int64_t>(malloc_usable_size(block))) +
                    static_cast<int64_t>(malloc_usable_size(block));
     int64_t peak = g_Peak.load(std::memory_order_relaxed);
@@ -53,10 +58,9 @@ void* Counted(void* block)
 
 void Uncounted(void* block)
 {
-    if (block) {
+    if (block && g_Counting.load(std::memory_order_relaxed))
         g_Live.fetch_sub(static_cast<int64_t>(malloc_usable_size(block)));
-        std::free(block);
-    }
+    std::free(block);
 }
 
 }  // namespace
@@ -245,18 +249,23 @@ void BM_Load(benchmark::State& state)
             parser.Parse(in.stream, callback);
             values = callback.values;
         });
-        tree = BestSeconds(3, [&] {
+        auto buildTree = [&] {
             CMemorySource in(bytes);
-            const int64_t before = g_Live.load();
-            g_Peak.store(before);
             CFBuilder builder(tags, nullptr);
             ZVFileParser parser;
             parser.ReadHeader(in.stream);
             parser.Parse(in.stream, builder);
             std::unique_ptr<CCFNode> root = builder.TakeRoot();
-            peak = g_Peak.load() - before;
             benchmark::DoNotOptimize(root.get());
-        });
+        };
+        tree = BestSeconds(3, buildTree);
+        // One more build, counted, for the peak.
+        g_Counting = true;
+        const int64_t before = g_Live.load();
+        g_Peak.store(before);
+        buildTree();
+        peak = g_Peak.load() - before;
+        g_Counting = false;
     }
     const double fileBytes = static_cast<double>(bytes.size());
     state.counters["file_MiB"] = fileBytes / (1 << 20);

@@ -88,6 +88,10 @@ CCFValueHolder* CCFNode::Find(int32_t id)
 
 CCFValueHolder& CCFNode::Slot(int32_t id)
 {
+    // Room for a node's usual handful at once, rather than doubling up from one.
+    constexpr size_t kFirstRoom = 8;
+    if (m_Properties.size() == m_Properties.capacity())
+        m_Properties.reserve(std::max(kFirstRoom, 2 * m_Properties.size()));
     // Files mostly give properties in ascending id order: try the end first.
     if (m_Properties.empty() || m_Properties.back().id < id)
         return m_Properties.emplace_back(CProperty{CCFValueHolder(), id}).value;
