@@ -132,6 +132,8 @@ public:
     // Gives back the room kept for properties, records and children yet to
     // come: for a node that is complete, such as one just read.
     void ShrinkToFit();
+    // Makes room for that many properties at once.
+    void ReserveProperties(size_t count) { m_Properties.reserve(count); }
 
 private:
     // The id sits in the holder's padding: a tree holds millions of these.

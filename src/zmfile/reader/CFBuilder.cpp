@@ -114,6 +114,7 @@ void CFBuilder::BeginContainer(uint16_t tag, int32_t /*count*/)
     int32_t type = 0;
     ZV_CHECK(m_Tags.FindNodeType(tag, type), kErrorGeneric, "a container tag without a node type");
     auto node = std::make_unique<CCFNode>(type);
+    node->ReserveProperties(LastPropertyCount(type, m_Open.size()));
     COpenNode open;
     open.node = node.get();
     if (!m_Root)
@@ -142,6 +143,7 @@ void CFBuilder::EndContainer(uint16_t tag)
     m_Open.pop_back();
     // A tree may hold millions of properties: the room kept for more goes.
     finished.node->ShrinkToFit();
+    LastPropertyCount(finished.node->GetType(), m_Open.size()) = static_cast<size_t>(finished.node->GetPropertyCount());
     FinishNode(*finished.node);
     if (m_Open.empty()) {
         m_Current = nullptr;
@@ -265,6 +267,15 @@ void CFBuilder::FinishNode(CCFNode& node)
         return;
     }
     m_ComponentsByBuffer[bufferId].push_back(&node);
+}
+
+size_t& CFBuilder::LastPropertyCount(int32_t type, size_t depth)
+{
+    if (type < 0 || static_cast<size_t>(type) >= kShapeTypes || depth >= kShapeDepths) {
+        m_NoShape = 0;
+        return m_NoShape;
+    }
+    return m_LastPropertyCounts[type][depth];
 }
 
 const CCFNode* CFBuilder::FindComponent(const CGUID& id)

@@ -85,6 +85,15 @@ private:
         std::unique_ptr<CCFNode> owned;
     };
 
+    // How many properties the last node of a type finished with, at each of
+    // the first few depths: files repeat their shapes, so a new node gets
+    // that much room at once and seldom grows or shrinks.
+    static constexpr size_t kShapeTypes = 32;
+    static constexpr size_t kShapeDepths = 16;
+    size_t& LastPropertyCount(int32_t type, size_t depth);
+    size_t m_LastPropertyCounts[kShapeTypes][kShapeDepths] = {};
+    size_t m_NoShape = 0;
+
     std::unique_ptr<CCFNode> m_Root;
     std::vector<COpenNode> m_Open;
     CCFNode* m_Current = nullptr;
