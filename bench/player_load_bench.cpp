@@ -9,8 +9,10 @@
 // report for the player, from the first byte to the finished tree for the
 // tree load.
 //
-// Counters: "tree_ms", "player_ms", their ratio "player_x_tree", and
-// "components", what the file holds; the run fails unless the loaded
+// Counters: "tree_ms", "player_ms", their ratio "player_x_tree",
+// "player_read_ms" (the best player run until the control thread heard that
+// the whole file was read; the rest is activation) and "components", what the
+// file holds; the run fails unless the loaded
 // presentation holds every source and instance the file describes.
 #include <benchmark/benchmark.h>
 
@@ -90,8 +92,12 @@ public:
 // the active presentation holds.
 class CLoadHost : public IPlayerHost {
 public:
-    void OnLoadStatus(int32_t kind, const CString&, int32_t) override
+    void OnLoadStatus(int32_t kind, const CString&, int32_t value) override
     {
+        if (kind == kLoadProgress && value == 100) {
+            std::lock_guard lock(m_Mutex);
+            m_Read = Clock::now();
+        }
         if (kind != kLoadComplete && kind != kLoadFailed)
             return;
         const Clock::time_point end = Clock::now();
@@ -121,6 +127,7 @@ public:
         return m_Changed.wait_for(lock, std::chrono::seconds(120), [this] { return m_Ended; });
     }
 
+    static constexpr int32_t kLoadProgress = 2;
     static constexpr int32_t kLoadComplete = 3;
     static constexpr int32_t kLoadFailed = 4;
 
@@ -130,12 +137,16 @@ public:
     bool m_Ended = false;
     bool m_Completed = false;
     Clock::time_point m_End;
+    // When the control thread heard that the whole file was read.
+    Clock::time_point m_Read;
     int32_t m_Sources = -1;
     int32_t m_Assets = -1;
 };
 
 struct CPlayerRun {
     double seconds = 0;
+    // From the open until the control thread hears the whole file was read.
+    double readSeconds = 0;
     bool completed = false;
     int32_t sources = -1;
     int32_t assets = -1;
@@ -170,6 +181,7 @@ CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file)
     if (id != 0 && host.WaitForEnd()) {
         std::lock_guard lock(host.m_Mutex);
         run.seconds = Seconds(host.m_End - start);
+        run.readSeconds = Seconds(host.m_Read - start);
         run.completed = host.m_Completed;
         run.sources = host.m_Sources;
         run.assets = host.m_Assets;
@@ -199,7 +211,7 @@ void BM_PlayerLoad(benchmark::State& state)
         benchplayer::WriteFile(*benchplayer::MakePresentation(static_cast<int32_t>(state.range(0)), shape));
     CScopedScriptManagerFactory scripts([] { return std::make_unique<CQuietScriptManager>(); });
 
-    double tree = 1e9, player = 1e9;
+    double tree = 1e9, player = 1e9, read = 0;
     for (auto _ : state) {
         for (int i = 0; i < 5; ++i) {
             const Clock::time_point start = Clock::now();
@@ -227,7 +239,10 @@ void BM_PlayerLoad(benchmark::State& state)
                 state.SkipWithError(("the player did not make every component: " + counts).c_str());
                 return;
             }
-            player = std::min(player, run.seconds);
+            if (run.seconds < player) {
+                player = run.seconds;
+                read = run.readSeconds;
+            }
         }
     }
     state.counters["components"] = shape.components;
@@ -235,6 +250,8 @@ void BM_PlayerLoad(benchmark::State& state)
     state.counters["tree_ms"] = tree * 1e3;
     state.counters["player_ms"] = player * 1e3;
     state.counters["player_x_tree"] = player / tree;
+    // The best run split where the file was read: what follows is activation.
+    state.counters["player_read_ms"] = read * 1e3;
 }
 
 }  // namespace

@@ -195,6 +195,12 @@ void CPropertyContainer::InsertOrAssign(int32_t id, const CAttribute& value, boo
         entry->value.Unshare();
 }
 
+void CPropertyContainer::ReserveRecords(size_t count)
+{
+    if (m_Records)
+        m_Records->reserve(m_Records->size() + count);
+}
+
 bool CPropertyContainer::RemoveProperty(int32_t id)
 {
     if (!m_Records)
