@@ -11,14 +11,16 @@
 //
 // Counters: "tree_ms", "player_ms", their ratio "player_x_tree",
 // "player_read_ms" (the best player run until the control thread heard that
-// the whole file was read; the rest is activation) and "components", what the
-// file holds; the run fails unless the loaded
+// the whole file was read; the rest is activation), "activation_cpu_ms" (the
+// control thread's own processor time for that rest, best of the runs) and
+// "components", what the file holds; the run fails unless the loaded
 // presentation holds every source and instance the file describes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,6 +48,15 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration duration)
 {
     return std::chrono::duration<double>(duration).count();
+}
+
+// The calling thread's processor time: the activation runs on the control
+// thread, and on a busy machine its own time shows the work alone.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // A stream over its own copy of the bytes; the load deletes it when done.
@@ -97,10 +108,12 @@ public:
         if (kind == kLoadProgress && value == 100) {
             std::lock_guard lock(m_Mutex);
             m_Read = Clock::now();
+            m_ReadCpu = ThreadSeconds();
         }
         if (kind != kLoadComplete && kind != kLoadFailed)
             return;
         const Clock::time_point end = Clock::now();
+        const double endCpu = ThreadSeconds();
         int32_t sources = -1, assets = -1;
         if (CPresentation* presentation = kind == kLoadComplete && m_Player
                                               ? m_Player->GetPresentationManager().GetActivePresentation()
@@ -111,6 +124,7 @@ public:
         {
             std::lock_guard lock(m_Mutex);
             m_End = end;
+            m_ActivationCpu = endCpu - m_ReadCpu;
             m_Completed = kind == kLoadComplete;
             m_Sources = sources;
             m_Assets = assets;
@@ -139,6 +153,9 @@ public:
     Clock::time_point m_End;
     // When the control thread heard that the whole file was read.
     Clock::time_point m_Read;
+    // The control thread's processor time from there to the end of the load.
+    double m_ReadCpu = 0;
+    double m_ActivationCpu = 0;
     int32_t m_Sources = -1;
     int32_t m_Assets = -1;
 };
@@ -147,6 +164,7 @@ struct CPlayerRun {
     double seconds = 0;
     // From the open until the control thread hears the whole file was read.
     double readSeconds = 0;
+    double activationCpuSeconds = 0;
     bool completed = false;
     int32_t sources = -1;
     int32_t assets = -1;
@@ -182,6 +200,7 @@ CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file)
         std::lock_guard lock(host.m_Mutex);
         run.seconds = Seconds(host.m_End - start);
         run.readSeconds = Seconds(host.m_Read - start);
+        run.activationCpuSeconds = host.m_ActivationCpu;
         run.completed = host.m_Completed;
         run.sources = host.m_Sources;
         run.assets = host.m_Assets;
@@ -211,7 +230,7 @@ void BM_PlayerLoad(benchmark::State& state)
         benchplayer::WriteFile(*benchplayer::MakePresentation(static_cast<int32_t>(state.range(0)), shape));
     CScopedScriptManagerFactory scripts([] { return std::make_unique<CQuietScriptManager>(); });
 
-    double tree = 1e9, player = 1e9, read = 0;
+    double tree = 1e9, player = 1e9, read = 0, activationCpu = 1e9;
     for (auto _ : state) {
         for (int i = 0; i < 5; ++i) {
             const Clock::time_point start = Clock::now();
@@ -239,6 +258,7 @@ void BM_PlayerLoad(benchmark::State& state)
                 state.SkipWithError(("the player did not make every component: " + counts).c_str());
                 return;
             }
+            activationCpu = std::min(activationCpu, run.activationCpuSeconds);
             if (run.seconds < player) {
                 player = run.seconds;
                 read = run.readSeconds;
@@ -252,6 +272,7 @@ void BM_PlayerLoad(benchmark::State& state)
     state.counters["player_x_tree"] = player / tree;
     // The best run split where the file was read: what follows is activation.
     state.counters["player_read_ms"] = read * 1e3;
+    state.counters["activation_cpu_ms"] = activationCpu * 1e3;
 }
 
 }  // namespace
