@@ -132,6 +132,7 @@ void CAssetActivator::ActivatePresentationNode(CCFNode& node)
 {
     ZV_CHECK(node.GetType() == kCFNodeComponentList, kErrorGeneric, "not an asset list");
     LinkList links;
+    links.reserve(static_cast<size_t>(node.GetChildCount()));
     for (int32_t i = 0; i < node.GetChildCount(); ++i) {
         CCFNode& child = *node.GetChild(i);
         if (child.HasProperty(kCFPropSourceId)) {

@@ -57,14 +57,18 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
         asset->SetId(instanceId);
         asset->SetNodeId(sourceId);
 
-        CMementoPtr base;
+        // The source's values are copied straight into the instance's own
+        // memento: an intermediate clone would be copied once more and dropped.
+        CMementoPtr blank;
+        const CMemento* base = nullptr;
         if (CVAsset* source = m_Library->FindById(sourceId); source && source->GetMemento()) {
-            base = source->GetMemento()->CloneMemento();
+            base = source->GetMemento();
             source->IncrementDynamicInstances();
         } else {
-            base = CMemento::Create(asset->GetMemento() ? asset->GetMemento()->GetTypeCode() : typeCode);
+            blank = CMemento::Create(asset->GetMemento() ? asset->GetMemento()->GetTypeCode() : typeCode);
+            base = blank.Get();
         }
-        ZV_CHECK(base, kErrorEmptyPointer, "no base memento for an instance");
+        ZV_CHECK(base != nullptr, kErrorEmptyPointer, "no base memento for an instance");
         CMemento* initial = asset->GetInitialMemento();
         CMemento* current = asset->GetMemento();
         ZV_CHECK(initial && current, kErrorEmptyPointer, "an instance without mementos");

@@ -483,17 +483,16 @@ CVAsset* ParentOf(const CVAssetSlideState* state)
 
 void TimeContext::AddChild(CVAssetSlideState* state)
 {
-    if (!state || std::find(m_Children.begin(), m_Children.end(), state) != m_Children.end())
+    // A state lists every clock that drives it, so only a state that lists
+    // this one needs the search.
+    if (!state || (state->HasClock(this) && std::find(m_Children.begin(), m_Children.end(), state) != m_Children.end()))
         return;
     CVAsset* parent = ParentOf(state);
     size_t position = 0;
     if (parent) {
-        for (size_t i = 0; i < m_Children.size(); ++i) {
-            if (m_Children[i]->GetOwnerAsset() == parent) {
-                position = i + 1;
-                break;
-            }
-        }
+        const auto first = std::find(m_ChildOwners.begin(), m_ChildOwners.end(), parent);
+        if (first != m_ChildOwners.end())
+            position = static_cast<size_t>(first - m_ChildOwners.begin()) + 1;
     }
     if (position < m_Children.size() && ParentOf(m_Children[position]) == parent) {
         // Among its siblings, before the first of equal or higher priority.
@@ -503,6 +502,7 @@ void TimeContext::AddChild(CVAssetSlideState* state)
             ++position;
     }
     m_Children.insert(m_Children.begin() + static_cast<std::ptrdiff_t>(position), state);
+    m_ChildOwners.insert(m_ChildOwners.begin() + static_cast<std::ptrdiff_t>(position), state->GetOwnerAsset());
     state->NoteClock(this);
     InsertTimeEvent(std::make_shared<ChildTimeEvent>(state, TimeEvent::kStart));
     InsertTimeEvent(std::make_shared<ChildTimeEvent>(state, TimeEvent::kStop));
@@ -530,7 +530,7 @@ void TimeContext::RefreshChildEvents(CVAssetSlideState* state)
 void TimeContext::RemoveChild(CVAssetSlideState* state)
 {
     const bool driven = std::find(m_Children.begin(), m_Children.end(), state) != m_Children.end();
-    Erase(m_Children, state);
+    EraseChild(state);
     Erase(m_SyncChildren, state);
     if (!driven || !state)
         return;
@@ -555,6 +555,16 @@ void TimeContext::SetChildrenActive(bool active, bool recurse)
     }
 }
 
+void TimeContext::EraseChild(CVAssetSlideState* state)
+{
+    for (size_t i = m_Children.size(); i-- > 0;) {
+        if (m_Children[i] == state) {
+            m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(i));
+            m_ChildOwners.erase(m_ChildOwners.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+
 void TimeContext::AddSyncChild(CVAssetSlideState* state)
 {
     AddOnce(m_SyncChildren, state);
@@ -576,7 +586,7 @@ bool TimeContext::HasSyncChild(const CVAssetSlideState* state) const
 
 void TimeContext::ForgetState(CVAssetSlideState* state)
 {
-    Erase(m_Children, state);
+    EraseChild(state);
     Erase(m_SyncChildren, state);
     RemoveChildEvents(state);
 }

@@ -168,6 +168,8 @@ protected:
 
 private:
     void CopyLabelsAndActions(const TimeContext& source);
+    // Out of the driven children, with its owner entry.
+    void EraseChild(CVAssetSlideState* state);
     void SortInsertedEvents() const;
     void UpdateChildren(int32_t time);
     void RaiseOwnerEvent(int32_t id);
@@ -193,6 +195,9 @@ private:
     mutable std::map<CString, int32_t> m_FirstFreeSuffix;
     BoundedTimeLine m_TimeLine;
     std::vector<CVAssetSlideState*> m_Children;
+    // Each child's owner asset, in the children's order: where a new child
+    // goes is found without visiting every child's node.
+    std::vector<CVAsset*> m_ChildOwners;
     std::vector<CVAssetSlideState*> m_SyncChildren;
     // Shared so that an event a firing removes lives until its call returns.
     // Sorted by the times the events were inserted under, equal times in the

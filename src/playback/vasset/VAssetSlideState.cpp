@@ -57,6 +57,11 @@ void CVAssetSlideState::ForgetClock(TimeContext* clock)
     m_Clocks.erase(std::remove(m_Clocks.begin(), m_Clocks.end(), clock), m_Clocks.end());
 }
 
+bool CVAssetSlideState::HasClock(const TimeContext* clock) const
+{
+    return std::find(m_Clocks.begin(), m_Clocks.end(), clock) != m_Clocks.end();
+}
+
 CVAsset* CVAssetSlideState::GetOwnerAsset() const
 {
     return m_Node ? m_Node->GetOwner() : nullptr;

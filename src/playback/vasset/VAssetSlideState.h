@@ -104,6 +104,7 @@ public:
     // Kept by the clocks that list the state, so it can leave them when it goes.
     void NoteClock(TimeContext* clock);
     void ForgetClock(TimeContext* clock);
+    bool HasClock(const TimeContext* clock) const;
 
 private:
     // The slide clock, when the owner follows it.

@@ -50,6 +50,7 @@ void RewriteReference(const CBVSParam& parameter, CCFParamRecord& record, const 
 
 void CFNodeToPropertyContainer(const CCFNode& node, CPropertyContainer& container)
 {
+    container.ReserveRecords(static_cast<size_t>(node.GetPropertyCount()));
     for (int32_t i = 0; i < node.GetPropertyCount(); ++i) {
         int32_t cfId = 0;
         const CCFValueHolder& holder = node.GetPropertyAt(i, cfId);

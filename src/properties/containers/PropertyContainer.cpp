@@ -195,6 +195,16 @@ void CPropertyContainer::InsertOrAssign(int32_t id, const CAttribute& value, boo
         entry->value.Unshare();
 }
 
+void CPropertyContainer::ReserveRecords(size_t count)
+{
+    if (!m_Records)
+        return;
+    // Growth stays geometric when a container is filled in several goes.
+    const size_t needed = m_Records->size() + count;
+    if (needed > m_Records->capacity())
+        m_Records->reserve(std::max(needed, 2 * m_Records->capacity()));
+}
+
 bool CPropertyContainer::RemoveProperty(int32_t id)
 {
     if (!m_Records)

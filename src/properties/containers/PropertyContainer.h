@@ -62,6 +62,9 @@ public:
     // Assigns over the entry of id or puts a new one at the front; with
     // unshare the stored value stops sharing with the caller.
     void InsertOrAssign(int32_t id, const CAttribute& value, bool unshare);
+    // Room for count more entries, so that a container filled in one go grows
+    // once; a container without an entry array stays without one.
+    void ReserveRecords(size_t count);
     // Erases the entry, keeping the others' order; emits nothing.
     bool RemoveProperty(int32_t id);
     // Every entry of other, unshared; ids new here land at the front. Emits nothing.

@@ -5,8 +5,10 @@
 #include "foundation/ThrownCode.h"
 #include "foundation/errors/ZVException.h"
 #include "playback/timeline/ResortingTimeContext.h"
+#include "playback/vasset/VAssetNode.h"
 #include "playback/vasset/VAssetSlideState.h"
 #include "properties/containers/ClientMode.h"
+#include "properties/ids/PropertyTable.h"
 
 TEST_F(TimeContextTest, LabelFiresOnceAtRateOneAndTwo)
 {
@@ -233,4 +235,47 @@ TEST_F(TimeContextTest, ClientModeMakesAResortingClockThatSyncsWhenEnabled)
     EXPECT_EQ(events[0]->GetKind(), TimeEvent::kStop);
     EXPECT_EQ(events[2]->GetKind(), TimeEvent::kStart);
     EXPECT_EQ(events[2]->GetCachedTime(), 50);
+}
+
+// A driven state goes right after its parent's state, among its siblings
+// before the first of equal or higher priority; a state whose parent the
+// clock does not drive goes first. The places hold after states leave, by
+// removal or by destruction.
+TEST_F(TimeContextTest, ChildrenFollowTheirParentsStateInPriorityOrder)
+{
+    auto* host = m_Presentation.GetActivationHost();
+    CTestVAsset p(kTypeGroup, host, u"P"), q(kTypeGroup, host, u"Q");
+    CTestVAsset a(kTypeGroup, host, u"A"), b(kTypeGroup, host, u"B"), c(kTypeGroup, host, u"C");
+    CTestVAsset d(kTypeGroup, host, u"D"), e(kTypeGroup, host, u"E"), f(kTypeGroup, host, u"F");
+    for (CTestVAsset* child : {&a, &b, &c, &d, &e, &f})
+        p.GetTreeNode()->AddChild(child);
+    auto stateOf = [](CTestVAsset& asset, int32_t priority) {
+        CMementoPtr memento = CMemento::Create(kTypeGroup);
+        memento->SetLong(kPropertyAssetPriority, priority);
+        return std::make_unique<CVAssetSlideState>(asset.GetTreeNode(), 0, memento);
+    };
+    auto order = [this] {
+        std::string names;
+        for (CVAssetSlideState* state : Clock().GetChildren())
+            names += state->GetOwnerAsset()->GetName().ToUtf8();
+        return names;
+    };
+    auto sP = stateOf(p, 0), sQ = stateOf(q, 0), sA = stateOf(a, 0), sB = stateOf(b, 5), sC = stateOf(c, 2);
+    auto sD = stateOf(d, 0), sE = stateOf(e, 1), sF = stateOf(f, 0);
+    for (CVAssetSlideState* state : {sP.get(), sQ.get(), sB.get(), sA.get(), sC.get()})
+        Clock().AddChild(state);
+    Clock().AddChild(sA.get());  // once
+    EXPECT_EQ(order(), "QPACB");
+
+    Clock().RemoveChild(sP.get());
+    Clock().AddChild(sD.get());
+    EXPECT_EQ(order(), "DQACB");
+    Clock().AddChild(sP.get());
+    Clock().AddChild(sE.get());  // walks past D, then Q (no sibling) and A
+    EXPECT_EQ(order(), "PDQAECB");
+
+    sA.reset();
+    sP.reset();
+    Clock().AddChild(sF.get());
+    EXPECT_EQ(order(), "FDQECB");
 }

@@ -1,0 +1,280 @@
+// Opening a writer-made presentation of 10,000 components in a headless
+// player, the way a user's open goes (the canonical load on its own thread,
+// then the asset activator, the instantiation and the activation on the
+// control thread), against loading the same bytes into the canonical-form
+// tree alone (the walker and the tree builder).
+//
+// The player's load crosses threads, so both are timed by the wall clock,
+// the best of a few runs: from the open to the presentation's load-complete
+// report for the player, from the first byte to the finished tree for the
+// tree load.
+//
+// Counters: "tree_ms", "player_ms", their ratio "player_x_tree",
+// "player_read_ms" (the best player run until the control thread heard that
+// the whole file was read; the rest is activation), "activation_cpu_ms" (the
+// control thread's own processor time for that rest, best of the runs) and
+// "components", what the file holds; the run fails unless the loaded
+// presentation holds every source and instance the file describes.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "PlayerPresentation.h"
+#include "foundation/bytes/BufferStream.h"
+#include "foundation/bytes/DataStream.h"
+#include "foundation/threads/TimeSource.h"
+#include "playback/library/Library.h"
+#include "playback/player/Player.h"
+#include "playback/player/PlayerHost.h"
+#include "playback/player/RenderContext.h"
+#include "playback/presentation/PresentationManager.h"
+#include "playback/presentation/ScriptManager.h"
+#include "playback/vasset/VAssetMediator.h"
+#include "zmfile/reader/CFBuilder.h"
+#include "zmfile/reader/TagRegistry.h"
+#include "zmfile/reader/ZVFileParser.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// The calling thread's processor time: the activation runs on the control
+// thread, and on a busy machine its own time shows the work alone.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A stream over its own copy of the bytes; the load deletes it when done.
+class COwnedInput : public CByteBufferInputStream {
+public:
+    explicit COwnedInput(const std::vector<uint8_t>& bytes) : CByteBufferInputStream(&m_Buffer), m_Bytes(bytes)
+    {
+        SetData(m_Bytes.data(), static_cast<int32_t>(m_Bytes.size()));
+    }
+
+private:
+    CFixedByteBuffer m_Buffer;
+    std::vector<uint8_t> m_Bytes;
+};
+
+// Takes everything and draws nothing.
+class CBlankRenderContext : public CRenderContext {
+public:
+    void Create(WindowHandle, const CPixelRect&) override {}
+    void Render() override {}
+    void SetTargetRect(const CPixelRect&) override {}
+    void SetViewRect(const CPixelRect&) override {}
+    void SetFlip(int32_t, int32_t) override {}
+    void SetClipRect(const CPixelRect&) override {}
+    void SetScaleMode(int32_t) override {}
+    void SetClearColor(float, float, float) override {}
+    void GetSurfaceSize(int32_t&, int32_t&) override {}
+    void SetFrameStatistics(CFrameRecord*) override {}
+    void Submit(const RenderItem&) override {}
+    void ReadPixels(void*, int32_t, int32_t, int32_t, int32_t) override {}
+};
+
+// No scripting: the load is what is measured.
+class CQuietScriptManager : public IScriptManager {
+public:
+    void InitializeScripting(const CScriptingSetup&) override {}
+    void ShutdownScripting() override {}
+    void HandleScriptCommand(const CString&, const CString&) override {}
+    void CollectGarbage(int32_t) override {}
+    CScriptEngine* GetEngine() override { return nullptr; }
+};
+
+// Hears the end of the load on the control thread and counts, there, what
+// the active presentation holds.
+class CLoadHost : public IPlayerHost {
+public:
+    void OnLoadStatus(int32_t kind, const CString&, int32_t value) override
+    {
+        if (kind == kLoadProgress && value == 100) {
+            std::lock_guard lock(m_Mutex);
+            m_Read = Clock::now();
+            m_ReadCpu = ThreadSeconds();
+        }
+        if (kind != kLoadComplete && kind != kLoadFailed)
+            return;
+        const Clock::time_point end = Clock::now();
+        const double endCpu = ThreadSeconds();
+        int32_t sources = -1, assets = -1;
+        if (CPresentation* presentation = kind == kLoadComplete && m_Player
+                                              ? m_Player->GetPresentationManager().GetActivePresentation()
+                                              : nullptr) {
+            sources = static_cast<int32_t>(presentation->GetLibrary()->GetSourceAssets().size());
+            assets = presentation->GetAssetMediator().GetAssetCount();
+        }
+        {
+            std::lock_guard lock(m_Mutex);
+            m_End = end;
+            m_ActivationCpu = endCpu - m_ReadCpu;
+            m_Completed = kind == kLoadComplete;
+            m_Sources = sources;
+            m_Assets = assets;
+            m_Ended = true;
+        }
+        m_Changed.notify_all();
+    }
+
+    void SetPlayer(CPlayer* player) { m_Player = player; }
+    // False when the load did not end within the wait.
+    bool WaitForEnd()
+    {
+        std::unique_lock lock(m_Mutex);
+        return m_Changed.wait_for(lock, std::chrono::seconds(120), [this] { return m_Ended; });
+    }
+
+    static constexpr int32_t kLoadProgress = 2;
+    static constexpr int32_t kLoadComplete = 3;
+    static constexpr int32_t kLoadFailed = 4;
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    CPlayer* m_Player = nullptr;
+    bool m_Ended = false;
+    bool m_Completed = false;
+    Clock::time_point m_End;
+    // When the control thread heard that the whole file was read.
+    Clock::time_point m_Read;
+    // The control thread's processor time from there to the end of the load.
+    double m_ReadCpu = 0;
+    double m_ActivationCpu = 0;
+    int32_t m_Sources = -1;
+    int32_t m_Assets = -1;
+};
+
+struct CPlayerRun {
+    double seconds = 0;
+    // From the open until the control thread hears the whole file was read.
+    double readSeconds = 0;
+    double activationCpuSeconds = 0;
+    bool completed = false;
+    int32_t sources = -1;
+    int32_t assets = -1;
+};
+
+CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file)
+{
+    CPlayerRun run;
+    CManualTimeSource time;
+    CLoadHost host;
+    CPlayerServiceBundle services;
+    services.timeSource = &time;
+    services.host = &host;
+    services.renderContextFactory = [](CRendererInfo& info, const CString&) -> std::unique_ptr<CRenderContext> {
+        if (info.kind == CRendererInfo::kAutomatic)
+            info.kind = CRendererInfo::kOpenGL;
+        return std::make_unique<CBlankRenderContext>();
+    };
+    CPlayer player(services);
+    if (!player.OnCreate(0, nullptr, nullptr) || !player.GetController())
+        return run;
+    host.SetPlayer(&player);
+    player.GetController()->SetFrameRate(0);
+    const CPixelRect view{0, 0, 640, 480};
+    player.AttachWindow(1, &view);
+
+    auto stream = std::make_unique<COwnedInput>(file);
+    const Clock::time_point start = Clock::now();
+    const int32_t id = player.OpenStream(stream.get(), CString(u"file:///bench.zm"), 0);
+    if (id != 0)
+        static_cast<void>(stream.release());  // the load owns it now
+    if (id != 0 && host.WaitForEnd()) {
+        std::lock_guard lock(host.m_Mutex);
+        run.seconds = Seconds(host.m_End - start);
+        run.readSeconds = Seconds(host.m_Read - start);
+        run.activationCpuSeconds = host.m_ActivationCpu;
+        run.completed = host.m_Completed;
+        run.sources = host.m_Sources;
+        run.assets = host.m_Assets;
+    }
+    player.Destroy();
+    return run;
+}
+
+std::unique_ptr<CCFNode> LoadTree(const std::vector<uint8_t>& file)
+{
+    CFixedByteBuffer buffer;
+    CByteBufferInputStream source(&buffer);
+    source.SetData(const_cast<uint8_t*>(file.data()), static_cast<int32_t>(file.size()));
+    CHeapDataInputStream input(&source);
+    CTagRegistry tags;
+    CFBuilder builder(tags, nullptr);
+    ZVFileParser parser;
+    parser.ReadHeader(input);
+    parser.Parse(input, builder);
+    return builder.TakeRoot();
+}
+
+void BM_PlayerLoad(benchmark::State& state)
+{
+    benchplayer::CPresentationShape shape;
+    const std::vector<uint8_t> file =
+        benchplayer::WriteFile(*benchplayer::MakePresentation(static_cast<int32_t>(state.range(0)), shape));
+    CScopedScriptManagerFactory scripts([] { return std::make_unique<CQuietScriptManager>(); });
+
+    double tree = 1e9, player = 1e9, read = 0, activationCpu = 1e9;
+    for (auto _ : state) {
+        for (int i = 0; i < 5; ++i) {
+            const Clock::time_point start = Clock::now();
+            std::unique_ptr<CCFNode> root = LoadTree(file);
+            const double seconds = Seconds(Clock::now() - start);
+            benchmark::DoNotOptimize(root.get());
+            if (!root || root->GetChildCount() != 2 || root->GetChild(1)->GetChildCount() != shape.components) {
+                state.SkipWithError("the tree load did not make every component");
+                return;
+            }
+            tree = std::min(tree, seconds);
+        }
+        for (int i = 0; i < 5; ++i) {
+            const CPlayerRun run = LoadIntoPlayer(file);
+            if (!run.completed) {
+                state.SkipWithError("the player's load did not complete");
+                return;
+            }
+            // The library holds the sources; the mediator every live instance
+            // and nothing else.
+            if (run.sources != shape.sources || run.assets != shape.instances) {
+                const std::string counts = "sources " + std::to_string(run.sources) + " of " +
+                                           std::to_string(shape.sources) + ", instances " + std::to_string(run.assets) +
+                                           " of " + std::to_string(shape.instances);
+                state.SkipWithError(("the player did not make every component: " + counts).c_str());
+                return;
+            }
+            activationCpu = std::min(activationCpu, run.activationCpuSeconds);
+            if (run.seconds < player) {
+                player = run.seconds;
+                read = run.readSeconds;
+            }
+        }
+    }
+    state.counters["components"] = shape.components;
+    state.counters["file_KiB"] = static_cast<double>(file.size()) / 1024.0;
+    state.counters["tree_ms"] = tree * 1e3;
+    state.counters["player_ms"] = player * 1e3;
+    state.counters["player_x_tree"] = player / tree;
+    // The best run split where the file was read: what follows is activation.
+    state.counters["player_read_ms"] = read * 1e3;
+    state.counters["activation_cpu_ms"] = activationCpu * 1e3;
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlayerLoad)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
