@@ -40,8 +40,7 @@ void CCanonicalLoader::Parse(CInputStream* stream, CCFLoaderCallback* callback)
     CHeapDataInputStream input(stream);
     ZVFileParser parser;
     parser.ReadHeader(input);
-    CTagRegistry tags;
-    CFBuilder builder(tags, callback);
+    CFBuilder builder(CTagRegistry::Shared(), callback);
     parser.Parse(input, builder);
 
     m_Root = builder.TakeRoot();

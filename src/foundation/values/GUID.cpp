@@ -31,31 +31,13 @@ int32_t CGUID::Create()
     return GetGuidGenerator().Generate(*this);
 }
 
-bool CGUID::operator==(const CGUID& other) const
-{
-    for (int i = 0; i < 4; ++i) {
-        if (GetWord(i) != other.GetWord(i))
-            return false;
-    }
-    return true;
-}
-
-bool CGUID::operator<(const CGUID& other) const
-{
-    for (int i = 0; i < 4; ++i) {
-        uint32_t a = GetWord(i), b = other.GetWord(i);
-        if (a != b)
-            return a < b;
-    }
-    return false;
-}
-
 size_t CGUIDHash::operator()(const CGUID& id) const
 {
     // Generated GUIDs are random in every word, numbered ones often differ in
     // one word only: mix all four.
-    uint64_t low = id.GetWord(0) | uint64_t{id.GetWord(1)} << 32;
-    uint64_t high = id.GetWord(2) | uint64_t{id.GetWord(3)} << 32;
+    const std::array<uint32_t, 4> words = id.Words();
+    uint64_t low = words[0] | uint64_t{words[1]} << 32;
+    uint64_t high = words[2] | uint64_t{words[3]} << 32;
     uint64_t h = low * 0x9E3779B97F4A7C15u ^ (high + 0x632BE59BD9B4E019u + (low << 6) + (low >> 2));
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9u;
@@ -69,18 +51,9 @@ bool CGUID::IsNull() const
 
 uint32_t CGUID::GetWord(int index) const
 {
-    switch (index) {
-        case 0:
-            return Data1;
-        case 1:
-            return static_cast<uint32_t>(Data2) | static_cast<uint32_t>(Data3) << 16;
-        case 2:
-            return LoadWord(Data4);
-        case 3:
-            return LoadWord(Data4 + 4);
-        default:
-            ZV_THROW(kErrorGeneric);
-    }
+    if (index < 0 || index > 3)
+        ZV_THROW(kErrorGeneric);
+    return Words()[static_cast<size_t>(index)];
 }
 
 void CGUID::ToBytes(uint8_t out[16]) const
@@ -125,10 +98,10 @@ CGUID CGUID::FromText(const char16_t* text)
 
 bool CGUIDSignedWordsLess::operator()(const CGUID& a, const CGUID& b) const
 {
+    const std::array<uint32_t, 4> x = a.Words(), y = b.Words();
     for (int i = 0; i < 4; ++i) {
-        auto x = static_cast<int32_t>(a.GetWord(i)), y = static_cast<int32_t>(b.GetWord(i));
-        if (x != y)
-            return x < y;
+        if (x[i] != y[i])
+            return static_cast<int32_t>(x[i]) < static_cast<int32_t>(y[i]);
     }
     return false;
 }

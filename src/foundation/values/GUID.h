@@ -7,6 +7,7 @@
 // little-endian 32-bit numbers (so word 1 holds Data3 in its high half).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "foundation/text/CString.h"
@@ -30,15 +31,24 @@ public:
     // (libuuid unless a test installed its own); returns its status, 0 on success.
     int32_t Create();
 
-    bool operator==(const CGUID& other) const;
+    bool operator==(const CGUID& other) const { return Words() == other.Words(); }
     bool operator!=(const CGUID& other) const { return !(*this == other); }
     // The order of every map keyed by GUID: the four words compared unsigned,
     // first word first.
-    bool operator<(const CGUID& other) const;
+    bool operator<(const CGUID& other) const { return Words() < other.Words(); }
     bool IsNull() const;
 
     // Word 0..3 of the stored form.
     uint32_t GetWord(int index) const;
+    // All four words at once: maps compare GUIDs by the million.
+    std::array<uint32_t, 4> Words() const
+    {
+        auto word = [](const uint8_t* bytes) {
+            return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                   static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+        };
+        return {Data1, static_cast<uint32_t>(Data2) | static_cast<uint32_t>(Data3) << 16, word(Data4), word(Data4 + 4)};
+    }
     // The 16-byte stored form and back (independent of the host's byte order).
     void ToBytes(uint8_t out[16]) const;
     static CGUID FromBytes(const uint8_t bytes[16]);

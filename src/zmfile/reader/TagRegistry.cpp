@@ -62,3 +62,9 @@ bool CTagRegistry::FindContainerTag(int32_t nodeType, uint16_t& containerTag) co
 {
     return Find(m_NodeTypeToTag, nodeType, containerTag);
 }
+
+const CTagRegistry& CTagRegistry::Shared()
+{
+    static const CTagRegistry registry;
+    return registry;
+}

@@ -1,6 +1,6 @@
 // Lookups between media-file tags and the canonical form, in both directions:
-// value tag <-> property id and container tag <-> node type. One registry is
-// made per load or save; it is read-only once built.
+// value tag <-> property id and container tag <-> node type. It is read-only
+// once built.
 //
 // Where several tags carry one property id, reading maps each of them to the
 // id and writing uses the tag of the first table row.
@@ -13,6 +13,9 @@
 class CTagRegistry {
 public:
     CTagRegistry();
+    // One registry for every load and save of the process: it never changes
+    // once built, so any thread may read it.
+    static const CTagRegistry& Shared();
 
     // Each returns false and leaves the output alone when there is no entry;
     // the caller decides what that means.

@@ -16,8 +16,7 @@ void WriteMediaFile(const CCFNode& root, CSeekableOutputStream& output, EMediaFi
     std::unique_ptr<ZMFileWriter> writer = ids == EMediaFileIds::kGuids
                                                ? std::make_unique<ZMWriter>(&output, &data, magic)
                                                : std::make_unique<ZMFileWriter>(&output, &data, magic);
-    CTagRegistry tags;
-    CFWriterVisitor(writer.get(), &tags).Visit(root);
+    CFWriterVisitor(writer.get(), &CTagRegistry::Shared()).Visit(root);
 }
 
 void SaveMediaFile(const CCFNode& root, const CString& path, EMediaFileIds ids)
