@@ -31,6 +31,7 @@
 #include "foundation/bytes/DataStream.h"
 #include "foundation/threads/TimeSource.h"
 #include "playback/library/Library.h"
+#include "playback/player/BlankRenderContext.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerHost.h"
 #include "playback/player/RenderContext.h"
@@ -70,23 +71,6 @@ public:
 private:
     CFixedByteBuffer m_Buffer;
     std::vector<uint8_t> m_Bytes;
-};
-
-// Takes everything and draws nothing.
-class CBlankRenderContext : public CRenderContext {
-public:
-    void Create(WindowHandle, const CPixelRect&) override {}
-    void Render() override {}
-    void SetTargetRect(const CPixelRect&) override {}
-    void SetViewRect(const CPixelRect&) override {}
-    void SetFlip(int32_t, int32_t) override {}
-    void SetClipRect(const CPixelRect&) override {}
-    void SetScaleMode(int32_t) override {}
-    void SetClearColor(float, float, float) override {}
-    void GetSurfaceSize(int32_t&, int32_t&) override {}
-    void SetFrameStatistics(CFrameRecord*) override {}
-    void Submit(const RenderItem&) override {}
-    void ReadPixels(void*, int32_t, int32_t, int32_t, int32_t) override {}
 };
 
 // No scripting: the load is what is measured.

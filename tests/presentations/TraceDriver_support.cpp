@@ -10,6 +10,7 @@
 
 #include "foundation/threads/TimeSource.h"
 #include "playback/LoadDoubles.h"
+#include "playback/player/BlankRenderContext.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerHost.h"
 #include "playback/presentation/Presentation.h"
@@ -146,23 +147,6 @@ public:
 
 private:
     CTraceLog& m_Log;
-};
-
-// Takes everything and draws nothing.
-class CBlankRenderContext : public CRenderContext {
-public:
-    void Create(WindowHandle, const CPixelRect&) override {}
-    void Render() override {}
-    void SetTargetRect(const CPixelRect&) override {}
-    void SetViewRect(const CPixelRect&) override {}
-    void SetFlip(int32_t, int32_t) override {}
-    void SetClipRect(const CPixelRect&) override {}
-    void SetScaleMode(int32_t) override {}
-    void SetClearColor(float, float, float) override {}
-    void GetSurfaceSize(int32_t&, int32_t&) override {}
-    void SetFrameStatistics(CFrameRecord*) override {}
-    void Submit(const RenderItem&) override {}
-    void ReadPixels(void*, int32_t, int32_t, int32_t, int32_t) override {}
 };
 
 class CTraceListener : public IEventListener {
