@@ -219,8 +219,7 @@ void CFBuilder::OnAbort()
     m_ScriptBuffers.clear();
     m_ComponentsByBuffer.clear();
     m_ComponentsById.Clear();
-    m_Components.clear();
-    m_ComponentsIndexed = 0;
+    m_IndexingById = false;
     m_Root.reset();
 }
 
@@ -230,8 +229,7 @@ std::unique_ptr<CCFNode> CFBuilder::TakeRoot()
     m_ScriptBuffers.clear();
     m_ComponentsByBuffer.clear();
     m_ComponentsById.Clear();
-    m_Components.clear();
-    m_ComponentsIndexed = 0;
+    m_IndexingById = false;
     return std::move(m_Root);
 }
 
@@ -252,12 +250,17 @@ void CFBuilder::FinishNode(CCFNode& node)
         return;
     CGUID id;
     node.GetPropertyRef(kCFPropId).GetGuid(id);
-    m_Components.push_back(&node);
+    if (m_IndexingById)
+        m_ComponentsById.Insert(id, &node);
     CGUID bufferId;
     if (node.HasProperty(kCFPropSourceId)) {
         CGUID sourceId;
         node.GetPropertyRef(kCFPropSourceId).GetGuid(sourceId);
-        const CCFNode* source = FindComponent(sourceId);
+        if (!m_IndexingById) {
+            IndexFinishedComponents(node);
+            m_IndexingById = true;
+        }
+        const CCFNode* source = m_ComponentsById.Find(sourceId);
         if (source == nullptr || !source->HasProperty(kCFPropBufferId))
             return;
         source->GetPropertyRef(kCFPropBufferId).GetGuid(bufferId);
@@ -278,15 +281,45 @@ size_t& CFBuilder::LastPropertyCount(int32_t type, size_t depth)
     return m_LastPropertyCounts[type][depth];
 }
 
-const CCFNode* CFBuilder::FindComponent(const CGUID& id)
+void CFBuilder::IndexFinishedComponents(CCFNode& finishing)
 {
-    for (; m_ComponentsIndexed < m_Components.size(); ++m_ComponentsIndexed) {
-        CCFNode* component = m_Components[m_ComponentsIndexed];
-        CGUID own;
-        component->GetPropertyRef(kCFPropId).GetGuid(own);
-        m_ComponentsById.Insert(own, component);
-    }
-    return m_ComponentsById.Find(id);
+    auto index = [this](CCFNode& node) {
+        if (node.GetType() != kCFNodeComponent)
+            return;
+        CGUID id;
+        node.GetPropertyRef(kCFPropId).GetGuid(id);
+        m_ComponentsById.Insert(id, &node);
+    };
+    // A subtree in the order its nodes finished: children first, in order.
+    struct CVisit {
+        CCFNode* node;
+        int32_t next;
+    };
+    std::vector<CVisit> work;
+    auto indexSubtree = [&](CCFNode& top) {
+        work.push_back({&top, 0});
+        while (!work.empty()) {
+            CVisit& visit = work.back();
+            if (visit.next < visit.node->GetChildCount()) {
+                CCFNode* child = visit.node->GetChild(visit.next++);
+                work.push_back({child, 0});
+                continue;
+            }
+            CCFNode* done = visit.node;
+            work.pop_back();
+            index(*done);
+        }
+    };
+    auto indexChildren = [&](CCFNode& parent) {
+        for (int32_t i = 0; i < parent.GetChildCount(); ++i)
+            indexSubtree(*parent.GetChild(i));
+    };
+    // The children attached to an open node all finished before its open
+    // child began, whose own attached children finished after: outermost first.
+    for (COpenNode& open : m_Open)
+        indexChildren(*open.node);
+    indexChildren(finishing);
+    index(finishing);
 }
 
 void CFBuilder::ReplaceCurrent(std::unique_ptr<CCFNode> replacement)

@@ -68,8 +68,9 @@ private:
 
     CParamGroup& NewestGroup();
     void FinishNode(CCFNode& node);
-    // The first finished component with the id, or null.
-    const CCFNode* FindComponent(const CGUID& id);
+    // Fills the id table with every component finished so far, in the order
+    // they finished, ending with the one finishing now.
+    void IndexFinishedComponents(CCFNode& finishing);
     // Puts a reader's node in the place of the current node, which it replaces.
     void ReplaceCurrent(std::unique_ptr<CCFNode> replacement);
     // Charges every record it adds to the budget; raises when it runs out.
@@ -103,10 +104,8 @@ private:
     // Hashed: a file may hold a hundred thousand components. The components
     // of one buffer stay in the order they were read.
     std::unordered_map<CGUID, std::vector<CCFNode*>, CGUIDHash> m_ComponentsByBuffer;
-    // Components in the order they were finished. Most files never ask for a
-    // component by id, so the id table is filled from this list only when
-    // one does, up to the component being finished.
-    std::vector<CCFNode*> m_Components;
-    size_t m_ComponentsIndexed = 0;
+    // Most files never ask for a component by id: the id table is filled
+    // from the tree built so far only when one does, and kept up from then.
+    bool m_IndexingById = false;
     CGuidPointerTable<CCFNode> m_ComponentsById;
 };

@@ -190,6 +190,34 @@ TEST(CFBuilder, RepeatedNumberedIdsReferToOneObject)
     EXPECT_EQ(list.GetChild(2)->GetParamRecordCount(), 3);
 }
 
+// A source is found among the components finished before the one naming it,
+// wherever they sit: here the first lookup comes after a nested component
+// finished inside its parent.
+TEST(CFBuilder, SourcesAreFoundAmongEarlierComponentsAtAnyDepth)
+{
+    CZmFileBuilder f;
+    f.Header(2, 6).OpenCounted(2517, 2).OpenCounted(2504, 4);
+    f.OpenCounted(2505, 0).NumberId(3009, 7).Long(3006, kTypeBehavior).NumberId(3001, 9);
+    f.OpenCounted(2505, 0).NumberId(3009, 11).NumberId(3001, 9).Close();
+    f.Close();
+    f.OpenCounted(2505, 0).NumberId(3009, 12).NumberId(3003, 11).Close();
+    f.OpenCounted(2505, 0).NumberId(3009, 13).NumberId(3003, 7).Close();
+    f.OpenCounted(2505, 0).NumberId(3009, 14).NumberId(3003, 15).Close();
+    f.OpenCounted(2505, 0).NumberId(3009, 15).NumberId(3001, 9).Close();
+    f.Close();
+    f.OpenCounted(2511, 0).NumberId(3009, 9).Long(3006, kTypeBehavior);
+    f.Open(3500).Bytes(Written([](CDataOutputStream& out) { WriteScriptBufferPayload(MakeBehavior(), out); })).Close();
+    f.Close().Close();
+    buildertest::CBuildResult result = BuildTree(f.Data());
+    ASSERT_EQ(result.outcome, "ok");
+    const CCFNode& list = *result.root->GetChild(0);
+    EXPECT_EQ(list.GetChild(0)->GetParamRecordCount(), 3) << "its own buffer";
+    EXPECT_EQ(list.GetChild(0)->GetChild(0)->GetParamRecordCount(), 3) << "nested, its own buffer";
+    EXPECT_EQ(list.GetChild(1)->GetParamRecordCount(), 3) << "source nested in an earlier component";
+    EXPECT_EQ(list.GetChild(2)->GetParamRecordCount(), 3) << "source an earlier component";
+    EXPECT_EQ(list.GetChild(3)->GetParamRecordCount(), 0) << "source a later component";
+}
+
 // A name's first record takes the description; a repeated name keeps its
 // own record as it is. Every record the merge adds counts against the
 // load's limit, and a file that asks for more fails whole.
