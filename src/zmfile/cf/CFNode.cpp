@@ -24,7 +24,7 @@ CCFNode::~CCFNode()
     // Trees read from files can be arbitrarily deep: tear the subtree down
     // from a work list, so that no node's destructor recurses into its
     // children's.
-    std::vector<std::unique_ptr<CCFNode>> pending = std::move(m_Children);
+    std::vector<std::unique_ptr<CCFNode>> pending = m_Children.TakeAll();
     while (!pending.empty()) {
         std::unique_ptr<CCFNode> node = std::move(pending.back());
         pending.pop_back();
@@ -93,8 +93,10 @@ CCFValueHolder& CCFNode::Slot(int32_t id)
     if (m_Properties.size() == m_Properties.capacity())
         m_Properties.reserve(std::max(kFirstRoom, 2 * m_Properties.size()));
     // Files mostly give properties in ascending id order: try the end first.
-    if (m_Properties.empty() || m_Properties.back().id < id)
-        return m_Properties.emplace_back(CProperty{CCFValueHolder(), id}).value;
+    if (m_Properties.empty() || m_Properties.back().id < id) {
+        m_Properties.push_back(CProperty{CCFValueHolder(), id});
+        return m_Properties.back().value;
+    }
     auto at = std::lower_bound(m_Properties.begin(), m_Properties.end(), id,
                                [](const CProperty& p, int32_t wanted) { return p.id < wanted; });
     if (at == m_Properties.end() || at->id != id)
@@ -197,11 +199,11 @@ void CCFNode::CopyFrom(const CCFNode& other)
     if (this == &other)
         return;
     // Copy first, then swap in: a failed copy leaves this node as it was.
-    std::vector<CProperty> properties;
+    CCFCompactVector<CProperty> properties;
     properties.reserve(other.m_Properties.size());
     for (const CProperty& property : other.m_Properties)
         properties.push_back(CProperty{property.value, property.id});
-    std::vector<std::unique_ptr<CCFParamRecord>> params;
+    CCFOwnedList<CCFParamRecord> params;
     params.reserve(other.m_Params.size());
     for (const std::unique_ptr<CCFParamRecord>& record : other.m_Params)
         params.push_back(std::make_unique<CCFParamRecord>(*record));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zmfile/cf/CFBehaviorRecords.h"
+#include "zmfile/cf/CFCompactVector.h"
 #include "zmfile/cf/CFValueHolder.h"
 
 // Node type codes of the tree.
@@ -73,7 +74,7 @@ public:
     [[nodiscard]] virtual std::unique_ptr<CCFNode> DetachChild(const CCFNode* child);
     // Hands over every child at once, in order (parent pointers stay), so a
     // node with many children can pass them on in linear time.
-    [[nodiscard]] std::vector<std::unique_ptr<CCFNode>> TakeChildren() { return std::move(m_Children); }
+    [[nodiscard]] std::vector<std::unique_ptr<CCFNode>> TakeChildren() { return m_Children.TakeAll(); }
     virtual void DeleteChild(const CCFNode* child);
     virtual int32_t GetChildCount() const { return static_cast<int32_t>(m_Children.size()); }
     virtual CCFNode* GetChild(int32_t index);
@@ -149,8 +150,8 @@ private:
     CCFValueHolder& Slot(int32_t id);
 
     int32_t m_Type;
-    std::vector<CProperty> m_Properties;
-    std::vector<std::unique_ptr<CCFParamRecord>> m_Params;
-    std::vector<std::unique_ptr<CCFNode>> m_Children;
+    CCFCompactVector<CProperty> m_Properties;
+    CCFOwnedList<CCFParamRecord> m_Params;
+    CCFOwnedList<CCFNode> m_Children;
     CCFNode* m_Parent = nullptr;
 };

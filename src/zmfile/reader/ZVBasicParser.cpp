@@ -90,7 +90,6 @@ void ZVBasicParser::Parse()
     ThrowIOExceptionIf(rootLength < 4);
 
     in.SetBudget(rootLength);
-    OnBodyLength(rootLength);
     m_RootLength = rootLength;
     m_RootStart = in.GetConsumed();
     ReportProgress();

@@ -53,8 +53,6 @@ public:
     // Bytes that files below revision 4 leave out of their container lengths
     // for each object id.
     virtual uint32_t GetIdSizeCorrection() = 0;
-    // Called once the root's length is known, before any record is read.
-    virtual void OnBodyLength(uint64_t /*rootLength*/) {}
     // These read from the parser's own input, handed in as the typed stream.
     virtual void ReadObjectId(CRecordInput& stream, CGUID& out) = 0;
     virtual void ReadStringList(CRecordInput& stream, CCFWideStringArray& out);

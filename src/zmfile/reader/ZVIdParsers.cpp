@@ -24,16 +24,6 @@ ZVNumericIdParser::ZVNumericIdParser(CDataInputStream& stream, IParseCallback& c
 {
 }
 
-void ZVNumericIdParser::OnBodyLength(uint64_t rootLength)
-{
-    // About one new number per few hundred bytes of records. The length is
-    // only the file's claim: the room made for it stays below the read-ahead
-    // window, and the table grows past that as numbers actually arrive.
-    constexpr uint64_t kBytesPerNumber = 256;
-    constexpr uint64_t kMostReserved = CRecordInput::kWindowBytes / 2 / sizeof(CNumbered);
-    m_Dense.reserve(static_cast<size_t>(std::min(rootLength / kBytesPerNumber, kMostReserved)));
-}
-
 void ZVNumericIdParser::ReadObjectId(CRecordInput& stream, CGUID& out)
 {
     auto number = stream.Get<int32_t>();
@@ -42,22 +32,34 @@ void ZVNumericIdParser::ReadObjectId(CRecordInput& stream, CGUID& out)
         return;
     }
     const auto index = static_cast<size_t>(static_cast<uint32_t>(number));
+    const size_t block = index / kBlockNumbers;
     constexpr size_t kFirstRoom = 1024;
-    const size_t room = std::max(4 * m_Met, kFirstRoom);
-    if (number >= 0 && index >= m_Dense.size() && index < room)
-        m_Dense.resize(std::min(std::max(index + 1, 2 * m_Dense.size()), room));
-    const bool dense = number >= 0 && index < m_Dense.size();
-    CNumbered& entry = dense ? m_Dense[index] : m_Sparse[number];
-    if (!entry.met) {
-        // A number met while the table was shorter sits in the map.
-        auto earlier = dense && !m_Sparse.empty() ? m_Sparse.find(number) : m_Sparse.end();
-        if (earlier != m_Sparse.end()) {
-            entry = earlier->second;
-        } else {
-            entry.id.Create();
-            entry.met = true;
+    if (number >= 0 && block >= m_Blocks.size() && index < std::max(4 * m_Met, kFirstRoom))
+        m_Blocks.resize(block + 1);
+    if (number < 0 || block >= m_Blocks.size()) {
+        auto [entry, added] = m_Sparse.try_emplace(number);
+        if (added) {
+            entry->second.Create();
             ++m_Met;
         }
+        out = entry->second;
+        return;
     }
-    out = entry.id;
+    std::unique_ptr<CBlock>& numbers = m_Blocks[block];
+    if (!numbers)
+        numbers = std::make_unique<CBlock>();
+    const size_t slot = index % kBlockNumbers;
+    CGUID& id = numbers->ids[slot];
+    if (!numbers->met[slot]) {
+        // A number met while the table was shorter sits in the map.
+        auto earlier = m_Sparse.empty() ? m_Sparse.end() : m_Sparse.find(number);
+        if (earlier != m_Sparse.end()) {
+            id = earlier->second;
+        } else {
+            id.Create();
+            ++m_Met;
+        }
+        numbers->met[slot] = true;
+    }
+    out = id;
 }

@@ -3,6 +3,8 @@
 // GUIDs within one file.
 #pragma once
 
+#include <bitset>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -25,20 +27,21 @@ public:
     ZVNumericIdParser(CDataInputStream& stream, IParseCallback& callback, uint32_t revision, int32_t headerRecords,
                       uint32_t headerExtra);
     uint32_t GetIdSizeCorrection() override { return 0; }
-    // Makes room for the numbers a body of that length is likely to hold.
-    void OnBodyLength(uint64_t rootLength) override;
     void ReadObjectId(CRecordInput& stream, CGUID& out) override;
 
 private:
-    struct CNumbered {
-        CGUID id;
-        bool met = false;
+    // Writers number objects from 1 up, so most numbers fall in a table of
+    // blocks indexed by number, which grows with the numbers met without
+    // moving what it holds; a number far beyond it goes to the map. The
+    // table reaches no further than a few times the count of numbers met,
+    // so a file cannot make it large without holding as many ids.
+    static constexpr size_t kBlockNumbers = 2048;
+    struct CBlock {
+        CGUID ids[kBlockNumbers];
+        std::bitset<kBlockNumbers> met;
     };
-    // Writers number objects from 1 up, so most numbers index a flat table;
-    // a number far beyond it goes to the map. The table stays within a few
-    // times the count of numbers met, so a file cannot make it large without
-    // holding as many ids.
-    std::vector<CNumbered> m_Dense;
-    std::unordered_map<int32_t, CNumbered> m_Sparse;
+
+    std::vector<std::unique_ptr<CBlock>> m_Blocks;
+    std::unordered_map<int32_t, CGUID> m_Sparse;
     size_t m_Met = 0;
 };
