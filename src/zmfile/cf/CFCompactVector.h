@@ -1,13 +1,11 @@
-// The arrays of a tree node (its properties, parameter records and
-// children), kept in 16 bytes (a pointer and two 32-bit counts) rather than a
-// vector's 24: a tree holds hundreds of thousands of nodes, most of them
-// without children or records. The operations are the vector's that nodes
-// use, with the vector's meaning; items must be default-constructible.
+// A tree node's properties, kept in 16 bytes (a pointer and two 32-bit
+// counts) rather than a vector's 24: a tree holds hundreds of thousands of
+// nodes. The operations are the vector's that nodes use, with the vector's
+// meaning; items must be default-constructible.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -101,7 +99,3 @@ private:
     uint32_t m_Size = 0;
     uint32_t m_Capacity = 0;
 };
-
-// Owned objects in order: a node's children or parameter records.
-template <class T>
-using CCFOwnedList = CCFCompactVector<std::unique_ptr<T>>;

@@ -17,6 +17,7 @@
 
 #include "zmfile/cf/CFBehaviorRecords.h"
 #include "zmfile/cf/CFCompactVector.h"
+#include "zmfile/cf/CFOwnedList.h"
 #include "zmfile/cf/CFValueHolder.h"
 
 // Node type codes of the tree.

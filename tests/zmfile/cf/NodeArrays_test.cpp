@@ -1,4 +1,5 @@
 #include "zmfile/cf/CFCompactVector.h"
+#include "zmfile/cf/CFOwnedList.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,8 @@
 
 namespace {
 
-std::vector<int> Values(const CCFOwnedList<int>& list)
+template <class List>
+std::vector<int> Values(const List& list)
 {
     std::vector<int> out;
     for (const std::unique_ptr<int>& item : list)
@@ -15,9 +17,17 @@ std::vector<int> Values(const CCFOwnedList<int>& list)
     return out;
 }
 
-TEST(CFCompactVector, KeepsOrderThroughInsertsErasesAndRegrowth)
+// The node's arrays: the properties' compact vector (here of owned ints) and
+// the children's and records' owned list.
+template <class List>
+class NodeArrays : public testing::Test {
+};
+using ArrayKinds = testing::Types<CCFCompactVector<std::unique_ptr<int>>, CCFOwnedList<int>>;
+TYPED_TEST_SUITE(NodeArrays, ArrayKinds);
+
+TYPED_TEST(NodeArrays, KeepOrderThroughInsertsErasesAndRegrowth)
 {
-    CCFOwnedList<int> list;
+    TypeParam list;
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list.begin(), list.end());
     for (int i = 0; i < 100; ++i)
@@ -34,13 +44,13 @@ TEST(CFCompactVector, KeepsOrderThroughInsertsErasesAndRegrowth)
     }
     EXPECT_EQ(Values(list), expected);
     EXPECT_EQ(*list.front(), -1);
-    EXPECT_EQ(*list.back(), 98);
+    EXPECT_EQ(**(list.end() - 1), 98);
 
     list.shrink_to_fit();
     EXPECT_EQ(list.capacity(), list.size());
     EXPECT_EQ(Values(list), expected);
 
-    CCFOwnedList<int> moved(std::move(list));
+    TypeParam moved(std::move(list));
     EXPECT_TRUE(list.empty());
     std::vector<std::unique_ptr<int>> taken = moved.TakeAll();
     EXPECT_TRUE(moved.empty());
