@@ -237,11 +237,7 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
     CPlayerServiceBundle services;
     services.timeSource = &time;
     services.host = &host;
-    services.renderContextFactory = [](CRendererInfo& info, const CString&) -> std::unique_ptr<CRenderContext> {
-        if (info.kind == CRendererInfo::kAutomatic)
-            info.kind = CRendererInfo::kOpenGL;
-        return std::make_unique<CBlankRenderContext>();
-    };
+    services.renderContextFactory = MakeBlankRenderContext;
 
     CPlayer player(services);
     if (!player.OnCreate(0, nullptr, nullptr) || !player.GetController())

@@ -1,7 +1,9 @@
-// A render context that takes everything and draws nothing: for headless
-// players that play presentations without a window (the trace driver, the
-// load benchmark).
+// A render context that takes everything and draws nothing, and the render
+// context factory that makes it: for headless players that play
+// presentations without a window (the trace driver, the load benchmark).
 #pragma once
+
+#include <memory>
 
 #include "playback/player/RenderContext.h"
 
@@ -20,3 +22,11 @@ public:
     void Submit(const RenderItem&) override {}
     void ReadPixels(void*, int32_t, int32_t, int32_t, int32_t) override {}
 };
+
+// Answers an automatic choice with OpenGL, as a real player would.
+inline std::unique_ptr<CRenderContext> MakeBlankRenderContext(CRendererInfo& info, const CString&)
+{
+    if (info.kind == CRendererInfo::kAutomatic)
+        info.kind = CRendererInfo::kOpenGL;
+    return std::make_unique<CBlankRenderContext>();
+}
