@@ -50,6 +50,14 @@ public:
     IInterpreter* Get() const { return m_Interpreter; }
     IInterpreter** Out() { return &m_Interpreter; }
     void SetMimeType(const CString& mimeType) { m_MimeType = mimeType; }
+    // Holds what the cache gave for a URL's extension; raises when it gave nothing.
+    IInterpreter& HoldForExtension(IInterpreter* interpreter, const CString& mimeType)
+    {
+        m_Interpreter = interpreter;
+        m_MimeType = mimeType;
+        Require(interpreter != nullptr, kErrorGeneric, "no interpreter for the URL's extension");
+        return *interpreter;
+    }
     // Called on every path out, failures included; never raises.
     void GiveBack() noexcept
     {
@@ -180,10 +188,8 @@ int32_t CICECoordinator::CreateComponentFromURL(const CURL& url, CAsset* compone
     try {
         std::unique_ptr<CConnection> connection = OpenConnection(url);
         CString mimeType;
-        *taken.Out() = InterpreterForPath(connection->GetLocalPath(), mimeType);
-        taken.SetMimeType(mimeType);
-        IInterpreter* interpreter = taken.Get();
-        Require(interpreter != nullptr, kErrorGeneric, "no interpreter for the URL's extension");
+        IInterpreter* interpreter =
+            &taken.HoldForExtension(InterpreterForPath(connection->GetLocalPath(), mimeType), mimeType);
         RequireReadable(*interpreter);
         RequireAssetType(*interpreter, *component, kErrorCoordinatorRead);
         MeasureMusic(*component, url.GetURL());
@@ -280,10 +286,8 @@ int32_t CICECoordinator::WriteComponentToURL(const CURL& url, CAsset* component,
         Require(component && !url.GetURL().IsEmpty(), kErrorCoordinatorArgument, "a write without URL or component");
         std::unique_ptr<CConnection> connection = OpenConnection(url);
         CString mimeType;
-        *taken.Out() = InterpreterForPath(connection->GetLocalPath(), mimeType);
-        taken.SetMimeType(mimeType);
-        IInterpreter* interpreter = taken.Get();
-        Require(interpreter != nullptr, kErrorGeneric, "no interpreter for the URL's extension");
+        IInterpreter* interpreter =
+            &taken.HoldForExtension(InterpreterForPath(connection->GetLocalPath(), mimeType), mimeType);
         RequireWritable(*interpreter);
         RequireAssetType(*interpreter, *component, kErrorCoordinatorWrite);
 

@@ -1,6 +1,7 @@
 #include "loading/interpreters/MediaFileInterpreter.h"
 
 #include "foundation/errors/ZVException.h"
+#include "loading/interpreters/InterpreterAnswer.h"
 
 namespace {
 constexpr int32_t kNotImplemented = static_cast<int32_t>(0x80004001u);
@@ -21,16 +22,12 @@ int32_t CMediaFileInterpreter::SetOption(int32_t id, void* value)
 
 int32_t CMediaFileInterpreter::CanRead(uint8_t* flag)
 {
-    ZV_CHECK(flag, m_ArgumentError, "no place for the answer");
-    *flag = 1;
-    return 0;
+    return AnswerInto(flag, 1, m_ArgumentError);
 }
 
 int32_t CMediaFileInterpreter::CanWrite(uint8_t* flag)
 {
-    ZV_CHECK(flag, m_ArgumentError, "no place for the answer");
-    *flag = 0;
-    return 0;
+    return AnswerInto(flag, 0, m_ArgumentError);
 }
 
 int32_t CMediaFileInterpreter::Interpret(CDataInputStream*, const char16_t*, const char16_t* localPath,
@@ -48,16 +45,12 @@ int32_t CMediaFileInterpreter::Write(CDataOutputStream*, const char16_t*, CPrope
 
 int32_t CMediaFileInterpreter::GetAssetType(int32_t* type)
 {
-    ZV_CHECK(type, m_ArgumentError, "no place for the answer");
-    *type = m_AssetType;
-    return 0;
+    return AnswerInto(type, m_AssetType, m_ArgumentError);
 }
 
 int32_t CMediaFileInterpreter::GetExtensionCount(int32_t* count)
 {
-    ZV_CHECK(count, m_ArgumentError, "no place for the answer");
-    *count = m_Extensions.GetCount();
-    return 0;
+    return AnswerInto(count, m_Extensions.GetCount(), m_ArgumentError);
 }
 
 int32_t CMediaFileInterpreter::GetExtension(int32_t index, char16_t* buffer, int32_t capacity)

@@ -12,6 +12,7 @@
 #include "foundation/values/ComponentTypes.h"
 #include "loading/interpreters/BehaviorHeaderWriter.h"
 #include "loading/interpreters/BehaviorStreamErrors.h"
+#include "loading/interpreters/InterpreterAnswer.h"
 #include "loading/interpreters/ZVBDecoder.h"
 #include "zmfile/behavior/XmlException.h"
 
@@ -53,30 +54,22 @@ int32_t ZVBInterpreter::ReleaseResources()
 
 int32_t ZVBInterpreter::CanRead(uint8_t* flag)
 {
-    ZV_CHECK(flag, kErrorBehaviorArgument, "no place for the answer");
-    *flag = 1;
-    return 0;
+    return AnswerInto(flag, 1, kErrorBehaviorArgument);
 }
 
 int32_t ZVBInterpreter::CanWrite(uint8_t* flag)
 {
-    ZV_CHECK(flag, kErrorBehaviorArgument, "no place for the answer");
-    *flag = 1;
-    return 0;
+    return AnswerInto(flag, 1, kErrorBehaviorArgument);
 }
 
 int32_t ZVBInterpreter::GetAssetType(int32_t* type)
 {
-    ZV_CHECK(type, kErrorBehaviorArgument, "no place for the answer");
-    *type = kTypeBehavior;
-    return 0;
+    return AnswerInto(type, kTypeBehavior, kErrorBehaviorArgument);
 }
 
 int32_t ZVBInterpreter::GetExtensionCount(int32_t* count)
 {
-    ZV_CHECK(count, kErrorBehaviorArgument, "no place for the answer");
-    *count = 0;
-    return 0;
+    return AnswerInto(count, 0, kErrorBehaviorArgument);
 }
 
 int32_t ZVBInterpreter::GetExtension(int32_t, char16_t*, int32_t)
