@@ -199,7 +199,7 @@ void CCFNode::CopyFrom(const CCFNode& other)
     if (this == &other)
         return;
     // Copy first, then swap in: a failed copy leaves this node as it was.
-    CCFCompactVector<CProperty> properties;
+    CCFCompactArray<CProperty> properties;
     properties.reserve(other.m_Properties.size());
     for (const CProperty& property : other.m_Properties)
         properties.push_back(CProperty{property.value, property.id});

@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "zmfile/cf/CFBehaviorRecords.h"
-#include "zmfile/cf/CFCompactVector.h"
-#include "zmfile/cf/CFOwnedList.h"
+#include "zmfile/cf/CFCompactArray.h"
 #include "zmfile/cf/CFValueHolder.h"
 
 // Node type codes of the tree.
@@ -151,7 +150,7 @@ private:
     CCFValueHolder& Slot(int32_t id);
 
     int32_t m_Type;
-    CCFCompactVector<CProperty> m_Properties;
+    CCFCompactArray<CProperty> m_Properties;
     CCFOwnedList<CCFParamRecord> m_Params;
     CCFOwnedList<CCFNode> m_Children;
     CCFNode* m_Parent = nullptr;

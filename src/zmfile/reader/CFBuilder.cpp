@@ -114,7 +114,8 @@ void CFBuilder::BeginContainer(uint16_t tag, int32_t /*count*/)
     int32_t type = 0;
     ZV_CHECK(m_Tags.FindNodeType(tag, type), kErrorGeneric, "a container tag without a node type");
     auto node = std::make_unique<CCFNode>(type);
-    node->ReserveProperties(LastPropertyCount(type, m_Open.size()));
+    if (const size_t* last = LastPropertyCount(type, m_Open.size()))
+        node->ReserveProperties(*last);
     COpenNode open;
     open.node = node.get();
     if (!m_Root)
@@ -143,7 +144,8 @@ void CFBuilder::EndContainer(uint16_t tag)
     m_Open.pop_back();
     // A tree may hold millions of properties: the room kept for more goes.
     finished.node->ShrinkToFit();
-    LastPropertyCount(finished.node->GetType(), m_Open.size()) = static_cast<size_t>(finished.node->GetPropertyCount());
+    if (size_t* last = LastPropertyCount(finished.node->GetType(), m_Open.size()))
+        *last = static_cast<size_t>(finished.node->GetPropertyCount());
     FinishNode(*finished.node);
     if (m_Open.empty()) {
         m_Current = nullptr;
@@ -272,13 +274,11 @@ void CFBuilder::FinishNode(CCFNode& node)
     m_ComponentsByBuffer[bufferId].push_back(&node);
 }
 
-size_t& CFBuilder::LastPropertyCount(int32_t type, size_t depth)
+size_t* CFBuilder::LastPropertyCount(int32_t type, size_t depth)
 {
-    if (type < 0 || static_cast<size_t>(type) >= kShapeTypes || depth >= kShapeDepths) {
-        m_NoShape = 0;
-        return m_NoShape;
-    }
-    return m_LastPropertyCounts[type][depth];
+    if (type < 0 || static_cast<size_t>(type) >= kShapeTypes || depth >= kShapeDepths)
+        return nullptr;
+    return &m_LastPropertyCounts[type][depth];
 }
 
 void CFBuilder::IndexFinishedComponents(CCFNode& finishing)

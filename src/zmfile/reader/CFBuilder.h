@@ -91,9 +91,9 @@ private:
     // that much room at once and seldom grows or shrinks.
     static constexpr size_t kShapeTypes = 32;
     static constexpr size_t kShapeDepths = 16;
-    size_t& LastPropertyCount(int32_t type, size_t depth);
+    // The slot of a type at a depth, or null beyond the first few.
+    size_t* LastPropertyCount(int32_t type, size_t depth);
     size_t m_LastPropertyCounts[kShapeTypes][kShapeDepths] = {};
-    size_t m_NoShape = 0;
 
     std::unique_ptr<CCFNode> m_Root;
     std::vector<COpenNode> m_Open;

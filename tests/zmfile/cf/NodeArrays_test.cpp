@@ -1,5 +1,4 @@
-#include "zmfile/cf/CFCompactVector.h"
-#include "zmfile/cf/CFOwnedList.h"
+#include "zmfile/cf/CFCompactArray.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +16,10 @@ std::vector<int> Values(const List& list)
     return out;
 }
 
-// The node's arrays: the properties' compact vector (here of owned ints) and
-// the children's and records' owned list.
-template <class List>
-class NodeArrays : public testing::Test {
-};
-using ArrayKinds = testing::Types<CCFCompactVector<std::unique_ptr<int>>, CCFOwnedList<int>>;
-TYPED_TEST_SUITE(NodeArrays, ArrayKinds);
-
-TYPED_TEST(NodeArrays, KeepOrderThroughInsertsErasesAndRegrowth)
+// The node's arrays (here of owned ints, as a node's children and records are).
+TEST(NodeArrays, KeepOrderThroughInsertsErasesAndRegrowth)
 {
-    TypeParam list;
+    CCFOwnedList<int> list;
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list.begin(), list.end());
     for (int i = 0; i < 100; ++i)
@@ -50,7 +42,7 @@ TYPED_TEST(NodeArrays, KeepOrderThroughInsertsErasesAndRegrowth)
     EXPECT_EQ(list.capacity(), list.size());
     EXPECT_EQ(Values(list), expected);
 
-    TypeParam moved(std::move(list));
+    CCFOwnedList<int> moved(std::move(list));
     EXPECT_TRUE(list.empty());
     std::vector<std::unique_ptr<int>> taken = moved.TakeAll();
     EXPECT_TRUE(moved.empty());

@@ -1,8 +1,9 @@
-// A tree node's children or parameter records: owned objects in order, held
-// by one pointer (8 bytes) to a block that keeps its counts ahead of the
-// items. A tree holds hundreds of thousands of nodes, most of them without
-// children or records, which then cost no more than the pointer. The
-// operations are the vector's that nodes use, with the vector's meaning.
+// The arrays of a tree node (its properties, parameter records and
+// children), each held by one pointer (8 bytes) to a block that keeps its
+// counts ahead of the items. A tree holds hundreds of thousands of nodes,
+// most of them without children or records, which then cost no more than the
+// pointer. The operations are the vector's that nodes use, with the vector's
+// meaning; items must be default-constructible.
 #pragma once
 
 #include <algorithm>
@@ -13,21 +14,19 @@
 #include <utility>
 #include <vector>
 
-template <class T>
-class CCFOwnedList {
+template <class Item>
+class CCFCompactArray {
 public:
-    using Item = std::unique_ptr<T>;
-
-    CCFOwnedList() = default;
-    CCFOwnedList(const CCFOwnedList&) = delete;
-    CCFOwnedList& operator=(const CCFOwnedList&) = delete;
-    CCFOwnedList(CCFOwnedList&& other) noexcept : m_Block(std::exchange(other.m_Block, nullptr)) {}
-    CCFOwnedList& operator=(CCFOwnedList&& other) noexcept
+    CCFCompactArray() = default;
+    CCFCompactArray(const CCFCompactArray&) = delete;
+    CCFCompactArray& operator=(const CCFCompactArray&) = delete;
+    CCFCompactArray(CCFCompactArray&& other) noexcept : m_Block(std::exchange(other.m_Block, nullptr)) {}
+    CCFCompactArray& operator=(CCFCompactArray&& other) noexcept
     {
-        CCFOwnedList(std::move(other)).swap(*this);
+        CCFCompactArray(std::move(other)).swap(*this);
         return *this;
     }
-    ~CCFOwnedList() { Free(); }
+    ~CCFCompactArray() { Free(); }
 
     size_t size() const { return m_Block ? m_Block->size : 0; }
     size_t capacity() const { return m_Block ? m_Block->capacity : 0; }
@@ -39,8 +38,17 @@ public:
     Item& operator[](size_t index) { return Items()[index]; }
     const Item& operator[](size_t index) const { return Items()[index]; }
     Item& front() { return Items()[0]; }
+    Item& back() { return Items()[size() - 1]; }
 
-    void push_back(Item item) { insert(end(), std::move(item)); }
+    void push_back(Item item)
+    {
+        if (m_Block && m_Block->size < m_Block->capacity) {
+            new (Items() + m_Block->size) Item(std::move(item));
+            ++m_Block->size;
+            return;
+        }
+        insert(end(), std::move(item));
+    }
     Item* insert(Item* at, Item item)
     {
         const auto index = static_cast<size_t>(at - Items());
@@ -78,8 +86,8 @@ public:
         if (capacity() > size())
             Regrow(size());
     }
-    void swap(CCFOwnedList& other) noexcept { std::swap(m_Block, other.m_Block); }
-    // Hands every object over at once, in order; the list becomes empty.
+    void swap(CCFCompactArray& other) noexcept { std::swap(m_Block, other.m_Block); }
+    // Hands every item over at once, in order; the array becomes empty.
     std::vector<Item> TakeAll()
     {
         std::vector<Item> all(std::make_move_iterator(begin()), std::make_move_iterator(end()));
@@ -99,7 +107,7 @@ private:
     void Regrow(size_t capacity)
     {
         if (capacity > UINT32_MAX)
-            throw std::length_error("a node list too long");
+            throw std::length_error("a node array too long");
         const size_t count = size();
         CBlock* block = nullptr;
         if (capacity > 0) {
@@ -122,3 +130,7 @@ private:
 
     CBlock* m_Block = nullptr;
 };
+
+// Owned objects in order: a node's children or parameter records.
+template <class T>
+using CCFOwnedList = CCFCompactArray<std::unique_ptr<T>>;
