@@ -12,6 +12,9 @@ packages=(
   libssl-dev openssl python3 ca-certificates xdg-utils
   libsdl2-dev libmpg123-dev libvorbis-dev sox ffmpeg
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavdevice-dev
+  libmozjs-102-dev
+  libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri
+  qt6-base-dev xvfb xauth
 )
 
 missing=()
