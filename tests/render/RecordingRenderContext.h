@@ -61,22 +61,22 @@ public:
 
     // Made to fail a renderer of the tag, to test a frame that fails half-way.
     int32_t failOnTag = 0;
-    // Called once in every EndFrame (a test's hook into the frame).
-    std::function<void()> onEndFrame;
+    // Called after every recorded call, with its name (a test's hook into the frame).
+    std::function<void(const std::string& call)> onCall;
+    // Items whose BeginItem has had no EndItem yet.
+    int32_t GetOpenItemCount() const { return m_OpenItems; }
 
     void BeginFrame() override
     {
         m_Frame = RecordedFrame();
-        m_Frame.calls.push_back("begin");
         CBaseRenderContext::BeginFrame();
+        Note("begin");
         ClearChanged();
     }
     void EndFrame() override
     {
-        m_Frame.calls.push_back("end");
         ++m_FrameCount;
-        if (onEndFrame)
-            onEndFrame();
+        Note("end");
     }
     void ReadPixels(void*, int32_t, int32_t, int32_t, int32_t) override {}
 
@@ -85,28 +85,28 @@ protected:
     void DrawScene(const RenderItem& scene) override
     {
         m_Frame.scene = scene;
-        m_Frame.calls.push_back("scene");
+        Note("scene");
     }
     void DrawBackground(const RenderItem& background) override
     {
         m_Frame.background = background;
-        m_Frame.calls.push_back("background");
+        Note("background");
     }
     void DrawLayer(const LayerBatch& batch) override
     {
         m_Frame.batches.push_back({batch.layer, {}, {}, {}, {}});
-        m_Frame.calls.push_back("layer");
+        Note("layer");
     }
     void DrawCamera(const RenderItem& camera) override
     {
         m_Frame.batches.back().camera = camera;
-        m_Frame.calls.push_back("camera");
+        Note("camera");
     }
-    void ResetLights() override { m_Frame.calls.push_back("lights off"); }
+    void ResetLights() override { Note("lights off"); }
     void DrawLight(const RenderItem& light, int32_t index) override
     {
         m_Frame.batches.back().lights.push_back(light);
-        m_Frame.calls.push_back("light " + std::to_string(index));
+        Note("light " + std::to_string(index));
     }
     void DrawBoundingBox(const RenderItem& item, const RenderItem&) override { Drawn(item, "box"); }
     void DrawModel(const RenderItem& item) override { Drawn(item, "model"); }
@@ -114,12 +114,13 @@ protected:
     void DrawText(const RenderItem& item) override { Drawn(item, "text"); }
     void BeginItem(const RenderItem& item) override
     {
+        ++m_OpenItems;
         if (item.object->GetRenderTag() == kRenderTagLight)
             return;
         m_Frame.batches.back().items.push_back(item);
         m_Frame.batches.back().drawnBy.emplace_back();
     }
-    void EndItem(const RenderItem&) override {}
+    void EndItem(const RenderItem&) override { --m_OpenItems; }
 
 private:
     void Drawn(const RenderItem& item, const char* renderer)
@@ -127,13 +128,20 @@ private:
         if (failOnTag != 0 && item.object->GetRenderTag() == failOnTag)
             ZV_THROW(0x80004005u, "a renderer that fails");
         m_Frame.batches.back().drawnBy.back() = renderer;
-        m_Frame.calls.push_back(renderer);
+        Note(renderer);
+    }
+    void Note(const std::string& call)
+    {
+        m_Frame.calls.push_back(call);
+        if (onCall)
+            onCall(call);
     }
 
     int32_t m_Kind;
     RecordedFrame m_Frame;
     int32_t m_FrameCount = 0;
     int32_t m_InitializeCount = 0;
+    int32_t m_OpenItems = 0;
 };
 
 // A render-context factory with a recording context for each renderer kind;
