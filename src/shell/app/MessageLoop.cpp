@@ -124,6 +124,12 @@ bool CMessageLoop::IsOnLoopThread() const
     return m_LoopThread == std::this_thread::get_id();
 }
 
+int32_t CMessageLoop::GetWaitingSendCount() const
+{
+    std::lock_guard lock(m_Mutex);
+    return static_cast<int32_t>(m_Sent.size());
+}
+
 bool CMessageLoop::HasWaitingMessage()
 {
     std::lock_guard lock(m_Mutex);

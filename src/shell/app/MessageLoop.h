@@ -52,6 +52,8 @@ public:
     // Posts WM_CLOSE to the main window; false when there is none or the loop ended.
     bool PostCloseToMainWindow();
     bool IsOnLoopThread() const;
+    // Sent messages not yet handled.
+    int32_t GetWaitingSendCount() const;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -29,8 +29,9 @@ int RunShell(const std::string& command, std::string* output = nullptr)
 
 std::string SanitizerOptions()
 {
-    const std::string suppressions = std::string(SHELL_TEST_DIR) + "/qt_sanitizer.supp";
-    return "LSAN_OPTIONS=suppressions=" + suppressions + " TSAN_OPTIONS=suppressions=" + suppressions + " ";
+    const std::string folder = SHELL_TEST_DIR;
+    return "LSAN_OPTIONS=suppressions=" + folder + "/qt_lsan.supp TSAN_OPTIONS=suppressions=" + folder +
+           "/qt_tsan.supp ";
 }
 
 TEST(Desktop, HelpPrintsTheUsageAndNeedsNoDisplay)

@@ -72,15 +72,11 @@ TEST(MessageLoop, ASenderIsReleasedWhenTheLoopEnds)
 
     // A sender already waiting when the loop is destroyed unrun gets 0 too.
     auto unrun = std::make_unique<CMessageLoop>();
-    std::atomic<bool> started{false};
+    CMessageLoop* waitedOn = unrun.get();
     std::atomic<intptr_t> answer{-1};
-    std::thread sender([&] {
-        started = true;
-        answer = unrun->SendMessage(&target, WM_USER + 5, 1);
-    });
-    while (!started)
+    std::thread sender([&] { answer = waitedOn->SendMessage(&target, WM_USER + 5, 1); });
+    while (unrun->GetWaitingSendCount() == 0)
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     unrun.reset();
     sender.join();
     EXPECT_EQ(answer.load(), 0);
