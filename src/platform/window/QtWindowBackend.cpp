@@ -77,41 +77,40 @@ public:
             std::deque<std::function<void()>> tasks;
             {
                 std::unique_lock lock(m_Mutex);
-                m_Changed.wait(lock, [&] { return m_Quit || !m_Tasks.empty(); });
+                m_Changed.wait(lock, [&] { return m_Quit || m_ApplicationReady || !m_Tasks.empty(); });
                 if (m_Quit) {
                     m_Quit = false;
                     return m_ExitCode;
                 }
+                if (m_ApplicationReady)
+                    break;
                 tasks.swap(m_Tasks);
             }
             for (auto& task : tasks)
                 task();
-            if (m_Application)
-                break;
         }
         {
             std::lock_guard lock(m_Mutex);
-            m_ApplicationReady = true;
+            // Quit before the desktop's loop ran (exit() does nothing then).
             if (m_Quit) {
                 m_Quit = false;
                 return m_ExitCode;
             }
         }
-        // Tasks posted while the application was made run from its loop.
-        QMetaObject::invokeMethod(
-            m_Application.get(), [this] { RunTasks(); }, Qt::QueuedConnection);
-        return QApplication::exec();
+        const int code = QApplication::exec();
+        std::lock_guard lock(m_Mutex);
+        m_Quit = false;
+        return code;
     }
 
+    // The main thread alone.
     void QuitMainLoop(int32_t exitCode) override
     {
         std::lock_guard lock(m_Mutex);
-        if (m_ApplicationReady) {
-            QApplication::exit(exitCode);
-            return;
-        }
         m_Quit = true;
         m_ExitCode = exitCode;
+        if (m_ApplicationReady)
+            QApplication::exit(exitCode);
         m_Changed.notify_all();
     }
 
@@ -277,6 +276,8 @@ private:
         return m_Cancelled;
     }
 
+    // From here on tasks go through the desktop's loop, which also runs
+    // inside a modal box's loop.
     void EnsureApplication()
     {
         if (m_Application)
@@ -284,6 +285,10 @@ private:
         m_Application = std::make_unique<QApplication>(m_Argc, m_Argv);
         // Frames end through their threads; the last one ends the loop.
         QApplication::setQuitOnLastWindowClosed(false);
+        std::lock_guard lock(m_Mutex);
+        m_ApplicationReady = true;
+        QMetaObject::invokeMethod(
+            m_Application.get(), [this] { RunTasks(); }, Qt::QueuedConnection);
     }
 
     void RunTasks()
