@@ -75,8 +75,10 @@ uint32_t CThreadManager::AddThread(const std::string& commandLine, int32_t showC
     return slot.thread->GetThreadId();
 }
 
-void CThreadManager::PostNewFrameRequest()
+void CThreadManager::PostThreadMessage(uint32_t message)
 {
+    if (message != WM_NEW_FRAME)
+        return;
     std::weak_ptr<CThreadManager*> owner = m_Alive;
     m_Backend.PostToMainThread([owner] {
         if (auto alive = owner.lock())

@@ -13,6 +13,7 @@
 #include "shell/app/AppModule.h"
 #include "shell/app/FrameThread.h"
 #include "shell/app/WindowBackend.h"
+#include "shell/app/WindowMessage.h"
 
 inline constexpr const char16_t* kThreadManagerCaption = u"VoskelProject";
 inline constexpr const char16_t* kTooManyThreadsText = u"ERROR: Cannot create ANY MORE threads!!!";
@@ -38,8 +39,10 @@ public:
     // Starts one frame thread; its thread id, or 0 when none was started
     // (a message box says why).
     uint32_t AddThread(const std::string& commandLine, int32_t showCommand);
-    // Any thread: the request for another frame (empty command line, shown normally).
-    void PostNewFrameRequest();
+    // Any thread: a message to the main thread. WM_NEW_FRAME opens another
+    // frame (empty command line, shown normally); any other is dropped.
+    void PostThreadMessage(uint32_t message);
+    void PostNewFrameRequest() { PostThreadMessage(WM_NEW_FRAME); }
     // Posts WM_CLOSE to every frame; the process ends with the last of them.
     void CloseAllFrames();
     // Releases every frame that waits for a message box (it gets "cancel")

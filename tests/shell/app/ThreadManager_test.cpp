@@ -101,8 +101,9 @@ TEST_F(ThreadManagerTest, TheSixtyFourthFrameIsRefusedUntilOneCloses)
 {
     const int32_t exitCode = RunWith("-i", [&] {
         ASSERT_TRUE(WaitForLiveWindows(1));
+        m_Manager.PostThreadMessage(WM_USER + 1);  // dropped
         for (int32_t i = 1; i < CThreadManager::kMaxThreads; ++i)
-            m_Manager.PostNewFrameRequest();
+            m_Manager.PostThreadMessage(WM_NEW_FRAME);
         ASSERT_TRUE(WaitForLiveWindows(CThreadManager::kMaxThreads));
         EXPECT_TRUE(m_Backend.GetMessageBoxes().empty());
 
@@ -121,6 +122,8 @@ TEST_F(ThreadManagerTest, TheSixtyFourthFrameIsRefusedUntilOneCloses)
         ASSERT_TRUE(WaitForLiveWindows(CThreadManager::kMaxThreads));
         EXPECT_EQ(m_Backend.GetWindows().size(), size_t{CThreadManager::kMaxThreads + 1});
         EXPECT_EQ(m_Backend.GetMessageBoxes().size(), 1u);
+        for (const auto& window : m_Backend.GetWindows())
+            EXPECT_EQ(window.showCommand, SW_SHOWNORMAL);
 
         // Quitting closes every frame; the last one ends the loop.
         m_Backend.PostToMainThread([&] { m_Manager.CloseAllFrames(); });
