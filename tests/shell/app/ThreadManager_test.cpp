@@ -32,6 +32,15 @@ protected:
     {
         return Backend::WaitUntil([&] { return m_Backend.GetLiveWindowCount() == count; });
     }
+    // The manager's count, read on the main loop, reaches the value.
+    bool WaitForThreadCount(int32_t count)
+    {
+        return Backend::WaitUntil([&] {
+            std::atomic<int32_t> seen{-1};
+            OnMain([&] { seen = m_Manager.GetThreadCount(); });
+            return seen.load() == count;
+        });
+    }
     // Runs a call on the main loop and waits for it.
     void OnMain(const std::function<void()>& call)
     {
@@ -117,7 +126,7 @@ TEST_F(ThreadManagerTest, TheSixtyFourthFrameIsRefusedUntilOneCloses)
 
         m_Backend.RequestClose(m_Backend.GetWindows()[5].id);
         ASSERT_TRUE(WaitForLiveWindows(CThreadManager::kMaxThreads - 1));
-        OnMain([&] { EXPECT_EQ(m_Manager.GetThreadCount(), CThreadManager::kMaxThreads - 1); });
+        ASSERT_TRUE(WaitForThreadCount(CThreadManager::kMaxThreads - 1));
         m_Manager.PostNewFrameRequest();
         ASSERT_TRUE(WaitForLiveWindows(CThreadManager::kMaxThreads));
         EXPECT_EQ(m_Backend.GetWindows().size(), size_t{CThreadManager::kMaxThreads + 1});
