@@ -13,6 +13,8 @@ void ShowUsageBox(IWindowBackend& backend)
 
 int32_t FrameThreadProc(const FrameThreadStart& start, IWindowBackend& backend, CAppModule& module)
 {
+    // The loop outlives the frame, which lets go of its window through it.
+    CMessageLoop loop;
     CMainFrame frame(backend);
     CFrameOptions& options = frame.GetOptions();
     const CString base = GetFrameBase();
@@ -26,7 +28,6 @@ int32_t FrameThreadProc(const FrameThreadStart& start, IWindowBackend& backend, 
     // No presentation is appended to this build's executable.
     frame.SetProjector(false);
 
-    CMessageLoop loop;
     // The backend picks the first size and place; a saved placement is not kept yet.
     if (!frame.Create(loop, CWindowRect{}, base))
         return 0;

@@ -165,4 +165,24 @@ TEST_F(ThreadManagerTest, AMessageBoxWaitingAtShutdownGetsCancelInsteadOfADeadlo
     EXPECT_EQ(m_Backend.MessageBox(kNoWindow, CString(u"?"), CString(u"c"), MB_OK), kIdCancel);
 }
 
+TEST_F(ThreadManagerTest, AFrameStartingDuringShutdownEndsWithoutShowingItsWindow)
+{
+    const int32_t exitCode = RunWith("-i", [&] {
+        ASSERT_TRUE(WaitForLiveWindows(1));
+        m_Backend.PostToMainThread([&] {
+            m_Manager.Shutdown();
+            m_Manager.AddThread("-i", SW_SHOWNORMAL);
+        });
+        // Both end by themselves, and with them the loop.
+        ASSERT_TRUE(Backend::WaitUntil([&] { return m_Backend.GetWindows().size() == 2; }));
+        ASSERT_TRUE(WaitForLiveWindows(0));
+    });
+    EXPECT_EQ(exitCode, 0);
+    const auto windows = m_Backend.GetWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_TRUE(windows[0].destroyed);
+    EXPECT_TRUE(windows[1].destroyed);
+    EXPECT_FALSE(windows[1].shown);
+}
+
 }  // namespace
