@@ -1,0 +1,35 @@
+// The desktop player: the frame threads under the thread manager, over the
+// Qt window backend.
+#include <string>
+
+#include "platform/window/QtWindowBackend.h"
+#include "shell/app/ThreadManager.h"
+
+namespace {
+
+// The arguments as one line, as the frames parse it: an argument with a blank
+// goes in quotes so that it stays one.
+std::string JoinArguments(int argc, char** argv)
+{
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (!line.empty())
+            line.push_back(' ');
+        if (argument.find(' ') != std::string::npos)
+            line += '"' + argument + '"';
+        else
+            line += argument;
+    }
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string commandLine = JoinArguments(argc, argv);
+    auto backend = CreateQtWindowBackend(argc, argv);
+    CThreadManager manager(*backend);
+    return manager.Run(commandLine, SW_SHOWNORMAL);
+}

@@ -1,0 +1,198 @@
+#include "platform/window/HeadlessWindowBackend.h"
+
+#include <chrono>
+
+CHeadlessWindowBackend::CHeadlessWindowBackend() = default;
+CHeadlessWindowBackend::~CHeadlessWindowBackend() = default;
+
+int32_t CHeadlessWindowBackend::RunMainLoop()
+{
+    std::unique_lock lock(m_Mutex);
+    m_Quit = false;
+    for (;;) {
+        m_Changed.wait(lock, [&] { return m_Quit || !m_Tasks.empty(); });
+        if (m_Quit)
+            return m_ExitCode;
+        auto task = std::move(m_Tasks.front());
+        m_Tasks.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+    }
+}
+
+void CHeadlessWindowBackend::QuitMainLoop(int32_t exitCode)
+{
+    std::lock_guard lock(m_Mutex);
+    m_Quit = true;
+    m_ExitCode = exitCode;
+    m_Changed.notify_all();
+}
+
+void CHeadlessWindowBackend::PostToMainThread(std::function<void()> task)
+{
+    std::lock_guard lock(m_Mutex);
+    m_Tasks.push_back(std::move(task));
+    m_Changed.notify_all();
+}
+
+CHeadlessWindowBackend::WindowRecord* CHeadlessWindowBackend::Find(FrameWindowId window)
+{
+    auto found = m_Windows.find(window);
+    return found == m_Windows.end() ? nullptr : &found->second;
+}
+
+FrameWindowId CHeadlessWindowBackend::CreateFrameWindow(IFrameWindowEvents* events, const CWindowRect& initial)
+{
+    std::lock_guard lock(m_Mutex);
+    const FrameWindowId id = m_NextId++;
+    WindowRecord& record = m_Windows[id];
+    record.id = id;
+    record.rect = initial;
+    m_Events[id] = events;
+    return id;
+}
+
+void CHeadlessWindowBackend::DestroyFrameWindow(FrameWindowId window)
+{
+    std::lock_guard lock(m_Mutex);
+    if (WindowRecord* record = Find(window))
+        record->destroyed = true;
+    m_Events.erase(window);
+}
+
+void CHeadlessWindowBackend::SetWindowTitle(FrameWindowId window, const CString& title)
+{
+    std::lock_guard lock(m_Mutex);
+    if (WindowRecord* record = Find(window))
+        record->title = title;
+}
+
+void CHeadlessWindowBackend::SetWindowRect(FrameWindowId window, const CWindowRect& rect, bool centre)
+{
+    std::lock_guard lock(m_Mutex);
+    if (WindowRecord* record = Find(window)) {
+        record->rect = rect;
+        record->centred = centre;
+    }
+}
+
+void CHeadlessWindowBackend::ShowWindow(FrameWindowId window, int32_t showCommand)
+{
+    std::lock_guard lock(m_Mutex);
+    if (WindowRecord* record = Find(window)) {
+        record->shown = showCommand != SW_HIDE;
+        record->showCommand = showCommand;
+    }
+}
+
+void CHeadlessWindowBackend::SetForegroundWindow(FrameWindowId window)
+{
+    std::lock_guard lock(m_Mutex);
+    if (WindowRecord* record = Find(window))
+        record->foreground = true;
+}
+
+int32_t CHeadlessWindowBackend::MessageBox(FrameWindowId owner, const CString& text, const CString& caption,
+                                           uint32_t style)
+{
+    std::unique_lock lock(m_Mutex);
+    const size_t index = m_Boxes.size();
+    m_Boxes.push_back({owner, text, caption, style, 0, false});
+    int32_t answer = m_DefaultAnswer;
+    if (!m_Answers.empty()) {
+        answer = m_Answers.front();
+        m_Answers.pop_front();
+    }
+    if (answer == kHoldUntilCancelled)
+        m_Changed.wait(lock, [&] { return m_Cancelled; });
+    if (m_Cancelled)
+        answer = kIdCancel;
+    m_Boxes[index].answer = answer;
+    m_Boxes[index].answered = true;
+    return answer;
+}
+
+void CHeadlessWindowBackend::CancelBlockingCalls()
+{
+    std::lock_guard lock(m_Mutex);
+    m_Cancelled = true;
+    m_Changed.notify_all();
+}
+
+bool CHeadlessWindowBackend::AreBlockingCallsCancelled() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_Cancelled;
+}
+
+void CHeadlessWindowBackend::WriteUserText(const CString& text)
+{
+    std::lock_guard lock(m_Mutex);
+    m_UserTexts.push_back(text);
+}
+
+void CHeadlessWindowBackend::AddDialogAnswer(int32_t answer)
+{
+    std::lock_guard lock(m_Mutex);
+    m_Answers.push_back(answer);
+}
+
+void CHeadlessWindowBackend::SetDefaultDialogAnswer(int32_t answer)
+{
+    std::lock_guard lock(m_Mutex);
+    m_DefaultAnswer = answer;
+}
+
+void CHeadlessWindowBackend::RequestClose(FrameWindowId window)
+{
+    PostToMainThread([this, window] {
+        // Under the lock, as the real backend does: a frame that destroys its
+        // window at the same time waits, and is not told after.
+        std::lock_guard lock(m_Mutex);
+        auto found = m_Events.find(window);
+        if (found != m_Events.end())
+            found->second->OnCloseRequested();
+    });
+}
+
+std::vector<CHeadlessWindowBackend::WindowRecord> CHeadlessWindowBackend::GetWindows() const
+{
+    std::lock_guard lock(m_Mutex);
+    std::vector<WindowRecord> windows;
+    for (const auto& [id, record] : m_Windows)
+        windows.push_back(record);
+    return windows;
+}
+
+int32_t CHeadlessWindowBackend::GetLiveWindowCount() const
+{
+    std::lock_guard lock(m_Mutex);
+    int32_t live = 0;
+    for (const auto& [id, record] : m_Windows)
+        live += record.destroyed ? 0 : 1;
+    return live;
+}
+
+std::vector<CHeadlessWindowBackend::MessageBoxRecord> CHeadlessWindowBackend::GetMessageBoxes() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_Boxes;
+}
+
+std::vector<CString> CHeadlessWindowBackend::GetUserTexts() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_UserTexts;
+}
+
+bool CHeadlessWindowBackend::WaitUntil(const std::function<bool()>& condition, int32_t milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}

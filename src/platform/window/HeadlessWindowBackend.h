@@ -1,0 +1,92 @@
+// A window backend with no desktop: it records what frames ask for (windows,
+// titles, sizes, message boxes, user texts) and answers message boxes from a
+// script, for tests. Its main loop is a plain task queue on the thread that
+// runs it, which stands for the GUI thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "shell/app/WindowBackend.h"
+
+class CHeadlessWindowBackend : public IWindowBackend {
+public:
+    // A scripted answer that keeps the box open until CancelBlockingCalls
+    // (for frame threads only: the main thread would wait for itself).
+    static constexpr int32_t kHoldUntilCancelled = -1;
+
+    struct WindowRecord {
+        FrameWindowId id = kNoWindow;
+        CString title;
+        CWindowRect rect;
+        bool centred = false;
+        bool shown = false;
+        int32_t showCommand = -1;
+        bool foreground = false;
+        bool destroyed = false;
+    };
+    struct MessageBoxRecord {
+        FrameWindowId owner = kNoWindow;
+        CString text;
+        CString caption;
+        uint32_t style = 0;
+        int32_t answer = 0;
+        bool answered = false;
+    };
+
+    CHeadlessWindowBackend();
+    ~CHeadlessWindowBackend() override;
+
+    int32_t RunMainLoop() override;
+    void QuitMainLoop(int32_t exitCode) override;
+    void PostToMainThread(std::function<void()> task) override;
+
+    FrameWindowId CreateFrameWindow(IFrameWindowEvents* events, const CWindowRect& initial) override;
+    void DestroyFrameWindow(FrameWindowId window) override;
+    void SetWindowTitle(FrameWindowId window, const CString& title) override;
+    void SetWindowRect(FrameWindowId window, const CWindowRect& rect, bool centre) override;
+    void ShowWindow(FrameWindowId window, int32_t showCommand) override;
+    void SetForegroundWindow(FrameWindowId window) override;
+    int32_t MessageBox(FrameWindowId owner, const CString& text, const CString& caption, uint32_t style) override;
+    void CancelBlockingCalls() override;
+    bool AreBlockingCallsCancelled() const override;
+    void WriteUserText(const CString& text) override;
+
+    // The script: answers handed out in order, then the default.
+    void AddDialogAnswer(int32_t answer);
+    void SetDefaultDialogAnswer(int32_t answer);
+
+    // As the user closing the window: the frame is told on the main loop.
+    void RequestClose(FrameWindowId window);
+
+    std::vector<WindowRecord> GetWindows() const;
+    int32_t GetLiveWindowCount() const;
+    std::vector<MessageBoxRecord> GetMessageBoxes() const;
+    std::vector<CString> GetUserTexts() const;
+    // Polls the condition until it holds or the time runs out.
+    static bool WaitUntil(const std::function<bool()>& condition, int32_t milliseconds = 10000);
+
+private:
+    WindowRecord* Find(FrameWindowId window);
+
+    mutable std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::deque<std::function<void()>> m_Tasks;
+    bool m_Quit = false;
+    int32_t m_ExitCode = 0;
+
+    FrameWindowId m_NextId = 1;
+    std::map<FrameWindowId, WindowRecord> m_Windows;
+    std::map<FrameWindowId, IFrameWindowEvents*> m_Events;
+    std::vector<MessageBoxRecord> m_Boxes;
+    std::deque<int32_t> m_Answers;
+    int32_t m_DefaultAnswer = kIdOk;
+    bool m_Cancelled = false;
+    std::vector<CString> m_UserTexts;
+};

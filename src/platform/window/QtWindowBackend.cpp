@@ -1,0 +1,407 @@
+#include "platform/window/QtWindowBackend.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+class CQtWindowBackend;
+
+// The frame's window: the close box asks the frame, which decides.
+class CFrameWidget : public QMainWindow {
+public:
+    CFrameWidget(CQtWindowBackend& backend, FrameWindowId id) : m_Backend(backend), m_Id(id)
+    {
+        setCentralWidget(new QWidget(this));
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CQtWindowBackend& m_Backend;
+    FrameWindowId m_Id;
+};
+
+// A message box a frame thread waits for.
+struct PendingBox {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    int32_t answer = kIdCancel;
+
+    void Finish(int32_t value)
+    {
+        std::lock_guard lock(mutex);
+        if (done)
+            return;
+        answer = value;
+        done = true;
+        finished.notify_all();
+    }
+};
+
+QString ToQString(const CString& text)
+{
+    return QString::fromUtf16(text.GetText(), text.GetLength());
+}
+
+class CQtWindowBackend : public IWindowBackend {
+public:
+    CQtWindowBackend(int& argc, char** argv) : m_Argc(argc), m_Argv(argv), m_MainThread(std::this_thread::get_id()) {}
+
+    ~CQtWindowBackend() override
+    {
+        for (auto& [id, widget] : m_Widgets)
+            delete widget.data();
+        m_Widgets.clear();
+        m_Application.reset();
+    }
+
+    int32_t RunMainLoop() override
+    {
+        // Before the desktop is needed: a plain queue.
+        for (;;) {
+            std::deque<std::function<void()>> tasks;
+            {
+                std::unique_lock lock(m_Mutex);
+                m_Changed.wait(lock, [&] { return m_Quit || m_ApplicationReady || !m_Tasks.empty(); });
+                if (m_Quit) {
+                    m_Quit = false;
+                    return m_ExitCode;
+                }
+                if (m_ApplicationReady)
+                    break;
+                tasks.swap(m_Tasks);
+            }
+            for (auto& task : tasks)
+                task();
+        }
+        {
+            std::lock_guard lock(m_Mutex);
+            // Quit before the desktop's loop ran (exit() does nothing then).
+            if (m_Quit) {
+                m_Quit = false;
+                return m_ExitCode;
+            }
+        }
+        const int code = QApplication::exec();
+        std::lock_guard lock(m_Mutex);
+        m_Quit = false;
+        return code;
+    }
+
+    // The main thread alone.
+    void QuitMainLoop(int32_t exitCode) override
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Quit = true;
+        m_ExitCode = exitCode;
+        if (m_ApplicationReady)
+            QApplication::exit(exitCode);
+        m_Changed.notify_all();
+    }
+
+    void PostToMainThread(std::function<void()> task) override
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Tasks.push_back(std::move(task));
+        if (m_ApplicationReady)
+            QMetaObject::invokeMethod(
+                m_Application.get(), [this] { RunTasks(); }, Qt::QueuedConnection);
+        else
+            m_Changed.notify_all();
+    }
+
+    FrameWindowId CreateFrameWindow(IFrameWindowEvents* events, const CWindowRect& initial) override
+    {
+        FrameWindowId id;
+        {
+            std::lock_guard lock(m_Mutex);
+            id = m_NextId++;
+            m_Events[id] = events;
+        }
+        PostToMainThread([this, id, initial] {
+            EnsureApplication();
+            auto* widget = new CFrameWidget(*this, id);
+            if (initial.Width() > 0 && initial.Height() > 0)
+                widget->setGeometry(initial.left, initial.top, initial.Width(), initial.Height());
+            else
+                widget->resize(kDefaultWidth, kDefaultHeight);
+            m_Widgets[id] = widget;
+        });
+        return id;
+    }
+
+    void DestroyFrameWindow(FrameWindowId window) override
+    {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Events.erase(window);
+        }
+        PostToMainThread([this, window] {
+            auto found = m_Widgets.find(window);
+            if (found == m_Widgets.end())
+                return;
+            delete found->second.data();
+            m_Widgets.erase(found);
+        });
+    }
+
+    void SetWindowTitle(FrameWindowId window, const CString& title) override
+    {
+        OnWidget(window, [title](QWidget& widget) { widget.setWindowTitle(ToQString(title)); });
+    }
+
+    void SetWindowRect(FrameWindowId window, const CWindowRect& rect, bool centre) override
+    {
+        OnWidget(window, [rect, centre](QWidget& widget) {
+            widget.resize(rect.Width(), rect.Height());
+            if (centre) {
+                const QRect desktop = widget.screen()->availableGeometry();
+                widget.move(desktop.center() - QPoint(rect.Width() / 2, rect.Height() / 2));
+            } else {
+                widget.move(rect.left, rect.top);
+            }
+        });
+    }
+
+    void ShowWindow(FrameWindowId window, int32_t showCommand) override
+    {
+        OnWidget(window, [showCommand](QWidget& widget) {
+            switch (showCommand) {
+                case SW_HIDE:
+                    widget.hide();
+                    break;
+                case SW_SHOWMINIMIZED:
+                    widget.showMinimized();
+                    break;
+                case SW_SHOWMAXIMIZED:
+                    widget.showMaximized();
+                    break;
+                default:
+                    widget.showNormal();
+            }
+        });
+    }
+
+    void SetForegroundWindow(FrameWindowId window) override
+    {
+        OnWidget(window, [](QWidget& widget) {
+            widget.raise();
+            widget.activateWindow();
+        });
+    }
+
+    int32_t MessageBox(FrameWindowId owner, const CString& text, const CString& caption, uint32_t style) override
+    {
+        if (std::this_thread::get_id() == m_MainThread)
+            return ShowBox(owner, text, caption, style);
+        auto pending = std::make_shared<PendingBox>();
+        {
+            std::lock_guard lock(m_Mutex);
+            if (m_Cancelled)
+                return kIdCancel;
+            m_Pending.insert(pending);
+        }
+        PostToMainThread([this, pending, owner, text, caption, style] {
+            if (!IsCancelled())
+                pending->Finish(ShowBox(owner, text, caption, style));
+        });
+        int32_t answer;
+        {
+            std::unique_lock wait(pending->mutex);
+            pending->finished.wait(wait, [&] { return pending->done; });
+            answer = pending->answer;
+        }
+        std::lock_guard lock(m_Mutex);
+        m_Pending.erase(pending);
+        return answer;
+    }
+
+    void CancelBlockingCalls() override
+    {
+        std::set<std::shared_ptr<PendingBox>> pending;
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Cancelled = true;
+            pending = m_Pending;
+        }
+        for (auto& box : pending)
+            box->Finish(kIdCancel);
+        // Boxes already open end as if cancelled, so their nested loops return.
+        for (auto& box : m_OpenBoxes)
+            if (box)
+                box->done(QMessageBox::Cancel);
+    }
+
+    bool AreBlockingCallsCancelled() const override { return IsCancelled(); }
+
+    void WriteUserText(const CString& text) override
+    {
+        std::fputs(text.ToUtf8().c_str(), stdout);
+        std::fflush(stdout);
+    }
+
+    // GUI thread: the close box of a frame's window.
+    void OnCloseRequested(FrameWindowId window)
+    {
+        // Under the lock, so that a frame destroying its window meanwhile is
+        // never told after DestroyFrameWindow returned.
+        std::lock_guard lock(m_Mutex);
+        auto found = m_Events.find(window);
+        if (found != m_Events.end())
+            found->second->OnCloseRequested();
+    }
+
+private:
+    static constexpr int kDefaultWidth = 640;
+    static constexpr int kDefaultHeight = 480;
+
+    bool IsCancelled() const
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Cancelled;
+    }
+
+    // From here on tasks go through the desktop's loop, which also runs
+    // inside a modal box's loop.
+    void EnsureApplication()
+    {
+        if (m_Application)
+            return;
+        m_Application = std::make_unique<QApplication>(m_Argc, m_Argv);
+        // Frames end through their threads; the last one ends the loop.
+        QApplication::setQuitOnLastWindowClosed(false);
+        std::lock_guard lock(m_Mutex);
+        m_ApplicationReady = true;
+        QMetaObject::invokeMethod(
+            m_Application.get(), [this] { RunTasks(); }, Qt::QueuedConnection);
+    }
+
+    void RunTasks()
+    {
+        std::deque<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(m_Mutex);
+            tasks.swap(m_Tasks);
+        }
+        for (auto& task : tasks)
+            task();
+    }
+
+    template <class Call>
+    void OnWidget(FrameWindowId window, Call call)
+    {
+        PostToMainThread([this, window, call] {
+            auto found = m_Widgets.find(window);
+            if (found != m_Widgets.end() && found->second)
+                call(*found->second);
+        });
+    }
+
+    int32_t ShowBox(FrameWindowId owner, const CString& text, const CString& caption, uint32_t style)
+    {
+        if (IsCancelled())
+            return kIdCancel;
+        EnsureApplication();
+        QWidget* parent = nullptr;
+        if (auto found = m_Widgets.find(owner); found != m_Widgets.end())
+            parent = found->second.data();
+        QMessageBox box(parent);
+        box.setWindowTitle(ToQString(caption));
+        box.setText(ToQString(text));
+        switch (style & 0xF0) {
+            case MB_ICONHAND:
+                box.setIcon(QMessageBox::Critical);
+                break;
+            case MB_ICONQUESTION:
+                box.setIcon(QMessageBox::Question);
+                break;
+            case MB_ICONEXCLAMATION:
+                box.setIcon(QMessageBox::Warning);
+                break;
+            case MB_ICONINFORMATION:
+                box.setIcon(QMessageBox::Information);
+                break;
+            default:
+                break;
+        }
+        switch (style & 0x0F) {
+            case MB_OKCANCEL:
+                box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+                break;
+            case MB_YESNO:
+                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+                break;
+            case MB_RETRYCANCEL:
+                box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+                break;
+            default:
+                box.setStandardButtons(QMessageBox::Ok);
+        }
+        m_OpenBoxes.push_back(&box);
+        const int pressed = box.exec();
+        std::erase(m_OpenBoxes, QPointer<QMessageBox>(&box));
+        if (IsCancelled())
+            return kIdCancel;
+        switch (pressed) {
+            case QMessageBox::Ok:
+                return kIdOk;
+            case QMessageBox::Retry:
+                return kIdRetry;
+            case QMessageBox::Yes:
+                return kIdYes;
+            case QMessageBox::No:
+                return kIdNo;
+            default:
+                return kIdCancel;
+        }
+    }
+
+    int& m_Argc;
+    char** m_Argv;
+    const std::thread::id m_MainThread;
+    std::unique_ptr<QApplication> m_Application;
+
+    mutable std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::deque<std::function<void()>> m_Tasks;
+    bool m_ApplicationReady = false;
+    bool m_Quit = false;
+    int32_t m_ExitCode = 0;
+    bool m_Cancelled = false;
+    FrameWindowId m_NextId = 1;
+    std::map<FrameWindowId, IFrameWindowEvents*> m_Events;
+    std::set<std::shared_ptr<PendingBox>> m_Pending;
+
+    // The GUI thread alone.
+    std::map<FrameWindowId, QPointer<QWidget>> m_Widgets;
+    std::vector<QPointer<QMessageBox>> m_OpenBoxes;
+};
+
+void CFrameWidget::closeEvent(QCloseEvent* event)
+{
+    // The frame closes itself (and this widget) when it handles the request.
+    event->ignore();
+    m_Backend.OnCloseRequested(m_Id);
+}
+
+}  // namespace
+
+std::unique_ptr<IWindowBackend> CreateQtWindowBackend(int& argc, char** argv)
+{
+    return std::make_unique<CQtWindowBackend>(argc, argv);
+}

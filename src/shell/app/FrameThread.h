@@ -1,0 +1,24 @@
+// The life of one frame thread: parse its command line, decide what to do
+// before any window exists (usage text, test modes), create the frame window,
+// run the thread's message loop, and end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/app/AppModule.h"
+#include "shell/app/WindowBackend.h"
+
+// What a new frame thread is handed: its command line (the process's own for
+// the first frame, empty for later ones) and the show command.
+struct FrameThreadStart {
+    std::string commandLine;
+    int32_t showCommand = SW_SHOWNORMAL;
+};
+
+// The thread's routine; returns its exit code (the loop's, or 0 when no window
+// was made).
+int32_t FrameThreadProc(const FrameThreadStart& start, IWindowBackend& backend, CAppModule& module);
+
+// Hands the usage text to the user.
+void ShowUsageBox(IWindowBackend& backend);

@@ -1,0 +1,77 @@
+#include "shell/app/MainFrame.h"
+
+#include "shell/config/StartupConfig.h"
+
+namespace {
+
+// A digits-only option as a window size; sizes past 32 bits stick at the limit.
+int32_t SizeOf(const CString& digits)
+{
+    int64_t value = 0;
+    for (char16_t c : digits.ToU16String()) {
+        value = value * 10 + (c - u'0');
+        if (value > INT32_MAX)
+            return INT32_MAX;
+    }
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(IWindowBackend& backend) : m_Backend(backend) {}
+
+CMainFrame::~CMainFrame()
+{
+    DestroyWindow();
+}
+
+bool CMainFrame::Create(CMessageLoop& loop, const CWindowRect& initial, const CString& base)
+{
+    m_Effective = BuildEffectiveOptions(m_Options, base);
+    m_Loop.store(&loop);
+    m_Window = m_Backend.CreateFrameWindow(this, initial);
+    if (m_Window == kNoWindow)
+        return false;
+    m_Backend.SetWindowTitle(m_Window, CString(kFrameTitle));
+    loop.SetMainWindow(this);
+    return true;
+}
+
+void CMainFrame::DestroyWindow()
+{
+    if (m_Window == kNoWindow)
+        return;
+    m_Backend.DestroyFrameWindow(m_Window);
+    m_Window = kNoWindow;
+    if (CMessageLoop* loop = m_Loop.load())
+        loop->SetMainWindow(nullptr);
+}
+
+bool CMainFrame::GetRequestedSize(int32_t& width, int32_t& height) const
+{
+    if (!m_Effective.Has(OPTION_WIDTH) || !m_Effective.Has(OPTION_HEIGHT))
+        return false;
+    width = SizeOf(m_Effective.Get(OPTION_WIDTH));
+    height = SizeOf(m_Effective.Get(OPTION_HEIGHT));
+    return true;
+}
+
+intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t, intptr_t)
+{
+    switch (message) {
+        case WM_CLOSE:
+            DestroyWindow();
+            // The frame's end is its thread's end.
+            if (CMessageLoop* loop = m_Loop.load())
+                loop->PostQuitMessage(0);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void CMainFrame::OnCloseRequested()
+{
+    if (CMessageLoop* loop = m_Loop.load())
+        loop->PostMessage(this, WM_CLOSE);
+}

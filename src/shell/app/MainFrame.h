@@ -1,0 +1,52 @@
+// The frame window's logic, on its frame thread: its options, its window in
+// the backend and the handling of its messages. Its view and player come
+// later; the window shows an empty client area for now.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "shell/app/MessageLoop.h"
+#include "shell/app/WindowBackend.h"
+#include "shell/options/FrameOptions.h"
+#include "shell/options/OptionMap.h"
+
+inline constexpr const char16_t* kFrameTitle = u"ZMPlayer";
+
+class CMainFrame : public IMessageTarget, public IFrameWindowEvents {
+public:
+    explicit CMainFrame(IWindowBackend& backend);
+    ~CMainFrame() override;
+    CMainFrame(const CMainFrame&) = delete;
+    CMainFrame& operator=(const CMainFrame&) = delete;
+
+    CFrameOptions& GetOptions() { return m_Options; }
+    const COptionMap& GetEffectiveOptions() const { return m_Effective; }
+    bool IsProjector() const { return m_Projector; }
+    void SetProjector(bool projector) { m_Projector = projector; }
+
+    // Merges the option maps (default search, "startup.cfg", command line)
+    // and creates the window, whose messages go to the loop. The loop must
+    // outlive the window.
+    bool Create(CMessageLoop& loop, const CWindowRect& initial, const CString& base);
+    // Removes the window; its events stop.
+    void DestroyWindow();
+    FrameWindowId GetWindow() const { return m_Window; }
+
+    // The window size both "-w" and "-h" (or the file) asked for; false
+    // unless both were given.
+    bool GetRequestedSize(int32_t& width, int32_t& height) const;
+
+    intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    // GUI thread: only posts to the frame's loop.
+    void OnCloseRequested() override;
+
+private:
+    IWindowBackend& m_Backend;
+    CFrameOptions m_Options;
+    COptionMap m_Effective;
+    bool m_Projector = false;
+    FrameWindowId m_Window = kNoWindow;
+    // Set before the window exists and read by the GUI thread's events.
+    std::atomic<CMessageLoop*> m_Loop{nullptr};
+};

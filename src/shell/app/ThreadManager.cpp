@@ -1,0 +1,129 @@
+#include "shell/app/ThreadManager.h"
+
+#include "foundation/errors/ThreadException.h"
+
+// The runnable of one frame thread; it tells the main thread of its end as
+// its last act, so the main thread's join that follows is short.
+struct CThreadManager::FrameRun : IRunnable {
+    FrameThreadStart start;
+    IWindowBackend* backend = nullptr;
+    CAppModule* module = nullptr;
+    std::weak_ptr<CThreadManager*> manager;
+
+    int32_t Run(intptr_t) override
+    {
+        const int32_t exitCode = FrameThreadProc(start, *backend, *module);
+        std::weak_ptr<CThreadManager*> owner = manager;
+        FrameRun* self = this;  // only compared, never followed, on the main thread
+        backend->PostToMainThread([owner, self] {
+            if (auto alive = owner.lock())
+                (*alive)->OnFrameThreadEnded(self);
+        });
+        return exitCode;
+    }
+};
+
+CThreadManager::CThreadManager(IWindowBackend& backend)
+    : m_Backend(backend), m_Alive(std::make_shared<CThreadManager*>(this))
+{
+}
+
+CThreadManager::~CThreadManager()
+{
+    m_Alive.reset();
+    if (m_Count > 0) {
+        Shutdown();
+        JoinAll();
+    }
+}
+
+int32_t CThreadManager::Run(const std::string& commandLine, int32_t showCommand)
+{
+    AddThread(commandLine, showCommand);
+    if (m_Count == 0)
+        return 0;
+    const int32_t exitCode = m_Backend.RunMainLoop();
+    if (m_Count == 0)
+        return exitCode;
+    // The main loop was ended from outside while frames were alive.
+    Shutdown();
+    JoinAll();
+    return m_LastExitCode;
+}
+
+uint32_t CThreadManager::AddThread(const std::string& commandLine, int32_t showCommand)
+{
+    if (m_Count >= kMaxThreads) {
+        m_Backend.MessageBox(kNoWindow, CString(kTooManyThreadsText), CString(kThreadManagerCaption), MB_OK);
+        return 0;
+    }
+    Slot& slot = m_Slots[static_cast<size_t>(m_Count)];
+    slot.run = std::make_unique<FrameRun>();
+    slot.run->start = {commandLine, showCommand};
+    slot.run->backend = &m_Backend;
+    slot.run->module = &m_Module;
+    slot.run->manager = m_Alive;
+    slot.thread = std::make_unique<CThread>(slot.run.get(), CString(u"Frame"));
+    try {
+        slot.thread->Start();
+    } catch (const CThreadException&) {
+        slot = Slot{};
+        m_Backend.MessageBox(kNoWindow, CString(kThreadStartFailedText), CString(kThreadManagerCaption), MB_OK);
+        return 0;
+    }
+    ++m_Count;
+    return slot.thread->GetThreadId();
+}
+
+void CThreadManager::PostThreadMessage(uint32_t message)
+{
+    if (message != WM_NEW_FRAME)
+        return;
+    std::weak_ptr<CThreadManager*> owner = m_Alive;
+    m_Backend.PostToMainThread([owner] {
+        if (auto alive = owner.lock())
+            (*alive)->AddThread(std::string(), SW_SHOWNORMAL);
+    });
+}
+
+void CThreadManager::OnFrameThreadEnded(const FrameRun* run)
+{
+    for (int32_t i = 0; i < m_Count; ++i) {
+        Slot& slot = m_Slots[static_cast<size_t>(i)];
+        if (slot.run.get() != run)
+            continue;
+        slot.thread->Join();
+        m_LastExitCode = static_cast<int32_t>(slot.thread->GetExitCode());
+        // The last handle moves into the free slot.
+        if (i != m_Count - 1)
+            slot = std::move(m_Slots[static_cast<size_t>(m_Count - 1)]);
+        m_Slots[static_cast<size_t>(m_Count - 1)] = Slot{};
+        --m_Count;
+        if (m_Count == 0)
+            m_Backend.QuitMainLoop(m_LastExitCode);
+        return;
+    }
+}
+
+void CThreadManager::CloseAllFrames()
+{
+    m_Module.PostCloseToAllFrames();
+}
+
+void CThreadManager::Shutdown()
+{
+    m_Backend.CancelBlockingCalls();
+    // Frames still starting see the flag instead of a WM_CLOSE they would miss.
+    m_Module.BeginShutdown();
+}
+
+void CThreadManager::JoinAll()
+{
+    for (int32_t i = 0; i < m_Count; ++i) {
+        Slot& slot = m_Slots[static_cast<size_t>(i)];
+        slot.thread->Join();
+        m_LastExitCode = static_cast<int32_t>(slot.thread->GetExitCode());
+        slot = Slot{};
+    }
+    m_Count = 0;
+}

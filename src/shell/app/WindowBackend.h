@@ -1,0 +1,92 @@
+// What the shell asks of the desktop: the main thread's loop, frame windows
+// and message boxes. The real backend keeps every widget on the GUI (main)
+// thread and reaches it by queued calls; a headless one records the calls for
+// tests. Frame logic runs on frame threads and touches no widget itself.
+//
+// Frame-side calls never wait for the GUI thread, except MessageBox, which
+// must be answered; CancelBlockingCalls (at shutdown) makes every waiting and
+// later MessageBox return kIdCancel, so that a GUI thread ending the frame
+// threads never waits for a frame that waits for it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "foundation/text/CString.h"
+
+// Message box styles and answers (the Windows values).
+constexpr uint32_t MB_OK = 0x00000000;
+constexpr uint32_t MB_OKCANCEL = 0x00000001;
+constexpr uint32_t MB_YESNO = 0x00000004;
+constexpr uint32_t MB_RETRYCANCEL = 0x00000005;
+constexpr uint32_t MB_ICONHAND = 0x00000010;
+constexpr uint32_t MB_ICONQUESTION = 0x00000020;
+constexpr uint32_t MB_ICONEXCLAMATION = 0x00000030;
+constexpr uint32_t MB_ICONINFORMATION = 0x00000040;
+constexpr int32_t kIdOk = 1;
+constexpr int32_t kIdCancel = 2;
+constexpr int32_t kIdRetry = 4;
+constexpr int32_t kIdYes = 6;
+constexpr int32_t kIdNo = 7;
+
+// Show commands (ShowWindow).
+constexpr int32_t SW_HIDE = 0;
+constexpr int32_t SW_SHOWNORMAL = 1;
+constexpr int32_t SW_SHOWMINIMIZED = 2;
+constexpr int32_t SW_SHOWMAXIMIZED = 3;
+
+using FrameWindowId = uint32_t;
+constexpr FrameWindowId kNoWindow = 0;
+
+struct CWindowRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+};
+
+// What the desktop tells a frame window. Called on the GUI thread; an
+// implementation only posts to its frame's loop.
+class IFrameWindowEvents {
+public:
+    virtual ~IFrameWindowEvents() = default;
+    // The user asked to close the window (the close box, the window manager).
+    virtual void OnCloseRequested() = 0;
+};
+
+class IWindowBackend {
+public:
+    virtual ~IWindowBackend() = default;
+
+    // The main thread's loop: runs the tasks posted to it until QuitMainLoop
+    // and returns the code given there.
+    virtual int32_t RunMainLoop() = 0;
+    // The main thread, from a task of its loop.
+    virtual void QuitMainLoop(int32_t exitCode) = 0;
+    // Any thread: runs the task on the main thread's loop.
+    virtual void PostToMainThread(std::function<void()> task) = 0;
+
+    // Frame threads; none of these waits for the GUI thread. A window's
+    // events stop for good once DestroyFrameWindow returns.
+    virtual FrameWindowId CreateFrameWindow(IFrameWindowEvents* events, const CWindowRect& initial) = 0;
+    virtual void DestroyFrameWindow(FrameWindowId window) = 0;
+    virtual void SetWindowTitle(FrameWindowId window, const CString& title) = 0;
+    // The outer rectangle; centred on the desktop when centre is set.
+    virtual void SetWindowRect(FrameWindowId window, const CWindowRect& rect, bool centre) = 0;
+    virtual void ShowWindow(FrameWindowId window, int32_t showCommand) = 0;
+    virtual void SetForegroundWindow(FrameWindowId window) = 0;
+
+    // Any thread, the main thread included: a modal box owned by the window
+    // (kNoWindow: none); returns the button pressed, kIdCancel once
+    // CancelBlockingCalls has run.
+    virtual int32_t MessageBox(FrameWindowId owner, const CString& text, const CString& caption, uint32_t style) = 0;
+    // The main thread: releases every waiting MessageBox with kIdCancel and
+    // answers every later one so.
+    virtual void CancelBlockingCalls() = 0;
+    virtual bool AreBlockingCallsCancelled() const = 0;
+
+    // Where a command-line program writes what the user asked to read (the usage text).
+    virtual void WriteUserText(const CString& text) = 0;
+};

@@ -1,0 +1,131 @@
+// The Qt backend on Qt's offscreen platform: widgets stay on the GUI thread,
+// the close box only asks the frame, and a box a frame thread waits for ends
+// with "cancel" at shutdown, even while it is open.
+#include "platform/window/QtWindowBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class CountingEvents : public IFrameWindowEvents {
+public:
+    void OnCloseRequested() override { ++closeRequests; }
+    std::atomic<int32_t> closeRequests{0};
+};
+
+class QtWindowBackendTest : public testing::Test {
+protected:
+    void SetUp() override { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+
+    // Runs the check on the GUI thread and waits for its answer.
+    bool AskGui(const std::function<bool()>& check)
+    {
+        std::atomic<int> answer{-1};
+        m_Backend->PostToMainThread([&] { answer = check() ? 1 : 0; });
+        WaitUntil([&] { return answer.load() >= 0; });
+        return answer.load() == 1;
+    }
+    static QWidget* TopLevel(const QString& title)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->windowTitle() == title && widget->isVisible())
+                return widget;
+        return nullptr;
+    }
+    // The driver works from another thread while this one runs the GUI loop;
+    // the loop is ended afterwards whatever happened.
+    int32_t RunWith(const std::function<void()>& driver)
+    {
+        std::thread driving([&] {
+            driver();
+            m_Backend->PostToMainThread([this] { m_Backend->QuitMainLoop(7); });
+        });
+        const int32_t code = m_Backend->RunMainLoop();
+        driving.join();
+        return code;
+    }
+
+    int m_Argc = 1;
+    char m_Name[16] = "zmplayer_test";
+    char* m_Argv[2] = {m_Name, nullptr};
+    std::unique_ptr<IWindowBackend> m_Backend = CreateQtWindowBackend(m_Argc, m_Argv);
+};
+
+TEST_F(QtWindowBackendTest, TheCloseBoxOnlyAsksTheFrameAndEventsStopWithTheWindow)
+{
+    CountingEvents events;
+    const int32_t code = RunWith([&] {
+        const FrameWindowId window = m_Backend->CreateFrameWindow(&events, CWindowRect{});
+        m_Backend->SetWindowTitle(window, CString(u"Frame A"));
+        m_Backend->SetWindowRect(window, CWindowRect{0, 0, 320, 200}, true);
+        m_Backend->ShowWindow(window, SW_SHOWNORMAL);
+        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Frame A") != nullptr; }); }));
+        EXPECT_TRUE(AskGui([] { return TopLevel("Frame A")->size() == QSize(320, 200); }));
+
+        EXPECT_TRUE(AskGui([] { return !TopLevel("Frame A")->close(); }));  // refused: the frame decides
+        EXPECT_EQ(events.closeRequests.load(), 1);
+        EXPECT_TRUE(AskGui([] { return TopLevel("Frame A") != nullptr; }));
+
+        m_Backend->DestroyFrameWindow(window);
+        EXPECT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Frame A") == nullptr; }); }));
+        EXPECT_EQ(events.closeRequests.load(), 1);
+    });
+    EXPECT_EQ(code, 7);
+}
+
+TEST_F(QtWindowBackendTest, AnOpenBoxAFrameWaitsForEndsWithCancelAtShutdown)
+{
+    std::atomic<int32_t> answer{0};
+    const int32_t code = RunWith([&] {
+        std::thread frame(
+            [&] { answer = m_Backend->MessageBox(kNoWindow, CString(u"Really?"), CString(u"Question"), MB_OKCANCEL); });
+        ASSERT_TRUE(WaitUntil(
+            [&] { return AskGui([] { return QApplication::instance() && QApplication::activeModalWidget(); }); }));
+        m_Backend->PostToMainThread([&] { m_Backend->CancelBlockingCalls(); });
+        frame.join();
+        EXPECT_EQ(answer.load(), kIdCancel);
+        EXPECT_TRUE(AskGui([] { return QApplication::activeModalWidget() == nullptr; }));
+        // Later boxes are answered at once, from any thread.
+        std::thread late([&] { answer = m_Backend->MessageBox(kNoWindow, CString(u"?"), CString(u"?"), MB_OK); });
+        late.join();
+        EXPECT_EQ(answer.load(), kIdCancel);
+        EXPECT_TRUE(m_Backend->AreBlockingCallsCancelled());
+    });
+    EXPECT_EQ(code, 7);
+}
+
+TEST_F(QtWindowBackendTest, ARunWithoutWindowsNeedsNoDesktop)
+{
+    unsetenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    const std::string kept = display == nullptr ? "" : display;
+    unsetenv("DISPLAY");
+    std::atomic<bool> ran{false};
+    EXPECT_EQ(RunWith([&] { m_Backend->PostToMainThread([&] { ran = true; }); }), 7);
+    EXPECT_TRUE(ran.load());
+    EXPECT_EQ(QApplication::instance(), nullptr);
+    if (!kept.empty())
+        setenv("DISPLAY", kept.c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The real program: "-help" without a display, and one frame opened and
+// closed under Xvfb. Each run is bounded in time so that a hang fails the test.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/ScratchDirectory.h"
+
+namespace {
+
+// Runs a shell command; its exit status, or -1 when it did not exit normally.
+int RunShell(const std::string& command, std::string* output = nullptr)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[512];
+    size_t read = 0;
+    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        if (output != nullptr)
+            output->append(buffer, read);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string SanitizerOptions()
+{
+    const std::string folder = SHELL_TEST_DIR;
+    return "LSAN_OPTIONS=suppressions=" + folder + "/qt_lsan.supp TSAN_OPTIONS=suppressions=" + folder +
+           "/qt_tsan.supp ";
+}
+
+TEST(Desktop, HelpPrintsTheUsageAndNeedsNoDisplay)
+{
+    std::string output;
+    const int status = RunShell(
+        "env -u DISPLAY -u WAYLAND_DISPLAY " + SanitizerOptions() + "timeout -k 5 60 " + ZMPLAYER_PATH + " -help",
+        &output);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output.rfind("Usage: zmplayer [-w width][-h height]", 0), 0u) << output;
+    EXPECT_NE(output.find("-i or -ignore\t\tIgnore the configuration file.\n"), std::string::npos);
+}
+
+TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfb)
+{
+    if (RunShell("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed; the desktop test needs it (package xvfb)";
+    CScratchDirectory directory;
+    // The program starts, its window is closed as a window manager would, and
+    // the program must then end by itself, with code 0, within 30 seconds.
+    directory.Write("run.sh",
+                    "\"$1\" -i -w 640 -h 400 & program=$!\n"
+                    "\"$2\" ZMPlayer 30000 || { kill -9 $program; exit 3; }\n"
+                    "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
+                    "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
+                    "wait $program\n");
+    const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
+                                "timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24' sh run.sh " + ZMPLAYER_PATH +
+                                " " + X11_CLOSE_WINDOW_PATH + " 2>&1";
+    std::string output;
+    EXPECT_EQ(RunShell(command, &output), 0) << output;
+}
+
+}  // namespace
