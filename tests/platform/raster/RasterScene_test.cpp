@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "media/image/ImageResampling.h"
 #include "platform/raster/RasterTestFrame.h"
 #include "zmfile/image/PngCodec.h"
 
@@ -16,26 +18,17 @@ namespace {
 constexpr int32_t kWidth = 320, kHeight = 240;
 constexpr uint32_t kSky = 0xFF6496C8u;
 
-// A mip chain of 2 x 2 box averages down to 2 x 2.
-std::vector<std::vector<uint32_t>> MipChain(std::vector<uint32_t> level, int32_t side)
+// A mip chain down to 2 x 2, each level resampled from level 0 with the
+// system's smooth filter, as the software textures make theirs.
+std::vector<std::vector<uint32_t>> MipChain(const std::vector<uint32_t>& level0, int32_t side)
 {
-    std::vector<std::vector<uint32_t>> chain{level};
-    for (; side > 2; side /= 2) {
-        const std::vector<uint32_t>& big = chain.back();
-        std::vector<uint32_t> small(static_cast<size_t>(side / 2) * (side / 2));
-        for (int32_t y = 0; y < side / 2; ++y)
-            for (int32_t x = 0; x < side / 2; ++x) {
-                uint32_t out = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    uint32_t sum = 0;
-                    for (int dy = 0; dy < 2; ++dy)
-                        for (int dx = 0; dx < 2; ++dx)
-                            sum += (big[static_cast<size_t>(2 * y + dy) * side + 2 * x + dx] >> shift) & 255u;
-                    out |= (sum / 4) << shift;
-                }
-                small[static_cast<size_t>(y) * (side / 2) + x] = out;
-            }
-        chain.push_back(small);
+    std::vector<std::vector<uint32_t>> chain{level0};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(level0.data());
+    for (int32_t n = side / 2; n >= 2; n /= 2) {
+        std::vector<uint8_t> out;
+        ScaleImageSmoothAlloc({{bytes, level0.size() * 4}, side, side}, out, n, n, 4);
+        chain.emplace_back(out.size() / 4);
+        std::memcpy(chain.back().data(), out.data(), out.size());
     }
     return chain;
 }
