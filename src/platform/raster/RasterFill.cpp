@@ -136,17 +136,19 @@ void ShadePixel(const PixelState& s, const std::array<int32_t, kStages>& level, 
         if (s.depthTest && !DepthPasses(s.compare, zi, *depth))
             return;
     }
-    Rgba factor = Unpack(s.tfactor);
     Rgba result{at[kRed], at[kGreen], at[kBlue], at[kAlpha]};
     for (int i = 0; i < kStages; ++i) {
         const TextureStage* stage = s.stages[i];
         if (stage == nullptr)
             continue;
         Rgba in = result;
-        if (stage->colorInput == kInputTFactor)
-            in = {factor.r, factor.g, factor.b, in.a};
-        if (stage->alphaInput == kInputTFactor)
-            in.a = factor.a;
+        if (stage->colorInput == kInputTFactor || stage->alphaInput == kInputTFactor) {
+            Rgba factor = Unpack(s.tfactor);
+            if (stage->colorInput == kInputTFactor)
+                in = {factor.r, factor.g, factor.b, in.a};
+            if (stage->alphaInput == kInputTFactor)
+                in.a = factor.a;
+        }
         if (!s.textured[i]) {
             result = in;
             continue;
@@ -154,10 +156,18 @@ void ShadePixel(const PixelState& s, const std::array<int32_t, kStages>& level, 
         Rgba texel = Unpack(SampleTexture(*stage, level[i], at[kU0 + 2 * i], at[kV0 + 2 * i]));
         float colorAlpha = (stage->colorOp & kStageOpaqueTexture) ? 255.0f : texel.a;
         float alpha = (stage->alphaOp & kStageOpaqueTexture) ? 255.0f : texel.a;
-        result.r = Combine(stage->colorArgument, in.r, texel.r, colorAlpha);
-        result.g = Combine(stage->colorArgument, in.g, texel.g, colorAlpha);
-        result.b = Combine(stage->colorArgument, in.b, texel.b, colorAlpha);
-        result.a = Combine(stage->alphaArgument, in.a, alpha, alpha);
+        if (stage->colorArgument == kCombineModulate) {  // the usual case, kept inline
+            constexpr float k = 1.0f / 255.0f;
+            result.r = in.r * texel.r * k;
+            result.g = in.g * texel.g * k;
+            result.b = in.b * texel.b * k;
+        } else {
+            result.r = Combine(stage->colorArgument, in.r, texel.r, colorAlpha);
+            result.g = Combine(stage->colorArgument, in.g, texel.g, colorAlpha);
+            result.b = Combine(stage->colorArgument, in.b, texel.b, colorAlpha);
+        }
+        result.a = stage->alphaArgument == kCombineModulate ? in.a * alpha * (1.0f / 255.0f)
+                                                            : Combine(stage->alphaArgument, in.a, alpha, alpha);
     }
     if (s.fog) {
         float f = std::clamp(at[kFog], 0.0f, 1.0f);
@@ -191,7 +201,9 @@ bool Snap(float value, int64_t& out)
     return true;
 }
 
-constexpr int kPlaneCount = 2 + kAttributeCount;  // z, 1/w, the attributes over w
+// z, 1/w, the attributes over w, padded to a multiple of four so that the
+// per-pixel loops run as vector operations.
+constexpr int kPlaneCount = (2 + kAttributeCount + 3) / 4 * 4;
 
 }  // namespace
 
@@ -239,7 +251,7 @@ void FillTriangle(const PixelState& s, const ScreenVertex& a, const ScreenVertex
     double dx1 = X[1] / 16.0 - x0, dy1 = Y[1] / 16.0 - y0;
     double dx2 = X[2] / 16.0 - x0, dy2 = Y[2] / 16.0 - y0;
     double det = dx1 * dy2 - dx2 * dy1;
-    float value[kPlaneCount], ddx[kPlaneCount], ddy[kPlaneCount];
+    alignas(16) float value[kPlaneCount] = {}, ddx[kPlaneCount] = {}, ddy[kPlaneCount] = {};
     auto plane = [&](int k, double v0, double v1, double v2) {
         double d1 = v1 - v0, d2 = v2 - v0;
         double gx = (d1 * dy2 - d2 * dy1) / det, gy = (d2 * dx1 - d1 * dx2) / det;
@@ -269,29 +281,36 @@ void FillTriangle(const PixelState& s, const ScreenVertex& a, const ScreenVertex
         level[i] = ChooseMipLevel(*s.stages[i], uvArea * base.width * base.height, det);
     }
 
-    float attributes[kAttributeCount];
+    alignas(16) float perspective[kPlaneCount];
     for (int64_t y = top; y <= bottom; ++y) {
-        int64_t e0 = rowStart[0], e1 = rowStart[1], e2 = rowStart[2];
-        float row[kPlaneCount];
-        std::copy(value, value + kPlaneCount, row);
-        bool entered = false;
-        for (int64_t x = left; x <= right; ++x) {
-            if ((e0 | e1 | e2) >= 0) {
-                entered = true;
-                if (row[1] > 0) {
-                    float w = 1.0f / row[1];
-                    for (int k = 0; k < kAttributeCount; ++k)
-                        attributes[k] = row[2 + k] * w;
-                    ShadePixel(s, level, static_cast<int32_t>(x), static_cast<int32_t>(y), row[0], attributes);
-                }
-            } else if (entered) {
-                break;  // a triangle's row is one span
+        // The row's span, where every edge function is non-negative.
+        int64_t first = left, last = right;
+        for (int i = 0; i < 3; ++i) {
+            int64_t e = rowStart[i];
+            if (stepX[i] > 0) {
+                if (e < 0)
+                    first = std::max(first, left + (-e + stepX[i] - 1) / stepX[i]);
+            } else if (stepX[i] < 0) {
+                last = e < 0 ? left - 1 : std::min(last, left + e / -stepX[i]);
+            } else if (e < 0) {
+                last = left - 1;
             }
-            e0 += stepX[0];
-            e1 += stepX[1];
-            e2 += stepX[2];
+        }
+        if (first <= last) {
+            alignas(16) float pixel[kPlaneCount];
+            float offset = static_cast<float>(first - left);
             for (int k = 0; k < kPlaneCount; ++k)
-                row[k] += ddx[k];
+                pixel[k] = value[k] + ddx[k] * offset;
+            for (int64_t x = first; x <= last; ++x) {
+                if (pixel[1] > 0) {
+                    float w = 1.0f / pixel[1];
+                    for (int k = 0; k < kPlaneCount; ++k)
+                        perspective[k] = pixel[k] * w;
+                    ShadePixel(s, level, static_cast<int32_t>(x), static_cast<int32_t>(y), pixel[0], perspective + 2);
+                }
+                for (int k = 0; k < kPlaneCount; ++k)
+                    pixel[k] += ddx[k];
+            }
         }
         for (int i = 0; i < 3; ++i)
             rowStart[i] += stepY[i];

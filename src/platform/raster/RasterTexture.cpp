@@ -27,6 +27,13 @@ float Texels(float coordinate, int32_t size)
     return t < 1.0e9f ? t : 1.0e9f;
 }
 
+// Floor without a library call, for values Texels keeps inside int32.
+int32_t FloorToInt(float v)
+{
+    int32_t i = FloatToInt(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
+}
+
 uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t weight)  // weight 0..256 towards b
 {
     uint32_t rb = (((a & 0x00FF00FFu) * (256 - weight) + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
@@ -42,18 +49,16 @@ uint32_t SampleTexture(const TextureStage& stage, int32_t level, float u, float 
     float tu = Texels(u, image.width);
     float tv = Texels(v, image.height);
     if (!stage.bilinear) {
-        int32_t x = Address(FloatToInt(std::floor(tu)), image.width, stage.clamp);
-        int32_t y = Address(FloatToInt(std::floor(tv)), image.height, stage.clamp);
+        int32_t x = Address(FloorToInt(tu), image.width, stage.clamp);
+        int32_t y = Address(FloorToInt(tv), image.height, stage.clamp);
         return image.pixels[static_cast<size_t>(y) * image.width + x];
     }
     tu -= 0.5f;
     tv -= 0.5f;
-    float fu = std::floor(tu);
-    float fv = std::floor(tv);
-    int32_t x0 = FloatToInt(fu);
-    int32_t y0 = FloatToInt(fv);
-    uint32_t wu = static_cast<uint32_t>(FloatToInt((tu - fu) * 256.0f));
-    uint32_t wv = static_cast<uint32_t>(FloatToInt((tv - fv) * 256.0f));
+    int32_t x0 = FloorToInt(tu);
+    int32_t y0 = FloorToInt(tv);
+    uint32_t wu = std::min(static_cast<uint32_t>(FloatToInt((tu - static_cast<float>(x0)) * 256.0f)), 256u);
+    uint32_t wv = std::min(static_cast<uint32_t>(FloatToInt((tv - static_cast<float>(y0)) * 256.0f)), 256u);
     int32_t xa = Address(x0, image.width, stage.clamp);
     int32_t xb = Address(x0 + 1, image.width, stage.clamp);
     const uint32_t* rowA = image.pixels + static_cast<size_t>(Address(y0, image.height, stage.clamp)) * image.width;
