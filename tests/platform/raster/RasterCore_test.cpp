@@ -365,6 +365,34 @@ TEST(RasterCoreTest, TrianglesCrossingTheCameraAreClippedAtTheNearPlane)
     }
 }
 
+// Scripts can give any transform: positions that are not numbers or lie far
+// outside draw nothing wrong and never reach memory outside the frame.
+TEST(RasterCoreTest, NonFiniteAndFarPositionsStayInsideTheFrame)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* name;
+        TestVertex a, b, c;
+        int drawsCentre;  // 2: either, float precision decides
+    } const cases[] = {
+        {"not a number", At(nan, 0, 2), At(1, 0, 2), At(0, 1, 2), 0},
+        {"infinite", At(-inf, -1, 2), At(1, -1, 2), At(0, 1, 2), 0},
+        {"far beyond the guard band, covering the view", At(-1e4f, -1e4f, 2), At(1e4f, -1e4f, 2), At(0, 1e4f, 2), 1},
+        {"beyond float precision", At(-1e30f, -1e30f, 2), At(1e30f, -1e30f, 2), At(0, 1e30f, 2), 2},
+        {"far outside on one side", At(1e6f, 0, 2), At(1e6f + 1, 0, 2), At(1e6f, 1, 2), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterTestFrame frame(16, 16);
+        frame.UsePerspective(1.0f, 1.0f, 100.0f);
+        frame.Triangle(c.a, c.b, c.c);
+        frame.core.DebugLine3f(c.a.x, c.a.y, c.a.z, c.b.x, c.b.y, c.b.z, 0xFFFFFFFFu);
+        if (c.drawsCentre != 2) {
+            EXPECT_EQ(frame.Pixel(8, 8) != 0xFF000000u, c.drawsCentre == 1);
+        }
+    }
+}
+
 // ---- fog, wire frames, lines, immediate quads ----
 
 TEST(RasterCoreTest, DistanceFogMixesTowardsTheFogColour)
