@@ -2,8 +2,8 @@
 //
 // The rasteriser keeps one set of drawing state for the whole process; the
 // binding (RasterizerBinding.h) makes it, counts its users and holds one lock
-// around every call. The operations are the rasteriser's entry points, in the
-// order the binding has always named them. Colours are 32-bit ARGB; matrices
+// around every call. The operations are the rasteriser's entry points, in
+// their binding order. Colours are 32-bit ARGB; matrices
 // are 16 floats, row by row, for row vectors (a point times the matrix);
 // texture stages are 0 and 1.
 #pragma once
@@ -199,7 +199,7 @@ public:
 // The software vertex as the vertex buffers hold it, 36 bytes: u, v,
 // normal x, y, z, diffuse colour, position x, y, z; and the words that
 // describe it to BuildStreamDefCodeBuffer. A word 0x2000000s starts stream s;
-// 0x4000n00 is the position with n floats; 0x0nEE an element EE of n 32-bit
+// 0x40000n00 is the position with n floats; 0x0nEE an element EE of n 32-bit
 // values (0x05 texture coordinates, 0x0D normal, 0x03 diffuse colour), each
 // behind the one before; 0xFFFFFFFF ends the list.
 namespace RasterStreamWords {
