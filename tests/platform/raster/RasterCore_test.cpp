@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/raster/RasterTestFrame.h"
@@ -460,6 +461,33 @@ TEST(RasterCoreTest, ImmediateQuadsDrawTexturedTriangles)
     EXPECT_EQ(frame.Pixel(10, 8), 0xFF00FF00u);
     EXPECT_EQ(frame.Pixel(2, 8), 0xFF000000u);
     EXPECT_EQ(frame.Pixel(13, 8), 0xFF000000u);
+}
+
+// Screen-space vertices skip the transforms and draw at depth 0; a depth
+// bias lets a coplanar surface win the less-than test.
+TEST(RasterCoreTest, ScreenVerticesAndDepthBias)
+{
+    RasterTestFrame frame(8, 8);
+    const float perspective[16] = {5, 0, 0, 0, 0, 5, 0, 0, 0, 0, 1, 1, 0, 0, -1, 0};
+    frame.core.SetProjectionTransformMatrix(perspective);  // ignored by screen vertices
+    frame.core.BeginPrimitive(0);
+    for (const auto& p : {std::pair{0.0f, 0.0f}, std::pair{4.0f, 0.0f}, std::pair{0.0f, 4.0f}}) {
+        frame.core.Diffuse1up(0xFFFF0000u);
+        frame.core.VertexScreen2f(p.first, p.second);
+    }
+    frame.core.EndPrimitive();
+    EXPECT_EQ(frame.Mask()[0], "###.....");  // (3.5, 0.5) lies on the lower-right edge
+    EXPECT_EQ(frame.Depth(0, 0), 0);
+
+    frame.UsePixelSpace();
+    frame.Clear(0xFF000000u);
+    frame.core.SetZCompare(RasterCode::kCompareLess);
+    frame.Rectangle(0, 0, 8, 8, 0.5f, 0xFFFF0000u);
+    frame.Rectangle(0, 0, 8, 8, 0.5f, 0xFF00FF00u);
+    EXPECT_EQ(frame.Pixel(4, 4), 0xFFFF0000u);
+    frame.core.SetPolygonZBias(2);
+    frame.Rectangle(0, 0, 8, 8, 0.5f, 0xFF00FF00u);
+    EXPECT_EQ(frame.Pixel(4, 4), 0xFF00FF00u);
 }
 
 // ---- vertex processing ----
