@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "foundation/ThrownCode.h"
@@ -107,6 +109,36 @@ TEST(EglHeadlessGLBinding, DestroyTwiceAndRebindingAreHarmless)
     EXPECT_FALSE(binding.MakeCurrent());
     EXPECT_FALSE(binding.SwapBuffers());
     EXPECT_FALSE(binding.HoldsSurface());
+}
+
+TEST(EglHeadlessGLBinding, BindingsOnTwoThreadsEachKeepTheirOwnCurrentContext)
+{
+    std::barrier start(2);
+    auto run = [&](float green, int& wrongFrames) {
+        CEglHeadlessGLBinding binding;
+        binding.Bind(0, 16, 16, 0);
+        auto clearColor = EntryPoint<ClearColorFn>(binding, "glClearColor");
+        auto clear = EntryPoint<ClearFn>(binding, "glClear");
+        auto readPixels = EntryPoint<ReadPixelsFn>(binding, "glReadPixels");
+        start.arrive_and_wait();
+        for (int frame = 0; frame < 20; ++frame) {
+            clearColor(0.0f, green, 0.0f, 1.0f);
+            clear(kColorBufferBit);
+            binding.SwapBuffers();
+            uint8_t pixel[4] = {};
+            readPixels(8, 8, 1, 1, kRGBA, kUnsignedByte, pixel);
+            if (!binding.IsCurrent() || pixel[1] != (green > 0.5f ? 255 : 0))
+                ++wrongFrames;
+        }
+    };
+    int firstWrong = 0;
+    int secondWrong = 0;
+    std::thread first(run, 0.0f, std::ref(firstWrong));
+    std::thread second(run, 1.0f, std::ref(secondWrong));
+    first.join();
+    second.join();
+    EXPECT_EQ(firstWrong, 0);
+    EXPECT_EQ(secondWrong, 0);
 }
 
 }  // namespace
