@@ -31,13 +31,13 @@
 #include "foundation/bytes/DataStream.h"
 #include "foundation/threads/TimeSource.h"
 #include "playback/library/Library.h"
-#include "playback/player/BlankRenderContext.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerHost.h"
 #include "playback/player/RenderContext.h"
 #include "playback/presentation/PresentationManager.h"
 #include "playback/presentation/ScriptManager.h"
 #include "playback/vasset/VAssetMediator.h"
+#include "render/RecordingRenderContext.h"
 #include "zmfile/reader/CFBuilder.h"
 #include "zmfile/reader/TagRegistry.h"
 #include "zmfile/reader/ZVFileParser.h"
@@ -162,7 +162,7 @@ CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file)
     CPlayerServiceBundle services;
     services.timeSource = &time;
     services.host = &host;
-    services.renderContextFactory = MakeBlankRenderContext;
+    services.renderContextFactory = MakeDrawRecordingContext;
     CPlayer player(services);
     if (!player.OnCreate(0, nullptr, nullptr) || !player.GetController())
         return run;

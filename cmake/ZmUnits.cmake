@@ -1,7 +1,8 @@
 # Helpers that keep each folder's CMakeLists.txt to a few lines.
 # A source folder is one static library made of every .cpp under it (subfolders
 # included, except those named in EXCLUDE, which build libraries of their own);
-# a test folder is one GoogleTest program made of every *_test.cpp under it.
+# a test folder is one GoogleTest program made of every *_test.cpp under it
+# (subfolders in EXCLUDE aside, which make programs of their own).
 
 function(zm_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
@@ -22,9 +23,12 @@ function(zm_library name)
 endfunction()
 
 function(zm_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
                                               ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
+  foreach(dir ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
+  endforeach()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -10,7 +10,6 @@
 
 #include "foundation/threads/TimeSource.h"
 #include "playback/LoadDoubles.h"
-#include "playback/player/BlankRenderContext.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerHost.h"
 #include "playback/presentation/Presentation.h"
@@ -22,6 +21,7 @@
 #include "properties/events/EventParameters.h"
 #include "properties/events/EventTargets.h"
 #include "properties/events/IEventListener.h"
+#include "render/RecordingRenderContext.h"
 
 namespace tracetest {
 namespace {
@@ -237,7 +237,7 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
     CPlayerServiceBundle services;
     services.timeSource = &time;
     services.host = &host;
-    services.renderContextFactory = MakeBlankRenderContext;
+    services.renderContextFactory = MakeDrawRecordingContext;
 
     CPlayer player(services);
     if (!player.OnCreate(0, nullptr, nullptr) || !player.GetController())

@@ -53,6 +53,9 @@ public:
     void Assign(CImageBuffer& other);
 
     uint32_t GetRenderTag() const { return kImageBufferRenderTag; }
+    // What render contexts key the image's texture by: the unique id, which
+    // the buffer's release notification carries.
+    CGUID GetKey() { return *GetUniqueID(); }
 
     // --- pixels and formats
     // The pure pixels: format 2, non-zero sides and pitch (else 0x80043AC8),

@@ -26,8 +26,19 @@ public:
     static constexpr int32_t kTickValueB = 5;
     static constexpr int32_t kFrameTime = 6;       // microseconds, at most 10 s
     static constexpr int32_t kFirstPhaseTime = 7;  // 7-12: the presentation frame's phases
-    static constexpr int32_t kQueueLength = 29;    // at the start of the message batch
-    static constexpr int32_t kMessageTime = 30;    // microseconds spent on the batch
+    // The render context's three phases, microseconds: begin (with the
+    // scene's clear), the layer batches, the present.
+    static constexpr int32_t kRenderBeginTime = 13;
+    static constexpr int32_t kRenderBatchTime = 14;
+    static constexpr int32_t kRenderPresentTime = 15;
+    // Device resources at the start of the frame, and the triangles drawn.
+    static constexpr int32_t kTextureCount = 18;
+    static constexpr int32_t kTextureBytes = 19;
+    static constexpr int32_t kVertexBufferCount = 20;
+    static constexpr int32_t kVertexBufferBytes = 21;
+    static constexpr int32_t kTriangleCount = 22;
+    static constexpr int32_t kQueueLength = 29;  // at the start of the message batch
+    static constexpr int32_t kMessageTime = 30;  // microseconds spent on the batch
 
     // Starts the next frame: the current block becomes the previous one, the
     // current one is cleared but for words 0, 1 and 26, numbered one higher

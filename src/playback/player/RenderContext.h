@@ -40,7 +40,8 @@ struct CRendererInfo {
     bool operator==(const CRendererInfo&) const = default;
 };
 
-// Components submit their render items to it through the item sink.
+// Components submit their render items to it through the item sink. The
+// rendering folder's CBaseRenderContext keeps the state every back end shares.
 class CRenderContext : public IEventDispatchListener, public IRenderItemSink {
 public:
     static constexpr uint32_t kErrorDeviceFailure = 0x80043b2fu;
@@ -49,6 +50,8 @@ public:
 
     // Binds the context to the window and creates the device.
     virtual void Create(WindowHandle window, const CPixelRect& targetRect) = 0;
+    // Releases the device resources; the context may be deleted afterwards.
+    virtual void Destroy() = 0;
     // Draws and presents the items submitted since the last frame.
     virtual void Render() = 0;
     // The window's client area (the player's view rectangle).
@@ -62,11 +65,18 @@ public:
     virtual void SetScaleMode(int32_t scaleMode) = 0;
     // The colour around the presentation, each channel 0..1.
     virtual void SetClearColor(float red, float green, float blue) = 0;
+    virtual void SetOption(bool option) = 0;
+    // Multisample samples asked for (0: none).
+    virtual void SetSampleCount(int32_t samples) = 0;
+    virtual void SetStateOption(bool option) = 0;
     // The window's client size; what a context does not know it leaves as given.
     virtual void GetSurfaceSize(int32_t& width, int32_t& height) = 0;
     virtual void SetFrameStatistics(CFrameRecord* record) = 0;
     virtual void ReadPixels(void* destination, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     virtual void Flush() {}
+    // The two ends of a frame; Render runs them itself.
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
 };
 
 // Makes the context of the renderer info's kind; the automatic kind is first

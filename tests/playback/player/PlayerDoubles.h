@@ -123,6 +123,7 @@ public:
         if (m_FailCreate)
             ZV_THROW(kErrorDeviceFailure, "a device that fails");
     }
+    void Destroy() override {}
     void Render() override { Add("Render"); }
     void SetTargetRect(const CPixelRect&) override {}
     void SetViewRect(const CPixelRect&) override {}
@@ -130,6 +131,9 @@ public:
     void SetClipRect(const CPixelRect&) override {}
     void SetScaleMode(int32_t) override {}
     void SetClearColor(float, float, float) override {}
+    void SetOption(bool) override {}
+    void SetSampleCount(int32_t) override {}
+    void SetStateOption(bool) override {}
     void GetSurfaceSize(int32_t& width, int32_t& height) override
     {
         width = 640;
@@ -142,6 +146,8 @@ public:
         Add("ReadPixels", {x, y, width, height});
     }
     void Flush() override { Add("Flush"); }
+    void BeginFrame() override {}
+    void EndFrame() override {}
 
 private:
     void Add(const std::string& what, std::vector<int64_t> values = {})
