@@ -199,7 +199,17 @@ void CBaseRenderContext::BeginFrame()
                               m_VertexManager ? m_VertexManager->GetBufferCountStatistic() : 0);
         m_FrameStats->SetWord(CFrameRecord::kVertexBufferBytes,
                               m_VertexManager ? m_VertexManager->GetBufferBytesStatistic() : 0);
+        m_FrameStats->SetWord(CFrameRecord::kTriangleCount, 0);
     }
+}
+
+void CBaseRenderContext::CountTriangles(int32_t triangles)
+{
+    if (!m_FrameStats)
+        return;
+    const uint32_t sum =
+        static_cast<uint32_t>(m_FrameStats->GetWord(CFrameRecord::kTriangleCount)) + static_cast<uint32_t>(triangles);
+    m_FrameStats->SetWord(CFrameRecord::kTriangleCount, static_cast<int32_t>(sum));
 }
 
 void CBaseRenderContext::Render()

@@ -133,6 +133,8 @@ protected:
     // Phase times are measured against it (tests step it).
     void SetTimeSource(ITimeSource& source) { m_TimeSource = &source; }
     void ClearChanged() { m_Changed = false; }
+    // The model renderers count what they draw into the frame record (nothing without one).
+    void CountTriangles(int32_t triangles);
 
     CFrameRecord* m_FrameStats = nullptr;
     // Made, owned and deleted by the concrete context, before the base goes.

@@ -6,17 +6,9 @@
 
 #include "media/buffers/ImageBuffer.h"
 
-std::atomic<int32_t> CTextureManager::s_LiveCount{0};
-
-CTextureManager::CTextureManager()
-{
-    s_LiveCount.fetch_add(1);
-}
-
 CTextureManager::~CTextureManager()
 {
     ReleaseAllTextures();
-    s_LiveCount.fetch_sub(1);
 }
 
 int32_t CTextureManager::GetMemoryUsage() const

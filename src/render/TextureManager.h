@@ -4,11 +4,11 @@
 // render context's pending list, at the next frame). Control thread only.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 
+#include "foundation/errors/ClassInfo.h"
 #include "foundation/values/GUID.h"
 #include "render/Texture.h"
 
@@ -16,7 +16,7 @@ class CImageBuffer;
 
 class CTextureManager {
 public:
-    CTextureManager();
+    CTextureManager() = default;
     CTextureManager(const CTextureManager&) = delete;
     CTextureManager& operator=(const CTextureManager&) = delete;
     // Releases every texture.
@@ -41,8 +41,8 @@ public:
     void ReleaseAllTextures();
     CTexture* FindTexture(const CGUID& id) const;
 
-    // Texture managers alive in the process.
-    static int32_t GetLiveCount() { return s_LiveCount.load(); }
+    // Texture managers alive in the process (the memory report's count).
+    static int32_t GetLiveCount() { return static_cast<int32_t>(g_ClassInfo_CTextureManager.GetLiveCount()); }
 
 protected:
     // A new, empty texture of the back end.
@@ -50,5 +50,5 @@ protected:
 
 private:
     std::map<CGUID, std::unique_ptr<CTexture>> m_Textures;
-    static std::atomic<int32_t> s_LiveCount;
+    CInstanceCounter<g_ClassInfo_CTextureManager, CTextureManager> m_Instance;
 };

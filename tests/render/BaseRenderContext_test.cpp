@@ -336,13 +336,17 @@ TEST(BaseRenderContext, WritesThePhaseTimesAndResourceCountsIntoTheFrameRecord)
         if (call == "end")
             time.AdvanceMicroseconds(40);
     };
+    context.trianglesPerModel = 12;
+    record.SetWord(CFrameRecord::kTriangleCount, 5);  // the frame counts its own
     context.Submit(Item(o.layer));
     context.Submit(Item(o.camera));
     context.Submit(Item(o.nearModel));
+    context.Submit(Item(o.farModel, 3));
     context.Render();
 
+    EXPECT_EQ(record.GetWord(CFrameRecord::kTriangleCount), 24);
     EXPECT_EQ(record.GetWord(CFrameRecord::kRenderBeginTime), 100);
-    EXPECT_EQ(record.GetWord(CFrameRecord::kRenderBatchTime), 250);
+    EXPECT_EQ(record.GetWord(CFrameRecord::kRenderBatchTime), 500);
     EXPECT_EQ(record.GetWord(CFrameRecord::kRenderPresentTime), 40);
     EXPECT_EQ(record.GetWord(CFrameRecord::kTextureCount), 1);
     EXPECT_EQ(record.GetWord(CFrameRecord::kTextureBytes), 1024);

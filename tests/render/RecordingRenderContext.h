@@ -61,6 +61,8 @@ public:
 
     // Made to fail a renderer of the tag, to test a frame that fails half-way.
     int32_t failOnTag = 0;
+    // What each model counts as drawn.
+    int32_t trianglesPerModel = 0;
     // Called after every recorded call, with its name (a test's hook into the frame).
     std::function<void(const std::string& call)> onCall;
     // Items whose BeginItem has had no EndItem yet.
@@ -109,7 +111,11 @@ protected:
         Note("light " + std::to_string(index));
     }
     void DrawBoundingBox(const RenderItem& item, const RenderItem&) override { Drawn(item, "box"); }
-    void DrawModel(const RenderItem& item) override { Drawn(item, "model"); }
+    void DrawModel(const RenderItem& item) override
+    {
+        Drawn(item, "model");
+        CountTriangles(trianglesPerModel);
+    }
     void DrawPivotAxes(const RenderItem& item) override { Drawn(item, "pivot"); }
     void DrawText(const RenderItem& item) override { Drawn(item, "text"); }
     void BeginItem(const RenderItem& item) override

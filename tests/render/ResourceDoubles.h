@@ -52,7 +52,6 @@ private:
 class CLoggingTextureManager : public CTextureManager {
 public:
     explicit CLoggingTextureManager(CallLog& log) : m_Log(log) {}
-    ~CLoggingTextureManager() override { ReleaseAllTextures(); }
 
     // What the textures made from now on record as their device bytes.
     int32_t textureBytes = 0;
