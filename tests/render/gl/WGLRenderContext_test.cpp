@@ -99,6 +99,10 @@ TEST(WGLRenderContext, TheSceneFillsTheClipRectangleAndTheBorderKeepsTheClearCol
     RenderFrame(*context, scene, {16, 16, 48, 48});
     const CFrame frame(*context, 64, 64);
     frame.WritePng("gl_clip_frame.png");
+    // Nothing of an earlier frame or binding survives a second Create.
+    context->Create(kWindow, {0, 0, 64, 64});
+    RenderFrame(*context, scene, {16, 16, 48, 48});
+    EXPECT_EQ(CFrame(*context, 64, 64).At(32, 32), kBlue);
     EXPECT_EQ(frame.At(0, 0), kRed);
     EXPECT_EQ(frame.At(32, 32), kBlue);
     EXPECT_EQ(frame.At(15, 32), kRed);
