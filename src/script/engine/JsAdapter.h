@@ -1,0 +1,67 @@
+// The engine adapter's own header: SpiderMonkey's types meet ours here. Only
+// the adapter's sources in this folder include it; every other header of the
+// script library shows our own types.
+#pragma once
+
+#include <js/Array.h>
+#include <js/CallAndConstruct.h>
+#include <js/CompilationAndEvaluation.h>
+#include <js/Conversions.h>
+#include <js/ErrorReport.h>
+#include <js/Exception.h>
+#include <js/GlobalObject.h>
+#include <js/Initialization.h>
+#include <js/Interrupt.h>
+#include <js/Object.h>
+#include <js/PropertyAndElement.h>
+#include <js/SourceText.h>
+#include <js/String.h>
+#include <jsapi.h>
+#include <jsfriendapi.h>
+
+#include <string>
+
+#include "foundation/text/CString.h"
+#include "script/engine/ScriptErrors.h"
+#include "script/engine/ScriptValue.h"
+
+class CBaseScriptObject;
+class CScriptContext;
+
+namespace ScriptAdapter {
+
+// The rooted engine value behind one of our value references.
+inline JS::MutableHandleValue ValueOf(CScriptValueRef ref)
+{
+    return JS::MutableHandleValue::fromMarkedLocation(static_cast<JS::Value*>(ref.GetSlot()));
+}
+inline CScriptValueRef RefOf(JS::MutableHandleValue value)
+{
+    return CScriptValueRef(value.address());
+}
+inline CScriptValueRef RefOf(JS::HandleValue value)
+{
+    return CScriptValueRef(const_cast<JS::Value*>(value.address()));
+}
+
+// The engine object of a native; null before it has one.
+JSObject* ObjectOf(const CBaseScriptObject* native);
+// The native held by an object of one of our classes; null for any other object.
+CBaseScriptObject* NativeOf(JSObject* object);
+// Binds a native and its engine object both ways.
+void Bind(CBaseScriptObject* native, JSObject* object);
+
+// Engine strings to our text and back.
+CString TextOf(JSContext* cx, JSString* string);
+JSString* NewString(JSContext* cx, const CString& text);
+CString TextFromUtf8(const char* text);
+
+// The script position on top of the stack (file, line from 1, column from 1);
+// false when no script runs.
+bool CurrentScriptPosition(JSContext* cx, CString* file, int32_t* line, int32_t* column);
+
+// Takes the pending exception (when there is one) into a report; false when
+// nothing was pending. The exception is cleared.
+bool TakePendingError(JSContext* cx, CScriptErrorReport* report);
+
+}  // namespace ScriptAdapter
