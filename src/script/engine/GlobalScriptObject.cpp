@@ -1,6 +1,6 @@
 #include "script/engine/GlobalScriptObject.h"
 
-#include <algorithm>
+#include <js/GCHashTable.h>
 
 #include "foundation/errors/ZVException.h"
 #include "script/engine/JsAdapter.h"
@@ -92,7 +92,8 @@ void CGlobalScriptObject::ClearGlobalScope()
     // stack. Objects already visited are skipped, so cycles through
     // properties that cannot be deleted end too.
     JS::RootedObjectVector pending(cx);
-    JS::RootedObjectVector visited(cx);
+    using ObjectSet = JS::GCHashSet<JSObject*, js::MovableCellHasher<JSObject*>, js::SystemAllocPolicy>;
+    JS::Rooted<ObjectSet> visited(cx);
     if (!pending.append(global))
         return;
     JS::RootedObject object(cx);
@@ -102,9 +103,10 @@ void CGlobalScriptObject::ClearGlobalScope()
     while (!pending.empty()) {
         object = pending.back();
         pending.popBack();
-        if (std::find(visited.begin(), visited.end(), object.get()) != visited.end())
+        ObjectSet::AddPtr seen = visited.lookupForAdd(object);
+        if (seen)
             continue;
-        if (!visited.append(object))
+        if (!visited.add(seen, object))
             break;
         ids.clear();
         if (!js::GetPropertyKeys(cx, object, JSITER_OWNONLY | JSITER_HIDDEN | JSITER_SYMBOLS, &ids)) {

@@ -153,8 +153,8 @@ bool CScriptRuntime::TakeTimeLimitStop(CScriptErrorReport* report)
     if (!m_LimitHit)
         return false;
     // A native between two script frames may swallow the stop: ask again so
-    // the outer script ends too.
-    if (m_Active.size() > 1)
+    // the script still running outside ends too.
+    if (!m_Active.empty())
         JS_RequestInterruptCallback(m_Cx);
     if (m_LimitReported)
         return false;
