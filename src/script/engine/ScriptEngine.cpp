@@ -29,6 +29,9 @@ bool NativeTrampoline(JSContext* cx, unsigned argc, JS::Value* vp)
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     auto native =
         reinterpret_cast<ScriptNative>(js::GetFunctionNativeReserved(&args.callee(), kNativeSlot).toPrivate());
+    // The result slot holds the callee until written: a native that writes
+    // nothing gives undefined.
+    args.rval().setUndefined();
     CScriptCallArgs scriptArgs(&args);
     bool ok = true;
     try {

@@ -82,7 +82,10 @@ int32_t ToInt32(CScriptValueRef value)
     // Round to nearest; what has no 32-bit integer form is refused rather
     // than wrapped round.
     if (std::isnan(number) || number <= -2147483649.0 || number >= 2147483648.0) {
-        JS_ReportErrorUTF8(cx, "%s", "can't convert the value to an integer");
+        JS::RootedValue shown(cx, JS::CanonicalizedDoubleValue(number));
+        JSString* text = JS::ToString(cx, shown);
+        std::string utf8 = text ? ScriptAdapter::TextOf(cx, text).ToUtf8() : std::string("the value");
+        JS_ReportErrorUTF8(cx, "can't convert %s to an integer", utf8.c_str());
         ReportConversionFailure();
         return 0;
     }
