@@ -71,7 +71,13 @@ CScriptEngine::~CScriptEngine()
     try {
         Shutdown();
     } catch (...) {
-        ZV_LOG(0, u"the script engine failed while shutting down");
+        // Deleted on a thread that is not the engine's: its roots belong to
+        // another thread's engine context and cannot be touched from here, so
+        // they are left to that context's end.
+        ZV_LOG(0, u"the script engine was deleted on a thread not its own; its scripts are left behind");
+        m_GlobalContext.Take();
+        m_GlobalObject.Take();
+        m_Contexts.clear();
     }
 }
 

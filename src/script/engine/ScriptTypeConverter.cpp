@@ -18,6 +18,15 @@ JSContext* Cx()
     return CScriptRuntime::ForThisThread().GetJSContext();
 }
 
+// New strings and error objects belong to a presentation's zone: making one
+// needs its realm.
+JSContext* CxInRealm()
+{
+    JSContext* cx = Cx();
+    ZV_CHECK(JS::CurrentGlobalOrNull(cx) != nullptr, kErrorScriptEngine, "a script value made outside a presentation");
+    return cx;
+}
+
 // A conversion the engine refused: its error takes the script error path.
 void ReportConversionFailure()
 {
@@ -53,8 +62,11 @@ namespace CScriptTypeConverter {
 
 double ToDouble(CScriptValueRef value)
 {
+    JS::MutableHandleValue engineValue = ScriptAdapter::ValueOf(value);
+    // An object's own conversion runs script: that needs its realm.
+    JSContext* cx = engineValue.isObject() ? CxInRealm() : Cx();
     double number = 0;
-    if (!JS::ToNumber(Cx(), ScriptAdapter::ValueOf(value), &number)) {
+    if (!JS::ToNumber(cx, engineValue, &number)) {
         ReportConversionFailure();
         return 0;
     }
@@ -73,7 +85,7 @@ int32_t ToInt32(CScriptValueRef value)
         return 0;
     if (engineValue.isInt32())
         return engineValue.toInt32();
-    JSContext* cx = Cx();
+    JSContext* cx = engineValue.isPrimitive() ? Cx() : CxInRealm();
     double number = 0;
     if (!JS::ToNumber(cx, engineValue, &number)) {
         ReportConversionFailure();
@@ -82,6 +94,7 @@ int32_t ToInt32(CScriptValueRef value)
     // Round to nearest; what has no 32-bit integer form is refused rather
     // than wrapped round.
     if (std::isnan(number) || number <= -2147483649.0 || number >= 2147483648.0) {
+        cx = CxInRealm();  // the error object lives in a realm
         JS::RootedValue shown(cx, JS::CanonicalizedDoubleValue(number));
         JSString* text = JS::ToString(cx, shown);
         std::string utf8 = text ? ScriptAdapter::TextOf(cx, text).ToUtf8() : std::string("the value");
@@ -119,6 +132,7 @@ CString ToCString(CScriptValueRef value)
     JS::MutableHandleValue engineValue = ScriptAdapter::ValueOf(value);
     if (engineValue.isString())
         return ScriptAdapter::TextOf(cx, engineValue.toString());
+    cx = CxInRealm();
     JSString* text = JS::ToString(cx, engineValue);
     if (!text) {
         ReportConversionFailure();
@@ -183,7 +197,7 @@ void NumberToJsval(float value, CScriptValueRef out)
 
 void StringToJsval(const CString& text, CScriptValueRef out)
 {
-    JSContext* cx = Cx();
+    JSContext* cx = CxInRealm();
     JSString* string = ScriptAdapter::NewString(cx, text);
     if (string) {
         ScriptAdapter::ValueOf(out).setString(string);

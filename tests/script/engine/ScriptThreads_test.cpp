@@ -52,7 +52,8 @@ void RunPresentation(int id, std::atomic<int>& ready, std::atomic<int>& failures
         std::this_thread::yield();
     std::u16string name = id == 0 ? u"left" : u"right";
     for (int round = 0; round < 50; ++round) {
-        CString script(u"var who = '" + name + u"'; function sum(n) { var s = 0; for (var i = 0; i < n; ++i) s += i; "
+        CString script(u"var who = '" + name +
+                       u"'; function sum(n) { var s = 0; for (var i = 0; i < n; ++i) s += i; "
                        u"return s; } report(who + sum(1000)); null.fails;");
         engine.ExecuteScript(CString(u"p"), script, nullptr, round % 3);
         if (Evaluate(engine, u"typeof who") != u"undefined")
@@ -81,7 +82,8 @@ TEST(ScriptThreads, AnEngineRefusesAnotherThread)
     CScriptEngine engine;
     ASSERT_TRUE(engine.Initialize(0x3FFFFFFF, 8192));
     uint32_t code = 0;
-    std::thread other([&] { code = ThrownCode([&] { engine.ExecuteScript(CString(u"x"), CString(u"1"), nullptr, 1); }); });
+    std::thread other(
+        [&] { code = ThrownCode([&] { engine.ExecuteScript(CString(u"x"), CString(u"1"), nullptr, 1); }); });
     other.join();
     EXPECT_EQ(code, kErrorScriptEngine);
     EXPECT_TRUE(engine.ExecuteScript(CString(u"x"), CString(u"1"), nullptr, 1));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "foundation/ThrownCode.h"
 #include "properties/attributes/Attribute.h"
 #include "script/ScriptTestSupport.h"
 
@@ -164,6 +165,20 @@ TEST_F(ScriptTypeConverter, ToScriptValues)
               u"string 日本ü\U0001F600");
     EXPECT_EQ(Seen([](CScriptValueRef out) { CStringToJsval(CString(u""), out); }), u"string ");
     EXPECT_EQ(Seen([](CScriptValueRef out) { out.SetNull(); }), u"object null");
+
+    // A value native code holds stays valid across collections.
+    CScriptValueHolder held;
+    EXPECT_TRUE(held.Ref().IsUndefined());
+    EXPECT_EQ(Seen([&](CScriptValueRef out) {
+                  StringToJsval(CString(u"kept ü"), held.Ref());
+                  out.Assign(held.Ref());
+              }),
+              u"string kept ü");
+    engine.GetGlobalContext()->DoGarbageCollection(false);
+    EXPECT_TRUE(held.Ref().IsString());
+    EXPECT_EQ(Seen([&](CScriptValueRef out) { out.Assign(held.Ref()); }), u"string kept ü");
+    // Outside every presentation there is no place to make a value.
+    EXPECT_EQ(ThrownCode([&] { StringToJsval(CString(u"x"), held.Ref()); }), kErrorScriptEngine);
     EXPECT_EQ(Seen([](CScriptValueRef out) { out.SetUndefined(); }), u"undefined undefined");
 }
 
