@@ -3,6 +3,7 @@
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "script/engine/JsAdapter.h"
+#include "script/engine/ScriptClass.h"
 #include "script/engine/ScriptRuntime.h"
 
 namespace {
@@ -17,16 +18,17 @@ size_t OnObjectMoved(JSObject* object, JSObject* /*old*/)
     return 0;
 }
 
-// The object owns its native: the collector's finalisation deletes it. No
-// exception may leave into the collector.
+// The object owns its native: the collector's finalisation deletes it, once.
+// No exception may leave into the collector.
 void OnFinalize(JS::GCContext* /*gcx*/, JSObject* object)
 {
     CBaseScriptObject* native = ScriptAdapter::NativeOf(object);
-    if (!native)
-        return;
     JS::SetReservedSlot(object, kNativeSlot, JS::UndefinedValue());
+    if (!native)
+        return;  // an empty slot or a construct mode
     ScriptAdapter::Bind(native, nullptr);
     try {
+        native->OnFinalize();
         delete native;
     } catch (...) {
         ZV_LOG(0, u"a script object's native failed while it was released");
@@ -73,9 +75,39 @@ CBaseScriptObject* NativeOf(JSObject* object)
     if (!object)
         return nullptr;
     const JSClass* clasp = JS::GetClass(object);
-    if (clasp != &kNativeClass && clasp != &kGlobalScriptClass)
+    if (clasp->cOps != &kNativeClassOps && clasp != &kGlobalScriptClass)
         return nullptr;
-    return JS::GetMaybePtrFromReservedSlot<CBaseScriptObject>(object, kNativeSlot);
+    // The slot holds nothing, a construct mode (an integer) or the native.
+    const JS::Value& slot = JS::GetReservedSlot(object, kNativeSlot);
+    if (slot.isUndefined() || slot.isInt32())
+        return nullptr;
+    return static_cast<CBaseScriptObject*>(slot.toPrivate());
+}
+
+const JSClassOps& NativeClassOps()
+{
+    return kNativeClassOps;
+}
+const js::ClassExtension& NativeClassExtension()
+{
+    return kNativeClassExtension;
+}
+
+int32_t GetConstructMode(JSObject* object)
+{
+    const JS::Value& slot = JS::GetReservedSlot(object, kNativeSlot);
+    return slot.isInt32() ? slot.toInt32() : (slot.isUndefined() ? 0 : -1);
+}
+
+void SetConstructMode(JSObject* object, int32_t mode)
+{
+    JS::SetReservedSlot(object, kNativeSlot, JS::Int32Value(mode));
+}
+
+void SetNative(JSObject* object, CBaseScriptObject* native)
+{
+    JS::SetReservedSlot(object, kNativeSlot, JS::PrivateValue(native));
+    Bind(native, object);
 }
 
 void Bind(CBaseScriptObject* native, JSObject* object)
@@ -105,9 +137,67 @@ CBaseScriptObject::~CBaseScriptObject()
         JS::SetReservedSlot(object, kNativeSlot, JS::UndefinedValue());
 }
 
-CBaseScriptObject* CBaseScriptObject::CreateInstance(CBaseScriptObject* /*parent*/, int32_t /*mode*/)
+int32_t CBaseScriptObject::GetPropertyType(int32_t) const
 {
-    return nullptr;
+    return kScriptPropertyNone;
+}
+bool CBaseScriptObject::GetObjectProperty(int32_t, CBaseScriptObject**)
+{
+    return false;
+}
+bool CBaseScriptObject::GetStringProperty(int32_t, CString*)
+{
+    return false;
+}
+bool CBaseScriptObject::GetLongProperty(int32_t, int32_t*)
+{
+    return false;
+}
+bool CBaseScriptObject::GetNumberProperty(int32_t, float*)
+{
+    return false;
+}
+bool CBaseScriptObject::GetBoolProperty(int32_t, bool*)
+{
+    return false;
+}
+bool CBaseScriptObject::SetObjectProperty(int32_t, CBaseScriptObject*)
+{
+    return false;
+}
+bool CBaseScriptObject::SetStringProperty(int32_t, const CString&)
+{
+    return false;
+}
+bool CBaseScriptObject::SetLongProperty(int32_t, int32_t)
+{
+    return false;
+}
+bool CBaseScriptObject::SetNumberProperty(int32_t, float)
+{
+    return false;
+}
+bool CBaseScriptObject::SetBoolProperty(int32_t, bool)
+{
+    return false;
+}
+
+CBaseScriptObject* CBaseScriptObject::CreateInstance(CBaseScriptObject* parent, int32_t mode)
+{
+    CScriptClassRecord* record = GetClassRecord();
+    if (!record || !m_JSObject)
+        return nullptr;
+    return ScriptAdapter::ConstructNew(*record, static_cast<JSObject*>(m_JSObject), parent, mode);
+}
+
+CBaseScriptObject* CBaseScriptObject::FromScriptValueOfType(CScriptValueRef value, int32_t classId)
+{
+    CBaseScriptObject* native = FromScriptValue(value);
+    // The exact class: a Vector2 is no Vector, and the global object (all
+    // bits set) is nothing but itself.
+    if (!native || (classId != 0 && native->GetClassId() != classId))
+        return nullptr;
+    return native;
 }
 
 bool CBaseScriptObject::SetValueFromAttribute(const CAttribute& /*attribute*/)
@@ -150,6 +240,5 @@ void CBaseScriptObject::MakeScriptObject()
     ZV_CHECK(JS::CurrentGlobalOrNull(cx) != nullptr, kErrorScriptObject, "a script object made outside a presentation");
     JSObject* object = JS_NewObject(cx, &kNativeClass);
     ZV_CHECK(object != nullptr, kErrorScriptObject, "no script object");
-    JS::SetReservedSlot(object, kNativeSlot, JS::PrivateValue(this));
-    m_JSObject = object;
+    ScriptAdapter::SetNative(object, this);
 }

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/text/CString.h"
 #include "script/engine/ScriptValue.h"
 
 class CAttribute;
 class CGlobalScriptObject;
+struct CScriptClassRecord;
 
 class CBaseScriptObject {
 public:
@@ -21,9 +23,29 @@ public:
 
     // The class id; all bits set for the global object.
     virtual int32_t GetClassId() const = 0;
+    // The registered class this native belongs to; null for natives made
+    // outside the registration.
+    virtual CScriptClassRecord* GetClassRecord() const { return nullptr; }
     // A new native of this object's class with an engine object of its own,
-    // owned by that object; null when the class makes none.
+    // owned by that object, whose prototype is this object's; null when the
+    // class makes none.
     virtual CBaseScriptObject* CreateInstance(CBaseScriptObject* parent, int32_t mode);
+    // Runs when the collector finalises the engine object, before the native is deleted.
+    virtual void OnFinalize() {}
+
+    // Properties by tiny id: the type code (0: not a property of the class),
+    // then typed getters (false: no value to give) and setters (false: not taken).
+    virtual int32_t GetPropertyType(int32_t tinyId) const;
+    virtual bool GetObjectProperty(int32_t tinyId, CBaseScriptObject** out);
+    virtual bool GetStringProperty(int32_t tinyId, CString* out);
+    virtual bool GetLongProperty(int32_t tinyId, int32_t* out);
+    virtual bool GetNumberProperty(int32_t tinyId, float* out);
+    virtual bool GetBoolProperty(int32_t tinyId, bool* out);
+    virtual bool SetObjectProperty(int32_t tinyId, CBaseScriptObject* in);
+    virtual bool SetStringProperty(int32_t tinyId, const CString& in);
+    virtual bool SetLongProperty(int32_t tinyId, int32_t in);
+    virtual bool SetNumberProperty(int32_t tinyId, float in);
+    virtual bool SetBoolProperty(int32_t tinyId, bool in);
     // Binds a value object to the shared value an attribute holds; false when
     // the class holds no such value.
     virtual bool SetValueFromAttribute(const CAttribute& attribute);
@@ -33,6 +55,8 @@ public:
     void GetScriptValue(CScriptValueRef out) const;
     // The native of an object value; null for any other value.
     static CBaseScriptObject* FromScriptValue(CScriptValueRef value);
+    // The same, only for objects of exactly the given class (0: any class).
+    static CBaseScriptObject* FromScriptValueOfType(CScriptValueRef value, int32_t classId);
 
     // Keep the engine object alive while native code needs it (counted).
     void AddRoot();

@@ -27,6 +27,7 @@
 
 class CBaseScriptObject;
 class CScriptContext;
+struct CScriptClassRecord;
 
 namespace ScriptAdapter {
 
@@ -50,6 +51,24 @@ JSObject* ObjectOf(const CBaseScriptObject* native);
 CBaseScriptObject* NativeOf(JSObject* object);
 // Binds a native and its engine object both ways.
 void Bind(CBaseScriptObject* native, JSObject* object);
+
+// Every class of ours shares these hooks: finalising deletes the native,
+// moving keeps its pointer back current.
+const JSClassOps& NativeClassOps();
+const js::ClassExtension& NativeClassExtension();
+// The slot of a new object holds its construct mode until its constructor
+// stores the native: 0 when empty, -1 when it already holds a native.
+int32_t GetConstructMode(JSObject* object);
+void SetConstructMode(JSObject* object, int32_t mode);
+void SetNative(JSObject* object, CBaseScriptObject* native);
+// A new object of a registered class with the given prototype, constructed
+// in the given mode; its native, or null.
+CBaseScriptObject* ConstructNew(CScriptClassRecord& record, JSObject* prototype, CBaseScriptObject* parent,
+                                int32_t mode);
+
+// An engine function entering a native of ours (failures become script
+// errors and the script goes on).
+JSObject* NewNativeFunction(JSContext* cx, const CString& name, ScriptNative native, unsigned argCount);
 
 // Engine strings to our text and back.
 CString TextOf(JSContext* cx, JSString* string);

@@ -53,7 +53,9 @@ bool NativeTrampoline(JSContext* cx, unsigned argc, JS::Value* vp)
     return ok;
 }
 
-JSObject* NewNativeFunction(JSContext* cx, const CString& name, ScriptNative native, unsigned argCount)
+}  // namespace
+
+JSObject* ScriptAdapter::NewNativeFunction(JSContext* cx, const CString& name, ScriptNative native, unsigned argCount)
 {
     std::string utf8Name = Utf16ToUtf8(name.GetText(), static_cast<size_t>(name.GetLength()));
     JSFunction* function = js::NewFunctionWithReserved(cx, &NativeTrampoline, argCount, 0, utf8Name.c_str());
@@ -63,8 +65,6 @@ JSObject* NewNativeFunction(JSContext* cx, const CString& name, ScriptNative nat
     js::SetFunctionNativeReserved(object, kNativeSlot, JS::PrivateValue(reinterpret_cast<void*>(native)));
     return object;
 }
-
-}  // namespace
 
 CScriptEngine::~CScriptEngine()
 {
@@ -192,7 +192,7 @@ bool CScriptEngine::DefineGlobalFunction(const CString& name, ScriptNative nativ
     JSContext* cx = m_Runtime->GetJSContext();
     JS::RootedObject global(cx, ScriptAdapter::ObjectOf(globalNative));
     JSAutoRealm realm(cx, global);
-    JS::RootedObject function(cx, NewNativeFunction(cx, name, native, argCount));
+    JS::RootedObject function(cx, ScriptAdapter::NewNativeFunction(cx, name, native, argCount));
     if (function && JS_DefineUCProperty(cx, global, name.GetText(), static_cast<size_t>(name.GetLength()), function, 0))
         return true;
     JS_ClearPendingException(cx);
@@ -206,7 +206,7 @@ bool CScriptEngine::DefineGlobalAccessor(const CString& name, ScriptNative gette
     JSContext* cx = m_Runtime->GetJSContext();
     JS::RootedObject global(cx, ScriptAdapter::ObjectOf(globalNative));
     JSAutoRealm realm(cx, global);
-    JS::RootedObject function(cx, NewNativeFunction(cx, name, getter, 0));
+    JS::RootedObject function(cx, ScriptAdapter::NewNativeFunction(cx, name, getter, 0));
     if (function && JS_DefineUCProperty(cx, global, name.GetText(), static_cast<size_t>(name.GetLength()), function,
                                         nullptr, JSPROP_ENUMERATE))
         return true;
