@@ -1,10 +1,13 @@
 #include "script/engine/BaseScriptObject.h"
 
+#include <map>
+
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "script/engine/JsAdapter.h"
 #include "script/engine/ScriptClass.h"
 #include "script/engine/ScriptRuntime.h"
+#include "script/engine/ScriptTypeConverter.h"
 
 namespace {
 
@@ -127,6 +130,23 @@ void CBaseScriptObject::RootDeleter::operator()(Root* root) const
     delete root;
 }
 
+// One cached value per tiny id, rooted for as long as the entry exists.
+struct CBaseScriptObject::PropertyCache {
+    struct Entry {
+        Entry(JSContext* cx, const JS::Value& v) : value(cx, v) {}
+        CString text;
+        float number = 0;
+        JS::PersistentRooted<JS::Value> value;
+    };
+    std::map<int8_t, std::unique_ptr<Entry>> strings;
+    std::map<int8_t, std::unique_ptr<Entry>> numbers;
+};
+
+void CBaseScriptObject::PropertyCacheDeleter::operator()(PropertyCache* cache) const
+{
+    delete cache;
+}
+
 CBaseScriptObject::CBaseScriptObject() = default;
 
 CBaseScriptObject::~CBaseScriptObject()
@@ -218,6 +238,81 @@ CBaseScriptObject* CBaseScriptObject::FromScriptValue(CScriptValueRef value)
 {
     JS::MutableHandleValue engineValue = ScriptAdapter::ValueOf(value);
     return engineValue.isObject() ? ScriptAdapter::NativeOf(&engineValue.toObject()) : nullptr;
+}
+
+void CBaseScriptObject::GetCachedProperty(int32_t tinyId, int32_t type, CScriptValueRef out)
+{
+    const auto key = static_cast<int8_t>(tinyId);
+    float number = 0;
+    CString text;
+    if (type == kScriptPropertyNumber) {
+        if (!GetNumberProperty(tinyId, &number))
+            return;
+        if (m_Cache) {
+            auto found = m_Cache->numbers.find(key);
+            if (found != m_Cache->numbers.end() && found->second->number == number) {
+                ScriptAdapter::ValueOf(out).set(found->second->value);
+                return;
+            }
+        }
+        CScriptTypeConverter::NumberToJsval(number, out);
+    } else if (type == kScriptPropertyString) {
+        if (!GetStringProperty(tinyId, &text))
+            return;
+        if (m_Cache) {
+            auto found = m_Cache->strings.find(key);
+            if (found != m_Cache->strings.end() && found->second->text.EqualsCase(text)) {
+                ScriptAdapter::ValueOf(out).set(found->second->value);
+                return;
+            }
+        }
+        CScriptTypeConverter::StringToJsval(text, out);
+    } else {
+        return;
+    }
+    if (!m_Cache)
+        m_Cache.reset(new PropertyCache());
+    JSContext* cx = CScriptRuntime::ForThisThread().GetJSContext();
+    auto entry = std::make_unique<PropertyCache::Entry>(cx, ScriptAdapter::ValueOf(out));
+    entry->number = number;
+    entry->text = text;
+    (type == kScriptPropertyNumber ? m_Cache->numbers : m_Cache->strings)[key] = std::move(entry);
+}
+
+void CBaseScriptObject::SetCachedProperty(int32_t tinyId, int32_t type, CScriptValueRef value)
+{
+    if (type != kScriptPropertyNumber && type != kScriptPropertyString)
+        return;
+    const auto key = static_cast<int8_t>(tinyId);
+    JSContext* cx = CScriptRuntime::ForThisThread().GetJSContext();
+    JS::MutableHandleValue assigned = ScriptAdapter::ValueOf(value);
+    // Only primitives are kept as assigned: a cached object could hold its
+    // own native's object alive for ever.
+    std::unique_ptr<PropertyCache::Entry> entry;
+    if (type == kScriptPropertyNumber) {
+        float number = 0;
+        CScriptTypeConverter::ToFloat(value, &number);
+        entry = std::make_unique<PropertyCache::Entry>(
+            cx, assigned.isPrimitive() ? assigned.get() : JS::CanonicalizedDoubleValue(number));
+        entry->number = number;
+    } else {
+        CString text = CScriptTypeConverter::ToCString(value);
+        entry =
+            std::make_unique<PropertyCache::Entry>(cx, assigned.isPrimitive() ? assigned.get() : JS::UndefinedValue());
+        if (!assigned.isPrimitive())
+            CScriptTypeConverter::StringToJsval(text, CScriptValueRef(entry->value.address()));
+        entry->text = text;
+    }
+    if (!m_Cache)
+        m_Cache.reset(new PropertyCache());
+    auto& map = type == kScriptPropertyNumber ? m_Cache->numbers : m_Cache->strings;
+    const float number = entry->number;
+    const CString text = entry->text;
+    map[key] = std::move(entry);
+    if (type == kScriptPropertyNumber)
+        SetNumberProperty(tinyId, number);
+    else
+        SetStringProperty(tinyId, text);
 }
 
 void CBaseScriptObject::AddRoot()

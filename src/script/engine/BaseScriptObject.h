@@ -62,6 +62,13 @@ public:
     void AddRoot();
     void RemoveRoot();
 
+    // String and number properties go through a cache of the last value per
+    // tiny id: while the native still reports the same text or number, a read
+    // gives back that very value (no new engine value, and exactly what the
+    // script assigned, such as 0.1 rather than the float's widening).
+    void GetCachedProperty(int32_t tinyId, int32_t type, CScriptValueRef out);
+    void SetCachedProperty(int32_t tinyId, int32_t type, CScriptValueRef value);
+
 protected:
     CBaseScriptObject();
     // Makes this native's engine object, of a plain class, in the realm the
@@ -77,4 +84,9 @@ private:
         void operator()(Root* root) const;
     };
     std::unique_ptr<Root, RootDeleter> m_Root;
+    struct PropertyCache;
+    struct PropertyCacheDeleter {
+        void operator()(PropertyCache* cache) const;
+    };
+    std::unique_ptr<PropertyCache, PropertyCacheDeleter> m_Cache;
 };

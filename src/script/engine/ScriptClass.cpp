@@ -63,19 +63,12 @@ bool PropertyGetter(JSContext* cx, unsigned argc, JS::Value* vp)
         return true;  // not yet constructed, or finalised
     try {
         CScriptValueRef result = ScriptAdapter::RefOf(args.rval());
-        switch (native->GetPropertyType(tinyId)) {
-            case kScriptPropertyString: {
-                CString text;
-                if (native->GetStringProperty(tinyId, &text))
-                    CScriptTypeConverter::StringToJsval(text, result);
+        const int32_t type = native->GetPropertyType(tinyId);
+        switch (type) {
+            case kScriptPropertyString:
+            case kScriptPropertyNumber:
+                native->GetCachedProperty(tinyId, type, result);
                 break;
-            }
-            case kScriptPropertyNumber: {
-                float number = 0;
-                if (native->GetNumberProperty(tinyId, &number))
-                    CScriptTypeConverter::NumberToJsval(number, result);
-                break;
-            }
             case kScriptPropertyLong: {
                 int32_t number = 0;
                 if (native->GetLongProperty(tinyId, &number))
@@ -116,16 +109,12 @@ bool PropertySetter(JSContext* /*cx*/, unsigned argc, JS::Value* vp)
         return true;
     try {
         CScriptValueRef value = ScriptAdapter::RefOf(args.get(0));
-        switch (native->GetPropertyType(tinyId)) {
+        const int32_t type = native->GetPropertyType(tinyId);
+        switch (type) {
             case kScriptPropertyString:
-                native->SetStringProperty(tinyId, CScriptTypeConverter::ToCString(value));
+            case kScriptPropertyNumber:
+                native->SetCachedProperty(tinyId, type, value);
                 break;
-            case kScriptPropertyNumber: {
-                float number = 0;
-                CScriptTypeConverter::ToFloat(value, &number);
-                native->SetNumberProperty(tinyId, number);
-                break;
-            }
             case kScriptPropertyLong:
                 native->SetLongProperty(tinyId, CScriptTypeConverter::ToInt32(value));
                 break;

@@ -68,7 +68,7 @@ public:
     CString GetLabel(int32_t) { return m_Label; }
     void SetLabel(CString value, int32_t) { m_Label = value; }
     float GetRatio(int32_t) { return m_Ratio; }
-    void SetRatio(float value, int32_t) { m_Ratio = value; }
+    void SetRatio(float value, int32_t) { m_Ratio = value > 1 ? 1 : value; }
     bool GetOn(int32_t) { return m_On; }
     void SetOn(bool value, int32_t) { m_On = value; }
     CBaseScriptObject* GetOther(int32_t) { return m_Other; }
@@ -263,6 +263,24 @@ TEST(ScriptClassThreads, TwoControlThreadsRegisterTheSameClassesAtOnce)
     right.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(TestThing::GetRegistrationCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptClasses, StringAndNumberPropertiesGiveBackWhatWasAssigned)
+{
+    // The same value while the native's value is unchanged; a new one after.
+    EXPECT_EQ(Run(u"var t = new TestThing(); t.ratio = 0.1; report(t.ratio === 0.1); report(t.ratio)"),
+              (std::vector<std::u16string>{u"true", u"0.1"}));
+    EXPECT_EQ(Run(u"t.label = 5; report(typeof t.label + ' ' + (t.label === 5))"),
+              std::vector<std::u16string>{u"number true"});
+    EXPECT_EQ(Run(u"t.label = {toString: function () { return 'made'; }}; report(typeof t.label + ' ' + t.label)"),
+              std::vector<std::u16string>{u"string made"});
+    // The native clamps: the next read shows what it kept, not what was assigned.
+    EXPECT_EQ(Run(u"t.ratio = 5; report(t.ratio); t.ratio = 0.1; t.label = 'a'; report(t.ratio + ' ' + t.label)"),
+              (std::vector<std::u16string>{u"1", u"0.1 a"}));
 }
 
 }  // namespace
