@@ -38,8 +38,25 @@ void OnFinalize(JS::GCContext* /*gcx*/, JSObject* object)
     }
 }
 
+// A script added a property of its own: the native hears of it (the engine
+// has no hook for every write, only for additions).
+bool OnAddProperty(JSContext* cx, JS::HandleObject object, JS::HandleId id, JS::HandleValue value)
+{
+    CBaseScriptObject* native = ScriptAdapter::NativeOf(object);
+    if (!native || !id.isString() || ScriptAdapter::CNativeDefinitionScope::IsActive())
+        return true;
+    try {
+        native->SetNamedPropertyHook(ScriptAdapter::TextOf(cx, id.toString()), ScriptAdapter::RefOf(value));
+    } catch (const CScriptErrorException& error) {
+        return ScriptAdapter::StopWithScriptError(error.GetCode());
+    } catch (...) {
+        return ScriptAdapter::StopWithScriptError(kScriptErrorGeneral);
+    }
+    return true;
+}
+
 const JSClassOps kNativeClassOps = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &OnFinalize, nullptr, nullptr, nullptr,
+    &OnAddProperty, nullptr, nullptr, nullptr, nullptr, nullptr, &OnFinalize, nullptr, nullptr, nullptr,
 };
 const js::ClassExtension kNativeClassExtension = {&OnObjectMoved};
 const JSClass kNativeClass = {
@@ -85,6 +102,23 @@ CBaseScriptObject* NativeOf(JSObject* object)
     if (slot.isUndefined() || slot.isInt32())
         return nullptr;
     return static_cast<CBaseScriptObject*>(slot.toPrivate());
+}
+
+namespace {
+thread_local bool t_NativeDefining = false;
+}  // namespace
+
+CNativeDefinitionScope::CNativeDefinitionScope() : m_Saved(t_NativeDefining)
+{
+    t_NativeDefining = true;
+}
+CNativeDefinitionScope::~CNativeDefinitionScope()
+{
+    t_NativeDefining = m_Saved;
+}
+bool CNativeDefinitionScope::IsActive()
+{
+    return t_NativeDefining;
 }
 
 const JSClassOps& NativeClassOps()

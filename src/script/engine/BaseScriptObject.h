@@ -33,6 +33,15 @@ public:
     // Runs when the collector finalises the engine object, before the native is deleted.
     virtual void OnFinalize() {}
 
+    // Properties defined at run time (DefineDynamicProperty): those with a
+    // tiny id arrive by id, the others by name.
+    virtual void GetPropertyById(int32_t id, CScriptValueRef value);
+    virtual void GetPropertyByName(const CString& name, CScriptValueRef value);
+    virtual void SetPropertyById(int32_t id, CScriptValueRef value);
+    virtual void SetPropertyByName(const CString& name, CScriptValueRef value);
+    // A script added a property of its own to the object (by assignment or definition).
+    virtual void SetNamedPropertyHook(const CString& name, CScriptValueRef value);
+
     // Properties by tiny id: the type code (0: not a property of the class),
     // then typed getters (false: no value to give) and setters (false: not taken).
     virtual int32_t GetPropertyType(int32_t tinyId) const;
@@ -49,6 +58,27 @@ public:
     // Binds a value object to the shared value an attribute holds; false when
     // the class holds no such value.
     virtual bool SetValueFromAttribute(const CAttribute& attribute);
+
+    // The script class name: that of the registered class, else "Object".
+    const char* GetClassName() const;
+
+    // Helpers on this object's engine object; each raises kErrorScriptObject
+    // when there is none or the engine refuses. A null name means the other
+    // object's class name.
+    void DefineObjectProperty(CBaseScriptObject* other, const char16_t* name = nullptr);  // enumerable, read-only
+    void DeleteObjectProperty(CBaseScriptObject* other, const char16_t* name = nullptr);
+    void SetNamedProperty(const CString& name, CBaseScriptObject* other);
+    void DefineStringProperty(const CString& name, const CString& value);  // enumerable
+    void DeleteProperty(const CString& name);
+    // An accessor reaching Get/SetPropertyById (with a tiny id) or ByName.
+    void DefineDynamicProperty(const CString& name, bool readOnly);
+    void DefineDynamicPropertyWithTinyId(const CString& name, bool readOnly, int8_t tinyId);
+    // An empty array property, items appended at its end, and the first
+    // occurrence of an item removed with the later ones moved down; false
+    // when the property is not an array.
+    void DefineArrayProperty(const CString& name);
+    bool AppendToArrayProperty(const CString& name, CBaseScriptObject* item);
+    bool RemoveFromArrayProperty(const CString& name, CBaseScriptObject* item);
 
     bool HasScriptObject() const { return m_JSObject != nullptr; }
     // Puts this object's engine object into a value slot (null when it has none).

@@ -144,6 +144,13 @@ public:
         return static_cast<T*>(ScriptClassRegistry::NewObject(GetStatics().record, context, parent));
     }
 
+    static T* DefineGlobalInstance(CScriptContext* context, CBaseScriptObject* parent, const char16_t* name = nullptr,
+                                   CBaseScriptObject* prototype = nullptr)
+    {
+        return static_cast<T*>(
+            ScriptClassRegistry::DefineInstance(GetStatics().record, context, parent, name, prototype));
+    }
+
     // Gives back one registration; the last empties the class's tables.
     static void ReleaseStatics()
     {

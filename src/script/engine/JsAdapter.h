@@ -70,6 +70,24 @@ CBaseScriptObject* ConstructNew(CScriptClassRecord& record, JSObject* prototype,
 // errors and the script goes on).
 JSObject* NewNativeFunction(JSContext* cx, const CString& name, ScriptNative native, unsigned argCount);
 
+// While one lives, properties that native code adds to its objects are not
+// passed to the objects' add-property hook, which is for scripts' additions.
+class CNativeDefinitionScope {
+public:
+    CNativeDefinitionScope();
+    ~CNativeDefinitionScope();
+    CNativeDefinitionScope(const CNativeDefinitionScope&) = delete;
+    CNativeDefinitionScope& operator=(const CNativeDefinitionScope&) = delete;
+    static bool IsActive();
+
+private:
+    bool m_Saved;
+};
+
+// A failure that escaped an accessor or a constructor: reported as a script
+// error; the false result stops the script uncatchably.
+bool StopWithScriptError(int32_t code);
+
 // Engine strings to our text and back.
 CString TextOf(JSContext* cx, JSString* string);
 JSString* NewString(JSContext* cx, const CString& text);

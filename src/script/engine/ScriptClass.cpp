@@ -30,19 +30,6 @@ const JSClass* EngineClassOf(CScriptClassRecord& record)
     return static_cast<const JSClass*>(record.engineClass);
 }
 
-// A failure that escaped an accessor or a constructor: reported as a script
-// error, and the script stops there (false without a pending exception
-// cannot be caught, so no script can turn the failure into success).
-bool StopWithScriptError(int32_t code)
-{
-    try {
-        CScriptContext::RaiseScriptError(nullptr, code);
-    } catch (...) {
-        ZV_LOG(0, u"a script error could not be reported");
-    }
-    return false;
-}
-
 CBaseScriptObject* NativeOfThis(const JS::CallArgs& args)
 {
     return args.thisv().isObject() ? ScriptAdapter::NativeOf(&args.thisv().toObject()) : nullptr;
@@ -91,9 +78,9 @@ bool PropertyGetter(JSContext* cx, unsigned argc, JS::Value* vp)
                 break;
         }
     } catch (const CScriptErrorException& error) {
-        return StopWithScriptError(error.GetCode());
+        return ScriptAdapter::StopWithScriptError(error.GetCode());
     } catch (...) {
-        return StopWithScriptError(kScriptErrorGeneral);
+        return ScriptAdapter::StopWithScriptError(kScriptErrorGeneral);
     }
     (void)cx;
     return true;
@@ -130,9 +117,9 @@ bool PropertySetter(JSContext* /*cx*/, unsigned argc, JS::Value* vp)
                 break;
         }
     } catch (const CScriptErrorException& error) {
-        return StopWithScriptError(error.GetCode());
+        return ScriptAdapter::StopWithScriptError(error.GetCode());
     } catch (...) {
-        return StopWithScriptError(kScriptErrorGeneral);
+        return ScriptAdapter::StopWithScriptError(kScriptErrorGeneral);
     }
     return true;
 }
@@ -154,12 +141,12 @@ bool ClassConstructor(JSContext* cx, unsigned argc, JS::Value* vp)
         CScriptCallArgs scriptArgs(&args);
         CBaseScriptObject* native = record->createInstance(kConstructByScript, &scriptArgs);
         if (!native)
-            return StopWithScriptError(kScriptErrorInitialization);
+            return ScriptAdapter::StopWithScriptError(kScriptErrorInitialization);
         ScriptAdapter::SetNative(object, native);
     } catch (const CScriptErrorException& error) {
-        return StopWithScriptError(error.GetCode());
+        return ScriptAdapter::StopWithScriptError(error.GetCode());
     } catch (...) {
-        return StopWithScriptError(kScriptErrorGeneral);
+        return ScriptAdapter::StopWithScriptError(kScriptErrorGeneral);
     }
     args.rval().setObject(*object);
     return true;
@@ -176,6 +163,19 @@ JSObject* NewAccessorFunction(JSContext* cx, JSNative native, unsigned argCount,
 }
 
 }  // namespace
+
+// A failure that escaped an accessor or a constructor: reported as a script
+// error, and the script stops there (false without a pending exception
+// cannot be caught, so no script can turn the failure into success).
+bool ScriptAdapter::StopWithScriptError(int32_t code)
+{
+    try {
+        CScriptContext::RaiseScriptError(nullptr, code);
+    } catch (...) {
+        ZV_LOG(0, u"a script error could not be reported");
+    }
+    return false;
+}
 
 CBaseScriptObject* ScriptAdapter::ConstructNew(CScriptClassRecord& record, JSObject* prototype,
                                                CBaseScriptObject* /*parent*/, int32_t mode)
@@ -206,6 +206,7 @@ CBaseScriptObject* ScriptClassRegistry::Register(CScriptClassRecord& record, CSc
     JS::RootedObject globalObject(cx, ScriptAdapter::ObjectOf(global));
     ZV_CHECK(globalObject != nullptr, kErrorScriptEngine, "a class registered without a global object");
     JSAutoRealm realm(cx, globalObject);
+    ScriptAdapter::CNativeDefinitionScope nativeDefinition;
     const JSClass* clasp = EngineClassOf(record);
 
     JS::RootedObject protoProto(
@@ -275,4 +276,42 @@ CBaseScriptObject* ScriptClassRegistry::NewObject(CScriptClassRecord& record, CS
     JSContext* cx = CScriptRuntime::ForThisThread().GetJSContext();
     JSAutoRealm realm(cx, ScriptAdapter::ObjectOf(global));
     return ScriptAdapter::ConstructNew(record, ScriptAdapter::ObjectOf(prototype), parent, kConstructByNative);
+}
+
+CBaseScriptObject* ScriptClassRegistry::DefineInstance(CScriptClassRecord& record, CScriptContext* context,
+                                                       CBaseScriptObject* parent, const char16_t* name,
+                                                       CBaseScriptObject* prototype)
+{
+    try {
+        ZV_CHECK(context != nullptr && parent != nullptr, kErrorScriptObject, "a named instance without its parent");
+        if (!prototype)
+            context->GetGlobalNative()->LookupPrototype(record.classId, &prototype);
+        JSContext* cx = CScriptRuntime::ForThisThread().GetJSContext();
+        JS::RootedObject parentObject(cx, ScriptAdapter::ObjectOf(parent));
+        ZV_CHECK(parentObject != nullptr, kErrorScriptObject, "a named instance on a parent without its object");
+        JSAutoRealm realm(cx, parentObject);
+        ScriptAdapter::CNativeDefinitionScope nativeDefinition;
+        JS::RootedObject proto(cx, prototype ? ScriptAdapter::ObjectOf(prototype) : nullptr);
+        JS::RootedObject object(cx, JS_NewObjectWithGivenProto(cx, EngineClassOf(record), proto));
+        if (!object) {
+            JS_ClearPendingException(cx);
+            return nullptr;
+        }
+        const CString shownName = name ? CString(name) : CString(record.name);
+        ScriptAdapter::SetConstructMode(object, kConstructGlobalInstance);
+        CBaseScriptObject* native = record.createInstance(kConstructGlobalInstance, nullptr);
+        ZV_CHECK(native != nullptr, kErrorScriptObject, "no native for a named instance");
+        ScriptAdapter::SetNative(object, native);
+        if (!JS_DefineUCProperty(cx, parentObject, shownName.GetText(), static_cast<size_t>(shownName.GetLength()),
+                                 object, JSPROP_ENUMERATE | JSPROP_PERMANENT)) {
+            JS_ClearPendingException(cx);
+            ZV_THROW(kErrorScriptObject, "the named instance could not be defined");
+        }
+        return native;
+    } catch (const CScriptErrorException& error) {
+        CScriptContext::RaiseScriptError(context, error.GetCode());
+    } catch (...) {
+        CScriptContext::RaiseScriptError(context, kScriptErrorGeneral);
+    }
+    return nullptr;
 }

@@ -99,5 +99,11 @@ CBaseScriptObject* Register(CScriptClassRecord& record, CScriptContext* context,
 // A new object of the class for native code (mode 3); null without a
 // registered prototype in the current presentation.
 CBaseScriptObject* NewObject(CScriptClassRecord& record, CScriptContext* context, CBaseScriptObject* parent);
+// A named instance of the class (construct mode 2) as an enumerable,
+// permanent property of the parent; the class name when no name is given,
+// the registered prototype when none is given. Failures are reported as
+// script errors and give null.
+CBaseScriptObject* DefineInstance(CScriptClassRecord& record, CScriptContext* context, CBaseScriptObject* parent,
+                                  const char16_t* name, CBaseScriptObject* prototype);
 
 }  // namespace ScriptClassRegistry
