@@ -55,8 +55,17 @@ bool OnAddProperty(JSContext* cx, JS::HandleObject object, JS::HandleId id, JS::
     return true;
 }
 
+// The objects a native holds live as long as its own object does.
+void OnTrace(JSTracer* trc, JSObject* object)
+{
+    if (CBaseScriptObject* native = ScriptAdapter::NativeOf(object)) {
+        CScriptTracer tracer(trc);
+        native->Mark(tracer);
+    }
+}
+
 const JSClassOps kNativeClassOps = {
-    &OnAddProperty, nullptr, nullptr, nullptr, nullptr, nullptr, &OnFinalize, nullptr, nullptr, nullptr,
+    &OnAddProperty, nullptr, nullptr, nullptr, nullptr, nullptr, &OnFinalize, nullptr, nullptr, &OnTrace,
 };
 const js::ClassExtension kNativeClassExtension = {&OnObjectMoved};
 const JSClass kNativeClass = {
@@ -179,6 +188,15 @@ struct CBaseScriptObject::PropertyCache {
 void CBaseScriptObject::PropertyCacheDeleter::operator()(PropertyCache* cache) const
 {
     delete cache;
+}
+
+void CScriptTracer::Trace(CBaseScriptObject* other)
+{
+    if (!other || !other->m_JSObject)
+        return;
+    // The collector may move the object: the edge is the native's own pointer.
+    js::UnsafeTraceManuallyBarrieredEdge(static_cast<JSTracer*>(m_Tracer),
+                                         reinterpret_cast<JSObject**>(&other->m_JSObject), "held native");
 }
 
 CBaseScriptObject::CBaseScriptObject() = default;

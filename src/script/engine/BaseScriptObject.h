@@ -12,7 +12,19 @@
 #include "script/engine/ScriptValue.h"
 
 class CAttribute;
+class CBaseScriptObject;
 class CGlobalScriptObject;
+
+// Handed to a native's Mark during a collection: the natives it holds stay
+// alive (and their pointers current) while it does.
+class CScriptTracer {
+public:
+    explicit CScriptTracer(void* tracer) : m_Tracer(tracer) {}
+    void Trace(CBaseScriptObject* other);
+
+private:
+    void* m_Tracer;
+};
 struct CScriptClassRecord;
 
 class CBaseScriptObject {
@@ -32,6 +44,8 @@ public:
     virtual CBaseScriptObject* CreateInstance(CBaseScriptObject* parent, int32_t mode);
     // Runs when the collector finalises the engine object, before the native is deleted.
     virtual void OnFinalize() {}
+    // A native that holds other natives traces each of them here.
+    virtual void Mark(CScriptTracer& /*tracer*/) {}
 
     // Properties defined at run time (DefineDynamicProperty): those with a
     // tiny id arrive by id, the others by name.
@@ -107,6 +121,7 @@ protected:
 
 private:
     friend struct CBaseScriptObjectAccess;
+    friend class CScriptTracer;
     void* m_JSObject = nullptr;  // the engine object, kept current by the adapter
     int32_t m_RootCount = 0;
     struct Root;

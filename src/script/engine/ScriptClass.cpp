@@ -110,8 +110,11 @@ bool PropertySetter(JSContext* /*cx*/, unsigned argc, JS::Value* vp)
                 break;
             case kScriptPropertyObject:
                 // Null, undefined and objects without a native leave the property as it is.
-                if (CBaseScriptObject* object = CBaseScriptObject::FromScriptValue(value))
+                if (CBaseScriptObject* object = CBaseScriptObject::FromScriptValue(value)) {
+                    // Now held by a native edge: an incremental collection must see it.
+                    JS::ExposeObjectToActiveJS(&args.get(0).toObject());
                     native->SetObjectProperty(tinyId, object);
+                }
                 break;
             default:
                 break;

@@ -74,6 +74,7 @@ public:
     CBaseScriptObject* GetOther(int32_t) { return m_Other; }
     void SetOther(CBaseScriptObject* value, int32_t) { m_Other = value; }
     int32_t Broken(int32_t) { throw std::runtime_error("a getter that fails"); }
+    void Mark(CScriptTracer& tracer) override { tracer.Trace(m_Other); }
     int32_t GetFar(int32_t tinyId)
     {
         t_FarTinyId = tinyId;
@@ -150,9 +151,11 @@ TEST_F(ScriptClasses, PropertiesByTinyIdAndMethodsOnASharedPrototype)
     EXPECT_EQ(Run(u"var u = new TestThing(); report(Object.getPrototypeOf(t) === Object.getPrototypeOf(u));"
                   u"report(t.add === u.add); report(t instanceof TestThing); report(Object.keys(t).length)"),
               (std::vector<std::u16string>{u"true", u"true", u"true", u"0"}));
-    EXPECT_EQ(Run(u"t.other = new TestThing(7); report(t.other.count); t.other = null; t.other = {}; "
-                  u"report(t.other.count)"),
-              (std::vector<std::u16string>{u"7", u"7"}));
+    // The object held only by the native survives collections.
+    EXPECT_EQ(Run(u"t.other = new TestThing(7); report(t.other.count); t.other = null; t.other = {};"),
+              std::vector<std::u16string>{u"7"});
+    engine.GetGlobalContext()->DoGarbageCollection(false);
+    EXPECT_EQ(Run(u"report(t.other.count)"), std::vector<std::u16string>{u"7"});
 
     // Too few arguments: the method's script error, and the script goes on.
     EXPECT_EQ(Run(u"report(t.add(1, 2)); report(t.add(1)); report(TestThing.prototype.add.call({}, 1, 2))"),
