@@ -73,6 +73,10 @@ public:
     // the class holds no such value.
     virtual bool SetValueFromAttribute(const CAttribute& attribute);
 
+    // The global native of the presentation the object belongs to; raises
+    // kErrorScriptObject when the object has none.
+    CGlobalScriptObject* GetGlobalObject() const;
+
     // The script class name: that of the registered class, else "Object".
     const char* GetClassName() const;
 

@@ -2,6 +2,7 @@
 // properties defined at run time on a native's engine object.
 #include "foundation/errors/ZVException.h"
 #include "script/engine/BaseScriptObject.h"
+#include "script/engine/GlobalScriptObject.h"
 #include "script/engine/JsAdapter.h"
 #include "script/engine/ScriptClass.h"
 #include "script/engine/ScriptRuntime.h"
@@ -135,6 +136,14 @@ JSObject* ArrayProperty(const CObjectCall& call, const CString& name)
 }
 
 }  // namespace
+
+CGlobalScriptObject* CBaseScriptObject::GetGlobalObject() const
+{
+    JSObject* object = ObjectOfChecked(this);
+    auto* global = static_cast<CGlobalScriptObject*>(ScriptAdapter::NativeOf(JS::GetNonCCWObjectGlobal(object)));
+    ZV_CHECK(global != nullptr, kErrorScriptObject, "a script object outside a presentation");
+    return global;
+}
 
 const char* CBaseScriptObject::GetClassName() const
 {

@@ -64,6 +64,8 @@ protected:
 TEST_F(BaseScriptObjectProperties, NamedInstancesAndRunTimeProperties)
 {
     EXPECT_EQ(holder->mode, kConstructGlobalInstance);
+    EXPECT_EQ(holder->GetGlobalObject(), engine.GetGlobalObject());
+    EXPECT_STREQ(holder->GetClassName(), "Holder");
     EXPECT_EQ(Global(u"typeof Holder + ' ' + Object.keys(this).indexOf('Holder') + ' ' + (Holder !== Other)"),
               u"object 0 true");
     holder->DefineDynamicProperty(CString(u"byName"), false);
