@@ -48,6 +48,7 @@ using ScriptClassTableRegistration = ScriptEngineTest;
 
 TEST_F(ScriptClassTableRegistration, InstalledClassesRegisterInTableOrderAndAreReleased)
 {
+    g_Order.clear();
     // Installed against the table's order; registered in it.
     ASSERT_TRUE(InstallScriptClassRegistration(2, ScriptClassRegistrationOf<RowClass<2>>()));
     ASSERT_TRUE(InstallScriptClassRegistration(1, ScriptClassRegistrationOf<RowClass<1>>()));
