@@ -1,0 +1,141 @@
+// The native behind a script object.
+//
+// The engine object owns its native: it holds the native in a reserved slot
+// and deletes it when the collector finalises the object. The native keeps a
+// pointer back that the engine updates when the collector moves the object.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/text/CString.h"
+#include "script/engine/ScriptValue.h"
+
+class CAttribute;
+class CBaseScriptObject;
+class CGlobalScriptObject;
+
+// Handed to a native's Mark during a collection: the natives it holds stay
+// alive (and their pointers current) while it does.
+class CScriptTracer {
+public:
+    explicit CScriptTracer(void* tracer) : m_Tracer(tracer) {}
+    void Trace(CBaseScriptObject* other);
+
+private:
+    void* m_Tracer;
+};
+struct CScriptClassRecord;
+
+class CBaseScriptObject {
+public:
+    virtual ~CBaseScriptObject();
+    CBaseScriptObject(const CBaseScriptObject&) = delete;
+    CBaseScriptObject& operator=(const CBaseScriptObject&) = delete;
+
+    // The class id; all bits set for the global object.
+    virtual int32_t GetClassId() const = 0;
+    // The registered class this native belongs to; null for natives made
+    // outside the registration.
+    virtual CScriptClassRecord* GetClassRecord() const { return nullptr; }
+    // A new native of this object's class with an engine object of its own,
+    // owned by that object, whose prototype is this object's; null when the
+    // class makes none.
+    virtual CBaseScriptObject* CreateInstance(CBaseScriptObject* parent, int32_t mode);
+    // Runs when the collector finalises the engine object, before the native is deleted.
+    virtual void OnFinalize() {}
+    // A native that holds other natives traces each of them here.
+    virtual void Mark(CScriptTracer& /*tracer*/) {}
+
+    // Properties defined at run time (DefineDynamicProperty): those with a
+    // tiny id arrive by id, the others by name.
+    virtual void GetPropertyById(int32_t id, CScriptValueRef value);
+    virtual void GetPropertyByName(const CString& name, CScriptValueRef value);
+    virtual void SetPropertyById(int32_t id, CScriptValueRef value);
+    virtual void SetPropertyByName(const CString& name, CScriptValueRef value);
+    // A script added a property of its own to the object (by assignment or definition).
+    virtual void SetNamedPropertyHook(const CString& name, CScriptValueRef value);
+
+    // Properties by tiny id: the type code (0: not a property of the class),
+    // then typed getters (false: no value to give) and setters (false: not taken).
+    virtual int32_t GetPropertyType(int32_t tinyId) const;
+    virtual bool GetObjectProperty(int32_t tinyId, CBaseScriptObject** out);
+    virtual bool GetStringProperty(int32_t tinyId, CString* out);
+    virtual bool GetLongProperty(int32_t tinyId, int32_t* out);
+    virtual bool GetNumberProperty(int32_t tinyId, float* out);
+    virtual bool GetBoolProperty(int32_t tinyId, bool* out);
+    virtual bool SetObjectProperty(int32_t tinyId, CBaseScriptObject* in);
+    virtual bool SetStringProperty(int32_t tinyId, const CString& in);
+    virtual bool SetLongProperty(int32_t tinyId, int32_t in);
+    virtual bool SetNumberProperty(int32_t tinyId, float in);
+    virtual bool SetBoolProperty(int32_t tinyId, bool in);
+    // Binds a value object to the shared value an attribute holds; false when
+    // the class holds no such value.
+    virtual bool SetValueFromAttribute(const CAttribute& attribute);
+
+    // The global native of the presentation the object belongs to; raises
+    // kErrorScriptObject when the object has none.
+    CGlobalScriptObject* GetGlobalObject() const;
+
+    // The script class name: that of the registered class, else "Object".
+    const char* GetClassName() const;
+
+    // Helpers on this object's engine object; each raises kErrorScriptObject
+    // when there is none or the engine refuses. A null name means the other
+    // object's class name.
+    void DefineObjectProperty(CBaseScriptObject* other, const char16_t* name = nullptr);  // enumerable, read-only
+    void DeleteObjectProperty(CBaseScriptObject* other, const char16_t* name = nullptr);
+    void SetNamedProperty(const CString& name, CBaseScriptObject* other);
+    void DefineStringProperty(const CString& name, const CString& value);  // enumerable
+    void DeleteProperty(const CString& name);
+    // An accessor reaching Get/SetPropertyById (with a tiny id) or ByName.
+    void DefineDynamicProperty(const CString& name, bool readOnly);
+    void DefineDynamicPropertyWithTinyId(const CString& name, bool readOnly, int8_t tinyId);
+    // An empty array property, items appended at its end, and the first
+    // occurrence of an item removed with the later ones moved down; false
+    // when the property is not an array.
+    void DefineArrayProperty(const CString& name);
+    bool AppendToArrayProperty(const CString& name, CBaseScriptObject* item);
+    bool RemoveFromArrayProperty(const CString& name, CBaseScriptObject* item);
+
+    bool HasScriptObject() const { return m_JSObject != nullptr; }
+    // Puts this object's engine object into a value slot (null when it has none).
+    void GetScriptValue(CScriptValueRef out) const;
+    // The native of an object value; null for any other value.
+    static CBaseScriptObject* FromScriptValue(CScriptValueRef value);
+    // The same, only for objects of exactly the given class (0: any class).
+    static CBaseScriptObject* FromScriptValueOfType(CScriptValueRef value, int32_t classId);
+
+    // Keep the engine object alive while native code needs it (counted).
+    void AddRoot();
+    void RemoveRoot();
+
+    // String and number properties go through a cache of the last value per
+    // tiny id: while the native still reports the same text or number, a read
+    // gives back that very value (no new engine value, and exactly what the
+    // script assigned, such as 0.1 rather than the float's widening).
+    void GetCachedProperty(int32_t tinyId, int32_t type, CScriptValueRef out);
+    void SetCachedProperty(int32_t tinyId, int32_t type, CScriptValueRef value);
+
+protected:
+    CBaseScriptObject();
+    // Makes this native's engine object, of a plain class, in the realm the
+    // thread is in; the object then owns the native.
+    void MakeScriptObject();
+
+private:
+    friend struct CBaseScriptObjectAccess;
+    friend class CScriptTracer;
+    void* m_JSObject = nullptr;  // the engine object, kept current by the adapter
+    int32_t m_RootCount = 0;
+    struct Root;
+    struct RootDeleter {
+        void operator()(Root* root) const;
+    };
+    std::unique_ptr<Root, RootDeleter> m_Root;
+    struct PropertyCache;
+    struct PropertyCacheDeleter {
+        void operator()(PropertyCache* cache) const;
+    };
+    std::unique_ptr<PropertyCache, PropertyCacheDeleter> m_Cache;
+};

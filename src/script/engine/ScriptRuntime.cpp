@@ -1,0 +1,179 @@
+#include "script/engine/ScriptRuntime.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "foundation/errors/ZVException.h"
+
+namespace {
+
+// The engine's process-wide start. It shuts down when the process exits,
+// after the exiting thread's context is gone (thread-local objects end before
+// exit handlers run); the engine's own helper threads must stop before its
+// static objects are destroyed.
+bool StartEngineOnce()
+{
+    static const bool started = [] {
+        if (!JS_Init())
+            return false;
+        std::atexit([] { JS_ShutDown(); });
+        return true;
+    }();
+    return started;
+}
+
+// Room the engine may use of this thread's stack before it reports "too much
+// recursion": most of the stack, leaving a margin for our own frames.
+size_t NativeStackQuota()
+{
+    size_t stackSize = 1u << 20;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &stackSize);
+        pthread_attr_destroy(&attr);
+    }
+    constexpr size_t kMargin = 256u << 10;
+    return stackSize > 2 * kMargin ? stackSize - kMargin : stackSize / 2;
+}
+
+thread_local std::unique_ptr<CScriptRuntime> t_Runtime;
+
+}  // namespace
+
+CScriptRuntime& CScriptRuntime::ForThisThread()
+{
+    if (!t_Runtime)
+        t_Runtime.reset(new CScriptRuntime());
+    return *t_Runtime;
+}
+
+CScriptRuntime* CScriptRuntime::ExistingForThisThread()
+{
+    return t_Runtime.get();
+}
+
+CScriptRuntime::CScriptRuntime() : m_Owner(std::this_thread::get_id())
+{
+    ZV_CHECK(StartEngineOnce(), kErrorScriptEngine, "the script engine did not start");
+    m_Cx = JS_NewContext(JS::DefaultHeapMaxBytes);
+    ZV_CHECK(m_Cx != nullptr, kErrorScriptEngine, "no script engine context");
+    JS_SetContextPrivate(m_Cx, this);
+    JS_SetNativeStackQuota(m_Cx, NativeStackQuota());
+    if (!JS::InitSelfHostedCode(m_Cx) || !JS_AddInterruptCallback(m_Cx, &CScriptRuntime::InterruptCallback)) {
+        JS_DestroyContext(m_Cx);
+        m_Cx = nullptr;
+        ZV_THROW(kErrorScriptEngine, "the script engine context did not start");
+    }
+    m_Watchdog = std::thread([this] { WatchdogLoop(); });
+}
+
+CScriptRuntime::~CScriptRuntime()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Stop = true;
+    }
+    m_Wake.notify_all();
+    if (m_Watchdog.joinable())
+        m_Watchdog.join();
+    if (m_Cx)
+        JS_DestroyContext(m_Cx);
+}
+
+void CScriptRuntime::CheckThread() const
+{
+    ZV_CHECK(std::this_thread::get_id() == m_Owner, kErrorScriptEngine, "script engine used from another thread");
+}
+
+void CScriptRuntime::WatchdogLoop()
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    while (!m_Stop) {
+        if (!m_Armed) {
+            m_Wake.wait(lock);
+            continue;
+        }
+        if (m_Wake.wait_until(lock, m_Deadline) == std::cv_status::timeout && m_Armed &&
+            std::chrono::steady_clock::now() >= m_Deadline) {
+            m_Armed = false;
+            // Safe from any thread: the engine only sets a flag that the
+            // running script checks at its next loop edge or call.
+            JS_RequestInterruptCallback(m_Cx);
+        }
+    }
+}
+
+void CScriptRuntime::StartClock(std::chrono::milliseconds limit)
+{
+    m_LimitHit = false;
+    m_LimitReported = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Running = true;
+        m_Armed = true;
+        m_Deadline = std::chrono::steady_clock::now() + limit;
+    }
+    m_Wake.notify_all();
+}
+
+void CScriptRuntime::StopClock()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Running = false;
+    m_Armed = false;
+}
+
+bool CScriptRuntime::InterruptCallback(JSContext* cx)
+{
+    auto* self = static_cast<CScriptRuntime*>(JS_GetContextPrivate(cx));
+    if (!self)
+        return true;
+    if (!self->m_LimitHit) {
+        std::lock_guard<std::mutex> lock(self->m_Mutex);
+        if (!self->m_Running || std::chrono::steady_clock::now() < self->m_Deadline)
+            return true;  // the engine's own interrupts (collector slices)
+    }
+    if (!self->m_LimitHit) {
+        self->m_LimitHit = true;
+        self->m_LimitReport = CScriptErrorReport();
+        self->m_LimitReport.message = CString(kScriptTimeLimitText);
+        ScriptAdapter::CurrentScriptPosition(cx, &self->m_LimitReport.file, &self->m_LimitReport.line,
+                                             &self->m_LimitReport.column);
+    }
+    // Returning false without an exception ends the script; no try or
+    // finally of the script can catch it.
+    return false;
+}
+
+bool CScriptRuntime::TakeTimeLimitStop(CScriptErrorReport* report)
+{
+    if (!m_LimitHit)
+        return false;
+    // A native between two script frames may swallow the stop: ask again so
+    // the script still running outside ends too.
+    if (!m_Active.empty())
+        JS_RequestInterruptCallback(m_Cx);
+    if (m_LimitReported)
+        return false;
+    m_LimitReported = true;
+    *report = m_LimitReport;
+    return true;
+}
+
+CScriptRuntime::CRunScope::CRunScope(CScriptRuntime& runtime, CScriptContext* context, std::chrono::milliseconds limit)
+    : m_Runtime(runtime)
+{
+    if (runtime.m_Active.empty())
+        runtime.StartClock(limit);
+    runtime.m_Active.push_back(context);
+}
+
+CScriptRuntime::CRunScope::~CRunScope()
+{
+    m_Runtime.m_Active.pop_back();
+    if (m_Runtime.m_Active.empty())
+        m_Runtime.StopClock();
+}

@@ -1,0 +1,158 @@
+#include "script/engine/ScriptContext.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "foundation/errors/ZVException.h"
+#include "script/ScriptTestSupport.h"
+
+namespace {
+
+using ScriptErrors = ScriptEngineTest;
+
+bool RaiseCode(CScriptCallArgs& args)
+{
+    throw CScriptErrorException(CScriptTypeConverter::ToInt32(args.Arg(0)));
+}
+
+bool ThrowForeign(CScriptCallArgs&)
+{
+    throw std::runtime_error("not a script error");
+}
+
+bool ThrowSystemError(CScriptCallArgs&)
+{
+    ZV_THROW(kErrorGeneric, "a failure inside a native");
+}
+
+TEST_F(ScriptErrors, SyntaxAndThrownErrorsReachTheSinkOnceWithTheirPlace)
+{
+    EXPECT_FALSE(engine.ExecuteScript(CString(u"broken.js"), CString(u"var a = 1;\nvar = ;"), nullptr, 1));
+    EXPECT_FALSE(engine.ExecuteScript(CString(u"thrower.js"), CString(u"\n\nthrow new TypeError('bad');"), nullptr, 1));
+    EXPECT_FALSE(engine.ExecuteScript(CString(u"value.js"), CString(u"throw 'plain text'"), nullptr, 1));
+    ASSERT_EQ(sink.errors.size(), 3u);
+    EXPECT_EQ(sink.errors[0].file, u"broken.js");
+    EXPECT_EQ(sink.errors[0].line, 2);
+    EXPECT_EQ(sink.errors[0].message.rfind(u"SyntaxError: ", 0), 0u)
+        << std::string(sink.errors[0].message.begin(), sink.errors[0].message.end());
+    EXPECT_EQ(sink.errors[1].file, u"thrower.js");
+    EXPECT_EQ(sink.errors[1].line, 3);
+    EXPECT_EQ(sink.errors[1].message, u"TypeError: bad");
+    EXPECT_EQ(sink.errors[2].line, 1);
+    EXPECT_NE(sink.errors[2].message.find(u"plain text"), std::u16string::npos);
+}
+
+TEST_F(ScriptErrors, TheGlobalContextCapturesErrorsInsteadOfReportingThem)
+{
+    bool error = false;
+    CString result(u"untouched");
+    EXPECT_FALSE(engine.EvaluateInGlobal(CString(u"Scriptlet"), CString(u"1 +"), &error, &result));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(result.ToU16String().rfind(u"SyntaxError: ", 0), 0u);
+    EXPECT_FALSE(engine.EvaluateInGlobal(CString(u"Scriptlet"), CString(u"null.x"), &error, &result));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(result.ToU16String().rfind(u"TypeError: ", 0), 0u);
+    EXPECT_TRUE(sink.errors.empty());
+    int32_t line = 0;
+    CString file, message;
+    EXPECT_FALSE(engine.GetLastError(&line, &file, &message));  // cleared when the evaluation ended
+
+    // Capture is over: the next error reaches the sink again.
+    EXPECT_FALSE(engine.ExecuteScript(CString(u"b"), CString(u"null.x"), nullptr, 1));
+    EXPECT_EQ(sink.errors.size(), 1u);
+
+    // A value that is undefined leaves the result as it was.
+    result = CString(u"kept");
+    EXPECT_TRUE(engine.EvaluateInGlobal(CString(u"Scriptlet"), CString(u"undefined"), &error, &result));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(result.ToU16String(), u"kept");
+}
+
+TEST_F(ScriptErrors, CompileChecksSyntaxWithoutRunning)
+{
+    CString message;
+    int32_t line = 0;
+    EXPECT_TRUE(engine.CompileInGlobal(CString(u"c"), CString(u"report('ran')"), &message, &line));
+    EXPECT_FALSE(engine.CompileInGlobal(CString(u"c"), CString(u"\n\nfunction ("), &message, &line));
+    EXPECT_EQ(line, 3);
+    EXPECT_EQ(message.ToU16String().rfind(u"SyntaxError: ", 0), 0u);
+    EXPECT_TRUE(ReportedTexts().empty());
+    EXPECT_TRUE(sink.errors.empty());
+}
+
+TEST_F(ScriptErrors, NativeFailuresBecomeScriptErrorsAndTheScriptGoesOn)
+{
+    ASSERT_TRUE(engine.DefineGlobalFunction(CString(u"raise"), &RaiseCode, 1));
+    ASSERT_TRUE(engine.DefineGlobalFunction(CString(u"foreign"), &ThrowForeign, 0));
+    ASSERT_TRUE(engine.DefineGlobalFunction(CString(u"systemError"), &ThrowSystemError, 0));
+    ASSERT_TRUE(engine.ExecuteScript(CString(u"natives.js"),
+                                     CString(u"raise(2);\nraise(9);\nraise(-1);\nforeign();\nsystemError();\n"
+                                             u"report('went on')"),
+                                     nullptr, 1));
+    EXPECT_EQ(ReportedTexts(), std::vector<std::u16string>{u"went on"});
+    ASSERT_EQ(sink.errors.size(), 5u);
+    const std::u16string expected[] = {u"Invalid Type Assignment", u"Unknown Error", u"Unknown Error",
+                                       u"General Script Error", u"General Script Error"};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(sink.errors[i].message, expected[i]) << i;
+        EXPECT_EQ(sink.errors[i].file, u"natives.js");
+        EXPECT_EQ(sink.errors[i].line, static_cast<int32_t>(i + 1));
+    }
+}
+
+TEST_F(ScriptErrors, AnErrorTextIsNeverUsedAsAFormat)
+{
+    const char16_t* texts[] = {u"100% sure: %s %d %n"};
+    engine.GetGlobalObject()->SetErrorTexts(texts, 1);
+    ASSERT_TRUE(engine.DefineGlobalFunction(CString(u"raise"), &RaiseCode, 1));
+    ASSERT_TRUE(engine.ExecuteScript(CString(u"f"), CString(u"raise(0)"), nullptr, 1));
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].message, u"100% sure: %s %d %n");
+}
+
+// A native that calls into script and, as natives do, goes on after a failure.
+CScriptEngine* g_InnerEngine = nullptr;
+bool CallSpin(CScriptCallArgs&)
+{
+    g_InnerEngine->CallFunction(2, CString(u"spin"), nullptr);
+    return true;
+}
+
+TEST_F(ScriptErrors, ARunawayScriptIsStoppedByTheTimeLimitAndTheNextScriptRuns)
+{
+    engine.SetTimeLimit(std::chrono::milliseconds(200));
+    EXPECT_FALSE(engine.ExecuteScript(CString(u"loop.js"), CString(u"report('start');\nwhile (true) {}"), nullptr, 1));
+    // A script cannot catch the stop.
+    EXPECT_FALSE(engine.ExecuteScript(CString(u"catch.js"),
+                                      CString(u"try { while (true) {} } catch (e) { report('caught'); }"
+                                              u" finally { report('finally'); }"),
+                                      nullptr, 1));
+    // Nor can a native between two script frames swallow it.
+    ASSERT_TRUE(engine.ExecuteScript(CString(u"inner.js"), CString(u"function spin() { for (;;) {} }"), nullptr, 2));
+    g_InnerEngine = &engine;
+    ASSERT_TRUE(engine.DefineGlobalFunction(CString(u"callSpin"), &CallSpin, 0));
+    EXPECT_FALSE(engine.ExecuteScript(CString(u"outer.js"), CString(u"callSpin();\nwhile (true) {}"), nullptr, 3));
+    ASSERT_EQ(sink.errors.size(), 3u);
+    EXPECT_EQ(sink.errors[0].message, kScriptTimeLimitText);
+    EXPECT_EQ(sink.errors[0].file, u"loop.js");
+    EXPECT_EQ(sink.errors[0].line, 2);
+    EXPECT_EQ(sink.errors[1].file, u"catch.js");
+    EXPECT_EQ(sink.errors[2].file, u"inner.js");
+    EXPECT_EQ(ReportedTexts(), std::vector<std::u16string>{u"start"});
+    // The outer script's own loop was stopped within the same limit, and
+    // reported only once.
+
+    EXPECT_TRUE(engine.ExecuteScript(CString(u"next.js"), CString(u"report('next')"), nullptr, 1));
+    EXPECT_EQ(ReportedTexts().back(), u"next");
+    EXPECT_EQ(sink.errors.size(), 3u);
+}
+
+TEST(ScriptContextStatics, OutsideScriptThereIsNoCurrentContext)
+{
+    EXPECT_EQ(CScriptContext::Current(), nullptr);
+    EXPECT_EQ(CScriptContext::GetGlobalScriptContext(), nullptr);
+    CScriptContext::ReportPendingException();  // nothing pending: nothing happens
+}
+
+}  // namespace
