@@ -1,7 +1,7 @@
 // A presentation holding one library source of each buffer kind (a box
-// model, a translucent image, an animation track, a behaviour, a sound and a
-// text) with its buffer node, and an embedded font face ("Embedded Serif",
-// DejaVu Serif) in its font list. On the root scene's slide a layer holds two
+// model, a translucent image, an animation track, a behaviour, a sound and
+// two texts) with its buffer node, and an embedded font face ("Embedded Serif",
+// DejaVu Serif) in its font list. On both slides of the root's clock a layer holds two
 // texts of the same string and size: one set in the embedded face, one in
 // the default face. Loading it needs a sound system for the presentation's
 // player (CPlayerSoundSystem) to measure the sound.
@@ -49,7 +49,12 @@ inline constexpr const char16_t* kEmbeddedFace = u"Embedded Serif";
 inline const std::string kEmbeddedFile = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 inline constexpr const char16_t* kShownText = u"Whirlwind 42";
 
-inline const int32_t kKinds[] = {kTypeModel, kTypeImage, kTypeAnimationTrack, kTypeBehavior, kTypeSound, kTypeText};
+// The library sources in order: one of each kind, and a second text, as each
+// text has a source and image of its own.
+inline const int32_t kKinds[] = {kTypeModel, kTypeImage, kTypeAnimationTrack, kTypeBehavior, kTypeSound,
+                                 kTypeText,  kTypeText};
+inline constexpr int32_t kEmbeddedTextSource = 5;
+inline constexpr int32_t kDefaultTextSource = 6;
 
 inline CGUID SourceId(int32_t index)
 {
@@ -223,14 +228,11 @@ inline std::unique_ptr<CCFNode> BufferKindsTree()
 {
     auto root = loadtest::PresentationTree(0);
     CCFNode& list = *root->GetChild(1);
-    int32_t textIndex = 0;
     for (int32_t i = 0; i < static_cast<int32_t>(std::size(kKinds)); ++i) {
         const int32_t kind = kKinds[i];
         CMementoPtr values = CMemento::Create(kind);
         values->SetString(kPropertyAssetName, CString::Formatted(u"Source%ld", i));
         SourceNode(list, kind, SourceId(i), *values).SetProperty(kCFPropBufferId, CCFValueHolder(BufferId(i)));
-        if (kind == kTypeText)
-            textIndex = i;
     }
 
     CCFNode& scene = loadtest::AddComponent(list, kTypeScene, CPresentation::GetRootAssetId());
@@ -246,8 +248,8 @@ inline std::unique_ptr<CCFNode> BufferKindsTree()
     layerPlace.SetProperty(kAspectParentId, CCFValueHolder(CPresentation::GetRootAssetId()));
     layerPlace.SetProperty(kAspectTimeParentId, CCFValueHolder(CPresentation::GetRootAssetId()));
     OnBothSlides(layerPlace);
-    TextInstance(list, EmbeddedTextId(), SourceId(textIndex), kEmbeddedFace);
-    TextInstance(list, DefaultTextId(), SourceId(textIndex), u"Arial");
+    TextInstance(list, EmbeddedTextId(), SourceId(kEmbeddedTextSource), kEmbeddedFace);
+    TextInstance(list, DefaultTextId(), SourceId(kDefaultTextSource), u"Arial");
 
     for (int32_t i = 0; i < static_cast<int32_t>(std::size(kKinds)); ++i) {
         std::unique_ptr<CCFNode> buffer = BufferNode(kKinds[i]);
