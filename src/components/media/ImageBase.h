@@ -39,8 +39,9 @@ public:
 
     // Whether the image is drawn as one of its material's textures.
     virtual bool IsTextureSource() const { return true; }
-    // Whether its pixels carry transparency, so that the surface must blend.
-    virtual bool HasTransparency() const { return false; }
+    // Whether its pixels carry transparency, so that the surface must blend:
+    // the image decides by its alpha setting and its display format.
+    virtual bool HasTransparency() { return UsesAlpha(); }
 
     // The image's buffer; none in the base.
     virtual CImageBuffer* GetImageBuffer() { return nullptr; }

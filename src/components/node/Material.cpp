@@ -169,7 +169,7 @@ bool CMaterial::NeedsBlending() const
     if (needed)
         return true;
     for (CAsset* entry : m_ImageList) {
-        const CImageBase& image = *entry->AsImage();
+        CImageBase& image = *entry->AsImage();
         if (image.IsTextureSource() && image.HasTransparency())
             return true;
     }

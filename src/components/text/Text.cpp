@@ -139,7 +139,12 @@ void CText::CompareMemento(const CMemento* memento)
     auto sameFloat = [&](int32_t id) { return memento->GetFloat(id) == now.GetFloat(id); };
     auto sameLong = [&](int32_t id) { return memento->GetLong(id) == now.GetLong(id); };
     auto sameBool = [&](int32_t id) { return memento->GetBool(id) == now.GetBool(id); };
-    auto sameColor = [&](int32_t id) { return memento->GetColor(id) == now.GetColor(id); };
+    // The colours are shared values: compared by what they hold.
+    auto sameColor = [&](int32_t id) {
+        const CSharedColor& mine = memento->GetSharedColor(id);
+        const CSharedColor& theirs = now.GetSharedColor(id);
+        return mine && theirs ? *mine == *theirs : !mine && !theirs;
+    };
 
     if (!sameString(kPropertyFont) || !sameFloat(kPropertySize)) {
         m_FontDirty = true;

@@ -2,6 +2,7 @@
 
 #include "components/model/Model.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/values/ComponentTypes.h"
 #include "loading/conversions/AnimBufferConversion.h"
 #include "loading/conversions/BehaviorBufferConversion.h"
 #include "loading/conversions/ImageConversion.h"
@@ -59,6 +60,15 @@ ZVSharedPtr<CAsset> ConvertText(const CBufferConversion& c)
     return Shared(CFToText(Payload<CCFTextBufferNode>(c), c.host));
 }
 
+// The component as the class its type promises.
+template <typename Component>
+Component& Holder(CAsset& component)
+{
+    auto* held = dynamic_cast<Component*>(&component);
+    ZV_CHECK(held != nullptr, kErrorGeneric, "a buffer holder of the wrong class");
+    return *held;
+}
+
 }  // namespace
 
 bool IsBufferNodeType(int32_t nodeType)
@@ -91,6 +101,26 @@ BufferConverter FindBufferConverter(int32_t nodeType)
             return &ConvertSound;
         case kCFNodeTextBuffer:
             return &ConvertText;
+        default:
+            return nullptr;
+    }
+}
+
+std::unique_ptr<CCFNode> BufferNodeFromComponent(int32_t typeCode, CAsset& component, bool purePixels)
+{
+    switch (typeCode) {
+        case kTypeModel:
+            return CModelTrans::ModelBufferToCF(Holder<CModel>(component));
+        case kTypeImage:
+            return CFImageBufferNodeFromBuffer(Holder<CImage>(component), purePixels);
+        case kTypeAnimationTrack:
+            return CFAnimBufferNodeFromBuffer(Holder<CAnimationTrack>(component));
+        case kTypeBehavior:
+            return CFScriptBufferNodeFromBehaviorBuffer(Holder<CBehavior>(component));
+        case kTypeSound:
+            return CFSoundBufferNodeFromBuffer(Holder<CSound>(component));
+        case kTypeText:
+            return CFTextBufferNodeFromBuffer(Holder<CText>(component));
         default:
             return nullptr;
     }

@@ -1,10 +1,13 @@
-// The table of buffer converters: each buffer node type that has one names the
-// function that makes a source component holding its shared buffer. Each
-// buffer kind adds its row in BufferConverters.cpp; a node type without a row
-// fails its activation as a converter that made nothing.
+// The tables of buffer converters: each buffer node type that has one names the
+// function that makes a source component holding its shared buffer, and each
+// component type that holds such a buffer names the function that writes it
+// back as that node. Each buffer kind adds its rows in BufferConverters.cpp; a
+// node type without a row fails its activation as a converter that made
+// nothing.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/values/GUID.h"
 #include "foundation/values/ZVSharedPtr.h"
@@ -30,3 +33,10 @@ using BufferConverter = ZVSharedPtr<CAsset> (*)(const CBufferConversion& convers
 bool IsBufferNodeType(int32_t nodeType);
 // The converter of the node type, or null while it has none.
 BufferConverter FindBufferConverter(int32_t nodeType);
+
+// The buffer node of a component of the type (models, images, animation
+// tracks, behaviours, sounds, texts); null for other types, or when the
+// converter makes none. Images give their pure pixels when purePixels is set,
+// else their display pixels. A component that is not of the type's class
+// raises 0x80004005.
+std::unique_ptr<CCFNode> BufferNodeFromComponent(int32_t typeCode, CAsset& component, bool purePixels);

@@ -12,6 +12,8 @@
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/values/ComponentTypes.h"
+#include "media/fonts/FontCache.h"
+#include "media/fonts/FontCatalogue.h"
 #include "playback/aspects/SnapshotPaths.h"
 #include "playback/library/Library.h"
 #include "playback/player/PlayerServices.h"
@@ -46,6 +48,7 @@ CPresentation::CPresentation(void* owner, ITimeSource* timeSource)
       m_Tracked("Presentation", static_cast<int32_t>(sizeof(CPresentation)), nullptr),
       m_EventController(std::make_unique<CEventController>()),
       m_EventDispatch(std::make_unique<CEventDispatch>()),
+      m_FontCache(std::make_unique<CFontCache>(GetFontCatalogue())),
       m_PresentationData(std::make_unique<CPresentationData>(this)),
       m_TimeManager(std::make_unique<CTimeManager>()),
       m_HoverTracker(std::make_unique<CHoverTracker>()),
@@ -401,6 +404,7 @@ void CPresentation::ReportMemory(const std::function<void(const char*, int64_t)>
     report("m_PendingDetachments", eventBytes(m_PendingDetachments));
     report("m_Loader", int64_t{sizeof(CPresentationLoader)} + m_Loader->ReportMemory());
     report("m_EventDispatch", sizeof(CEventDispatch));
+    report("m_FontCache", m_FontCache->GetMemorySize() + int64_t{sizeof(CFontCache)});
     report("m_PendingNotifications", eventBytes(m_PendingNotifications));
 }
 

@@ -269,7 +269,7 @@ public:
     // The host object handed to components, assets and loaders.
     CPresentationData* GetActivationHost() const { return m_PresentationData.get(); }
     CTimeManager* GetTimeManager() const { return m_TimeManager.get(); }
-    CFontCache* GetFontCache() const { return m_FontCache; }
+    CFontCache* GetFontCache() const { return m_FontCache.get(); }
     // The presentation's own mediator unless another was set.
     IVAssetMediator* GetMediator() const override { return m_Mediator; }
     void SetMediator(IVAssetMediator* mediator) { m_Mediator = mediator; }
@@ -431,6 +431,8 @@ private:
     CTrackedObject m_Tracked;
     std::unique_ptr<CEventController> m_EventController;
     std::unique_ptr<CEventDispatch> m_EventDispatch;
+    // Before the library, so the texts that use its faces go first.
+    std::unique_ptr<CFontCache> m_FontCache;
     std::unique_ptr<CPresentationData> m_PresentationData;
     std::unique_ptr<CTimeManager> m_TimeManager;
     std::unique_ptr<CHoverTracker> m_HoverTracker;
@@ -444,7 +446,6 @@ private:
     std::unique_ptr<InstanceList> m_VAssetCache;
     std::vector<std::unique_ptr<CVAsset>> m_InstancedAssets;
     CString m_BaseURL;
-    CFontCache* m_FontCache = nullptr;
     IVAssetMediator* m_Mediator = nullptr;
     IPlayerScriptHost* m_ScriptHost = nullptr;
     IEventPoster* m_LoadEventSink = nullptr;

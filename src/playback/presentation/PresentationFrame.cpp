@@ -97,7 +97,8 @@ void CPresentation::RenderFrame(IRenderItemSink* sink, bool mouseInside, const C
 
         if (m_TimeSync)
             m_TimeManager->Seek(m_CurrentTime);
-        SetEventDeltaTime(m_UpdateEvent, static_cast<float>(delta) * 0.001f);
+        // Scaled in double and rounded once, so 40 ms reads exactly 0.04f.
+        SetEventDeltaTime(m_UpdateEvent, static_cast<float>(static_cast<double>(delta) * 0.001));
         m_EventController->DispatchEvent(m_UpdateEvent);
         timer.EndPhase(kWord + 3);
 

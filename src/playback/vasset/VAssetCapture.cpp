@@ -6,6 +6,7 @@
 #include "components/asset/Asset.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/values/ComponentTypes.h"
+#include "loading/conversions/BufferConverters.h"
 #include "media/buffers/SharedBuffer.h"
 #include "playback/aspects/SceneAspectCache.h"
 #include "playback/aspects/TimeAspectCache.h"
@@ -130,11 +131,12 @@ bool IsBufferCaptureKind(int32_t typeCode)
     }
 }
 
-// The buffer converters of each kind; a kind gains its row with its
-// conversion into canonical form. Null: no node.
-std::unique_ptr<CCFNode> ConvertBuffer(int32_t /*typeCode*/, CVAsset& /*source*/, bool /*forFile*/)
+// The buffer node of the source's component; null when it has none or the
+// converter makes none.
+std::unique_ptr<CCFNode> ConvertBuffer(int32_t typeCode, CVAsset& source, bool purePixels)
 {
-    return nullptr;
+    CAsset* component = source.GetRealAsset();
+    return component ? BufferNodeFromComponent(typeCode, *component, purePixels) : nullptr;
 }
 
 }  // namespace

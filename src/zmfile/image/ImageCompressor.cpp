@@ -1,6 +1,7 @@
 #include "zmfile/image/ImageCompressor.h"
 
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -127,21 +128,35 @@ void DecodePngBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFIma
         node.CopyLuminanceToAlpha();
 }
 
-// Decodes the stream at offset into channels of the node's pixels and moves
-// the offset past it.
-void DecodeJpegStream(const std::vector<uint8_t>& bytes, size_t& offset, CCFImageBufferNode& node, int32_t components,
+// The reader of the stream at offset, its header read and checked against the
+// block's shape and components. Called before the node's pixels exist, so a
+// block whose stream is missing or unlike it costs no more than the header.
+std::unique_ptr<CJpegStreamReader> OpenJpegStream(const std::vector<uint8_t>& bytes, size_t offset,
+                                                  const ImagePixelFormat& format, int32_t components)
+{
+    auto reader = std::make_unique<CJpegStreamReader>(bytes.data() + offset, bytes.size() - offset);
+    const JpegStreamInfo info = reader->ReadHeader();
+    ZV_CHECK(info.width == static_cast<uint32_t>(format.width) && info.height == static_cast<uint32_t>(format.height),
+             kErrorGeneric, "a JPEG stream unlike its block's shape");
+    ZV_CHECK(info.components == components, kErrorGeneric, "a JPEG stream of other components than its block");
+    return reader;
+}
+
+// Decodes an opened stream into channels of the node's pixels and moves the
+// offset past it.
+void DecodeJpegStream(CJpegStreamReader& reader, size_t& offset, CCFImageBufferNode& node, int32_t components,
                       int32_t firstChannel)
 {
-    CJpegStreamReader reader(bytes.data() + offset, bytes.size() - offset);
-    const JpegStreamInfo info = reader.ReadHeader();
-    int32_t width = 0, height = 0;
-    node.GetSize(width, height);
-    ZV_CHECK(info.width == static_cast<uint32_t>(width) && info.height == static_cast<uint32_t>(height), kErrorGeneric,
-             "a JPEG stream unlike its block's shape");
-    ZV_CHECK(info.components == components, kErrorGeneric, "a JPEG stream of other components than its block");
     reader.Decode(components, node.GetPixelData(), static_cast<size_t>(node.GetDataSize()), node.GetPixelFormat(),
                   firstChannel);
     offset += reader.GetConsumed();
+}
+
+// The stream at offset, opened and decoded.
+void DecodeNextJpegStream(const std::vector<uint8_t>& bytes, size_t& offset, CCFImageBufferNode& node,
+                          const ImagePixelFormat& format, int32_t components, int32_t firstChannel)
+{
+    DecodeJpegStream(*OpenJpegStream(bytes, offset, format, components), offset, node, components, firstChannel);
 }
 
 void FillAlpha(CCFImageBufferNode& node)
@@ -152,50 +167,64 @@ void FillAlpha(CCFImageBufferNode& node)
         pixels[at] = 0xFF;
 }
 
+// The node's pixels are allocated only once the first stream's header has
+// been found to match the block, as the PNG path reads its header first.
 void DecodeJpegBlock(CDataInputStream& in, const ImageBlockHeader& header, CCFImageBufferNode& node)
 {
     ZV_CHECK(header.version == kImageBlockVersion, kErrorJpegCodec, "a JPEG block of another version");
     ZV_CHECK(header.codec == kImageCodecJpegStreams, kErrorJpegCodec, "a JPEG block of another codec");
     const std::vector<uint8_t> bytes = ReadCodecBytes(in, header);
     const ImagePixelFormat& format = header.format;
-    node.SetDimensions(format.width, format.height);
-    node.SetCompressionType(1);
-
-    size_t offset = 0;
+    int32_t bytesPerPixel = 0;
     switch (format.formatCode) {
         case kImageFormatRGB:
-            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 3), kErrorJpegCodec,
-                     "an image shape beyond the image cap");
-            node.AllocRGB();
-            DecodeJpegStream(bytes, offset, node, 3, 0);
+            bytesPerPixel = 3;
             break;
         case kImageFormatRGBA:
-            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 4), kErrorJpegCodec,
-                     "an image shape beyond the image cap");
-            node.AllocRGBA();
-            FillAlpha(node);
-            DecodeJpegStream(bytes, offset, node, 3, 0);
-            DecodeJpegStream(bytes, offset, node, 1, 3);
+            bytesPerPixel = 4;
             break;
         case kImageFormatGrey:
-            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 1), kErrorJpegCodec,
-                     "an image shape beyond the image cap");
-            node.AllocGrey();
-            DecodeJpegStream(bytes, offset, node, 1, 0);
+            bytesPerPixel = 1;
             break;
         case kImageFormatGreyAlpha:
-            ZV_CHECK(IsImageShapeAllowed(format.width, format.height, 2), kErrorJpegCodec,
-                     "an image shape beyond the image cap");
-            node.AllocGreyAlpha();
-            FillAlpha(node);
-            DecodeJpegStream(bytes, offset, node, 1, 0);
-            if (format.luminanceIsAlpha)
-                node.CopyLuminanceToAlpha();
-            else
-                DecodeJpegStream(bytes, offset, node, 1, 1);
+            bytesPerPixel = 2;
             break;
         default:
             ZV_THROW(kErrorJpegCodec, "a JPEG block of an unknown pixel format");
+    }
+    ZV_CHECK(IsImageShapeAllowed(format.width, format.height, bytesPerPixel), kErrorJpegCodec,
+             "an image shape beyond the image cap");
+    // Colour (or grey) comes first.
+    const int32_t colourComponents = bytesPerPixel >= 3 ? 3 : 1;
+    const std::unique_ptr<CJpegStreamReader> colour = OpenJpegStream(bytes, 0, format, colourComponents);
+
+    node.SetDimensions(format.width, format.height);
+    node.SetCompressionType(1);
+    size_t offset = 0;
+    switch (bytesPerPixel) {
+        case 3:
+            node.AllocRGB();
+            DecodeJpegStream(*colour, offset, node, 3, 0);
+            break;
+        case 4:
+            node.AllocRGBA();
+            FillAlpha(node);
+            DecodeJpegStream(*colour, offset, node, 3, 0);
+            DecodeNextJpegStream(bytes, offset, node, format, 1, 3);
+            break;
+        case 1:
+            node.AllocGrey();
+            DecodeJpegStream(*colour, offset, node, 1, 0);
+            break;
+        default:
+            node.AllocGreyAlpha();
+            FillAlpha(node);
+            DecodeJpegStream(*colour, offset, node, 1, 0);
+            if (format.luminanceIsAlpha)
+                node.CopyLuminanceToAlpha();
+            else
+                DecodeNextJpegStream(bytes, offset, node, format, 1, 1);
+            break;
     }
 }
 

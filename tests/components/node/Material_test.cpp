@@ -8,8 +8,10 @@
 
 #include "../NodeDoubles.h"
 #include "components/asset/ComponentErrors.h"
+#include "components/media/Image.h"
 #include "components/media/ImageBase.h"
 #include "foundation/ThrownCode.h"
+#include "media/buffers/ImageBufferTestSupport.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ public:
     {
     }
     bool IsTextureSource() const override { return textureSource; }
-    bool HasTransparency() const override { return transparency; }
+    bool HasTransparency() override { return transparency; }
 
     bool textureSource = true;
     bool transparency = false;
@@ -61,6 +63,24 @@ protected:
         CTestImage* image = Make<CTestImage>(name);
         image->SetMappingType(mappingType);
         image->SetPriority(priority);
+        m_Material->AddChild(image);
+        return image;
+    }
+
+    // An image whose picture is stored as a PNG (as a file keeps it), every
+    // pixel of the given alpha, its display pixels decoded from that PNG as a
+    // texture upload makes them.
+    CImage* AddPngImage(const char16_t* name, uint8_t alpha)
+    {
+        CImage* image = Make<CImage>(name);
+        CImageBuffer& buffer = *image->GetImageBuffer();
+        buffer.SetCompressionSettings({kImageCompressionLossless, 75.0f, 100.0f, 0, 1, {}});
+        const std::vector<uint8_t> pixels = imagebuffertest::Ramp(8, 8, alpha);
+        buffer.SetPixels(imagebuffertest::Rgba(8, 8), pixels.data(), true);
+        std::vector<uint8_t> shown;
+        ImagePixelFormat format;
+        buffer.GetRawBuffer(shown, format);
+        EXPECT_EQ(buffer.GetCompressionSettings().type, kImageCompressionLossless);
         m_Material->AddChild(image);
         return image;
     }
@@ -154,6 +174,25 @@ TEST_F(MaterialTest, ATextureWithTransparencyBlendsWhenItIsATextureSource)
     Walk(*m_Model);
     EXPECT_TRUE(m_Model->blends);
     EXPECT_TRUE(first->textureSource);
+}
+
+TEST_F(MaterialTest, APngWithAlphaBlendsByItsOpacityPropagate)
+{
+    CImage* opaque = AddPngImage(u"opaque", 255);
+    Walk(*m_Model);
+    EXPECT_FALSE(m_Material->NeedsBlending());
+    EXPECT_FALSE(m_Model->blends);
+
+    CImage* translucent = AddPngImage(u"translucent", 128);
+    Walk(*m_Model);
+    EXPECT_TRUE(m_Material->NeedsBlending());
+    EXPECT_TRUE(m_Model->blends);
+    // Drawn without its alpha, the picture needs no blending; an opaque one
+    // told to use alpha anyway does.
+    translucent->SetOpacityPropagate(1);
+    EXPECT_FALSE(m_Material->NeedsBlending());
+    opaque->SetOpacityPropagate(0);
+    EXPECT_TRUE(m_Material->NeedsBlending());
 }
 
 TEST_F(MaterialTest, TexturesOfMappingTypeTwoComeLastThenByPriority)

@@ -278,6 +278,20 @@ TEST_F(TextTest, BoxesWrapOnlyForTextTypeOneWithWordWrap)
     // The shared memento's changes reach the text.
     other->SetLong(kPropertyHorzAlign, 1);
     EXPECT_TRUE(text.IsImageDirty());
+
+    // An equal memento (colours are shared values, equal by what they hold)
+    // leaves the image as drawn; another text colour draws it again.
+    Walk(text);
+    CMementoPtr equal = CMemento::Create(kTypeText);
+    equal->Assign(text.GetMemento());
+    equal->SetColorProperty(kPropertyTextColor, CSharedColor::Make(1.0f, 1.0f, 1.0f, 1.0f));
+    text.ShareMemento(equal);
+    EXPECT_FALSE(text.IsImageDirty());
+    CMementoPtr red = CMemento::Create(kTypeText);
+    red->Assign(text.GetMemento());
+    red->SetColorProperty(kPropertyTextColor, CSharedColor::Make(1.0f, 0.0f, 0.0f, 1.0f));
+    text.ShareMemento(red);
+    EXPECT_TRUE(text.IsImageDirty());
 }
 
 TEST_F(TextTest, IdleTextsReleaseTheirFontAndEmptyViewportsWait)

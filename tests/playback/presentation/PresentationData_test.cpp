@@ -36,7 +36,8 @@ TEST(PresentationData, HandsOutThePresentationsServices)
     EXPECT_EQ(host.GetEventRegistry()->GetEventId(CString(u"onGlobalThaw")), kEventOnGlobalThaw);
     EXPECT_EQ(host.GetTimeManager(), second.GetTimeManager());
     EXPECT_NE(host.GetTimeManager(), nullptr);
-    EXPECT_EQ(host.GetFontCache(), nullptr);
+    EXPECT_EQ(host.GetFontCache(), second.GetFontCache());
+    EXPECT_NE(host.GetFontCache(), nullptr);
     EXPECT_EQ(host.GetMediator(), &second.GetAssetMediator());
 
     auto* scriptHost = reinterpret_cast<IPlayerScriptHost*>(&owner);  // only handed back

@@ -105,7 +105,8 @@ TEST(PresentationFrame, AFixedStepAdvancesExactlyAndTimeStartsAfterTheFirstFrame
     f.time.AdvanceMicroseconds(5000000);  // wall time does not count
 
     f.Frame();
-    EXPECT_FLOAT_EQ(f.LastDelta(), 0.04f);
+    // Exactly the float nearest the step in seconds, not a few units off.
+    EXPECT_EQ(f.LastDelta(), 0.04f);
     EXPECT_EQ(f.presentation.GetCurrentTime(), 0);  // reset while the first frame is unseen
     f.presentation.ApplyFirstFrame();
     EXPECT_FALSE(f.presentation.IsFirstFrame());
@@ -114,9 +115,12 @@ TEST(PresentationFrame, AFixedStepAdvancesExactlyAndTimeStartsAfterTheFirstFrame
     EXPECT_FLOAT_EQ(f.LastDelta(), 0.0f);
     EXPECT_EQ(f.presentation.GetCurrentTime(), 40);
     f.Frame();
-    EXPECT_FLOAT_EQ(f.LastDelta(), 0.04f);
+    EXPECT_EQ(f.LastDelta(), 0.04f);
     EXPECT_EQ(f.presentation.GetCurrentTime(), 80);
     EXPECT_GT(f.sink.items, 0);
+    f.presentation.SetFixedTimeStep(33);
+    f.Frame();
+    EXPECT_EQ(f.LastDelta(), 0.033f);
 }
 
 TEST(PresentationFrame, OnlyAViewWithNeitherWidthNorHeightSkipsTheFrame)

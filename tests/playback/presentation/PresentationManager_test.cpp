@@ -272,11 +272,11 @@ TEST(PresentationManager, AFailedSaveLeavesThePreviousFileAndNothingBesideIt)
     EXPECT_EQ(scratch.Read("out.zm"), previous);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), 1);
 
-    // A library image, whose buffer has no conversion yet: the capture fails
-    // halfway through the tree.
+    // A library group that names a buffer, which no kind of its type has:
+    // the capture fails halfway through the tree.
     request.rootId.reset();
     ASSERT_TRUE(f.manager.GetPresentation(id)->GetLibrary()->AddSourceAssetFromMemento(
-        CGUID(7, 7, 7, 7), CGUID(8, 8, 8, 8), CMemento::Create(kTypeImage)));
+        CGUID(7, 7, 7, 7), CGUID(8, 8, 8, 8), CMemento::Create(kTypeGroup)));
     EXPECT_EQ(ThrownCode([&] { f.manager.SavePresentationToURL(request); }), kErrorGeneric);
     EXPECT_EQ(scratch.Read("out.zm"), previous);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), 1);

@@ -5,15 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "../BufferKindsFixture.h"
 #include "../InstanceRecords.h"
 #include "../PlaybackDoubles.h"
 #include "components/node/Scene.h"
+#include "components/text/Text.h"
+#include "components/traversal/RenderItem.h"
 #include "foundation/ThrownCode.h"
 #include "foundation/threads/TimeSource.h"
+#include "media/fonts/FontCache.h"
+#include "media/fonts/FontFace.h"
 #include "playback/library/Library.h"
 #include "playback/presentation/EventPoster.h"
 #include "playback/presentation/PlayerScriptInterfaces.h"
 #include "playback/presentation/PresentationManager.h"
+#include "playback/vasset/VAsset.h"
+#include "playback/vasset/VAssetMediator.h"
 #include "playback/vasset/VAssetNode.h"
 #include "properties/containers/ClientMode.h"
 #include "properties/events/BuiltInEvents.h"
@@ -303,3 +310,70 @@ TEST(Presentation, StoppingLoadsDiscardsOnlyItsOwnQueuedEventsAndEmptiesItsQueue
 }
 
 }  // namespace
+
+namespace {
+
+class CNoDrawing : public IRenderItemSink {
+public:
+    void Submit(const RenderItem&) override {}
+};
+
+// The buffer-kinds presentation, loaded and shown.
+struct CShownTexts {
+    explicit CShownTexts(CCFNode& tree)
+    {
+        presentation.Initialize(1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        slidesfixture::LoadInto(presentation, tree);
+        presentation.SetInitialization(true);
+        presentation.SetViewRect({0, 0, 640, 480});
+        // The first frame shows the presentation; its tree plays from the next.
+        presentation.RenderFrame(&sink, false, {});
+        presentation.ApplyFirstFrame();
+        presentation.RenderFrame(&sink, false, {});
+    }
+    CText& TextOf(const CGUID& id)
+    {
+        CVAsset* asset = presentation.GetAssetMediator().FindById(id);
+        auto* text = asset ? dynamic_cast<CText*>(asset->GetRealAsset()) : nullptr;
+        EXPECT_NE(text, nullptr);
+        return *text;
+    }
+    CManualTimeSource time;
+    CPresentation presentation{nullptr, &time};
+    CNoDrawing sink;
+};
+
+}  // namespace
+
+TEST(Presentation, TextInAFaceItEmbedsIsLaidOutWithThatFace)
+{
+    bufferkinds::CDefaultFaceFolder fonts;
+    bufferkinds::CPlayerSoundSystem sound(1);
+    CShownTexts shown(*bufferkinds::BufferKindsTree());
+    CFontCache* cache = shown.presentation.GetFontCache();
+    ASSERT_NE(cache, nullptr);
+    int32_t faceIndex = -1;
+    const CFontFileData* face = cache->Find(CString(bufferkinds::kEmbeddedFace), faceIndex, false);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(face->GetBytes(), face->GetBytes() + face->GetSize()),
+              bufferkinds::ReadBytes(bufferkinds::kEmbeddedFile));
+    EXPECT_EQ(faceIndex, 0);
+
+    CText& embedded = shown.TextOf(bufferkinds::EmbeddedTextId());
+    CText& standard = shown.TextOf(bufferkinds::DefaultTextId());
+    ASSERT_TRUE(embedded.GetFontFace() && embedded.GetFontFace()->IsOpen());
+    ASSERT_TRUE(standard.GetFontFace() && standard.GetFontFace()->IsOpen());
+    EXPECT_TRUE(embedded.GetFontFace()->GetPath().IsEmpty()) << "opened from the cache's bytes";
+    EXPECT_GT(embedded.GetTextWidth(), 0.0f);
+    EXPECT_GT(standard.GetTextWidth(), 0.0f);
+    // The serif face sets the same string wider than the default face.
+    EXPECT_GT(embedded.GetTextWidth(), standard.GetTextWidth());
+
+    // Without the font list the same text falls back to the default face.
+    std::unique_ptr<CCFNode> bare = bufferkinds::BufferKindsTree();
+    bare->DeleteChild(bare->GetChild(bare->GetChildCount() - 1));
+    CShownTexts fallback(*bare);
+    EXPECT_EQ(fallback.presentation.GetFontCache()->Find(CString(bufferkinds::kEmbeddedFace), faceIndex, false),
+              nullptr);
+    EXPECT_EQ(fallback.TextOf(bufferkinds::EmbeddedTextId()).GetTextWidth(), standard.GetTextWidth());
+}

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "../BufferKindsFixture.h"
 #include "../PresentationDescription.h"
 #include "../aspects/SlidesFixture.h"
 #include "foundation/ThrownCode.h"
@@ -16,6 +17,7 @@
 #include "properties/commands/PropertyIdentifier.h"
 #include "properties/ids/PropertyTable.h"
 #include "zmfile/CFBuilderSupport.h"
+#include "zmfile/CFTreeCompare.h"
 #include "zmfile/cf/CFSnapshotContext.h"
 
 using playtest::Describe;
@@ -140,14 +142,92 @@ TEST(VAssetCapture, AnAssetOnNoSlideMakesNoNodeAndANullAssetRaises)
     EXPECT_EQ(ThrownCode([&] { CaptureInstance(nullptr, capture.context, true); }), kErrorGeneric);
 }
 
-TEST(VAssetCapture, BuffersWithoutAConverterRaise)
+// The node type each kind's buffer is written as.
+int32_t BufferNodeType(int32_t typeCode)
+{
+    switch (typeCode) {
+        case kTypeModel:
+            return kCFNodeModelBuffer;
+        case kTypeImage:
+            return kCFNodeImageBuffer;
+        case kTypeAnimationTrack:
+            return kCFNodeAnimationBuffer;
+        case kTypeBehavior:
+            return kCFNodeScriptBuffer;
+        case kTypeSound:
+            return kCFNodeSoundBuffer;
+        default:
+            return kCFNodeTextBuffer;
+    }
+}
+
+const CCFNode* RootChildWithId(const CCFNode& root, const CGUID& id)
+{
+    for (int32_t i = 0; i < root.GetChildCount(); ++i) {
+        const CCFNode* child = root.GetChild(i);
+        if (!child->HasProperty(kCFPropId))
+            continue;
+        CGUID found;
+        child->GetPropertyRef(kCFPropId).GetGuid(found);
+        if (found == id)
+            return child;
+    }
+    return nullptr;
+}
+
+// Each kind's converter writes its buffer and the saved tree reads back from
+// the file node by node, with either pixel choice (pure pixels for the plain
+// save, display pixels for the file writer's). The presentation loaded from
+// the plain save saves the same file again, buffer payloads byte for byte.
+TEST(VAssetCapture, EveryBufferKindSavesAndReadsBackToAnEqualTree)
+{
+    bufferkinds::CPlayerSoundSystem sound(1);
+    CLivePresentation original;
+    slidesfixture::LoadInto(original.presentation, *bufferkinds::BufferKindsTree());
+    for (uint8_t option : {0, 1}) {
+        SCOPED_TRACE(option);
+        CCapture capture(original.presentation, option);
+        CaptureVAssetTree(original.Root(), capture.context, false);
+        capture.Finish();
+        for (int32_t i = 0; i < static_cast<int32_t>(std::size(bufferkinds::kKinds)); ++i) {
+            const CCFNode* buffer = RootChildWithId(*capture.root, bufferkinds::BufferId(i));
+            ASSERT_NE(buffer, nullptr) << bufferkinds::kKinds[i];
+            EXPECT_EQ(buffer->GetType(), BufferNodeType(bufferkinds::kKinds[i]));
+            int32_t typeCode = 0;
+            buffer->GetPropertyRef(kCFPropClassCode).GetLong(typeCode);
+            EXPECT_EQ(typeCode, bufferkinds::kKinds[i]);
+            EXPECT_TRUE(buffer->HasProperty(kAspectContentId));
+        }
+        // The 4 x 2 picture, or its display pixels (sides powers of two from 8).
+        int32_t width = 0, height = 0;
+        static_cast<const CCFImageBufferNode*>(RootChildWithId(*capture.root, bufferkinds::BufferId(1)))
+            ->GetSize(width, height);
+        EXPECT_EQ(std::make_pair(width, height), option == 0 ? std::make_pair(4, 2) : std::make_pair(8, 8));
+        const std::vector<uint8_t> file = loadtest::WriteFile(*capture.root);
+        const buildertest::CBuildResult read = buildertest::BuildTree(file);
+        ASSERT_EQ(read.outcome, "ok");
+        EXPECT_EQ(cftest::TreeDifference(*capture.root, *read.root), "");
+        // The file writer's save leaves the first slide out (it keeps the
+        // slides taken): only the plain save is a whole presentation again.
+        if (option != 0)
+            continue;
+
+        CLivePresentation reloaded;
+        slidesfixture::LoadInto(reloaded.presentation, *read.root);
+        CCapture again(reloaded.presentation, option);
+        CaptureVAssetTree(reloaded.Root(), again.context, false);
+        again.Finish();
+        EXPECT_EQ(cftest::TreeDifference(*capture.root, *again.root), "");
+        EXPECT_EQ(loadtest::WriteFile(*again.root), file);
+    }
+}
+
+TEST(VAssetCapture, ABufferOfAKindWithoutAConverterRaises)
 {
     CLivePresentation live;
-    CMementoPtr image = CMemento::Create(kTypeImage);
-    ASSERT_TRUE(live.presentation.GetLibrary()->AddSourceAssetFromMemento(CGUID(7, 7, 7, 7), CGUID(8, 8, 8, 8), image));
+    ASSERT_TRUE(live.presentation.GetLibrary()->AddSourceAssetFromMemento(CGUID(7, 7, 7, 7), CGUID(),
+                                                                          CMemento::Create(kTypeGroup)));
     CCapture capture(live.presentation);
-    EXPECT_EQ(ThrownCode([&] { CaptureLibrarySources(capture.context); }), kErrorGeneric);
-    CMementoPtr group = CMemento::Create(kTypeGroup);
     EXPECT_EQ(ThrownCode([&] {
                   CaptureBuffer(CGUID(8, 8, 8, 8), live.presentation.GetLibrary()->FindById(CGUID(7, 7, 7, 7)),
                                 capture.context);

@@ -8,6 +8,7 @@
 
 #include "foundation/ThrownCode.h"
 #include "foundation/errors/IOException.h"
+#include "zmfile/AllocationWatch.h"
 #include "zmfile/ImageTestSupport.h"
 #include "zmfile/OutcomeOf.h"
 #include "zmfile/image/ImageBlockHeader.h"
@@ -213,6 +214,31 @@ TEST(ImageCompressor, JpegBlocksCheckTheirRecordAndStreams)
         if (c.value == 100000)
             SetWord(block, 5, 100000);
         EXPECT_EQ(ThrownCode([&] { Decompress(block); }), c.code) << "word " << c.word << " = " << c.value;
+    }
+}
+
+// A header alone claiming the largest image the cap allows: the missing
+// stream is found before the image is allocated or filled.
+TEST(ImageCompressor, AJpegBlockWithoutItsStreamIsRefusedBeforeTheImageIsAllocated)
+{
+    for (int32_t bytesPerPixel : {1, 2, 3, 4}) {
+        SCOPED_TRACE(bytesPerPixel);
+        const int32_t width = bytesPerPixel <= 2 ? 16384 : 8192;
+        const std::vector<uint8_t> block =
+            MakeBlock(kImageCodecJpegStreams, PixelFormatForBytesPerPixel(bytesPerPixel, width, 8192), {});
+        ASSERT_EQ(block.size(), 64u);
+        CCFImageBufferNode node;
+        uint32_t code = 0;
+        size_t largest = 0;
+        {
+            CAllocationWatch watch;
+            BytesReader reader(block);
+            code = ThrownCode([&] { ImageCompressor().DecompressCFImage(reader.in, node); });
+            largest = watch.Largest();
+        }
+        EXPECT_EQ(code, kErrorJpegCodec);
+        EXPECT_LT(largest, size_t{1} << 20);
+        EXPECT_EQ(node.GetDataSize(), 0);
     }
 }
 

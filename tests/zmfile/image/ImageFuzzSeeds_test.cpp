@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "zmfile/ImageTestSupport.h"
@@ -68,6 +69,15 @@ std::vector<Seed> MakeSeeds()
     return seeds;
 }
 
+// Hostile blocks kept in the corpus: each must be refused with the system's
+// error. A header only: JPEG streams of grey and alpha at 16384 x 8192 (the
+// whole image cap) with no stream at all.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeRefusedSeeds()
+{
+    return {{"jpeg-header-only-at-the-cap",
+             MakeBlock(kImageCodecJpegStreams, PixelFormatForBytesPerPixel(2, 16384, 8192), {})}};
+}
+
 std::filesystem::path CorpusFolder()
 {
     const char* root = std::getenv("ZM_TEST_SOURCE_DIR");
@@ -91,6 +101,24 @@ TEST(ImageFuzzSeeds, StoredSeedsDecodeAsMade)
         auto decoded = Decompress(stored);
         EXPECT_EQ(decoded->GetPixelFormat(), seed.bytesPerPixel);
         EXPECT_EQ(decoded->GetPixelCount(), 48);
+    }
+}
+
+TEST(ImageFuzzSeeds, StoredRefusedSeedsFailWithTheSystemsError)
+{
+    const bool write = std::getenv("ZM_WRITE_FUZZ_SEEDS") != nullptr;
+    for (const auto& [name, block] : MakeRefusedSeeds()) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = CorpusFolder() / name;
+        if (write) {
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+        }
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path << " is missing: run with ZM_WRITE_FUZZ_SEEDS=1";
+        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, block);
+        EXPECT_THROW(Decompress(stored), CZVExceptionClass);
     }
 }
 
