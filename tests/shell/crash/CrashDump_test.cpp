@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/HeadlessWindowBackend.h"
+#include "shell/crash/CrashReportOffer.h"
+
 extern char** environ;
 
 namespace {
@@ -76,6 +79,17 @@ TEST_P(CrashDumpTest, ChildThatCrashesLeavesADumpWhoseStackNamesTheCrashingFunct
     const std::string sentence = DescribeCrash(dumps[0]);
     EXPECT_NE(std::string::npos, sentence.find(std::string(" Caused ") + c.phrase + " at 0x")) << sentence;
     EXPECT_NE(std::string::npos, sentence.find("zm_crash_child")) << sentence;
+
+    // The next start offers the report and takes the dump away.
+    CHeadlessWindowBackend backend;
+    EXPECT_EQ(1, OfferPendingCrashReports(m_Folder.string(), backend, nullptr, CCrashMailSettings{}));
+    const auto dialogs = backend.GetReportDialogs();
+    ASSERT_EQ(1u, dialogs.size());
+    const std::string document = dialogs[0].shownDocument.ToUtf8();
+    EXPECT_NE(std::string::npos, document.find(c.function)) << document;
+    EXPECT_NE(std::string::npos, document.find(c.phrase));
+    EXPECT_TRUE(FindCrashDumps(m_Folder.string()).empty());
+    EXPECT_EQ(0, OfferPendingCrashReports(m_Folder.string(), backend, nullptr, CCrashMailSettings{}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashDumpTest,
