@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -416,6 +418,8 @@ private:
         auto* document = new QPlainTextEdit;
         document->setReadOnly(true);
         document->setLineWrapMode(QPlainTextEdit::NoWrap);
+        document->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        document->setTabStopDistance(4 * QFontMetricsF(document->font()).horizontalAdvance(QLatin1Char(' ')));
         layout->addWidget(document, 3);
         auto* buttons = new QDialogButtonBox;
         QPushButton* submit = buttons->addButton(QStringLiteral("Submit"), QDialogButtonBox::AcceptRole);
