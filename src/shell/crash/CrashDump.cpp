@@ -152,7 +152,7 @@ std::vector<CCrashDump> FindCrashDumps(const std::string& folder)
         CCrashDump dump;
         if (ReadCrashDump(entry.path().string(), dump))
             found.emplace_back(entry.last_write_time(error), std::move(dump));
-        else if (entry.file_size(error) == 0 && ProcessIsGone(name))
+        else if (ProcessIsGone(name))  // ended normally, or its dump was cut short
             std::filesystem::remove(entry.path(), error);
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
