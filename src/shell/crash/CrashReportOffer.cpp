@@ -45,8 +45,9 @@ bool ParseServer(const CString& server, std::string& host, uint16_t& port)
     port = 0;
     const size_t colon = host.rfind(':');
     if (colon != std::string::npos) {
-        const long value = std::strtol(host.c_str() + colon + 1, nullptr, 10);
-        if (value <= 0 || value > 65535)
+        char* end = nullptr;
+        const long value = std::strtol(host.c_str() + colon + 1, &end, 10);
+        if (*end != 0 || value <= 0 || value > 65535)
             return false;
         port = static_cast<uint16_t>(value);
         host.resize(colon);
@@ -82,11 +83,17 @@ bool SendCrashReport(const CCrashMailSettings& settings, const CString& subject,
         failure = CString(u"The mail server setting is not a host name.");
         return false;
     }
+    ZevroComm::CSocketAddress server;
+    try {
+        server = ZevroComm::CSocketAddress::Resolve(host, port);
+    } catch (const std::exception&) {
+        failure = CString::FromAnsi(("Unable to find host " + host).c_str());
+        return false;
+    }
     try {
         CSmtpClient client(settings.timeoutMs);
-        const bool sent = client.Connect(ZevroComm::CSocketAddress::Resolve(host, port)) &&
-                          client.MailFrom(settings.sender) && client.RcptTo(settings.recipient) &&
-                          client.Data(subject, document);
+        const bool sent = client.Connect(server) && client.MailFrom(settings.sender) &&
+                          client.RcptTo(settings.recipient) && client.Data(subject, document);
         if (!sent) {
             failure = client.GetLastError();
             return false;

@@ -125,6 +125,19 @@ TEST_F(CrashReportOffer, SaveWritesTheFileTheUserNames)
     EXPECT_TRUE(m_Backend.GetMessageBoxes().empty());
 }
 
+TEST(CrashReportSending, FailuresSayWhatWentWrong)
+{
+    CCrashMailSettings settings;
+    settings.timeoutMs = 2000;
+    CString failure;
+    settings.server = CString(u"no-such-host.invalid");
+    EXPECT_FALSE(SendCrashReport(settings, CString(u"s"), CString(u"d"), failure));
+    EXPECT_EQ("Unable to find host no-such-host.invalid", failure.ToUtf8());
+    settings.server = CString(u"127.0.0.1:25x");
+    EXPECT_FALSE(SendCrashReport(settings, CString(u"s"), CString(u"d"), failure));
+    EXPECT_EQ("The mail server setting is not a host name.", failure.ToUtf8());
+}
+
 TEST(CrashMailSettings, DefaultsUntilTheStoreSaysOtherwise)
 {
     SetRegistryStore(std::make_shared<CMemoryRegistryStore>());
