@@ -92,10 +92,12 @@ TEST_P(CrashDumpTest, ChildThatCrashesLeavesADumpWhoseStackNamesTheCrashingFunct
     EXPECT_EQ(0, OfferPendingCrashReports(m_Folder.string(), backend, nullptr, CCrashMailSettings{}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CrashDumpTest,
-                         ::testing::Values(CrashCase{"null-write", SIGSEGV, "ZmCrashTestNullWrite",
-                                                     "an Access Violation"},
-                                           CrashCase{"abort", SIGABRT, "ZmCrashTestAbort", "an Abort"}));
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CrashDumpTest,
+    ::testing::Values(CrashCase{"null-write", SIGSEGV, "ZmCrashTestNullWrite", "an Access Violation"},
+                      CrashCase{"thread-null-write", SIGSEGV, "ZmCrashTestNullWrite", "an Access Violation"},
+                      CrashCase{"stack-overflow", SIGSEGV, "ZmCrashTestRecurse", "an Access Violation"},
+                      CrashCase{"abort", SIGABRT, "ZmCrashTestAbort", "an Abort"}));
 
 TEST(CrashDump, IncompleteOrForeignFilesAreNoDumps)
 {
