@@ -2,8 +2,13 @@
 // Qt window backend.
 #include <string>
 
+#include "foundation/settings/RegistryStore.h"
+#include "platform/FileRegistryStore.h"
+#include "platform/gl/HeadlessGLStrings.h"
 #include "platform/window/QtWindowBackend.h"
 #include "shell/app/ThreadManager.h"
+#include "shell/crash/CrashHandler.h"
+#include "shell/crash/CrashReportOffer.h"
 
 namespace {
 
@@ -30,6 +35,16 @@ int main(int argc, char** argv)
 {
     const std::string commandLine = JoinArguments(argc, argv);
     auto backend = CreateQtWindowBackend(argc, argv);
-    CThreadManager manager(*backend);
-    return manager.Run(commandLine, SW_SHOWNORMAL);
+    SetRegistryStore(CreateFileRegistryStore());
+    // This run's dump file first, then the reports of earlier runs that crashed.
+    const std::string crashFolder = GetCrashFolder();
+    InstallCrashHandler(crashFolder);
+    OfferPendingCrashReports(crashFolder, *backend, ReadHeadlessGLStrings, ReadCrashMailSettings());
+    int32_t exitCode = 0;
+    {
+        CThreadManager manager(*backend);
+        exitCode = manager.Run(commandLine, SW_SHOWNORMAL);
+    }
+    UninstallCrashHandler();
+    return exitCode;
 }

@@ -101,16 +101,13 @@ void CaptureStackText(char* buffer, size_t bufferSize)
     FormatStackText(frames, count, buffer, bufferSize);
 }
 
-void FormatStackText(void* const* frames, int count, char* buffer, size_t bufferSize)
-{
-    if (!buffer || bufferSize == 0)
-        return;
-    buffer[0] = 0;
-    if (!frames || count <= 0)
-        return;
+namespace {
 
-    CSymbolizer& symbolizer = Symbolizer();
-    std::lock_guard<std::mutex> guard(symbolizer.Lock());
+// The walk shared by the live process and a saved crash: moduleAt finds the
+// module of an address in whichever session the caller holds.
+template <class ModuleAt>
+void FormatFrames(void* const* frames, int count, char* buffer, size_t bufferSize, ModuleAt moduleAt)
+{
     size_t used = 0;
     bool leading = true;
     for (int i = 0; i < count; ++i) {
@@ -123,7 +120,7 @@ void FormatStackText(void* const* frames, int count, char* buffer, size_t buffer
         long offset = 0;
         const char* sourceFile = nullptr;
         int sourceLine = 0;
-        if (Dwfl_Module* module = symbolizer.Module(lookup)) {
+        if (Dwfl_Module* module = moduleAt(lookup)) {
             const char* name = dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
             if (name)
                 moduleName = BaseName(name);
@@ -169,4 +166,44 @@ void FormatStackText(void* const* frames, int count, char* buffer, size_t buffer
         used += static_cast<size_t>(n);
         buffer[used] = 0;
     }
+}
+
+}  // namespace
+
+void FormatStackText(void* const* frames, int count, char* buffer, size_t bufferSize)
+{
+    if (!buffer || bufferSize == 0)
+        return;
+    buffer[0] = 0;
+    if (!frames || count <= 0)
+        return;
+
+    CSymbolizer& symbolizer = Symbolizer();
+    std::lock_guard<std::mutex> guard(symbolizer.Lock());
+    FormatFrames(frames, count, buffer, bufferSize, [&](uintptr_t address) { return symbolizer.Module(address); });
+}
+
+void FormatStackTextFromMaps(void* const* frames, int count, const char* mapsText, char* buffer, size_t bufferSize)
+{
+    if (!buffer || bufferSize == 0)
+        return;
+    buffer[0] = 0;
+    if (!frames || count <= 0 || !mapsText)
+        return;
+    char* debugPath = nullptr;
+    Dwfl_Callbacks callbacks{dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr, &debugPath};
+    Dwfl* dwfl = dwfl_begin(&callbacks);
+    if (!dwfl)
+        return;
+    // The saved map places each file where the crashed process had it.
+    FILE* maps = fmemopen(const_cast<char*>(mapsText), std::strlen(mapsText), "r");
+    dwfl_report_begin(dwfl);
+    const bool reported = maps && dwfl_linux_proc_maps_report(dwfl, maps) == 0;
+    dwfl_report_end(dwfl, nullptr, nullptr);
+    if (maps)
+        std::fclose(maps);
+    if (reported)
+        FormatFrames(frames, count, buffer, bufferSize,
+                     [&](uintptr_t address) { return dwfl_addrmodule(dwfl, address); });
+    dwfl_end(dwfl);
 }

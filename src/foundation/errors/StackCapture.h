@@ -18,5 +18,9 @@ int CaptureStackFrames(void** frames, int maxFrames);
 // zero-terminated and never holds more than bufferSize bytes.
 void FormatStackText(void* const* frames, int count, char* buffer, size_t bufferSize);
 
+// The same for frames of another process (a crash saved to a file), whose
+// modules lay where mapsText (that process's /proc/<pid>/maps) says.
+void FormatStackTextFromMaps(void* const* frames, int count, const char* mapsText, char* buffer, size_t bufferSize);
+
 // Both at once, for the calling thread.
 void CaptureStackText(char* buffer, size_t bufferSize);

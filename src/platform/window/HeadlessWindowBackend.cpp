@@ -132,6 +132,73 @@ void CHeadlessWindowBackend::WriteUserText(const CString& text)
     m_UserTexts.push_back(text);
 }
 
+std::vector<CScreenInfo> CHeadlessWindowBackend::GetScreens()
+{
+    std::lock_guard lock(m_Mutex);
+    return m_Screens;
+}
+
+CReportDialogAnswer CHeadlessWindowBackend::ShowReportDialog(const CReportDialogRequest& request)
+{
+    // The document is made outside the lock, as a dialog would on its own thread.
+    ReportDialogRecord record{request.title,
+                              request.explanation,
+                              request.makeDocument ? request.makeDocument(request.fields) : CString(),
+                              {}};
+    std::lock_guard lock(m_Mutex);
+    record.answer = {EReportChoice::DontSend, request.fields};
+    if (!m_ReportAnswers.empty()) {
+        record.answer = m_ReportAnswers.front();
+        m_ReportAnswers.pop_front();
+    }
+    if (m_Cancelled)
+        record.answer.choice = EReportChoice::DontSend;
+    m_ReportDialogs.push_back(record);
+    return record.answer;
+}
+
+CString CHeadlessWindowBackend::AskSaveFileName(const CString& caption, const CString& suggestedName)
+{
+    (void)caption;
+    std::lock_guard lock(m_Mutex);
+    m_SavePrompts.push_back(suggestedName);
+    if (m_Cancelled || m_SaveNames.empty())
+        return CString();
+    CString path = m_SaveNames.front();
+    m_SaveNames.pop_front();
+    return path;
+}
+
+void CHeadlessWindowBackend::SetScreens(std::vector<CScreenInfo> screens)
+{
+    std::lock_guard lock(m_Mutex);
+    m_Screens = std::move(screens);
+}
+
+void CHeadlessWindowBackend::AddReportAnswer(const CReportDialogAnswer& answer)
+{
+    std::lock_guard lock(m_Mutex);
+    m_ReportAnswers.push_back(answer);
+}
+
+void CHeadlessWindowBackend::AddSaveFileName(const CString& path)
+{
+    std::lock_guard lock(m_Mutex);
+    m_SaveNames.push_back(path);
+}
+
+std::vector<CHeadlessWindowBackend::ReportDialogRecord> CHeadlessWindowBackend::GetReportDialogs() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_ReportDialogs;
+}
+
+std::vector<CString> CHeadlessWindowBackend::GetSavePrompts() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_SavePrompts;
+}
+
 void CHeadlessWindowBackend::AddDialogAnswer(int32_t answer)
 {
     std::lock_guard lock(m_Mutex);

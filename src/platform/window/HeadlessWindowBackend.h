@@ -57,10 +57,27 @@ public:
     void CancelBlockingCalls() override;
     bool AreBlockingCallsCancelled() const override;
     void WriteUserText(const CString& text) override;
+    std::vector<CScreenInfo> GetScreens() override;
+    CReportDialogAnswer ShowReportDialog(const CReportDialogRequest& request) override;
+    CString AskSaveFileName(const CString& caption, const CString& suggestedName) override;
 
     // The script: answers handed out in order, then the default.
     void AddDialogAnswer(int32_t answer);
     void SetDefaultDialogAnswer(int32_t answer);
+
+    // The crash report's script: screens listed, dialog answers and file
+    // names handed out in order (then "don't send" and "").
+    void SetScreens(std::vector<CScreenInfo> screens);
+    void AddReportAnswer(const CReportDialogAnswer& answer);
+    void AddSaveFileName(const CString& path);
+    struct ReportDialogRecord {
+        CString title;
+        CString explanation;
+        CString shownDocument;  // as first shown, with the request's fields
+        CReportDialogAnswer answer;
+    };
+    std::vector<ReportDialogRecord> GetReportDialogs() const;
+    std::vector<CString> GetSavePrompts() const;
 
     // As the user closing the window: the frame is told on the main loop.
     void RequestClose(FrameWindowId window);
@@ -89,4 +106,9 @@ private:
     int32_t m_DefaultAnswer = kIdOk;
     bool m_Cancelled = false;
     std::vector<CString> m_UserTexts;
+    std::vector<CScreenInfo> m_Screens;
+    std::deque<CReportDialogAnswer> m_ReportAnswers;
+    std::vector<ReportDialogRecord> m_ReportDialogs;
+    std::deque<CString> m_SaveNames;
+    std::vector<CString> m_SavePrompts;
 };

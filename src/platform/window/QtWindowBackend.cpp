@@ -1,11 +1,21 @@
 #include "platform/window/QtWindowBackend.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <condition_variable>
 #include <cstdio>
@@ -245,9 +255,51 @@ public:
         for (auto& box : m_OpenBoxes)
             if (box)
                 box->done(QMessageBox::Cancel);
+        for (auto& dialog : m_OpenDialogs)
+            if (dialog)
+                dialog->reject();
     }
 
     bool AreBlockingCallsCancelled() const override { return IsCancelled(); }
+
+    std::vector<CScreenInfo> GetScreens() override
+    {
+        return OnGuiAndWait<std::vector<CScreenInfo>>({}, [this] {
+            std::vector<CScreenInfo> screens;
+            for (QScreen* screen : QGuiApplication::screens()) {
+                CScreenInfo info;
+                const std::u16string name = screen->name().toStdU16String();
+                info.name = CString(name);
+                info.width = screen->size().width();
+                info.height = screen->size().height();
+                info.colorDepth = screen->depth();
+                info.refreshRate = screen->refreshRate();
+                screens.push_back(info);
+            }
+            return screens;
+        });
+    }
+
+    CReportDialogAnswer ShowReportDialog(const CReportDialogRequest& request) override
+    {
+        CReportDialogAnswer cancelled{EReportChoice::DontSend, request.fields};
+        return OnGuiAndWait<CReportDialogAnswer>(cancelled, [this, request] { return RunReportDialog(request); });
+    }
+
+    CString AskSaveFileName(const CString& caption, const CString& suggestedName) override
+    {
+        return OnGuiAndWait<CString>(CString(), [this, caption, suggestedName] {
+            QFileDialog dialog(nullptr, ToQString(caption), QString(), QStringLiteral("XML files (*.xml)"));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.selectFile(ToQString(suggestedName));
+            m_OpenDialogs.push_back(&dialog);
+            const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+            std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
+            if (!accepted || IsCancelled())
+                return CString();
+            return CString(dialog.selectedFiles().first().toStdU16String());
+        });
+    }
 
     void WriteUserText(const CString& text) override
     {
@@ -300,6 +352,115 @@ private:
         }
         for (auto& task : tasks)
             task();
+    }
+
+    // Runs show on the GUI thread and waits for its result, as MessageBox
+    // waits for its box; cancelled once CancelBlockingCalls has run.
+    template <class Result, class Show>
+    Result OnGuiAndWait(Result cancelled, Show show)
+    {
+        if (std::this_thread::get_id() == m_MainThread) {
+            if (IsCancelled())
+                return cancelled;
+            EnsureApplication();
+            return show();
+        }
+        auto pending = std::make_shared<PendingBox>();
+        auto result = std::make_shared<Result>(cancelled);
+        {
+            std::lock_guard lock(m_Mutex);
+            if (m_Cancelled)
+                return cancelled;
+            m_Pending.insert(pending);
+        }
+        // The task keeps its own copies: a cancelled caller may be gone when it runs.
+        PostToMainThread([this, pending, result, show] {
+            if (IsCancelled())
+                return;
+            EnsureApplication();
+            *result = show();
+            pending->Finish(kIdOk);
+        });
+        bool finished;
+        {
+            std::unique_lock wait(pending->mutex);
+            pending->finished.wait(wait, [&] { return pending->done; });
+            finished = pending->answer == kIdOk;
+        }
+        std::lock_guard lock(m_Mutex);
+        m_Pending.erase(pending);
+        return finished ? *result : cancelled;
+    }
+
+    CReportDialogAnswer RunReportDialog(const CReportDialogRequest& request)
+    {
+        QDialog dialog;
+        dialog.setWindowTitle(ToQString(request.title));
+        dialog.resize(720, 640);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* explanation = new QLabel(ToQString(request.explanation));
+        explanation->setWordWrap(true);
+        layout->addWidget(explanation);
+        layout->addWidget(new QLabel(QStringLiteral("Please describe what you were doing at the time of the error.")));
+        auto* description = new QPlainTextEdit(ToQString(request.fields.description));
+        description->setMaximumBlockCount(0);
+        layout->addWidget(description, 1);
+        layout->addWidget(new QLabel(QStringLiteral(
+            "Email Address (optional)- Used by customer support to respond to you on the status of this error.")));
+        auto* email = new QLineEdit(ToQString(request.fields.email));
+        email->setMaxLength(255);
+        layout->addWidget(email);
+        auto* systemInfo =
+            new QCheckBox(QStringLiteral("Include System Information (OS, Processor and VideoCard data)"));
+        systemInfo->setChecked(request.fields.includeSystemInfo);
+        layout->addWidget(systemInfo);
+        layout->addWidget(new QLabel(QStringLiteral("The report as it will be sent:")));
+        auto* document = new QPlainTextEdit;
+        document->setReadOnly(true);
+        document->setLineWrapMode(QPlainTextEdit::NoWrap);
+        document->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        document->setTabStopDistance(4 * QFontMetricsF(document->font()).horizontalAdvance(QLatin1Char(' ')));
+        layout->addWidget(document, 3);
+        auto* buttons = new QDialogButtonBox;
+        QPushButton* submit = buttons->addButton(QStringLiteral("Submit"), QDialogButtonBox::AcceptRole);
+        QPushButton* save = buttons->addButton(QStringLiteral("Save..."), QDialogButtonBox::ActionRole);
+        QPushButton* dontSend = buttons->addButton(QStringLiteral("Don't Send"), QDialogButtonBox::RejectRole);
+        submit->setDefault(true);
+        layout->addWidget(buttons);
+
+        auto fields = [&] {
+            CReportDialogFields now;
+            now.description = CString(description->toPlainText().left(31999).toStdU16String());
+            now.email = CString(email->text().toStdU16String());
+            now.includeSystemInfo = systemInfo->isChecked();
+            return now;
+        };
+        auto refresh = [&] {
+            if (request.makeDocument)
+                document->setPlainText(ToQString(request.makeDocument(fields())));
+        };
+        refresh();
+        QObject::connect(description, &QPlainTextEdit::textChanged, &dialog, refresh);
+        QObject::connect(email, &QLineEdit::textChanged, &dialog, refresh);
+        QObject::connect(systemInfo, &QCheckBox::toggled, &dialog, refresh);
+        EReportChoice choice = EReportChoice::DontSend;
+        QObject::connect(submit, &QPushButton::clicked, &dialog, [&] {
+            choice = EReportChoice::Submit;
+            dialog.accept();
+        });
+        QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
+            choice = EReportChoice::Save;
+            dialog.accept();
+        });
+        QObject::connect(dontSend, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+        m_OpenDialogs.push_back(&dialog);
+        const int result = dialog.exec();
+        std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
+        CReportDialogAnswer answer{EReportChoice::DontSend, fields()};
+        if (result == QDialog::Accepted && !IsCancelled())
+            answer.choice = choice;
+        return answer;
     }
 
     template <class Call>
@@ -390,6 +551,7 @@ private:
     // The GUI thread alone.
     std::map<FrameWindowId, QPointer<QWidget>> m_Widgets;
     std::vector<QPointer<QMessageBox>> m_OpenBoxes;
+    std::vector<QPointer<QDialog>> m_OpenDialogs;
 };
 
 void CFrameWidget::closeEvent(QCloseEvent* event)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "foundation/text/CString.h"
 
@@ -56,6 +57,35 @@ public:
     virtual void OnCloseRequested() = 0;
 };
 
+// One screen of the desktop, for the crash report's system information.
+struct CScreenInfo {
+    CString name;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t colorDepth = 0;
+    double refreshRate = 0;
+};
+
+// The crash report dialog: what it shows and what the user chose. The
+// document shown is the whole report as it would be sent; the dialog asks
+// makeDocument again whenever the user changes a field.
+struct CReportDialogFields {
+    CString description;
+    CString email;
+    bool includeSystemInfo = true;
+};
+struct CReportDialogRequest {
+    CString title;
+    CString explanation;
+    CReportDialogFields fields;
+    std::function<CString(const CReportDialogFields&)> makeDocument;
+};
+enum class EReportChoice { DontSend, Submit, Save };
+struct CReportDialogAnswer {
+    EReportChoice choice = EReportChoice::DontSend;
+    CReportDialogFields fields;
+};
+
 class IWindowBackend {
 public:
     virtual ~IWindowBackend() = default;
@@ -89,4 +119,20 @@ public:
 
     // Where a command-line program writes what the user asked to read (the usage text).
     virtual void WriteUserText(const CString& text) = 0;
+
+    // The crash report. Any thread; each waits for the user like MessageBox
+    // and answers "don't send" / "" once CancelBlockingCalls has run. A
+    // backend without a desktop shows nothing and lists no screens.
+    virtual std::vector<CScreenInfo> GetScreens() { return {}; }
+    virtual CReportDialogAnswer ShowReportDialog(const CReportDialogRequest& request)
+    {
+        return {EReportChoice::DontSend, request.fields};
+    }
+    // A file name to save to, "" when the user declined.
+    virtual CString AskSaveFileName(const CString& caption, const CString& suggestedName)
+    {
+        (void)caption;
+        (void)suggestedName;
+        return CString();
+    }
 };

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPlainTextEdit>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -13,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -112,6 +117,50 @@ TEST_F(QtWindowBackendTest, AnOpenBoxAFrameWaitsForEndsWithCancelAtShutdown)
         EXPECT_TRUE(m_Backend->AreBlockingCallsCancelled());
     });
     EXPECT_EQ(code, 7);
+}
+
+TEST_F(QtWindowBackendTest, ReportDialogShowsTheDocumentAsTheFieldsChangeAndAnswersWithThem)
+{
+    CReportDialogAnswer answer;
+    std::vector<CScreenInfo> screens;
+    const int32_t code = RunWith([&] {
+        screens = m_Backend->GetScreens();
+        std::thread frame([&] {
+            CReportDialogRequest request;
+            request.title = CString(u"Report");
+            request.explanation = CString(u"Everything below is sent.");
+            request.makeDocument = [](const CReportDialogFields& fields) {
+                return CString(u"<report>") + fields.description + CString(fields.includeSystemInfo ? u"+sys" : u"") +
+                       CString(u"</report>");
+            };
+            answer = m_Backend->ShowReportDialog(request);
+        });
+        ASSERT_TRUE(WaitUntil(
+            [&] { return AskGui([] { return QApplication::instance() && QApplication::activeModalWidget(); }); }));
+        EXPECT_TRUE(AskGui([] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            const auto edits = dialog->findChildren<QPlainTextEdit*>();
+            QPlainTextEdit* description = edits.value(0);
+            QPlainTextEdit* document = edits.value(1);
+            if (!description || !document || document->toPlainText() != "<report>+sys</report>")
+                return false;
+            description->setPlainText("I pressed play");
+            dialog->findChild<QCheckBox*>()->setChecked(false);
+            const bool shown = document->toPlainText() == "<report>I pressed play</report>";
+            if (const char* png = std::getenv("ZM_REPORT_DIALOG_PNG"))
+                dialog->grab().save(png);
+            for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+                if (button->text() == "Submit")
+                    button->click();
+            return shown;
+        }));
+        frame.join();
+    });
+    EXPECT_EQ(code, 7);
+    EXPECT_FALSE(screens.empty());
+    EXPECT_EQ(answer.choice, EReportChoice::Submit);
+    EXPECT_EQ(answer.fields.description.ToUtf8(), "I pressed play");
+    EXPECT_FALSE(answer.fields.includeSystemInfo);
 }
 
 TEST_F(QtWindowBackendTest, ARunWithoutWindowsNeedsNoDesktop)
