@@ -86,6 +86,29 @@ DX7DeviceDesc DescribeDevice(const CGLProbeWindow& driver, const DX7Guid& guid, 
     return desc;
 }
 
+// The depth buffers a GL surface of the driver's depth can have: 16 bits, and
+// up to its own depth with its stencil beside.
+std::vector<DX7PixelFormat> ZBufferFormats(const GLDriverLimits& limits)
+{
+    std::vector<DX7PixelFormat> formats;
+    for (uint32_t depth : {16u, 24u, 32u}) {
+        if (static_cast<int32_t>(depth) > limits.depthBits)
+            break;
+        DX7PixelFormat format;
+        format.flags = kPixelFormatZBuffer;
+        format.zBufferBitDepth = depth;
+        format.zBitMask = depth == 32 ? 0xFFFFFFFFu : (1u << depth) - 1;
+        if (depth == 24 && limits.stencilBits >= 8) {
+            format.flags |= kPixelFormatStencil;
+            format.zBufferBitDepth = 32;  // the depth field counts the stencil bits too
+            format.stencilBitDepth = 8;
+            format.stencilBitMask = 0xFF000000u;
+        }
+        formats.push_back(format);
+    }
+    return formats;
+}
+
 class CGLDX7System final : public IDX7System {
 public:
     CGLDX7System(GLBindingFactory bindings, std::string sysRoot)
@@ -177,12 +200,18 @@ DX7Driver DescribeGLDriver(const CGLProbeWindow& driver, uint32_t vendorId, uint
     result.devices.push_back(
         DX7Device{"Software emulation over OpenGL", "RGB Emulation", DescribeDevice(driver, kRgbDeviceGuid, 0)});
     if (!IsSoftwareRenderer(driver.GetRenderer())) {
-        result.devices.push_back(DX7Device{"Hardware rasterisation over OpenGL", "Direct3D HAL",
-                                           DescribeDevice(driver, kHalDeviceGuid, kDevCapsHwRasterization)});
-        result.devices.push_back(DX7Device{
-            "Hardware transform, lighting and rasterisation over OpenGL", "Direct3D T&L HAL",
-            DescribeDevice(driver, kTnLHalDeviceGuid, kDevCapsHwRasterization | kDevCapsHwTransformAndLight)});
+        result.devices.push_back(DX7Device{"Hardware rasterisation over OpenGL",
+                                           "Direct3D HAL",
+                                           DescribeDevice(driver, kHalDeviceGuid, kDevCapsHwRasterization),
+                                           {}});
+        result.devices.push_back(
+            DX7Device{"Hardware transform, lighting and rasterisation over OpenGL",
+                      "Direct3D T&L HAL",
+                      DescribeDevice(driver, kTnLHalDeviceGuid, kDevCapsHwRasterization | kDevCapsHwTransformAndLight),
+                      {}});
     }
+    for (DX7Device& device : result.devices)
+        device.zBufferFormats = ZBufferFormats(limits);
     return result;
 }
 

@@ -128,10 +128,29 @@ struct DX7DeviceIdentifier {
     uint32_t whqlLevel = 0;
 };
 
+// A pixel format as a depth-buffer format describes itself.
+struct DX7PixelFormat {
+    uint32_t size = 32;
+    uint32_t flags = 0;
+    uint32_t fourCC = 0;
+    uint32_t zBufferBitDepth = 0;
+    uint32_t stencilBitDepth = 0;
+    uint32_t zBitMask = 0;
+    uint32_t stencilBitMask = 0;
+    uint32_t reserved = 0;
+
+    bool operator==(const DX7PixelFormat&) const = default;
+};
+
+inline constexpr uint32_t kPixelFormatZBuffer = 0x400;
+inline constexpr uint32_t kPixelFormatStencil = 0x4000;
+
 struct DX7Device {
     std::string description;
     std::string name;
     DX7DeviceDesc desc;
+    // The depth-buffer formats the device offers, in its order.
+    std::vector<DX7PixelFormat> zBufferFormats = {};
 };
 
 struct DX7Driver {

@@ -125,6 +125,23 @@ bool DisplayModeLess(const DX7DisplayMode& left, const DX7DisplayMode& right)
     return left.rgbBitCount < right.rgbBitCount;
 }
 
+int32_t FindZBufferFormat(const DX7Driver* driver, const DX7Guid& device, DX7PixelFormat& format)
+{
+    if (!driver)
+        return kDX7Fail;
+    for (const DX7Device& offered : driver->devices) {
+        if (!(offered.desc.deviceGUID == device))
+            continue;
+        for (const DX7PixelFormat& candidate : offered.zBufferFormats) {
+            if (candidate.zBufferBitDepth == format.zBufferBitDepth) {
+                format = candidate;
+                return kDX7Ok;
+            }
+        }
+    }
+    return kDX7Ok;
+}
+
 CDeviceEnumerator::CDeviceEnumerator()
 {
     DeviceList& list = SharedList();

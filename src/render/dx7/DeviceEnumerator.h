@@ -64,6 +64,11 @@ using DeviceFilter = std::function<int32_t(const DX7DriverCaps& driverCaps, cons
 // Width, then height, then bit count, ascending.
 bool DisplayModeLess(const DX7DisplayMode& left, const DX7DisplayMode& right);
 
+// The first depth-buffer format of the driver's device (by device GUID) whose
+// depth equals the one asked for in format, copied whole into format; format
+// stays as it was when none matches. kDX7Fail for a null driver.
+int32_t FindZBufferFormat(const DX7Driver* driver, const DX7Guid& device, DX7PixelFormat& format);
+
 class CDeviceEnumerator {
 public:
     static constexpr int32_t kListSize = 20;

@@ -92,8 +92,13 @@ TEST_F(GLDX7SystemTest, StandardSizesWithinTheViewportAndCapsFromTheExtensions)
         EXPECT_LE(mode.width, static_cast<uint32_t>(driver.GetLimits().maxViewportWidth));
         EXPECT_TRUE(mode.rgbBitCount == 16 || mode.rgbBitCount == 32);
     }
-    for (const DX7Device& device : described.devices)
+    for (const DX7Device& device : described.devices) {
         EXPECT_EQ(CRendererProbe::Direct3DDeviceFilter(described.driverCaps, device.desc), kDX7Ok) << device.name;
+        DX7PixelFormat depth16;
+        depth16.zBufferBitDepth = 16;
+        EXPECT_EQ(FindZBufferFormat(&described, device.desc.deviceGUID, depth16), kDX7Ok);
+        EXPECT_EQ(depth16.zBitMask, 0xFFFFu) << device.name;
+    }
 
     // Without a GL context there is no driver at all.
     SetDX7System(CreateGLDX7System([] { return std::unique_ptr<GLBinding>(); }));

@@ -177,6 +177,37 @@ TEST_F(DeviceEnumeratorTest, RecordsCarryTheDriverIdentityAndTheSystemVersion)
     EXPECT_EQ(record.osVersion.size, 148u);
 }
 
+TEST(ZBufferFormatTest, TheFirstFormatOfTheAskedDepthIsCopiedWhole)
+{
+    DX7PixelFormat z16;
+    z16.flags = kPixelFormatZBuffer;
+    z16.zBufferBitDepth = 16;
+    z16.zBitMask = 0xFFFF;
+    DX7PixelFormat z24s8 = z16;
+    z24s8.flags |= kPixelFormatStencil;
+    z24s8.zBufferBitDepth = 32;
+    z24s8.stencilBitDepth = 8;
+    DX7PixelFormat z32 = z24s8;
+    z32.stencilBitDepth = 0;
+    DX7Driver driver = Primary({Rgb(), Hal()});
+    driver.devices[1].zBufferFormats = {z16, z24s8, z32};
+
+    DX7PixelFormat asked;
+    asked.zBufferBitDepth = 32;
+    EXPECT_EQ(FindZBufferFormat(&driver, kHalDeviceGuid, asked), kDX7Ok);
+    EXPECT_EQ(asked, z24s8);
+
+    DX7PixelFormat missing;
+    missing.zBufferBitDepth = 24;
+    EXPECT_EQ(FindZBufferFormat(&driver, kHalDeviceGuid, missing), kDX7Ok);
+    EXPECT_EQ(missing, DX7PixelFormat{.zBufferBitDepth = 24});
+    DX7PixelFormat otherDevice;
+    otherDevice.zBufferBitDepth = 16;
+    EXPECT_EQ(FindZBufferFormat(&driver, kRgbDeviceGuid, otherDevice), kDX7Ok);
+    EXPECT_EQ(otherDevice.zBitMask, 0u);
+    EXPECT_EQ(FindZBufferFormat(nullptr, kHalDeviceGuid, otherDevice), kDX7Fail);
+}
+
 TEST(OSVersionTest, ReleaseNumbersAreReadFromTheFront)
 {
     struct Case {
