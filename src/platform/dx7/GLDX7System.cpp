@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "render/dx7/OSVersion.h"
+#include "render/probe/RendererProbe.h"
 
 namespace {
 
@@ -218,4 +219,11 @@ DX7Driver DescribeGLDriver(const CGLProbeWindow& driver, uint32_t vendorId, uint
 std::shared_ptr<IDX7System> CreateGLDX7System(GLBindingFactory bindings, std::string sysRoot)
 {
     return std::make_shared<CGLDX7System>(std::move(bindings), std::move(sysRoot));
+}
+
+void InstallGLRendererProbe(GLBindingFactory probeBindings)
+{
+    SetDX7System(CreateGLDX7System(probeBindings));
+    SetProbeGLBindings(std::move(probeBindings));
+    InstallRendererProbe();
 }

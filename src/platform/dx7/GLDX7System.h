@@ -29,3 +29,8 @@ DX7Driver DescribeGLDriver(const CGLProbeWindow& driver, uint32_t vendorId, uint
 // the process's probe bindings) once, at the first enumeration that finds one;
 // no GL context means no driver. sysRoot is where the PCI ids are read.
 std::shared_ptr<IDX7System> CreateGLDX7System(GLBindingFactory bindings = {}, std::string sysRoot = "/sys");
+
+// What the process entry calls once: our DirectDraw layer over the GL driver,
+// the probe's GL contexts from the bindings (headless ones will do), and the
+// probe behind the render-context factory's automatic kind.
+void InstallGLRendererProbe(GLBindingFactory probeBindings);

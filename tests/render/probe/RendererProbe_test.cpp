@@ -316,10 +316,8 @@ TEST_F(RendererProbeTest, TwoFramesProbingAtOnce)
 // hardware Direct3D device, so the automatic choice is OpenGL.
 TEST_F(RendererProbeTest, OnThisMachineTheAutomaticChoiceMakesTheOpenGLContext)
 {
-    SetDX7System(CreateGLDX7System(CreateEglHeadlessGLBinding));
-    SetProbeGLBindings(CreateEglHeadlessGLBinding);
+    InstallGLRendererProbe(CreateEglHeadlessGLBinding);
     RegisterOpenGLRenderContext(CreateEglHeadlessGLBinding);
-    InstallRendererProbe();
 
     CRendererProbe probe;
     EXPECT_TRUE(probe.IsOpenGLAvailable());
