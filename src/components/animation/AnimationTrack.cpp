@@ -1,5 +1,8 @@
 #include "components/animation/AnimationTrack.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "components/asset/ComponentErrors.h"
 #include "foundation/values/ComponentTypes.h"
 #include "properties/commands/ActivationHost.h"
@@ -134,6 +137,15 @@ void CAnimationTrack::ShiftKeyTimes(int32_t delta)
 {
     if (m_PrivateAnimator)
         m_PrivateAnimator->ShiftTimes(delta);
+}
+
+void CAnimationTrack::SetKeyTimeOffset(int32_t offset)
+{
+    if (!m_PrivateAnimator)
+        return;
+    const int64_t delta = int64_t{offset} - m_KeyTimeOffset;
+    ShiftKeyTimes(static_cast<int32_t>(std::clamp<int64_t>(delta, INT32_MIN, INT32_MAX)));
+    m_KeyTimeOffset = offset;
 }
 
 CString CAnimationTrack::GetPropertyName() const

@@ -83,6 +83,12 @@ public:
     // Moves every private key by delta (saturating at the int32 limits);
     // nothing without a private copy.
     void ShiftKeyTimes(int32_t delta);
+    // Moves the private keys so that they stand the offset after their own
+    // times: by the difference from the offset they stand at now, so moving
+    // an asset twice does not add both offsets. Nothing without a private
+    // copy (one made later starts from the shared keys, at offset 0).
+    void SetKeyTimeOffset(int32_t offset);
+    int32_t GetKeyTimeOffset() const { return m_KeyTimeOffset; }
 
     CTrackAccessor* GetAccessor() const { return m_Accessor.get(); }
     bool HasPrivateAnimator() const { return m_PrivateAnimator != nullptr; }
@@ -100,5 +106,6 @@ private:
 
     std::unique_ptr<CTrackAccessor> m_Accessor;
     std::unique_ptr<CBezierAnimator> m_PrivateAnimator;
+    int32_t m_KeyTimeOffset = 0;
     CInstanceCounter<g_ClassInfo_CAnimationTrack, CAnimationTrack> m_Instance;
 };

@@ -199,6 +199,11 @@ void CVideo::OnPropertyChanged(int propertyId)
 
 void CVideo::OnRemoteLoad(const CString& /*url*/)
 {
+    Reload();
+}
+
+void CVideo::Reload()
+{
     StopAndUnload();
     LoadAsync();
 }

@@ -101,6 +101,9 @@ public:
     // URL; "cam" as it stands), waiting for the load's end when asked.
     // True at once when a load was requested already or the player is loaded.
     virtual bool Load(bool wait);
+    // Unloads and loads RemoteSource again, without waiting: a changed
+    // source plays from the new file.
+    virtual void Reload();
     int32_t GetVideoWidth();
     int32_t GetVideoHeight();
 
@@ -110,7 +113,7 @@ public:
     void OnMediaError(const CString& message) override;
 
 protected:
-    // The remote-load hook: the URL is ignored, the source reloads.
+    // The remote-load hook: the URL is ignored, Reload.
     void OnRemoteLoad(const CString& url) override;
     void OnActiveChanged(bool active) override;
     void OnAttachedChanged(bool attached) override;

@@ -14,6 +14,7 @@
 #include "playback/vasset/GraphCopyWalk.h"
 #include "playback/vasset/VAsset.h"
 #include "playback/vasset/VAssetNode.h"
+#include "playback/vasset/VAssetSlideState.h"
 #include "properties/events/EventTargets.h"
 
 // ---------------------------------------------------------------------------
@@ -160,6 +161,10 @@ CVAsset* CLibrary::InstantiateSourceAsset(CVAsset* source, IVAssetMediator* medi
     // The copy of one definition alone, registered with the mediator.
     auto instantiate = [&](CVAsset* definition, bool root) {
         std::unique_ptr<CVAsset> copy(definition->CreateCopy(false, false));
+        // A fresh instance's state at its current slide is marked as such.
+        CVAssetNode* node = copy->GetTreeNode();
+        if (CVAssetSlideState* state = node->GetSlide(node->GetCurrentSlideIndex()))
+            state->SetDuration(kFreshInstanceDuration);
         CAsset* component = definition->GetRealAsset();
         ZVSharedPtr<CAsset> componentCopy(component ? component->Clone(false) : nullptr);
         copy->SetRealAssetHandle(componentCopy, !root);

@@ -11,6 +11,7 @@
 #include "components/traversal/UpdateMessenger.h"
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/objects/TrackedCallbacks.h"
 #include "foundation/values/ComponentTypes.h"
 #include "media/fonts/FontCache.h"
 #include "media/fonts/FontCatalogue.h"
@@ -60,6 +61,7 @@ CPresentation::CPresentation(void* owner, ITimeSource* timeSource)
     if (timeSource)
         m_TimeSource = timeSource;
     ++g_LivePresentations;
+    m_Tracked.SetInfoProvider(new CMemberCallback<CPresentation>(this, &CPresentation::ReportMemoryTo));
     m_Mediator = m_AssetMediator.get();
     m_Library->SetActivationHost(m_PresentationData.get());
     m_Guid.Create();

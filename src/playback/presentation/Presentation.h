@@ -48,6 +48,7 @@ class CAttribute;
 class CVAsset;
 class CVAssetMediator;
 class IEventPoster;
+class IInterpreterCoordinator;
 class IPlayerScriptHost;
 class IVAssetMediator;
 
@@ -169,11 +170,6 @@ public:
     void LockScene() override;
     void UnlockScene() override;
 
-    // The script-services interface's remaining operations. Making assets
-    // of the library's sources by name comes with instantiation: until then
-    // none.
-    CVAsset* InstantiateByName(int32_t /*typeCode*/, const CString& /*name*/) override { return nullptr; }
-
     // ---- The frame (PresentationFrame.cpp), on the control thread
 
     // Mouse events, the clock and time manager, queued notifications,
@@ -242,6 +238,24 @@ public:
     int32_t GetPresentationHeight() const override;
     bool GetLatestEvent(CEvent* event, CString* name) override;
 
+    // ---- Run-time instances (PresentationInstances.cpp), for the scripts;
+    // the caller owns each asset returned
+
+    // The live asset of the id; null when none is registered.
+    CVAsset* FindAssetById(const CGUID& id) const;
+    // A live, registered copy of the library source asset's subtree, each
+    // copy holding a copy of its source's component. A null source raises
+    // 0x800432C8.
+    CVAsset* InstantiateSourceAsset(CVAsset* source);
+    // The first library source asset of the name (case counts) whose type has
+    // every bit of the type code, instantiated; null when there is none.
+    CVAsset* InstantiateByName(int32_t typeCode, const CString& name) override;
+    // A copy of the asset with copies of its children, the whole tree
+    // registered here. A null asset raises 0x80004005.
+    CVAsset* AdoptAssetTree(CVAsset* asset);
+    // Every live asset plays on its own clock (unclocked) or on its slide's.
+    void BroadcastToAssets(bool unclocked);
+
     // ---- Instantiation (PresentationInstantiation.cpp)
 
     using InstanceList = CAssetActivator::InstanceList;
@@ -259,6 +273,9 @@ public:
 
     // Bytes used, by member, into the report (name, bytes).
     void ReportMemory(const std::function<void(const char* name, int64_t bytes)>& report) const;
+    // The tracked-object record's provider: the same sizes as the record's
+    // members (PresentationMemoryReport.cpp).
+    void ReportMemoryTo(CTrackedObject& record);
     // The target of the presentation's own load events.
     const CGUID& GetGuid() const { return m_Guid; }
     void* GetOwner() const { return m_Owner; }
@@ -292,6 +309,10 @@ public:
     IPlayerScriptHost* GetScriptHost() const { return m_ScriptHost; }
     IEventPoster* GetLoadEventSink() const override { return m_LoadEventSink; }
     IPlayerCursor* GetCursorInterface() const { return m_Setup.cursor; }
+    // The player's interpreter coordinator, through which components made
+    // from a source URL are read; null until the manager hands it over.
+    void SetInterpreterCoordinator(IInterpreterCoordinator* coordinator) { m_InterpreterCoordinator = coordinator; }
+    IInterpreterCoordinator* GetInterpreterCoordinator() const { return m_InterpreterCoordinator; }
 
     // Dispatches at once through the registry; true when a listener handled it.
     bool DispatchEvent(const CEvent& event);
@@ -449,6 +470,7 @@ private:
     IVAssetMediator* m_Mediator = nullptr;
     IPlayerScriptHost* m_ScriptHost = nullptr;
     IEventPoster* m_LoadEventSink = nullptr;
+    IInterpreterCoordinator* m_InterpreterCoordinator = nullptr;
     ITimeSource* m_TimeSource = &GetSystemTimeSource();
     CFrameRecord* m_FrameRecord = nullptr;
     std::vector<CEvent> m_PendingAttachments;

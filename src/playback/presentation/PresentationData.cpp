@@ -133,3 +133,8 @@ bool CPresentationData::CacheBuffer(const ZVSharedPtr<CAsset>& component, const 
 {
     return GetLibrary()->CacheBuffer(component, bufferId, deduplicate);
 }
+
+IInterpreterCoordinator* CPresentationData::GetInterpreterCoordinator()
+{
+    return m_Presentation->GetInterpreterCoordinator();
+}

@@ -39,6 +39,8 @@ public:
     bool AddSourceAssetFromMemento(const CGUID& id, const CGUID& bufferId, const CMementoPtr& memento) override;
     bool FindDuplicateBuffer(CSharedBuffer* buffer, ZVSharedPtr<CAsset>& component) override;
     bool CacheBuffer(const ZVSharedPtr<CAsset>& component, const CGUID& bufferId, bool deduplicate) override;
+    // The player's, handed to the presentation when it was registered.
+    IInterpreterCoordinator* GetInterpreterCoordinator() override;
     // The presentation's library.
     CLibrary* GetLibrary();
 

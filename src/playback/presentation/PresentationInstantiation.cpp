@@ -91,8 +91,7 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
         ZV_CHECK(asset != nullptr, kErrorGeneric, "an instance that was not made");
         if (auto* cache = dynamic_cast<CVAssetCache*>(record.get()))
             (void)cache->Instantiate(*asset, m_Mediator, request);
-        if (auto* mementos = dynamic_cast<IVAssetMementos*>(asset))
-            request.Apply(*mementos);
+        request.Apply(*asset);
     }
     SetInitialization(true);
 }

@@ -10,6 +10,7 @@
 #include "playback/presentation/PresentationData.h"
 #include "playback/presentation/PresentationSettingsTarget.h"
 #include "playback/vasset/VAsset.h"
+#include "playback/vasset/VAssetCache.h"
 #include "playback/vasset/VAssetMediator.h"
 #include "properties/attributes/Attribute.h"
 #include "properties/containers/StateRestore.h"
@@ -129,6 +130,13 @@ void CPresentationLoadData::ActivateIntoAsset(bool check)
     if (check) {
         ZV_CHECK(!list.empty() && list.front()->GetProperties().GetGuid(kPropertyId) == m_AlternateSource,
                  kErrorNotAttachable, "the loaded content's first instance is not the new one");
+        // A target with no clock of its own and none above it gives the new
+        // content none to run on: the root's takes it. A target with a clock
+        // keeps the content on that clock, as a child attached there would be.
+        if (m_TimeParentId.IsNull()) {
+            if (auto* first = dynamic_cast<CVAssetCache*>(list.front().get()))
+                first->GetSlideStates().timeParentId = CPresentation::GetRootAssetId();
+        }
     }
     m_Presentation->InstantiateFromInstanceList(&list, request);
     if (m_AttachToTarget && target) {

@@ -7,6 +7,7 @@
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
+#include "loading/ICECoordinator.h"
 #include "playback/player/PlayerHost.h"
 #include "playback/player/PlayerServices.h"
 #include "playback/presentation/ParamHolderRegistry.h"
@@ -90,6 +91,7 @@ int32_t CPresentationManager::RegisterPresentation(CPresentation* presentation)
     }
     if (m_Services) {
         presentation->SetTimeSource(m_Services->GetTimeSource());
+        presentation->SetInterpreterCoordinator(m_Services->GetInterpreterCoordinator());
         try {
             presentation->Initialize(m_PlayerId, m_Services->GetScriptHost(), m_Services->GetCursorInterface(),
                                      m_Services->GetSizeInterface(), m_Services->GetRequestInterface(),

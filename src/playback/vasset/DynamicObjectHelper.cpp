@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "components/animation/AnimationTrack.h"
 #include "components/asset/Asset.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/values/ComponentTypes.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/PresentationData.h"
 #include "playback/vasset/VAsset.h"
@@ -60,6 +62,29 @@ void DynamicObjectHelper::OnAdopted(CVAsset* parent)
         NotifyAttachedRecursive(m_Owner);
     }
     m_Owner->SetDynamic(true);
+}
+
+void DynamicObjectHelper::OnParentChanged(CVAsset* newParent)
+{
+    if (!newParent)
+        return;
+    const int32_t offset = newParent->GetTreeNode()->GetCurrentStart();
+    const CVAssetTimeContext* clock = m_Owner->GetTimeParentContext();
+    std::vector<CVAsset*> pending{m_Owner};
+    while (!pending.empty()) {
+        CVAsset* asset = pending.back();
+        pending.pop_back();
+        CVAssetNode* node = asset->GetTreeNode();
+        for (int32_t i = node->GetChildCount() - 1; i >= 0; --i) {
+            if (CVAsset* child = node->GetChild(i))
+                pending.push_back(child);
+        }
+        if (asset->GetTypeCode() != kTypeAnimationTrack || asset->GetTimeParentContext() != clock)
+            continue;
+        // A track not loaded yet has no private keys to move.
+        if (auto* track = dynamic_cast<CAnimationTrack*>(asset->GetRealAssetHandle().Get()))
+            track->SetKeyTimeOffset(offset);
+    }
 }
 
 void DynamicObjectHelper::NotifyAttachedRecursive(CVAsset* asset)

@@ -40,9 +40,10 @@ public:
     // here (activation announces it otherwise); the asset becomes dynamic. A
     // null parent raises the generic failure.
     void OnAdopted(CVAsset* parent);
-    // Animation tracks carry no time offset of their own here, so there is
-    // nothing to shift.
-    void OnParentChanged(CVAsset* /*newParent*/) {}
+    // The animation tracks of the subtree that run on the clock driving the
+    // asset have their keys moved to start with the new parent's current
+    // slide (its start, 0 without one). Nothing for a null parent.
+    void OnParentChanged(CVAsset* newParent);
     // Every child of the asset is announced as attached to its parent, depth
     // first, each once.
     void NotifyAttachedRecursive(CVAsset* asset);

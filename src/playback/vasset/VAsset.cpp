@@ -70,6 +70,7 @@ CVAsset::CVAsset(const CVAsset& other)
       CPropertySubject(),
       IEventListener(),
       IVAssetCommandTarget(),
+      IVAssetMementos(),
       ISnapshotAsset(),
       m_Mediator(other.m_Mediator),
       m_Node(std::make_unique<CVAssetNode>(this)),
@@ -259,6 +260,16 @@ CMemento* CVAsset::TakeSnapshot()
     else
         m_SavedMemento = Memento().CloneMemento();
     return m_SavedMemento.Get();
+}
+
+int32_t CVAsset::GetSlideCount() const
+{
+    return m_Node->GetSlideCount();
+}
+
+CMementoPtr CVAsset::GetSlideMemento(int32_t index) const
+{
+    return m_Node->GetSlideMemento(index);
 }
 
 void CVAsset::ShareMemento(const CMementoPtr& memento)

@@ -28,6 +28,7 @@
 #include "playback/vasset/PropertyObserver.h"
 #include "properties/commands/VAssetCommandTarget.h"
 #include "properties/containers/Memento.h"
+#include "properties/containers/StateRestore.h"
 #include "properties/events/IEventListener.h"
 #include "zmfile/cf/SnapshotAsset.h"
 
@@ -51,6 +52,7 @@ class CVAsset : public CVAssetGraphNode,
                 public CPropertySubject,
                 public IEventListener,
                 public IVAssetCommandTarget,
+                public IVAssetMementos,
                 public ISnapshotAsset {
 public:
     // Old asset id to the id of its copy.
@@ -237,6 +239,12 @@ public:
     // the parent's time parent's, else a scene parent's own, else none. The
     // new parent must not lie below the asset (generic failure).
     void AttachTo(CVAsset* newParent, bool useParentClock);
+    // The child moves under this asset (AttachTo, not the parent's own
+    // clock). A dynamic parent announces the attachment; a dynamic child's
+    // subtree gets states for this asset's current slide and its helper
+    // fits its animation keys to the new parent.
+    void AddChild(CVAsset* child);
+    using CVAssetGraphNode::AddChild;
     // Out of the clock that drives it (with its subtree) and out of its
     // parent's child list.
     void Detach();
@@ -313,6 +321,15 @@ public:
     // Through the mediator; null without one.
     IVAssetCommandTarget* FindById(const CGUID& id) override;
     CMementoPtr GetInstanceMemento() const override { return m_Memento; }
+
+    // ---- What a loaded file's state restore reads and writes
+
+    // The initial values: restored with the instance memento, so that a
+    // later reset to them gives the same first-slide values.
+    CMementoPtr GetKeptMemento() const override { return m_InitialMemento; }
+    // The tree node's slide entries.
+    int32_t GetSlideCount() const override;
+    CMementoPtr GetSlideMemento(int32_t index) const override;
     bool IsRealAssetAttached() override;
     bool GetTimeContextSetting(const CString& name, CAttribute& value) override;
 

@@ -2,6 +2,7 @@
 #include "playback/vasset/DynamicObjectHelper.h"
 #include "playback/vasset/VAsset.h"
 #include "playback/vasset/VAssetNode.h"
+#include "properties/events/EventDispatch.h"
 
 void CVAsset::MakeDynamic(CVAsset* parent)
 {
@@ -15,4 +16,21 @@ void CVAsset::MakeDynamic(CVAsset* parent)
     else
         GetTreeNode()->ResetSlideRanges();
     helper->OnAdopted(parent);
+}
+
+void CVAsset::AddChild(CVAsset* child)
+{
+    ZV_CHECK(child != nullptr, kErrorGeneric, "no child to add");
+    child->AttachTo(this, false);
+    if (m_DynamicHelper || m_IsDynamic) {
+        if (CEventDispatch* dispatch = GetEventDispatch())
+            dispatch->NotifyAssetAttached(this, child);
+    }
+    DynamicObjectHelper* helper = child->GetDynamicObjectHelper(false, nullptr);
+    if (!helper && !child->IsDynamic())
+        return;
+    CVAsset* timeParent = HasTimeContext() ? this : m_Node->GetTimeParent();
+    child->GetTreeNode()->RefreshSlideStates(timeParent, m_Node->GetCurrentSlideIndex());
+    if (helper)
+        helper->OnParentChanged(this);
 }

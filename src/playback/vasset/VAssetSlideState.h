@@ -24,6 +24,9 @@ class TimeContext;
 
 // The duration that stands for the whole slide.
 constexpr int32_t kWholeSlideDuration = 0x7FFFFFFE;
+// The duration the library gives a fresh instance's state at its current
+// slide: the whole slide in practice, told apart from an authored one.
+constexpr int32_t kFreshInstanceDuration = 0x7FFFFFEB;
 
 class CVAssetSlideState : public CActionHolder {
 public:

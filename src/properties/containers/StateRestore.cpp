@@ -19,8 +19,8 @@ void RestoreVAssetState(IVAssetMementos& asset, int32_t firstSlideIndex)
     const CMementoPtr slide = asset.GetFirstSlideMementoFrom(firstSlideIndex);
     if (!slide)
         return;
-    if (const CMementoPtr saved = asset.GetSavedMemento())
-        saved->CopyPropertiesFrom(*slide);
+    if (const CMementoPtr kept = asset.GetKeptMemento())
+        kept->CopyPropertiesFrom(*slide);
     if (const CMementoPtr instance = asset.GetInstanceMemento())
         instance->CopyPropertiesFrom(*slide);
 }

@@ -16,8 +16,9 @@ public:
     virtual ~IVAssetMementos() = default;
     // The memento applied to the component; empty when there is none.
     virtual CMementoPtr GetInstanceMemento() const = 0;
-    // The second memento the asset keeps beside it; empty when there is none.
-    virtual CMementoPtr GetSavedMemento() const = 0;
+    // The second memento the asset keeps beside it (a virtual asset's initial
+    // values); empty when there is none.
+    virtual CMementoPtr GetKeptMemento() const = 0;
     // Slide entries of the tree node; an entry without a state gives an empty handle.
     virtual int32_t GetSlideCount() const = 0;
     virtual CMementoPtr GetSlideMemento(int32_t index) const = 0;
@@ -35,7 +36,7 @@ public:
     virtual IVAssetMementos* FindVAsset(const CGUID& key) = 0;
 };
 
-// Applies the first slide state at or after the index to the asset's saved
+// Applies the first slide state at or after the index to the asset's kept
 // memento, then to its instance memento (stored records, and parameters that
 // both already have).
 void RestoreVAssetState(IVAssetMementos& asset, int32_t firstSlideIndex);

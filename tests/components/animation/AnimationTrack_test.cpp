@@ -169,6 +169,28 @@ TEST_F(AnimationTrackTest, TracksSharingABufferPlayPrivateCopies)
     EXPECT_EQ(source->GetAnimator()->Begin().GetTime(), 0);
 }
 
+TEST_F(AnimationTrackTest, AKeyTimeOffsetMovesThePrivateKeysFromWhereTheyStand)
+{
+    CAnimationTrack* loose = MakeTrack(u"Position.x");
+    loose->SetKeyTimeOffset(300);  // no private copy yet: nothing moves
+    EXPECT_EQ(loose->GetKeyTimeOffset(), 0);
+    EXPECT_EQ(loose->GetAnimator()->Begin().GetTime(), 0);
+
+    CAsset* group = MakeGroup();
+    CAnimationTrack* track = MakeTrack(u"Position.x");
+    group->AddChild(track);
+    ASSERT_TRUE(track->HasPrivateAnimator());
+    // Each offset counts from the keys' own times, never on top of the last.
+    for (int32_t offset : {500, 200, 200, 0}) {
+        track->SetKeyTimeOffset(offset);
+        EXPECT_EQ(track->GetKeyTimeOffset(), offset);
+        EXPECT_EQ(track->GetAnimator()->Begin().GetTime(), offset);
+    }
+    track->SetKeyTimeOffset(400);
+    track->OnTime(900, 0, 0);
+    EXPECT_EQ(PositionOf(group).x, 5.0f);
+}
+
 TEST_F(AnimationTrackTest, ReparentingRebindsAndKeepsThePrivateCopy)
 {
     CAsset* first = MakeGroup(1.0f);

@@ -252,6 +252,18 @@ TEST_F(VideoTest, MementoInUnclockedModeLoadsOrUnloadsByConnect)
     EXPECT_FALSE(video.IsLoaded());
 }
 
+TEST_F(VideoTest, AReloadUnloadsAndLoadsTheCurrentSource)
+{
+    CVideo& video = Make();
+    ASSERT_EQ(video.LoadFrom(u"/media/first.avi"), 1);
+    video.GetMemento().SetString(kPropertyRemoteSource, u"/media/second.avi");
+    video.Reload();
+    ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
+    EXPECT_TRUE(video.IsLoaded());
+    EXPECT_TRUE(script->WasCalled("RenderFile /media/second.avi"));
+    EXPECT_EQ(script->GetGraphsAlive(), 1);  // the first file's graph is gone
+}
+
 TEST_F(VideoTest, AssignAndMissingBuffersFail)
 {
     CVideo& video = Make();

@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include "components/media/Music.h"
+#include "components/media/Video.h"
+#include "foundation/ScratchDirectory.h"
+#include "foundation/values/ComponentTypes.h"
+#include "loading/ICECoordinator.h"
+#include "media/sound/SoundTestSupport.h"
+#include "platform/VideoTestMedia.h"
 #include "playback/PlaybackDoubles.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerDoubles.h"
+#include "playback/presentation/PresentationComponentFactory.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/EventController.h"
 #include "properties/events/EventParameters.h"
@@ -283,6 +293,49 @@ TEST(PlayerServices, ALoadersOwnReportIsPostedBehindOtherMessages)
     EXPECT_EQ(heard[1].GetId(), kEventOnCommand);
     EXPECT_EQ(heard[2].GetId(), progress);
     EXPECT_EQ(heard[2].FindParameter(CString(u"_presentationID")), nullptr);
+}
+
+// A presentation the player made reads sources through the player's own
+// interpreters: a sound file becomes a measured music, a video file a video
+// of that file.
+TEST(PlayerServices, PresentationsReadSourcesThroughThePlayersInterpreters)
+{
+    // The player's sound system measures the music through this output.
+    SetSoundOutput(std::make_shared<CManualSoundOutput>());
+    struct CUninstall {
+        ~CUninstall() { SetSoundOutput(nullptr); }
+    } uninstall;
+    CCallLog log;
+    CDialogHost host(log);
+    CPlayer player(RecordingServices(log, host));
+    ASSERT_TRUE(player.OnCreate(0, nullptr, nullptr));
+    CPresentation* presentation =
+        player.GetPresentationManager().GetPresentation(player.GetPresentationManager().CreatePresentation());
+    ASSERT_NE(presentation, nullptr);
+    EXPECT_EQ(presentation->GetInterpreterCoordinator(),
+              static_cast<IInterpreterCoordinator*>(player.GetInterpreterCoordinator()));
+
+    CScratchDirectory folder;
+    const CSoundBytes tone = MakeTone(ETone::Mp3, 1);
+    std::ofstream(folder.Of("tone.mp3"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size()));
+    const CString sound = CString::FromAnsi(("file://" + folder.Of("tone.mp3")).c_str());
+    CAsset* made = nullptr;
+    ASSERT_GE(CreateViaInterpreterFromPresentation(presentation, kTypeMusic, sound.GetText(), &made), 0);
+    std::unique_ptr<CAsset> music(made);
+    auto* asMusic = dynamic_cast<CMusic*>(music.get());
+    ASSERT_NE(asMusic, nullptr);
+    EXPECT_EQ(asMusic->GetRemoteSource(), CString::FromAnsi(folder.Of("tone.mp3").c_str()));
+    EXPECT_NEAR(asMusic->GetDuration(), 1.0f, 0.1f);
+
+    const std::string clip = CVideoTestMedia::Get().Clip();
+    const CString movie = CString::FromAnsi(("file://" + clip).c_str());
+    made = nullptr;
+    ASSERT_GE(CreateViaInterpreterFromPresentation(presentation, kTypeVideo, movie.GetText(), &made), 0);
+    std::unique_ptr<CAsset> video(made);
+    auto* asVideo = dynamic_cast<CVideo*>(video.get());
+    ASSERT_NE(asVideo, nullptr);
+    EXPECT_EQ(asVideo->GetRemoteSource(), CString::FromAnsi(clip.c_str()));
 }
 
 }  // namespace

@@ -144,4 +144,28 @@ TEST_F(PresentationAsyncLoadTest, ContentThatMayNotGoBelowTheTargetEndsInALoadEr
     EXPECT_TRUE(m_Presentation.TakePendingNotifications().empty());
 }
 
+// A target with no clock of its own and none above it: the new content runs
+// on the root's clock rather than on none.
+TEST_F(PresentationAsyncLoadTest, ContentLoadedIntoAnAssetWithoutAClockRunsOnTheRootsClock)
+{
+    CVAsset* loose = m_Presentation.CreateAsset(kTypeGroup);
+    ASSERT_FALSE(loose->HasTimeContext());
+    ASSERT_EQ(loose->GetTreeNode()->GetTimeParent(), nullptr);
+    m_Presentation.GetEventRegistry()->AddListener(loose->GetId(), kEventOnLoadError, &m_Recorder);
+    m_Files.Write("piece.zm", GroupFile(kTypeGroup));
+    m_Presentation.DoAsynchronousLoad(loose, CString(u"piece.zm"), 0, false);
+    FinishLoad();
+    const std::vector<CEvent> pending = m_Presentation.TakePendingNotifications();
+    ASSERT_EQ(pending.size(), 1u);
+    CVAsset* instance =
+        m_Presentation.GetAssetMediator().FindById(pending[0].FindParameter(CString(u"AlternateSource"))->RefGuid());
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetTreeNode()->GetParent(), loose);
+    CVAsset* root = m_Presentation.GetAssetMediator().FindById(CPresentation::GetRootAssetId());
+    EXPECT_EQ(instance->GetTreeNode()->GetTimeParent(), root);
+    EXPECT_EQ(instance->GetTimeParentContext(), root->GetTimeContext());
+    instance->Dispose(false);
+    loose->Dispose(false);
+}
+
 }  // namespace

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "../InstanceRecords.h"
 #include "../PlaybackDoubles.h"
+#include "../aspects/SlidesFixture.h"
 #include "components/node/Scene.h"
 #include "foundation/ThrownCode.h"
 #include "playback/library/Library.h"
 #include "playback/presentation/Presentation.h"
+#include "playback/presentation/PresentationLoader.h"
 #include "playback/vasset/VAsset.h"
 #include "playback/vasset/VAssetMediator.h"
+#include "playback/vasset/VAssetNode.h"
 #include "properties/containers/Memento.h"
+#include "properties/ids/PropertyTable.h"
 
 using playtest::InstanceRecord;
 
@@ -86,4 +93,72 @@ TEST(PresentationInstantiation, RestartRebuildsFromTheKeptListAndRaisesWithoutAR
     EXPECT_EQ(root->GetRealAssetHandle().Get(), static_cast<CAsset*>(f.presentation.GetScene()));
     EXPECT_TRUE(root->IsActive());
     EXPECT_EQ(f.presentation.GetAssetMediator().GetAssetCount(), 1);
+}
+
+namespace {
+
+constexpr int32_t kCFPropPriority = 24;
+
+bool Stores(const CMementoPtr& memento, int32_t id)
+{
+    std::vector<int32_t> ids;
+    memento->GetStoredPropertyIds(ids);
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+// The group of the slides presentation overrides Priority on both slides (3,
+// then 7) and its Name with the same text on both. Revision 4 (a converted
+// older file: the loader reads a current file's revision 4 as 5) restores
+// from the first slide; revision 5 from the first from slide 1 on, and then
+// drops the slide values that no longer differ (the name), so the slides
+// inherit it; newer files keep the instance's own values.
+TEST(PresentationInstantiation, OlderRevisionsRestoreTheFirstSlideAndRevisionFivePrunes)
+{
+    struct Case {
+        uint32_t revision;
+        int32_t priority;
+        const char16_t* name;
+        bool slidesKeepName;
+    };
+    for (const Case& c : {Case{4, 3, u"Moved", true}, Case{5, 7, u"Moved", false}, Case{6, 0, u"Group1", true}}) {
+        SCOPED_TRACE(c.revision);
+        auto tree = slidesfixture::SlidesPresentationTree();
+        CCFNode& place = *tree->GetChild(1)->GetChild(2)->GetChild(0);
+        for (int32_t slide : {0, 1}) {
+            place.GetChild(slide)->SetProperty(kCFPropPriority, CCFValueHolder(int32_t{slide == 0 ? 3 : 7}));
+            place.GetChild(slide)->SetProperty(slidesfixture::kCFPropName, slidesfixture::Text(u"Moved"));
+        }
+        CInstantiationFixture f;
+        if (c.revision == 4) {
+            CLibraryActivationTarget library(*f.presentation.GetLibrary());
+            CVAssetCacheMaker records;
+            CAssetActivator activator(f.presentation.GetActivationHost(), &library, &records, false);
+            activator.Activate(*tree);
+            f.presentation.SetInstanceList(activator.TakeInstanceList());
+            f.presentation.InstantiateWithVersion(4);
+        } else {
+            loadtest::CMemoryInput input(loadtest::WriteFile(*tree, c.revision));
+            f.presentation.GetLoader().LoadSynchronously(input.Get(), false);
+        }
+
+        CVAsset* group = f.Find(slidesfixture::GroupInstance());
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->GetMemento()->GetLong(kPropertyAssetPriority), c.priority);
+        EXPECT_EQ(group->GetName(), CString(c.name));
+        // The initial values agree, so a reset to them changes nothing.
+        EXPECT_EQ(group->GetInitialMemento()->GetLong(kPropertyAssetPriority), c.priority);
+        EXPECT_EQ(group->GetInitialMemento()->GetString(kPropertyAssetName), CString(c.name));
+
+        const CVAssetNode& node = *group->GetTreeNode();
+        ASSERT_EQ(node.GetSlideCount(), 2);
+        for (int32_t slide : {0, 1}) {
+            const CMementoPtr memento = node.GetSlideMemento(slide);
+            EXPECT_EQ(memento->GetLong(kPropertyAssetPriority), slide == 0 ? 3 : 7) << slide;
+            EXPECT_EQ(Stores(memento, kPropertyAssetName), c.slidesKeepName) << slide;
+            // Pruned, the slides inherit the name they held.
+            EXPECT_EQ(memento->GetString(kPropertyAssetName), CString(u"Moved")) << slide;
+        }
+    }
 }

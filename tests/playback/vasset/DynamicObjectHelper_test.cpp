@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "../SlideDoubles.h"
+#include "components/animation/AnimationTrack.h"
+#include "components/animation/BezierAnimator.h"
+#include "components/asset/Asset.h"
 #include "foundation/ThrownCode.h"
+#include "foundation/values/ComponentTypes.h"
 #include "playback/presentation/Presentation.h"
 #include "properties/ids/PropertyTable.h"
 
@@ -123,6 +130,105 @@ TEST_F(DynamicObjectHelperTest, ScriptsSeeTheOwnValuesWhileInactiveAndPullTheCom
     m_Copy.GetRealAsset()->GetMemento().SetLong(kPropertyAssetPriority, 5);
     helper.PullComponentMemento();
     EXPECT_EQ(m_Copy.GetMemento()->GetLong(kPropertyAssetPriority), 5);
+}
+
+// Assets with their real components, made by the presentation: animation
+// tracks whose private keys start at 0 ms and end at 1000 ms.
+class DynamicTrackTest : public SlideTreeTest {
+protected:
+    ~DynamicTrackTest() override
+    {
+        for (auto asset = m_Made.rbegin(); asset != m_Made.rend(); ++asset)
+            (*asset)->Dispose(false);
+    }
+    CVAsset* MakeAsset(int32_t typeCode)
+    {
+        m_Made.push_back(m_Presentation.CreateAsset(typeCode));
+        return m_Made.back();
+    }
+    // A group whose current slide (1) starts at the time given.
+    CVAsset* MakeParent(int32_t start)
+    {
+        CVAsset* parent = MakeAsset(kTypeGroup);
+        Node(*parent).EnsureSlideState(1);
+        Node(*parent).SetCurrentSlideIndex(1);
+        Node(*parent).GetSlide(1)->SetStart(start);
+        return parent;
+    }
+    // A track below the owner, with private keys.
+    CAnimationTrack* AddTrack(CVAsset* owner)
+    {
+        CVAsset* asset = MakeAsset(kTypeAnimationTrack);
+        Node(*owner).AddChild(asset);
+        auto* track = static_cast<CAnimationTrack*>(asset->GetRealAsset());
+        for (int32_t time : {0, 1000}) {
+            AutoPtr<CBezierKey> key(new CBezierKey());
+            key->SetTime(time);
+            track->GetAnimator()->AddKey(std::move(key));
+        }
+        owner->GetRealAsset()->AddChild(track);  // the private copy is made here
+        EXPECT_TRUE(track->HasPrivateAnimator());
+        return track;
+    }
+    static int32_t FirstKey(CAnimationTrack* track) { return track->GetAnimator()->Begin().GetTime(); }
+
+    std::vector<CVAsset*> m_Made;
+};
+
+TEST_F(DynamicTrackTest, ANewParentMovesTheKeysOfTracksOnTheOwnersClockToItsSlideStart)
+{
+    CVAsset* owner = MakeAsset(kTypeGroup);
+    CVAsset* inner = MakeAsset(kTypeGroup);
+    Node(*owner).AddChild(inner);
+    CAnimationTrack* onClock = AddTrack(owner);
+    CAnimationTrack* deeper = AddTrack(inner);
+    // A track driven by another clock keeps its keys.
+    CVAsset* otherClock = MakeAsset(kTypeGroup);
+    otherClock->SetHasTimeContext(true);
+    CAnimationTrack* elsewhere = AddTrack(owner);
+    Node(*Node(*owner).GetChild(2)).SetTimeParent(otherClock);
+
+    DynamicObjectHelper helper(owner);
+    helper.OnParentChanged(MakeParent(250));
+    EXPECT_EQ(FirstKey(onClock), 250);
+    EXPECT_EQ(FirstKey(deeper), 250);
+    EXPECT_EQ(FirstKey(elsewhere), 0);
+    // A second parent counts from the keys' own times; one without a current
+    // slide state puts them back; no parent changes nothing.
+    helper.OnParentChanged(MakeParent(100));
+    EXPECT_EQ(FirstKey(onClock), 100);
+    helper.OnParentChanged(MakeAsset(kTypeGroup));
+    EXPECT_EQ(FirstKey(onClock), 0);
+    helper.OnParentChanged(nullptr);
+    EXPECT_EQ(FirstKey(onClock), 0);
+}
+
+TEST_F(DynamicTrackTest, AddingADynamicChildAnnouncesItFitsItsSlidesAndMovesItsKeys)
+{
+    CVAsset* parent = MakeParent(400);
+    parent->SetDynamic(true);
+    parent->SetName(CString(u"parent"));
+    CVAsset* child = MakeAsset(kTypeGroup);
+    child->SetName(CString(u"child"));
+    ASSERT_NE(child->GetDynamicObjectHelper(true, nullptr), nullptr);
+    CAnimationTrack* track = AddTrack(child);
+    m_Dispatch.m_Log.clear();
+
+    parent->AddChild(child);
+    EXPECT_EQ(Node(*child).GetParent(), parent);
+    EXPECT_EQ(m_Dispatch.m_Log, NoteLog{"attached parent child"});
+    EXPECT_EQ(FirstKey(track), 400);
+    EXPECT_EQ(ThrownCode([&] { parent->AddChild(static_cast<CVAsset*>(nullptr)); }), 0x80004005u);
+
+    // A plain child of a plain parent: moved, nothing announced or shifted.
+    CVAsset* plainParent = MakeParent(900);
+    CVAsset* plain = MakeAsset(kTypeGroup);
+    CAnimationTrack* still = AddTrack(plain);
+    m_Dispatch.m_Log.clear();
+    plainParent->AddChild(plain);
+    EXPECT_EQ(Node(*plain).GetParent(), plainParent);
+    EXPECT_TRUE(m_Dispatch.m_Log.empty());
+    EXPECT_EQ(FirstKey(still), 0);
 }
 
 }  // namespace

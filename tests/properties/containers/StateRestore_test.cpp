@@ -28,7 +28,7 @@ struct CFakeVAsset : IVAssetMementos {
         return slide;
     }
     CMementoPtr GetInstanceMemento() const override { return instance; }
-    CMementoPtr GetSavedMemento() const override { return saved; }
+    CMementoPtr GetKeptMemento() const override { return saved; }
     int32_t GetSlideCount() const override { return static_cast<int32_t>(slides.size()); }
     CMementoPtr GetSlideMemento(int32_t index) const override { return slides[static_cast<size_t>(index)]; }
 
