@@ -301,9 +301,14 @@ void DrawGLModel(const RenderItem& item, CVertexManager& vertices, CTextureManag
     const float fade = model.GetFadeFactor();
     for (int32_t i = buffer->GetSubsetCount() - 1; i >= 0; --i) {
         const ModelSubset& subset = buffer->GetSubset(i);
-        if (subset.Material == nullptr)
+        // The model's own material children stand in for the buffer's entries,
+        // since models sharing a buffer dress it differently.
+        const CMaterial* material = model.GetSubsetMaterial(i);
+        if (material == nullptr)
+            material = subset.Material;
+        if (material == nullptr)
             continue;
-        SetUpGLMaterial(*subset.Material, textures, fade, unitLimit);
+        SetUpGLMaterial(*material, textures, fade, unitLimit);
         pages.ForEachSpan(3 * subset.Start, subset.IndexCount, [&](int32_t pageId, int32_t first, int32_t count) {
             if (count > 0)
                 vertices.Draw(pageId, first / 3, count);
