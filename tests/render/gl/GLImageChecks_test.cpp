@@ -226,6 +226,12 @@ TEST_F(GLImageCheck, ARedEmissiveCubeOnABlueBackground)
     for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}})
         EXPECT_TRUE(Near(frame.At(x, y), {0, 0, 255})) << x << "," << y << " " << Show(frame.At(x, y));
     EXPECT_TRUE(MatchesExpected(frame, "RedCube.png"));
+
+    // The camera moved right: the cube moves left and the centre shows the background.
+    m_Camera->SetPosition(Vector(120.0f, 0.0f, -300.0f));
+    const CImage moved = RenderFrames(1);
+    EXPECT_TRUE(Near(moved.At(32, 32), {0, 0, 255})) << Show(moved.At(32, 32));
+    EXPECT_TRUE(Near(moved.At(14, 32), {255, 0, 0})) << Show(moved.At(14, 32));
 }
 
 // A plane facing the camera with a four-colour PNG as its one texture layer;
@@ -252,6 +258,47 @@ TEST_F(GLImageCheck, ATexturedQuadFromAPngAndItsPixelsChangedBetweenFrames)
     LoadPixels(*image->GetImageBuffer(), "RedCube.png");
     const CImage changed = RenderFrames(1);
     EXPECT_FALSE(Near(changed.At(lo, lo), frame.At(lo, lo))) << Show(changed.At(lo, lo));
+}
+
+// A grey sphere lit from the upper left by one directional light: the lit
+// side is brighter than the side turned away, and both stay grey.
+TEST_F(GLImageCheck, ALitGreySphereWithOneDirectionalLight)
+{
+    CSphereModel* sphere = AddPrimitive<CSphereModel>(4);
+    AddMaterial(*sphere, Color(0.6f, 0.6f, 0.6f), 0.0f);
+    CLight* light = Make<CLight>(u"light");
+    light->SetSource(3);
+    light->SetDiffuse(Color(1.0f, 1.0f, 1.0f));
+    light->SetRotation(Angles(-35.0f, 35.0f, 0.0f));
+    m_Layer->AddChild(light);
+    const CImage frame = RenderFrames();
+    EXPECT_TRUE(MatchesExpected(frame, "LitSphere.png"));
+    EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
+    const Rgb lit = frame.At(28, 28);
+    const Rgb dark = frame.At(38, 38);
+    EXPECT_GT(lit[0], dark[0] + 20) << Show(lit) << " " << Show(dark);
+    for (const Rgb& c : {lit, dark})
+        EXPECT_TRUE(std::abs(c[0] - c[1]) <= 2 && std::abs(c[1] - c[2]) <= 2) << Show(c);
+}
+
+// A half-opaque red plane in front of an opaque green one, blended with the
+// source's alpha: the overlap is half red, half green.
+TEST_F(GLImageCheck, ATranslucentPlaneInFrontOfAnOpaqueOne)
+{
+    CPlaneModel* back = AddPrimitive<CPlaneModel>(1);
+    AddMaterial(*back, Color(0.0f, 1.0f, 0.0f), 100.0f)->SetCulling(0);
+    back->SetPosition(Vector(0.0f, 0.0f, 100.0f));
+    back->SetScale(Vector(2.0f, 2.0f, 1.0f));
+    CPlaneModel* front = AddPrimitive<CPlaneModel>(1);
+    CMaterial* glass = AddMaterial(*front, Color(1.0f, 0.0f, 0.0f), 100.0f);
+    glass->SetCulling(0);
+    glass->SetOpacity(50.0f);
+    glass->SetBlendMode(0);
+    glass->SetZBufferWrite(2);
+    const CImage frame = RenderFrames();
+    EXPECT_TRUE(MatchesExpected(frame, "TranslucentPlanes.png"));
+    EXPECT_TRUE(Near(frame.At(32, 32), {128, 127, 0}, 10)) << Show(frame.At(32, 32));
+    EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
 }
 
 }  // namespace
