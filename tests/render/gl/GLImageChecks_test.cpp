@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -23,7 +24,14 @@
 #include "components/node/Light.h"
 #include "components/node/Material.h"
 #include "components/node/Scene.h"
+#include "components/text/Text.h"
 #include "components/traversal/RenderPass.h"
+#include "foundation/ScratchDirectory.h"
+#include "foundation/settings/MemoryRegistryStore.h"
+#include "foundation/settings/RegistrySettings.h"
+#include "media/fonts/FontCache.h"
+#include "media/fonts/FontCatalogue.h"
+#include "media/fonts/FontTestSupport.h"
 #include "platform/gl/EglHeadlessGLBinding.h"
 #include "render/gl/WGLRenderContext.h"
 #include "zmfile/image/PngCodec.h"
@@ -299,6 +307,68 @@ TEST_F(GLImageCheck, ATranslucentPlaneInFrontOfAnOpaqueOne)
     EXPECT_TRUE(MatchesExpected(frame, "TranslucentPlanes.png"));
     EXPECT_TRUE(Near(frame.At(32, 32), {128, 127, 0}, 10)) << Show(frame.At(32, 32));
     EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
+}
+
+// A host with a font cache, for texts.
+class CFontHost : public CEventHost {
+public:
+    CFontCache* GetFontCache() override { return cache; }
+    CFontCache* cache = nullptr;
+};
+
+// Texts find their fonts in a folder of their own ("Arial.ttf" is DejaVu Sans).
+class GLTextImageCheck : public GLImageCheck {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Folder = new CScratchDirectory;
+        std::filesystem::copy_file(fonttest::kDejaVuFolder + "DejaVuSans.ttf", s_Folder->Of("Arial.ttf"));
+        ::setenv("ZM_FONTS_DIR", s_Folder->Path().c_str(), 1);
+        SetRegistryStore(std::make_shared<CMemoryRegistryStore>());
+    }
+    static void TearDownTestSuite()
+    {
+        SetRegistryStore(nullptr);
+        ::unsetenv("ZM_FONTS_DIR");
+        delete s_Folder;
+    }
+    void SetUp() override
+    {
+        GLImageCheck::SetUp();
+        m_Cache = std::make_unique<CFontCache>(m_Catalogue);
+        m_FontHost.cache = m_Cache.get();
+        if (!GetFontCatalogue().IsLoaded())
+            GetFontCatalogue().Load();
+    }
+
+    static inline CScratchDirectory* s_Folder = nullptr;
+    CFontCatalogue m_Catalogue;
+    std::unique_ptr<CFontCache> m_Cache;
+    CFontHost m_FontHost;
+    std::unique_ptr<CText> m_Text;
+};
+
+// "Hello" in white on the blue background, under an orthographic camera.
+TEST_F(GLTextImageCheck, HelloInWhite)
+{
+    m_Camera->SetOrthographic(true);
+    m_Text = std::make_unique<CText>();
+    m_Text->Initialize(&m_FontHost);
+    m_Text->SetTextString(CString(u"Hello"));
+    m_Text->SetSize(12.0f);
+    // The text starts at its origin: moved left to centre it.
+    m_Text->SetPosition(Vector(-18.0f, 0.0f, 0.0f));
+    m_Layer->AddChild(m_Text.get());
+    const CImage frame = RenderFrames();
+    m_Layer->RemoveChild(m_Text.get());
+    EXPECT_TRUE(MatchesExpected(frame, "HelloText.png", 8, 0.02));
+    EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
+    EXPECT_TRUE(Near(frame.At(63, 63), {0, 0, 255})) << Show(frame.At(63, 63));
+    // Some pixels of the middle row carry the white of the letters.
+    int white = 0;
+    for (int32_t x = 0; x < kSize; ++x)
+        white += Near(frame.At(x, 32), {255, 255, 255}, 40) ? 1 : 0;
+    EXPECT_GT(white, 2);
 }
 
 }  // namespace
