@@ -22,9 +22,11 @@ void CWGLRenderContext::Create(WindowHandle window, const CPixelRect& targetRect
 {
     if (window == 0)
         return;
+    // A window never holds two GL contexts: the earlier one goes first, with
+    // its textures and vertex arrays.
+    Destroy();
     m_Window = window;
-    // The binding releases whatever it bound before, and what it made itself
-    // when a step fails.
+    // The binding releases what it made itself when a step fails.
     m_Binding->Bind(window, RectWidth(targetRect), RectHeight(targetRect), m_SampleCount);
     ProbeGLExtensions();
     SetTargetRect(targetRect);

@@ -1,5 +1,6 @@
 #include "render/gl/WGLRenderContext.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -98,6 +99,10 @@ TEST(WGLRenderContext, TheSceneFillsTheClipRectangleAndTheBorderKeepsTheClearCol
     RenderFrame(*context, scene, {16, 16, 48, 48});
     const CFrame frame(*context, 64, 64);
     frame.WritePng("gl_clip_frame.png");
+    // Nothing of an earlier frame or binding survives a second Create.
+    context->Create(kWindow, {0, 0, 64, 64});
+    RenderFrame(*context, scene, {16, 16, 48, 48});
+    EXPECT_EQ(CFrame(*context, 64, 64).At(32, 32), kBlue);
     EXPECT_EQ(frame.At(0, 0), kRed);
     EXPECT_EQ(frame.At(32, 32), kBlue);
     EXPECT_EQ(frame.At(15, 32), kRed);
@@ -146,6 +151,49 @@ TEST(WGLRenderContext, TheProbeOnMesaLogsOnlyWhatTheDriverLacks)
     EXPECT_EQ(context->GetMaxTextureUnits(), 8);
 }
 
+// Reaches the per-item transform the frame walk applies.
+class CItemTransformContext : public CWGLRenderContext {
+public:
+    CItemTransformContext() : CWGLRenderContext(0, CreateEglHeadlessGLBinding()) {}
+    using CWGLRenderContext::BeginItem;
+    using CWGLRenderContext::EndItem;
+};
+
+TEST(WGLRenderContext, CreateSetsTheInitialStateAndItemsDrawUnderTheirMirroredTransform)
+{
+    CItemTransformContext context;
+    context.Create(kWindow, {0, 0, 16, 16});
+    for (GLenum capability : {GL_TEXTURE_2D, GL_SCISSOR_TEST, GL_LIGHTING, GL_DEPTH_TEST, GL_NORMALIZE})
+        EXPECT_TRUE(glIsEnabled(capability)) << capability;
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLint value = 0;
+    glGetIntegerv(GL_BLEND_SRC, &value);
+    EXPECT_EQ(value, GL_SRC_ALPHA);
+    glGetIntegerv(GL_BLEND_DST, &value);
+    EXPECT_EQ(value, GL_ONE);
+    glGetIntegerv(GL_DEPTH_FUNC, &value);
+    EXPECT_EQ(value, GL_LESS);
+    glGetIntegerv(GL_LIGHT_MODEL_COLOR_CONTROL, &value);
+    EXPECT_EQ(value, GL_SEPARATE_SPECULAR_COLOR);
+    glGetIntegerv(GL_SHADE_MODEL, &value);
+    EXPECT_EQ(value, GL_SMOOTH);
+
+    const CMatrix44 transform = CMatrix44::MakeTranslation(CVector3(1.0f, 2.0f, 3.0f));
+    RenderItem item;
+    item.transform = &transform;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    context.BeginItem(item);
+    std::array<float, 16> modelview{};
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
+    EXPECT_EQ(modelview[12], 1.0f);
+    EXPECT_EQ(modelview[13], 2.0f);
+    EXPECT_EQ(modelview[14], -3.0f);  // our +z lies along GL's -z
+    context.EndItem(item);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
+    EXPECT_EQ(modelview[14], 0.0f);
+}
+
 TEST(WGLRenderContext, WithoutAWindowNothingIsBoundAndDestroyIsHarmless)
 {
     auto context = MakeContext();
@@ -178,6 +226,13 @@ TEST(WGLRenderContext, AMultisampledContextDrawsTheSameFrame)
     const CFrame frame(*context, 64, 64);
     EXPECT_EQ(frame.At(0, 0), kRed);
     EXPECT_EQ(frame.At(32, 32), kBlue);
+    // Multisampling is on only between BeginFrame and EndFrame (GL starts with it on).
+    EXPECT_FALSE(glIsEnabled(GL_MULTISAMPLE_ARB));
+
+    auto plain = MakeContext(0);
+    plain->Create(kWindow, {0, 0, 16, 16});
+    RenderFrame(*plain, scene, {0, 0, 16, 16});
+    EXPECT_TRUE(glIsEnabled(GL_MULTISAMPLE_ARB));
 }
 
 TEST(WGLRenderContext, TheFactoryMakesItForTheOpenGLKind)
