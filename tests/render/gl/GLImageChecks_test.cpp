@@ -5,6 +5,7 @@
 // into the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,7 @@
 
 #include "components/NodeDoubles.h"
 #include "components/media/Image.h"
+#include "components/model/ModelBuffer.h"
 #include "components/model/PrimitiveModels.h"
 #include "components/node/Camera.h"
 #include "components/node/Layer.h"
@@ -306,6 +308,30 @@ TEST_F(GLImageCheck, ATranslucentPlaneInFrontOfAnOpaqueOne)
     const CImage frame = RenderFrames();
     EXPECT_TRUE(MatchesExpected(frame, "TranslucentPlanes.png"));
     EXPECT_TRUE(Near(frame.At(32, 32), {128, 127, 0}, 10)) << Show(frame.At(32, 32));
+    EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
+}
+
+// A mesh of 70,000 vertices whose one triangle uses the last three: its
+// indices need 32 bits, and drawn as 16-bit ones they would wrap to vertices
+// at the origin and draw nothing.
+TEST_F(GLImageCheck, AMeshBeyondSixteenBitIndicesDrawsItsFarVertices)
+{
+    constexpr int32_t kVertices = 70000;
+    std::vector<CModelVertex> vertices(static_cast<size_t>(kVertices));
+    vertices[kVertices - 3].Position = CVector3(-60, -60, 0);
+    vertices[kVertices - 2].Position = CVector3(0, 60, 0);
+    vertices[kVertices - 1].Position = CVector3(60, -60, 0);
+    const int32_t face[3] = {kVertices - 3, kVertices - 2, kVertices - 1};
+    CModel* model = Make<CModel>(u"large");
+    CModelBuffer& buffer = *model->GetBuffer();
+    buffer.SetGeometry(3, face, kVertices, vertices.data());
+    buffer.AddSubset(ModelSubset{nullptr, 0, 1});
+    ASSERT_TRUE(buffer.GetModelData().HasWideIndices());
+    CMaterial* material = AddMaterial(*model, Color(1.0f, 0.0f, 0.0f), 100.0f);
+    material->SetCulling(0);
+    m_Layer->AddChild(model);
+    const CImage frame = RenderFrames(1);
+    EXPECT_TRUE(Near(frame.At(32, 36), {255, 0, 0})) << Show(frame.At(32, 36));
     EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
 }
 
