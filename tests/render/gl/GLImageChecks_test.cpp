@@ -176,6 +176,10 @@ protected:
     void SetUp() override
     {
         NodeTest::SetUp();
+        // llvmpipe's worker threads outlive the test (the display is never
+        // terminated) and LeakSanitizer's exit-time thread stop crashes on them
+        // now and then; rasterising on the drawing thread leaves none.
+        ::setenv("LP_NUM_THREADS", "0", 0);
         m_View = {0, 0, kSize, kSize};
         m_Context = std::make_unique<CWGLRenderContext>(0, CreateEglHeadlessGLBinding());
         m_Context->Create(kWindow, m_View);

@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,10 @@ class GLResources : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // llvmpipe's worker threads outlive the test (the display is never
+        // terminated) and LeakSanitizer's exit-time thread stop crashes on them
+        // now and then; rasterising on the drawing thread leaves none.
+        ::setenv("LP_NUM_THREADS", "0", 0);
         m_Context = std::make_unique<CWGLRenderContext>(0, CreateEglHeadlessGLBinding());
         m_Context->Create(1, {0, 0, 16, 16});
     }
