@@ -4,13 +4,28 @@
 
 #include "foundation/errors/ZVException.h"
 #include "playback/player/ViewRects.h"
+#include "render/gl/GLAssetRenderers.h"
 #include "render/gl/GLErrorCheck.h"
 #include "render/gl/GLMatrix.h"
+#include "render/gl/GLModelRenderer.h"
 #include "render/gl/GLSceneRenderer.h"
+#include "render/gl/GLTexture.h"
+#include "render/gl/GLVertexArray.h"
 
-CGLRenderContext::CGLRenderContext(bool option, int32_t sampleCount) : CBaseRenderContext(option, sampleCount) {}
+CGLRenderContext::CGLRenderContext(bool option, int32_t sampleCount)
+    : CBaseRenderContext(option, sampleCount),
+      m_GLTextures(std::make_unique<CGLTextureManager>()),
+      m_GLVertices(std::make_unique<CGLVertexManager>())
+{
+    m_TextureManager = m_GLTextures.get();
+    m_VertexManager = m_GLVertices.get();
+}
 
-CGLRenderContext::~CGLRenderContext() = default;
+CGLRenderContext::~CGLRenderContext()
+{
+    m_TextureManager = nullptr;
+    m_VertexManager = nullptr;
+}
 
 void CGLRenderContext::InitializeState()
 {
@@ -105,15 +120,40 @@ void CGLRenderContext::ResetLights()
     ResetGLLights();
 }
 
-// The renderers of these tags come with the GL asset renderers; until then
-// their items draw nothing.
-void CGLRenderContext::DrawLayer(const LayerBatch& /*batch*/) {}
-void CGLRenderContext::DrawCamera(const RenderItem& /*camera*/) {}
-void CGLRenderContext::DrawLight(const RenderItem& /*light*/, int32_t /*index*/) {}
-void CGLRenderContext::DrawBoundingBox(const RenderItem& /*item*/, const RenderItem& /*camera*/) {}
-void CGLRenderContext::DrawModel(const RenderItem& /*item*/) {}
-void CGLRenderContext::DrawPivotAxes(const RenderItem& /*item*/) {}
-void CGLRenderContext::DrawText(const RenderItem& /*item*/) {}
+void CGLRenderContext::DrawLayer(const LayerBatch& batch)
+{
+    DrawGLLayer(batch, m_TargetRect);
+}
+
+void CGLRenderContext::DrawCamera(const RenderItem& camera)
+{
+    DrawGLCamera(camera);
+}
+
+void CGLRenderContext::DrawLight(const RenderItem& light, int32_t index)
+{
+    DrawGLLight(light, index, m_MaxLights);
+}
+
+void CGLRenderContext::DrawBoundingBox(const RenderItem& item, const RenderItem& camera)
+{
+    DrawGLBoundingBox(item, camera);
+}
+
+void CGLRenderContext::DrawModel(const RenderItem& item)
+{
+    DrawGLModel(item, *m_GLVertices, *m_GLTextures, m_MaxTextureUnits);
+}
+
+void CGLRenderContext::DrawPivotAxes(const RenderItem& item)
+{
+    DrawGLPivotAxes(item);
+}
+
+void CGLRenderContext::DrawText(const RenderItem& item)
+{
+    DrawGLText(item, *m_GLTextures, m_MaxTextureUnits);
+}
 
 void CGLRenderContext::BeginItem(const RenderItem& item)
 {

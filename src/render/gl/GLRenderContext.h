@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "render/BaseRenderContext.h"
 #include "render/gl/GLExtensions.h"
@@ -66,4 +67,7 @@ private:
 
     int32_t m_MaxLights = 0;
     int32_t m_MaxTextureUnits = 0;
+    // The base's manager pointers point at these.
+    std::unique_ptr<CTextureManager> m_GLTextures;
+    std::unique_ptr<CVertexManager> m_GLVertices;
 };

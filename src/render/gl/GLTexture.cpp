@@ -1,0 +1,137 @@
+#include "render/gl/GLTexture.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/errors/ZVException.h"
+#include "media/buffers/ImageBuffer.h"
+#include "media/image/ImageResampling.h"
+#include "render/gl/GLExtensions.h"
+
+namespace {
+
+struct UploadFormats {
+    GLint internal = GL_RGBA8;
+    GLenum source = GL_BGRA;
+    GLenum type = GL_UNSIGNED_BYTE;
+};
+
+UploadFormats ChooseFormats(int32_t formatCode, int32_t kind)
+{
+    UploadFormats formats;
+    if (formatCode == 3) {
+        formats.internal = GL_RGB;
+    } else if (formatCode == 24) {
+        formats.type = GL_UNSIGNED_INT_8_8_8_8_REV;
+    } else if (formatCode == 13) {
+        formats = {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE};
+    }
+    if (kind == CTexture::kKindBumpMap) {
+        const GLExtensionState& extensions = GetGLExtensionState();
+        if (extensions.atiBumpMap)
+            formats = {GL_DUDV_ATI, GL_DUDV_ATI, GL_BYTE};
+        else if (extensions.textureShader)
+            formats = {GL_DSDT_NV, GL_DSDT_NV, GL_BYTE};
+    }
+    return formats;
+}
+
+}  // namespace
+
+CGLTexture::CGLTexture()
+{
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    m_MaxWidth = size;
+    m_MaxHeight = size;
+}
+
+CGLTexture::~CGLTexture()
+{
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (m_TextureName != 0)
+        glDeleteTextures(1, &m_TextureName);
+}
+
+void CGLTexture::Create(CImageBuffer& image, int32_t kind)
+{
+    ReadImageSettings(image);
+    std::vector<uint8_t> pixels;
+    ImagePixelFormat format;
+    image.GetRawBuffer(pixels, format);
+    const int32_t width = format.width;
+    const int32_t height = format.height;
+    ZV_CHECK(RoundUpPow2(width) == width && RoundUpPow2(height) == height, kErrorBadSize,
+             "texture sides are not powers of two");
+    // The driver reads width x height x 4 bytes: a short block or a side it
+    // cannot take is refused before anything reaches it.
+    ZV_CHECK(width <= m_MaxWidth && height <= m_MaxHeight, kErrorBadSize, "texture larger than the driver takes");
+    ZV_CHECK(pixels.size() >= static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, kErrorBadSize,
+             "texture pixels shorter than their shape");
+    m_SourceWidth = width;
+    m_SourceHeight = height;
+    glGenTextures(1, &m_TextureName);
+    glBindTexture(GL_TEXTURE_2D, m_TextureName);
+    const UploadFormats formats = ChooseFormats(format.formatCode, kind);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, formats.internal, width, height, 0, formats.source, formats.type, pixels.data());
+    m_LevelCount = 1;
+    if (HasMipMaps()) {
+        std::vector<uint8_t> level;
+        const ImageBlockView source{pixels, width, height};
+        for (int32_t l = 1; (width >> l) != 0 || (height >> l) != 0; ++l) {
+            const int32_t w = std::max(width >> l, 1);
+            const int32_t h = std::max(height >> l, 1);
+            ScaleImagePixelsAlloc(1, source, level, w, h, 4);
+            glTexImage2D(GL_TEXTURE_2D, l, formats.internal, w, h, 0, formats.source, formats.type, level.data());
+            m_LevelCount = l + 1;
+        }
+    }
+    // Decoded images are made again from their compressed form on demand;
+    // text and video pixels are written directly and have no other copy.
+    if (image.GetKind() == kBufferKindImage)
+        image.ReleaseDisplayPixels();
+}
+
+void CGLTexture::Release()
+{
+    Disable(0);
+    if (m_TextureName != 0)
+        glDeleteTextures(1, &m_TextureName);
+    m_TextureName = 0;
+    m_LevelCount = 0;
+}
+
+void CGLTexture::Apply(int32_t /*stage*/)
+{
+    glBindTexture(GL_TEXTURE_2D, m_TextureName);
+    glEnable(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
+    switch (m_MipMapMode) {
+        case 1:
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+            break;
+        case 2:
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            break;
+        case 3:
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, m_Anisotropy);
+            break;
+        default:
+            break;
+    }
+    if (HasMipMaps())
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS_EXT, m_LodBias);
+}
+
+void CGLTexture::Disable(int32_t /*stage*/)
+{
+    glBindTexture(GL_TEXTURE_2D, 0);
+}

@@ -1,0 +1,41 @@
+// OpenGL textures made from image buffers, and the manager that caches them.
+// Image buffers hold 4-byte pixels in blue, green, red, alpha order with
+// power-of-two sides, which GL takes directly through its BGRA path.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "render/Texture.h"
+#include "render/TextureManager.h"
+
+class CGLTexture : public CTexture {
+public:
+    // A side that is not a power of two, or one the driver does not take.
+    static constexpr uint32_t kErrorBadSize = 0x80004005u;
+
+    CGLTexture();
+    ~CGLTexture() override;
+
+    void Create(CImageBuffer& image, int32_t kind) override;
+    void Release() override;
+    // The filtering of the currently active texture unit; the caller selected it.
+    void Apply(int32_t stage) override;
+    void Disable(int32_t stage) override;
+    int32_t GetMinWidth() const override { return 64; }
+    int32_t GetMaxWidth() const override { return m_MaxWidth; }
+    int32_t GetMinHeight() const override { return 64; }
+    int32_t GetMaxHeight() const override { return m_MaxHeight; }
+
+    uint32_t GetName() const { return m_TextureName; }
+
+private:
+    uint32_t m_TextureName = 0;
+    int32_t m_MaxWidth = 0;
+    int32_t m_MaxHeight = 0;
+};
+
+class CGLTextureManager : public CTextureManager {
+protected:
+    std::unique_ptr<CTexture> NewTexture() override { return std::make_unique<CGLTexture>(); }
+};
