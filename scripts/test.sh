@@ -7,6 +7,9 @@ jobs=$(nproc)
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 export SDL_AUDIODRIVER=dummy
+# Mesa's software rasteriser draws on the calling thread: its worker threads, still
+# running when a test process exits, can crash LeakSanitizer's exit-time check.
+export LP_NUM_THREADS=0
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
