@@ -22,6 +22,7 @@
 #include "properties/events/EventTargets.h"
 #include "properties/events/IEventListener.h"
 #include "render/RecordingRenderContext.h"
+#include "script/dom/DOMManager.h"
 
 namespace tracetest {
 namespace {
@@ -110,7 +111,10 @@ public:
         m_Log.Add(Call("Navigate"));
         return 0;
     }
-    void ReportScriptError(const CScriptErrorReport&) override { m_Log.Add(Call("ReportScriptError")); }
+    void ReportScriptError(const CScriptErrorReport& report) override
+    {
+        m_Log.Add(Call("ReportScriptError", report.line, Quoted(report.message)));
+    }
     void Notify(int32_t code, int32_t value) override { m_Log.Add(Call("Notify", code, value)); }
     bool GetContainerInfo(IPlayerContainerInfo**) override
     {
@@ -233,7 +237,11 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
     CManualTimeSource time;
     CTraceLog log;
     CTraceHost host(log);
-    CScopedScriptManagerFactory scripts([&log] { return std::make_unique<CListeningScriptManager>(log); });
+    CScopedScriptManagerFactory scripts([&log, &options]() -> std::unique_ptr<IScriptManager> {
+        if (options.scripting)
+            return std::make_unique<CDOMManager>();
+        return std::make_unique<CListeningScriptManager>(log);
+    });
     CPlayerServiceBundle services;
     services.timeSource = &time;
     services.host = &host;

@@ -115,14 +115,14 @@ CGlobalScriptObject* CScriptContext::GetGlobalNative() const
     return m_GlobalObject;
 }
 
-void CScriptContext::ReportError(const CScriptErrorReport& report)
+void CScriptContext::ReportError(const CScriptErrorRecord& report)
 {
     GetGlobalNative()->OnScriptError(report.errorNumber, 0, report.message, report.file, 0, report.line);
 }
 
 void CScriptContext::ReportFailure()
 {
-    CScriptErrorReport report;
+    CScriptErrorRecord report;
     if (ScriptAdapter::TakePendingError(m_Runtime->GetJSContext(), &report) || m_Runtime->TakeTimeLimitStop(&report))
         ReportError(report);
 }
@@ -273,7 +273,7 @@ void CScriptContext::RaiseScriptError(CScriptContext* context, int32_t code)
     if (!context)
         context = Current();
     ZV_CHECK(context != nullptr, kErrorScriptEngine, "a script error outside script");
-    CScriptErrorReport report;
+    CScriptErrorRecord report;
     // The text is the message itself, never a format.
     report.message = context->GetGlobalNative()->GetErrorText(code);
     ScriptAdapter::CurrentScriptPosition(context->m_Runtime->GetJSContext(), &report.file, &report.line,
@@ -286,7 +286,7 @@ void CScriptContext::ReportPendingException()
     CScriptRuntime* runtime = CScriptRuntime::ExistingForThisThread();
     if (!runtime)
         return;
-    CScriptErrorReport report;
+    CScriptErrorRecord report;
     if (!ScriptAdapter::TakePendingError(runtime->GetJSContext(), &report))
         return;
     if (CScriptContext* context = Current())
@@ -302,7 +302,7 @@ CGlobalScriptContext::CGlobalScriptContext(CScriptRuntime* runtime, int32_t stac
 {
 }
 
-void CGlobalScriptContext::ReportError(const CScriptErrorReport& report)
+void CGlobalScriptContext::ReportError(const CScriptErrorRecord& report)
 {
     if (!m_CaptureErrors) {
         CScriptContext::ReportError(report);

@@ -30,7 +30,7 @@ public:
 
     virtual bool IsGlobal() const { return false; }
     // Passes an error to the global object's error sink.
-    virtual void ReportError(const CScriptErrorReport& report);
+    virtual void ReportError(const CScriptErrorRecord& report);
 
     // Runs a script on the scope (null: the context's own scope), collects the
     // names of the functions it declared and gives its value as text (left as
@@ -90,7 +90,7 @@ public:
     CGlobalScriptContext(CScriptRuntime* runtime, int32_t stackChunkSize);
 
     bool IsGlobal() const override { return true; }
-    void ReportError(const CScriptErrorReport& report) override;
+    void ReportError(const CScriptErrorRecord& report) override;
 
     // A full collection, or one only when the engine thinks it due.
     void DoGarbageCollection(bool maybe);
