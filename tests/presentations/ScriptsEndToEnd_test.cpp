@@ -78,3 +78,39 @@ TEST(ScriptsEndToEnd, NavigateRefusesAddressesThatAreNotWebOrMail)
     EXPECT_EQ(errors[0], "ReportScriptError(1, \"The specified protocol is not supported.\")");
     EXPECT_EQ(LinesStartingWith(result.text, "Output("), std::vector<std::string>{"Output(\"after\")"});
 }
+
+// Host text from the test's thread runs where the engine lives (the control
+// thread; the engine refuses any other) and answers with its real result or
+// its real error.
+TEST(ScriptsEndToEnd, HostTextAnswersWithItsResultOrItsError)
+{
+    tracetest::CTraceOptions options;
+    options.frames = 2;
+    options.hostScripts = {u"6 * 7", u"typeof output", u"throw new Error('refused')", u"missingName + 1"};
+    const tracetest::CTraceResult result =
+        tracetest::RunTrace(tracetest::ScriptedPresentation({u"var seen = 1;"}), options);
+    ASSERT_TRUE(result.completed) << result.text;
+    EXPECT_EQ(LinesStartingWith(result.text, "EvaluateScript("),
+              (std::vector<std::string>{"EvaluateScript(1, \"42\")", "EvaluateScript(1, \"function\")",
+                                        "EvaluateScript(0, \"Error: refused\")",
+                                        "EvaluateScript(0, \"ReferenceError: missingName is not defined\")"}));
+    // Captured errors are the caller's answer, not the host's error report.
+    EXPECT_TRUE(LinesStartingWith(result.text, "ReportScriptError(").empty()) << result.text;
+}
+
+// Client mode 0x40 switches scripting off: the behaviour does not run, host
+// text is answered with success and nothing, and the frames go on.
+TEST(ScriptsEndToEnd, WithScriptingOffNoScriptRunsAndNothingFails)
+{
+    tracetest::CTraceOptions options;
+    options.frames = 4;
+    options.clientMode = 0x40;
+    options.hostScripts = {u"6 * 7"};
+    const tracetest::CTraceResult result = tracetest::RunTrace(
+        tracetest::ScriptedPresentation({u"output('loaded'); function onUpdate() { output('tick'); }"}), options);
+    ASSERT_TRUE(result.completed) << result.text;
+    EXPECT_TRUE(LinesStartingWith(result.text, "Output(").empty()) << result.text;
+    EXPECT_TRUE(LinesStartingWith(result.text, "ReportScriptError(").empty()) << result.text;
+    EXPECT_EQ(LinesStartingWith(result.text, "EvaluateScript("), std::vector<std::string>{"EvaluateScript(1, \"\")"});
+    EXPECT_EQ(result.presentationTime, 120);
+}

@@ -27,6 +27,13 @@ struct CTraceOptions {
     int32_t fixedTimeStep = 40;
     // False: no scripts run; the frame and load events are traced instead.
     bool scripting = true;
+    // The player's client mode while the trace runs (0x40 switches scripting
+    // off); back to 0 after.
+    int32_t clientMode = 0;
+    // Host text the test's thread hands the player after the frames; each
+    // call's answer and result text make one line:
+    // EvaluateScript(<answer>, "<result>").
+    std::vector<std::u16string> hostScripts;
     CPixelRect view{0, 0, 320, 240};
 };
 

@@ -248,8 +248,11 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
     services.renderContextFactory = MakeDrawRecordingContext;
 
     CPlayer player(services);
-    if (!player.OnCreate(0, nullptr, nullptr) || !player.GetController())
+    player.SetClientMode(options.clientMode);
+    if (!player.OnCreate(0, nullptr, nullptr) || !player.GetController()) {
+        player.SetClientMode(0);
         return result;
+    }
     player.GetController()->SetFrameRate(0);
     player.AttachWindow(1, &options.view);
 
@@ -268,12 +271,18 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
     }
     result.presentationTime = player.GetPresentationTime();
     result.completed = completed;
+    for (const std::u16string& script : options.hostScripts) {
+        int32_t length = 0;
+        const bool answered = player.EvaluateScript(CString(script.c_str()), &length);
+        log.Add(Call("EvaluateScript", answered ? 1 : 0, Quoted(player.GetScriptResult())));
+    }
 
     const std::string activated = Call("Notify", IPlayerHost::kNotifyPresentationActivated, id);
     for (const std::string& line : log.Lines())
         result.text +=
             (line == activated ? Call("Notify", IPlayerHost::kNotifyPresentationActivated, "<id>") : line) + "\n";
     player.Destroy();
+    player.SetClientMode(0);
     return result;
 }
 
