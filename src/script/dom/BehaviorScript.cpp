@@ -72,11 +72,11 @@ bool CBehaviorScript::OnEvent(const CEvent& event)
     return false;
 }
 
-bool CBehaviorScript::CallHandler(const CString& function, const CAttribute* /*arguments*/, int32_t count, bool* cancel)
+bool CBehaviorScript::CallHandler(const CString& function, const CAttribute* arguments, int32_t count, bool* cancel)
 {
     if (cancel)
         *cancel = false;
-    if (count == 0)
-        m_Engine.CallFunction(m_Key, function, nullptr);
+    // A failed call has been reported to the host; the caller goes on.
+    m_Engine.CallFunctionWithAttributes(m_Key, function, arguments, count, cancel);
     return true;
 }

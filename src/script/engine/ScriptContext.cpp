@@ -3,10 +3,12 @@
 #include "foundation/errors/ZVException.h"
 #include "foundation/text/TextConvert.h"
 #include "foundation/threads/Profiler.h"
+#include "properties/attributes/Attribute.h"
 #include "script/engine/BaseScriptObject.h"
 #include "script/engine/GlobalScriptObject.h"
 #include "script/engine/JsAdapter.h"
 #include "script/engine/ScriptRuntime.h"
+#include "script/engine/ScriptTypeConverter.h"
 
 struct CScriptContext::Roots {
     Roots(JSContext* cx, JSObject* scope) : scope(cx, scope) {}
@@ -198,17 +200,23 @@ namespace {
 
 // Calls a function of the scope object by name; the engine's own TypeError
 // covers a name that is not a function.
+bool CallByName(CScriptContext& context, CScriptRuntime& runtime, const CContextCall& call, const CString& name,
+                const JS::HandleValueArray& args, JS::MutableHandleValue result)
+{
+    JSContext* cx = call.Cx();
+    JS::RootedValue function(cx);
+    if (!JS_GetUCProperty(cx, call.Scope(), name.GetText(), static_cast<size_t>(name.GetLength()), &function))
+        return false;
+    CScriptRuntime::CRunScope run(runtime, &context, context.GetTimeLimit());
+    return JS_CallFunctionValue(cx, call.Scope(), function, args, result);
+}
+
 template <size_t N>
 bool CallByName(CScriptContext& context, CScriptRuntime& runtime, const CContextCall& call, const CString& name,
                 JS::RootedValueArray<N>& args)
 {
-    JSContext* cx = call.Cx();
-    JS::RootedValue function(cx);
-    JS::RootedValue result(cx);
-    if (!JS_GetUCProperty(cx, call.Scope(), name.GetText(), static_cast<size_t>(name.GetLength()), &function))
-        return false;
-    CScriptRuntime::CRunScope run(runtime, &context, context.GetTimeLimit());
-    return JS_CallFunctionValue(cx, call.Scope(), function, JS::HandleValueArray(args), &result);
+    JS::RootedValue result(call.Cx());
+    return CallByName(context, runtime, call, name, JS::HandleValueArray(args), &result);
 }
 
 }  // namespace
@@ -242,6 +250,29 @@ bool CScriptContext::CallFunction2(const CString& name, const CString& first, co
         return true;
     ReportFailure();
     return false;
+}
+
+bool CScriptContext::CallFunctionWithAttributes(const CString& name, const CAttribute* arguments, int32_t count,
+                                                bool* cancel)
+{
+    CContextCall call(*this);
+    JSContext* cx = call.Cx();
+    JS::RootedValueVector args(cx);
+    if (!args.resize(static_cast<size_t>(count > 0 ? count : 0))) {
+        ReportFailure();
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        CScriptTypeConverter::AttributeToJsval(arguments[i], ScriptAdapter::RefOf(args[static_cast<size_t>(i)]));
+    JS::RootedValue result(cx);
+    if (!CallByName(*this, *m_Runtime, call, name, JS::HandleValueArray(args), &result)) {
+        ReportFailure();
+        return false;
+    }
+    // A handler asks its caller to stop by answering false.
+    if (cancel && !result.isNullOrUndefined())
+        *cancel = !JS::ToBoolean(result);
+    return true;
 }
 
 bool CScriptContext::CallFunctionByIndex(int32_t index)

@@ -15,6 +15,7 @@
 #include "foundation/text/CString.h"
 #include "script/engine/ScriptErrors.h"
 
+class CAttribute;
 class CBaseScriptObject;
 class CGlobalScriptContext;
 class CGlobalScriptObject;
@@ -46,6 +47,9 @@ public:
     bool CallFunction(const CString& name, CBaseScriptObject* argument);
     bool CallFunction2(const CString& name, const CString& first, const CString& second);
     bool CallFunctionByIndex(int32_t index);
+    // Calls with the values as arguments; *cancel (when given) becomes the
+    // negated answer unless the function answered undefined or null.
+    bool CallFunctionWithAttributes(const CString& name, const CAttribute* arguments, int32_t count, bool* cancel);
 
     // Raises kErrorScriptEngine when the context has no global object.
     CGlobalScriptObject* GetGlobalNative() const;

@@ -248,6 +248,14 @@ bool CScriptEngine::CallFunction2(int32_t key, const CString& name, const CStrin
     return context && context->CallFunction2(name, first, second);
 }
 
+bool CScriptEngine::CallFunctionWithAttributes(int32_t key, const CString& name, const CAttribute* arguments,
+                                               int32_t count, bool* cancel)
+{
+    BusyFlagGuard busy(m_Busy);
+    CScriptContext* context = m_Runtime ? FindContext(key) : nullptr;
+    return context && context->CallFunctionWithAttributes(name, arguments, count, cancel);
+}
+
 bool CScriptEngine::CallFunctionByIndex(int32_t key, int32_t index)
 {
     BusyFlagGuard busy(m_Busy);
