@@ -2,6 +2,7 @@
 
 #include "components/asset/Asset.h"
 #include "components/behavior/Behavior.h"
+#include "foundation/errors/Log.h"
 #include "foundation/values/ComponentTypes.h"
 #include "playback/presentation/PresentationScriptServices.h"
 #include "playback/vasset/BehaviorVAsset.h"
@@ -104,6 +105,13 @@ void CDOMManager::ShutdownScripting()
             behavior->SetScriptHandler(nullptr);
     }
     m_Behaviors.clear();
+    if (!m_Engine->IsOnOwnThread()) {
+        // The engine's thread has its context: touching its objects from here
+        // would crash, so they are left behind rather than freed.
+        ZV_LOG(0, u"scripting was stopped on a thread not its own; its engine is left behind");
+        static_cast<void>(m_Engine.release());
+        return;
+    }
     if (CGlobalScriptObject* global = m_Engine->GetGlobalObject())
         global->ClearGlobalScope();
     if (CGlobalScriptContext* context = m_Engine->GetGlobalContext())

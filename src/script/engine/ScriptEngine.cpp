@@ -99,6 +99,11 @@ bool CScriptEngine::Initialize(int32_t maxBytes, int32_t stackChunkSize)
     return false;
 }
 
+bool CScriptEngine::IsOnOwnThread() const
+{
+    return m_Runtime && CScriptRuntime::ExistingForThisThread() == m_Runtime;
+}
+
 void CScriptEngine::Shutdown()
 {
     if (m_Runtime)

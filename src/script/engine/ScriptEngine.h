@@ -70,6 +70,9 @@ public:
     CGlobalScriptObject* GetGlobalObject() const { return m_GlobalObject.Get(); }
     CGlobalScriptContext* GetGlobalContext() const { return m_GlobalContext.Get(); }
     bool IsInitialized() const { return m_Runtime != nullptr; }
+    // Whether the calling thread is the one the engine was initialised on
+    // (reads nothing of the engine's thread, which may have ended).
+    bool IsOnOwnThread() const;
 
 private:
     bool DestroyContext(int32_t key);
