@@ -27,6 +27,7 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 TEST(EndToEnd, TheRootScenePresentationLoadsActivatesAndRunsOnTheFixedStep)
 {
     tracetest::CTraceOptions options;
+    options.scripting = false;
     options.frames = 26;
     const tracetest::CTraceResult result = tracetest::RunTrace(tracetest::RootScenePresentation(320, 240), options);
     ASSERT_TRUE(result.completed) << result.text;

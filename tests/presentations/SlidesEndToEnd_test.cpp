@@ -10,6 +10,7 @@
 TEST(EndToEnd, ASlidesPresentationLoadsAndPlaysPastItsLabel)
 {
     tracetest::CTraceOptions options;
+    options.scripting = false;
     options.frames = 16;
     const tracetest::CTraceResult result = tracetest::RunTrace(slidesfixture::SlidesPresentationBytes(true), options);
     ASSERT_TRUE(result.completed) << result.text;

@@ -3,8 +3,10 @@
 // compared with an expected trace kept beside their test.
 //
 // The player is threaded as in the product, with a manual time source (no
-// wall-clock time reaches the presentation), no frame pacing, an idle script
-// manager that only listens, and a render context that draws nothing. The
+// wall-clock time reaches the presentation), no frame pacing, the DOM manager
+// running the presentation's scripts (or, for traces that want no scripts, a
+// script manager that only writes down the frame and load events it hears),
+// and a render context that draws nothing. The
 // file is opened asynchronously; once its load has ended the presentation
 // gets the fixed time step and the player is stepped frame by frame.
 //
@@ -23,6 +25,15 @@ namespace tracetest {
 struct CTraceOptions {
     int32_t frames = 0;
     int32_t fixedTimeStep = 40;
+    // False: no scripts run; the frame and load events are traced instead.
+    bool scripting = true;
+    // The player's client mode while the trace runs (0x40 switches scripting
+    // off); back to 0 after.
+    int32_t clientMode = 0;
+    // Host text the test's thread hands the player after the frames; each
+    // call's answer and result text make one line:
+    // EvaluateScript(<answer>, "<result>").
+    std::vector<std::u16string> hostScripts;
     CPixelRect view{0, 0, 320, 240};
 };
 

@@ -22,6 +22,7 @@
 #include "properties/events/EventTargets.h"
 #include "properties/events/IEventListener.h"
 #include "render/RecordingRenderContext.h"
+#include "script/dom/DOMManager.h"
 
 namespace tracetest {
 namespace {
@@ -110,7 +111,10 @@ public:
         m_Log.Add(Call("Navigate"));
         return 0;
     }
-    void ReportScriptError(const CScriptErrorReport&) override { m_Log.Add(Call("ReportScriptError")); }
+    void ReportScriptError(const CScriptErrorReport& report) override
+    {
+        m_Log.Add(Call("ReportScriptError", report.line, Quoted(report.message)));
+    }
     void Notify(int32_t code, int32_t value) override { m_Log.Add(Call("Notify", code, value)); }
     bool GetContainerInfo(IPlayerContainerInfo**) override
     {
@@ -233,15 +237,22 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
     CManualTimeSource time;
     CTraceLog log;
     CTraceHost host(log);
-    CScopedScriptManagerFactory scripts([&log] { return std::make_unique<CListeningScriptManager>(log); });
+    CScopedScriptManagerFactory scripts([&log, &options]() -> std::unique_ptr<IScriptManager> {
+        if (options.scripting)
+            return std::make_unique<CDOMManager>();
+        return std::make_unique<CListeningScriptManager>(log);
+    });
     CPlayerServiceBundle services;
     services.timeSource = &time;
     services.host = &host;
     services.renderContextFactory = MakeDrawRecordingContext;
 
     CPlayer player(services);
-    if (!player.OnCreate(0, nullptr, nullptr) || !player.GetController())
+    player.SetClientMode(options.clientMode);
+    if (!player.OnCreate(0, nullptr, nullptr) || !player.GetController()) {
+        player.SetClientMode(0);
         return result;
+    }
     player.GetController()->SetFrameRate(0);
     player.AttachWindow(1, &options.view);
 
@@ -260,12 +271,18 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
     }
     result.presentationTime = player.GetPresentationTime();
     result.completed = completed;
+    for (const std::u16string& script : options.hostScripts) {
+        int32_t length = 0;
+        const bool answered = player.EvaluateScript(CString(script.c_str()), &length);
+        log.Add(Call("EvaluateScript", answered ? 1 : 0, Quoted(player.GetScriptResult())));
+    }
 
     const std::string activated = Call("Notify", IPlayerHost::kNotifyPresentationActivated, id);
     for (const std::string& line : log.Lines())
         result.text +=
             (line == activated ? Call("Notify", IPlayerHost::kNotifyPresentationActivated, "<id>") : line) + "\n";
     player.Destroy();
+    player.SetClientMode(0);
     return result;
 }
 

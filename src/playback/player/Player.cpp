@@ -83,6 +83,11 @@ void CPlayer::Destroy()
             controller->Pause();
         ZV_LOG(LOG_PLAYER, u"PLAYER: Destroying Render Context");
         DestroyRenderContext();
+        // Script engines belong to the control thread and end with it: the
+        // presentations' scripts stop there while it still runs.
+        if (CController* controller = GetController();
+            controller && controller->IsStarted() != 0 && !controller->HasEnded() && !controller->IsControlThread())
+            RunOnControlThread([this] { m_PresentationManager.ShutdownScripting(); });
         ZV_LOG(LOG_PLAYER, u"PLAYER: Stopping Controller");
         StopClient();
         if (CController* controller = GetController())

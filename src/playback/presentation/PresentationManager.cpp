@@ -311,6 +311,13 @@ CString CPresentationManager::GetBaseURL() const
     return m_BaseURL;
 }
 
+void CPresentationManager::ShutdownScripting()
+{
+    CScopedLock lock(m_Lock);
+    for (auto& entry : m_Presentations)
+        entry.second->GetDOMManager().ShutdownScripting();
+}
+
 void CPresentationManager::AbandonPresentations()
 {
     CScopedLock lock(m_Lock);

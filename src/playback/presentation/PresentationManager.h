@@ -103,6 +103,10 @@ public:
     // failed save leaves the old one as it was and nothing beside it.
     void SavePresentationToURL(const CSaveRequest& request);
 
+    // Stops every presentation's scripts; on the control thread, whose script
+    // engine they run on.
+    void ShutdownScripting();
+
     // Leaves the presentations to whoever still runs in them: they are never
     // freed (a control thread that was given up may still use them).
     void AbandonPresentations();

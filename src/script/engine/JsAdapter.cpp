@@ -52,14 +52,14 @@ bool CurrentScriptPosition(JSContext* cx, CString* file, int32_t* line, int32_t*
     return true;
 }
 
-bool TakePendingError(JSContext* cx, CScriptErrorReport* report)
+bool TakePendingError(JSContext* cx, CScriptErrorRecord* report)
 {
     if (!JS_IsExceptionPending(cx))
         return false;
     JS::ExceptionStack stack(cx);
     if (!JS::StealPendingExceptionStack(cx, &stack))
         return false;
-    *report = CScriptErrorReport();
+    *report = CScriptErrorRecord();
     JS::ErrorReportBuilder builder(cx);
     if (!builder.init(cx, stack, JS::ErrorReportBuilder::WithSideEffects)) {
         // Making the report failed (out of memory): still an error, without details.

@@ -99,6 +99,6 @@ bool CurrentScriptPosition(JSContext* cx, CString* file, int32_t* line, int32_t*
 
 // Takes the pending exception (when there is one) into a report; false when
 // nothing was pending. The exception is cleared.
-bool TakePendingError(JSContext* cx, CScriptErrorReport* report);
+bool TakePendingError(JSContext* cx, CScriptErrorRecord* report);
 
 }  // namespace ScriptAdapter

@@ -3,10 +3,12 @@
 #include "foundation/errors/ZVException.h"
 #include "foundation/text/TextConvert.h"
 #include "foundation/threads/Profiler.h"
+#include "properties/attributes/Attribute.h"
 #include "script/engine/BaseScriptObject.h"
 #include "script/engine/GlobalScriptObject.h"
 #include "script/engine/JsAdapter.h"
 #include "script/engine/ScriptRuntime.h"
+#include "script/engine/ScriptTypeConverter.h"
 
 struct CScriptContext::Roots {
     Roots(JSContext* cx, JSObject* scope) : scope(cx, scope) {}
@@ -115,14 +117,14 @@ CGlobalScriptObject* CScriptContext::GetGlobalNative() const
     return m_GlobalObject;
 }
 
-void CScriptContext::ReportError(const CScriptErrorReport& report)
+void CScriptContext::ReportError(const CScriptErrorRecord& report)
 {
     GetGlobalNative()->OnScriptError(report.errorNumber, 0, report.message, report.file, 0, report.line);
 }
 
 void CScriptContext::ReportFailure()
 {
-    CScriptErrorReport report;
+    CScriptErrorRecord report;
     if (ScriptAdapter::TakePendingError(m_Runtime->GetJSContext(), &report) || m_Runtime->TakeTimeLimitStop(&report))
         ReportError(report);
 }
@@ -198,17 +200,23 @@ namespace {
 
 // Calls a function of the scope object by name; the engine's own TypeError
 // covers a name that is not a function.
+bool CallByName(CScriptContext& context, CScriptRuntime& runtime, const CContextCall& call, const CString& name,
+                const JS::HandleValueArray& args, JS::MutableHandleValue result)
+{
+    JSContext* cx = call.Cx();
+    JS::RootedValue function(cx);
+    if (!JS_GetUCProperty(cx, call.Scope(), name.GetText(), static_cast<size_t>(name.GetLength()), &function))
+        return false;
+    CScriptRuntime::CRunScope run(runtime, &context, context.GetTimeLimit());
+    return JS_CallFunctionValue(cx, call.Scope(), function, args, result);
+}
+
 template <size_t N>
 bool CallByName(CScriptContext& context, CScriptRuntime& runtime, const CContextCall& call, const CString& name,
                 JS::RootedValueArray<N>& args)
 {
-    JSContext* cx = call.Cx();
-    JS::RootedValue function(cx);
-    JS::RootedValue result(cx);
-    if (!JS_GetUCProperty(cx, call.Scope(), name.GetText(), static_cast<size_t>(name.GetLength()), &function))
-        return false;
-    CScriptRuntime::CRunScope run(runtime, &context, context.GetTimeLimit());
-    return JS_CallFunctionValue(cx, call.Scope(), function, JS::HandleValueArray(args), &result);
+    JS::RootedValue result(call.Cx());
+    return CallByName(context, runtime, call, name, JS::HandleValueArray(args), &result);
 }
 
 }  // namespace
@@ -244,6 +252,29 @@ bool CScriptContext::CallFunction2(const CString& name, const CString& first, co
     return false;
 }
 
+bool CScriptContext::CallFunctionWithAttributes(const CString& name, const CAttribute* arguments, int32_t count,
+                                                bool* cancel)
+{
+    CContextCall call(*this);
+    JSContext* cx = call.Cx();
+    JS::RootedValueVector args(cx);
+    if (!args.resize(static_cast<size_t>(count > 0 ? count : 0))) {
+        ReportFailure();
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        CScriptTypeConverter::AttributeToJsval(arguments[i], ScriptAdapter::RefOf(args[static_cast<size_t>(i)]));
+    JS::RootedValue result(cx);
+    if (!CallByName(*this, *m_Runtime, call, name, JS::HandleValueArray(args), &result)) {
+        ReportFailure();
+        return false;
+    }
+    // A handler asks its caller to stop by answering false.
+    if (cancel && !result.isNullOrUndefined())
+        *cancel = !JS::ToBoolean(result);
+    return true;
+}
+
 bool CScriptContext::CallFunctionByIndex(int32_t index)
 {
     CString name;
@@ -273,7 +304,7 @@ void CScriptContext::RaiseScriptError(CScriptContext* context, int32_t code)
     if (!context)
         context = Current();
     ZV_CHECK(context != nullptr, kErrorScriptEngine, "a script error outside script");
-    CScriptErrorReport report;
+    CScriptErrorRecord report;
     // The text is the message itself, never a format.
     report.message = context->GetGlobalNative()->GetErrorText(code);
     ScriptAdapter::CurrentScriptPosition(context->m_Runtime->GetJSContext(), &report.file, &report.line,
@@ -286,7 +317,7 @@ void CScriptContext::ReportPendingException()
     CScriptRuntime* runtime = CScriptRuntime::ExistingForThisThread();
     if (!runtime)
         return;
-    CScriptErrorReport report;
+    CScriptErrorRecord report;
     if (!ScriptAdapter::TakePendingError(runtime->GetJSContext(), &report))
         return;
     if (CScriptContext* context = Current())
@@ -302,7 +333,7 @@ CGlobalScriptContext::CGlobalScriptContext(CScriptRuntime* runtime, int32_t stac
 {
 }
 
-void CGlobalScriptContext::ReportError(const CScriptErrorReport& report)
+void CGlobalScriptContext::ReportError(const CScriptErrorRecord& report)
 {
     if (!m_CaptureErrors) {
         CScriptContext::ReportError(report);

@@ -15,6 +15,7 @@
 #include "foundation/text/CString.h"
 #include "script/engine/ScriptErrors.h"
 
+class CAttribute;
 class CBaseScriptObject;
 class CGlobalScriptContext;
 class CGlobalScriptObject;
@@ -30,7 +31,7 @@ public:
 
     virtual bool IsGlobal() const { return false; }
     // Passes an error to the global object's error sink.
-    virtual void ReportError(const CScriptErrorReport& report);
+    virtual void ReportError(const CScriptErrorRecord& report);
 
     // Runs a script on the scope (null: the context's own scope), collects the
     // names of the functions it declared and gives its value as text (left as
@@ -46,6 +47,9 @@ public:
     bool CallFunction(const CString& name, CBaseScriptObject* argument);
     bool CallFunction2(const CString& name, const CString& first, const CString& second);
     bool CallFunctionByIndex(int32_t index);
+    // Calls with the values as arguments; *cancel (when given) becomes the
+    // negated answer unless the function answered undefined or null.
+    bool CallFunctionWithAttributes(const CString& name, const CAttribute* arguments, int32_t count, bool* cancel);
 
     // Raises kErrorScriptEngine when the context has no global object.
     CGlobalScriptObject* GetGlobalNative() const;
@@ -90,7 +94,7 @@ public:
     CGlobalScriptContext(CScriptRuntime* runtime, int32_t stackChunkSize);
 
     bool IsGlobal() const override { return true; }
-    void ReportError(const CScriptErrorReport& report) override;
+    void ReportError(const CScriptErrorRecord& report) override;
 
     // A full collection, or one only when the engine thinks it due.
     void DoGarbageCollection(bool maybe);

@@ -99,6 +99,11 @@ bool CScriptEngine::Initialize(int32_t maxBytes, int32_t stackChunkSize)
     return false;
 }
 
+bool CScriptEngine::IsOnOwnThread() const
+{
+    return m_Runtime && CScriptRuntime::ExistingForThisThread() == m_Runtime;
+}
+
 void CScriptEngine::Shutdown()
 {
     if (m_Runtime)
@@ -246,6 +251,14 @@ bool CScriptEngine::CallFunction2(int32_t key, const CString& name, const CStrin
     BusyFlagGuard busy(m_Busy);
     CScriptContext* context = m_Runtime ? FindContext(key) : nullptr;
     return context && context->CallFunction2(name, first, second);
+}
+
+bool CScriptEngine::CallFunctionWithAttributes(int32_t key, const CString& name, const CAttribute* arguments,
+                                               int32_t count, bool* cancel)
+{
+    BusyFlagGuard busy(m_Busy);
+    CScriptContext* context = m_Runtime ? FindContext(key) : nullptr;
+    return context && context->CallFunctionWithAttributes(name, arguments, count, cancel);
 }
 
 bool CScriptEngine::CallFunctionByIndex(int32_t key, int32_t index)

@@ -14,6 +14,7 @@
 #include "script/engine/ScriptContext.h"
 #include "script/engine/ScriptValue.h"
 
+class CAttribute;
 class CBaseScriptObject;
 class CScriptRuntime;
 
@@ -58,6 +59,8 @@ public:
     bool CallFunction(int32_t key, const CString& name, CBaseScriptObject* argument);
     bool CallFunction2(int32_t key, const CString& name, const CString& first, const CString& second);
     bool CallFunctionByIndex(int32_t key, int32_t index);
+    bool CallFunctionWithAttributes(int32_t key, const CString& name, const CAttribute* arguments, int32_t count,
+                                    bool* cancel);
 
     // How long one call into script may run before it is stopped with a
     // script error (a setting; 10 s unless changed).
@@ -67,6 +70,9 @@ public:
     CGlobalScriptObject* GetGlobalObject() const { return m_GlobalObject.Get(); }
     CGlobalScriptContext* GetGlobalContext() const { return m_GlobalContext.Get(); }
     bool IsInitialized() const { return m_Runtime != nullptr; }
+    // Whether the calling thread is the one the engine was initialised on
+    // (reads nothing of the engine's thread, which may have ended).
+    bool IsOnOwnThread() const;
 
 private:
     bool DestroyContext(int32_t key);

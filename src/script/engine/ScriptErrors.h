@@ -44,7 +44,7 @@ extern const char16_t kScriptTimeLimitText[];
 
 // One script error as the engine describes it. Line and column count from 1;
 // 0 when the engine did not know the place.
-struct CScriptErrorReport {
+struct CScriptErrorRecord {
     int32_t errorNumber = 0;
     CString message;
     CString file;

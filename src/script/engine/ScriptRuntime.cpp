@@ -138,7 +138,7 @@ bool CScriptRuntime::InterruptCallback(JSContext* cx)
     }
     if (!self->m_LimitHit) {
         self->m_LimitHit = true;
-        self->m_LimitReport = CScriptErrorReport();
+        self->m_LimitReport = CScriptErrorRecord();
         self->m_LimitReport.message = CString(kScriptTimeLimitText);
         ScriptAdapter::CurrentScriptPosition(cx, &self->m_LimitReport.file, &self->m_LimitReport.line,
                                              &self->m_LimitReport.column);
@@ -148,7 +148,7 @@ bool CScriptRuntime::InterruptCallback(JSContext* cx)
     return false;
 }
 
-bool CScriptRuntime::TakeTimeLimitStop(CScriptErrorReport* report)
+bool CScriptRuntime::TakeTimeLimitStop(CScriptErrorRecord* report)
 {
     if (!m_LimitHit)
         return false;

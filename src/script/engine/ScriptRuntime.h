@@ -38,7 +38,7 @@ public:
 
     // Whether the last failed call was stopped by the time limit and not yet
     // reported; the first caller that sees it reports it and takes the place.
-    bool TakeTimeLimitStop(CScriptErrorReport* report);
+    bool TakeTimeLimitStop(CScriptErrorRecord* report);
 
     // One call from native code into script: the outermost starts the clock,
     // and the context is the active one for natives' errors while it runs.
@@ -76,5 +76,5 @@ private:
     // Owner thread only.
     bool m_LimitHit = false;
     bool m_LimitReported = false;
-    CScriptErrorReport m_LimitReport;
+    CScriptErrorRecord m_LimitReport;
 };

@@ -1,0 +1,82 @@
+#include "script/dom/BehaviorScript.h"
+
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/Event.h"
+#include "properties/events/EventController.h"
+#include "properties/events/EventTargets.h"
+#include "script/engine/ScriptEngine.h"
+
+CBehaviorScript::CBehaviorScript(CScriptEngine& engine, CEventController* registry, int32_t key, const CGUID& own,
+                                 const CGUID& parent, bool parentIsScene)
+    : m_Engine(engine), m_Registry(registry), m_Key(key), m_Own(own), m_Parent(parent), m_ParentIsScene(parentIsScene)
+{
+}
+
+CBehaviorScript::~CBehaviorScript()
+{
+    ClearRegistrations();
+}
+
+bool CBehaviorScript::Run(const CString& fileName, const CString& text)
+{
+    const bool ran = m_Engine.ExecuteScript(fileName, text, nullptr, m_Key);
+    int32_t count = 0;
+    if (!m_Engine.GetFunctionCount(m_Key, &count))
+        return ran;
+    for (int32_t index = 0; index < count; ++index) {
+        CString name;
+        if (m_Engine.GetFunctionName(m_Key, index, &name))
+            Wire(name);
+    }
+    return ran;
+}
+
+void CBehaviorScript::Wire(const CString& name)
+{
+    const int32_t id = GetBuiltInEventId(name);
+    if (id == 0 || !m_Registry)
+        return;
+    CGUID target;
+    if (id == kEventOnAttach || id == kEventOnDetach) {
+        target = m_Own;
+    } else if (id == kEventOnCommand) {
+        if (!m_ParentIsScene)
+            return;
+        target = m_Parent;
+    } else {
+        target = ResolveEventTarget(m_Parent == CGUID() ? g_GlobalEventTarget : m_Parent, name);
+    }
+    // Wired again on a second attach: the registry keeps one listener per
+    // target and id, so the function still runs once per event.
+    m_Wired[{target, id}] = name;
+    m_Registry->AddListener(target, id, this);
+}
+
+void CBehaviorScript::ClearRegistrations()
+{
+    if (m_Registry) {
+        for (const auto& [wired, name] : m_Wired)
+            m_Registry->RemoveListener(wired.first, wired.second, this);
+    }
+    m_Wired.clear();
+}
+
+bool CBehaviorScript::OnEvent(const CEvent& event)
+{
+    auto found = m_Wired.find({event.GetTarget(), event.GetId()});
+    if (found == m_Wired.end())
+        return false;
+    // A copy: the handler may unwire this very function.
+    const CString name = found->second;
+    m_Engine.CallFunction(m_Key, name, nullptr);
+    return false;
+}
+
+bool CBehaviorScript::CallHandler(const CString& function, const CAttribute* arguments, int32_t count, bool* cancel)
+{
+    if (cancel)
+        *cancel = false;
+    // A failed call has been reported to the host; the caller goes on.
+    m_Engine.CallFunctionWithAttributes(m_Key, function, arguments, count, cancel);
+    return true;
+}

@@ -1,0 +1,53 @@
+// The running script of one attached behaviour: its functions whose names are
+// built-in event names are wired to those events and called by name when the
+// event arrives; "registerForEvent" bindings join the same wiring; native
+// code calls its functions by name through IScriptFunctionHandler.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "foundation/text/CString.h"
+#include "foundation/values/GUID.h"
+#include "playback/presentation/ScriptFunctionHandler.h"
+#include "properties/events/IEventListener.h"
+
+class CEventController;
+class CScriptEngine;
+
+class CBehaviorScript : public IEventListener, public IScriptFunctionHandler {
+public:
+    // key names the behaviour's script context in the engine; own is the
+    // behaviour's asset, parent the asset it is attached under (may be null),
+    // parentIsScene whether that is the scene.
+    CBehaviorScript(CScriptEngine& engine, CEventController* registry, int32_t key, const CGUID& own,
+                    const CGUID& parent, bool parentIsScene);
+    ~CBehaviorScript() override;
+    CBehaviorScript(const CBehaviorScript&) = delete;
+    CBehaviorScript& operator=(const CBehaviorScript&) = delete;
+
+    // Evaluates the script in the behaviour's context and wires its functions;
+    // false when the script failed (the error went to the host).
+    bool Run(const CString& fileName, const CString& text);
+    // Drops every wiring; events no longer reach the script.
+    void ClearRegistrations();
+
+    int32_t GetKey() const { return m_Key; }
+
+    bool OnEvent(const CEvent& event) override;
+    bool CallHandler(const CString& function, const CAttribute* arguments, int32_t count, bool* cancel) override;
+
+private:
+    void Wire(const CString& name);
+
+    CScriptEngine& m_Engine;
+    CEventController* m_Registry;
+    int32_t m_Key;
+    CGUID m_Own;
+    CGUID m_Parent;
+    bool m_ParentIsScene;
+    // (target, event id) -> the function called for it.
+    std::map<std::pair<CGUID, int32_t>, CString> m_Wired;
+};

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "presentations/ScriptFixtures.h"
+#include "presentations/TraceDriver.h"
+
+namespace {
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return found;
+}
+
+tracetest::CTraceResult RunScripts(const std::vector<const char16_t*>& scripts, int32_t frames)
+{
+    tracetest::CTraceOptions options;
+    options.frames = frames;
+    return tracetest::RunTrace(tracetest::ScriptedPresentation(scripts), options);
+}
+
+}  // namespace
+
+// The first frame shows the presentation and activates its behaviours; each
+// of the three frames after it runs the update handler once.
+TEST(ScriptsEndToEnd, AnUpdateHandlerRunsOncePerFrame)
+{
+    const tracetest::CTraceResult result =
+        RunScripts({u"var frame = 0; function onUpdate() { output(\"tick \" + frame++); }"}, 4);
+    ASSERT_TRUE(result.completed) << result.text;
+    const std::vector<std::string> ticks = LinesStartingWith(result.text, "Output(");
+    ASSERT_EQ(ticks.size(), 3u) << result.text;
+    EXPECT_EQ(ticks[0], "Output(\"tick 0\")");
+    EXPECT_EQ(ticks[1], "Output(\"tick 1\")");
+    EXPECT_EQ(ticks[2], "Output(\"tick 2\")");
+}
+
+TEST(ScriptsEndToEnd, TheSceneAndPresentationNamesAreDefined)
+{
+    const tracetest::CTraceResult result =
+        RunScripts({u"output([typeof scene, typeof Presentation, typeof global, Global === global].join());"}, 2);
+    ASSERT_TRUE(result.completed) << result.text;
+    EXPECT_EQ(LinesStartingWith(result.text, "Output("),
+              std::vector<std::string>{"Output(\"object,object,object,true\")"});
+}
+
+// The failing behaviour's error reaches the host with its line; the other
+// behaviour and the frames go on.
+TEST(ScriptsEndToEnd, AScriptErrorInOneBehaviourLeavesTheOthersRunning)
+{
+    const tracetest::CTraceResult result = RunScripts(
+        {u"function onUpdate() {\n  undefinedName();\n}", u"var n = 0; function onUpdate() { output(\"ok \" + n++); }"},
+        3);
+    ASSERT_TRUE(result.completed) << result.text;
+    const std::vector<std::string> errors = LinesStartingWith(result.text, "ReportScriptError(");
+    ASSERT_EQ(errors.size(), 2u) << result.text;
+    EXPECT_EQ(errors[0].rfind("ReportScriptError(2, ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("undefinedName"), std::string::npos) << errors[0];
+    EXPECT_EQ(LinesStartingWith(result.text, "Output("),
+              (std::vector<std::string>{"Output(\"ok 0\")", "Output(\"ok 1\")"}));
+}
+
+TEST(ScriptsEndToEnd, NavigateRefusesAddressesThatAreNotWebOrMail)
+{
+    const tracetest::CTraceResult result = RunScripts({u"navigate(\"file:///etc/passwd\");\noutput(\"after\");"}, 2);
+    ASSERT_TRUE(result.completed) << result.text;
+    const std::vector<std::string> errors = LinesStartingWith(result.text, "ReportScriptError(");
+    ASSERT_EQ(errors.size(), 1u) << result.text;
+    EXPECT_EQ(errors[0], "ReportScriptError(1, \"The specified protocol is not supported.\")");
+    EXPECT_EQ(LinesStartingWith(result.text, "Output("), std::vector<std::string>{"Output(\"after\")"});
+}
+
+// Host text from the test's thread runs where the engine lives (the control
+// thread; the engine refuses any other) and answers with its real result or
+// its real error.
+TEST(ScriptsEndToEnd, HostTextAnswersWithItsResultOrItsError)
+{
+    tracetest::CTraceOptions options;
+    options.frames = 2;
+    options.hostScripts = {u"6 * 7", u"typeof output", u"throw new Error('refused')", u"missingName + 1"};
+    const tracetest::CTraceResult result =
+        tracetest::RunTrace(tracetest::ScriptedPresentation({u"var seen = 1;"}), options);
+    ASSERT_TRUE(result.completed) << result.text;
+    EXPECT_EQ(LinesStartingWith(result.text, "EvaluateScript("),
+              (std::vector<std::string>{"EvaluateScript(1, \"42\")", "EvaluateScript(1, \"function\")",
+                                        "EvaluateScript(0, \"Error: refused\")",
+                                        "EvaluateScript(0, \"ReferenceError: missingName is not defined\")"}));
+    // Captured errors are the caller's answer, not the host's error report.
+    EXPECT_TRUE(LinesStartingWith(result.text, "ReportScriptError(").empty()) << result.text;
+}
+
+// Client mode 0x40 switches scripting off: the behaviour does not run, host
+// text is answered with success and nothing, and the frames go on.
+TEST(ScriptsEndToEnd, WithScriptingOffNoScriptRunsAndNothingFails)
+{
+    tracetest::CTraceOptions options;
+    options.frames = 4;
+    options.clientMode = 0x40;
+    options.hostScripts = {u"6 * 7"};
+    const tracetest::CTraceResult result = tracetest::RunTrace(
+        tracetest::ScriptedPresentation({u"output('loaded'); function onUpdate() { output('tick'); }"}), options);
+    ASSERT_TRUE(result.completed) << result.text;
+    EXPECT_TRUE(LinesStartingWith(result.text, "Output(").empty()) << result.text;
+    EXPECT_TRUE(LinesStartingWith(result.text, "ReportScriptError(").empty()) << result.text;
+    EXPECT_EQ(LinesStartingWith(result.text, "EvaluateScript("), std::vector<std::string>{"EvaluateScript(1, \"\")"});
+    EXPECT_EQ(result.presentationTime, 120);
+}
