@@ -3,6 +3,7 @@
 // arithmetic works on the radians.
 #pragma once
 
+#include "foundation/errors/ClassInfo.h"
 #include "foundation/math/Rotation.h"
 #include "foundation/values/ZVSharedPtr.h"
 #include "script/engine/BaseScriptObjectImpl.h"
@@ -33,4 +34,5 @@ private:
     static bool LookAt(CScriptCallArgs& args);
 
     ZVSharedPtr<CRotation> m_Value;
+    CInstanceCounter<g_ClassInfo_CRotationScriptObject, CRotationScriptObject> m_Instance;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dom/values/BorrowedValue.h"
+#include "foundation/errors/ClassInfo.h"
 #include "foundation/math/Vector2.h"
 #include "foundation/math/Vector3.h"
 #include "foundation/values/ZVSharedPtr.h"
@@ -42,6 +43,7 @@ private:
     static bool SetVector(CScriptCallArgs& args);
 
     ZVSharedPtr<CVector3> m_Value;
+    CInstanceCounter<g_ClassInfo_CVector3ScriptObject, CVector3ScriptObject> m_Instance;
 };
 
 class CVector2ScriptObject : public BaseScriptObjectImpl<CVector2ScriptObject> {
@@ -87,6 +89,7 @@ private:
     static bool SetVector(CScriptCallArgs& args);
 
     ZVSharedPtr<CVector2> m_Value;
+    CInstanceCounter<g_ClassInfo_CVector2ScriptObject, CVector2ScriptObject> m_Instance;
 };
 
 class CReadOnlyVectorScriptObject : public BaseScriptObjectImpl<CReadOnlyVectorScriptObject> {

@@ -193,4 +193,19 @@ TEST_F(VectorScript, ViewsOfAComponentsValueForgetItWhenTheComponentGoes)
     });
 }
 
+// The memory report counts live vectors and rotations; collected objects
+// give their count back.
+TEST_F(VectorScript, LiveObjectsAreCountedForTheMemoryReport)
+{
+    engine.GetGlobalContext()->DoGarbageCollection(false);
+    const uint32_t vectors = g_ClassInfo_CVector3ScriptObject.GetLiveCount();
+    const uint32_t rotations = g_ClassInfo_CRotationScriptObject.GetLiveCount();
+    RunRows({{u"var kept = [new Vector(), new Vector(), new Rotation()]; kept.length", u"3"}});
+    EXPECT_EQ(g_ClassInfo_CVector3ScriptObject.GetLiveCount(), vectors + 2);
+    EXPECT_EQ(g_ClassInfo_CRotationScriptObject.GetLiveCount(), rotations + 1);
+    RunRows({{u"kept = 0", u"0"}});
+    engine.GetGlobalContext()->DoGarbageCollection(false);
+    EXPECT_EQ(g_ClassInfo_CVector3ScriptObject.GetLiveCount(), vectors);
+}
+
 }  // namespace
