@@ -63,7 +63,12 @@ TEST_F(ColorScript, BadArgumentsAreScriptErrorsAndLeaveTheColour)
         {u"c.scale(); c.r", kCountError},
         {u"Color.prototype.add.call(new Vector(), new Color()); c.r", kArgumentError},
         {u"c.r", u"10"},
-        {u"c.scale('x'); c.r", u"0"},  // NaN reads 0 through the integer view
+        {u"c.scale('x'); c.r", u"0"},
+        // Integer channels take no NaN.
+        {u"c = new Color(10); c.r = NaN", u"error: Error: can't convert NaN to an integer"},
+        {u"c.r", u"0"},  // the failed conversion gives 0
+        {u"new Color(NaN, 5)",
+         u"error: Error: can't convert NaN to an integer"},  // NaN reads 0 through the integer view
     });
 }
 
