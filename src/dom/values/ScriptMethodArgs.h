@@ -1,0 +1,85 @@
+// The declaration rules every script class's methods follow: a method is
+// listed with the argument count the engine reports, and its native checks
+// the exact count it needs, converts numbers and texts, and resolves object
+// arguments. Failures are script errors the trampoline reports.
+#pragma once
+
+#include <cstdint>
+
+#include "script/engine/BaseScriptObject.h"
+#include "script/engine/ScriptClass.h"
+#include "script/engine/ScriptErrors.h"
+#include "script/engine/ScriptTypeConverter.h"
+
+namespace ScriptMethodArgs {
+
+inline void AddMethod(ScriptMethodList& methods, const char16_t* name, ScriptNative native, int32_t declared)
+{
+    methods.push_back(std::make_unique<CScriptMethodSpec>(CScriptMethodSpec{CString(name), native, declared}));
+}
+
+// Wrong counts are script error 1.
+inline void RequireCount(const CScriptCallArgs& args, uint32_t required)
+{
+    if (args.Count() != required)
+        throw CScriptErrorException(kScriptErrorArgumentCount);
+}
+
+// A value that does not convert gives 0 (a non-numeric text gives NaN).
+inline float Number(const CScriptCallArgs& args, uint32_t index)
+{
+    float value = 0;
+    CScriptTypeConverter::ToFloat(args.Arg(index), &value);
+    return value;
+}
+
+inline CString Text(const CScriptCallArgs& args, uint32_t index)
+{
+    CString text;
+    CScriptTypeConverter::AssignCString(args.Arg(index), &text);
+    return text;
+}
+
+// An object argument: null passes (the method then does nothing: answers
+// null), a value that is no object is script error 2, an object of no
+// script class is script error 3.
+inline CBaseScriptObject* ObjectOrNull(const CScriptCallArgs& args, uint32_t index)
+{
+    CScriptValueRef value = args.Arg(index);
+    if (value.IsNull())
+        return nullptr;
+    if (!value.IsObject())
+        throw CScriptErrorException(kScriptErrorTypeAssignment);
+    CBaseScriptObject* native = CBaseScriptObject::FromScriptValue(value);
+    if (!native)
+        throw CScriptErrorException(kScriptErrorInvalidArgument);
+    return native;
+}
+
+// The native a method was called on, of exactly class T.
+template <class T>
+T& Self(const CScriptCallArgs& args)
+{
+    auto* self = static_cast<T*>(CBaseScriptObject::FromScriptValueOfType(args.This(), T::ClassId));
+    if (!self)
+        throw CScriptErrorException(kScriptErrorInvalidArgument);
+    return *self;
+}
+
+// The argument as an object of exactly class T, or null for a null argument.
+template <class T>
+T* ObjectOfClassOrNull(const CScriptCallArgs& args, uint32_t index)
+{
+    CBaseScriptObject* native = ObjectOrNull(args, index);
+    if (native && native->GetClassId() != T::ClassId)
+        throw CScriptErrorException(kScriptErrorInvalidArgument);
+    return static_cast<T*>(native);
+}
+
+// Constructor arguments: only texts, numbers and booleans replace a default.
+inline bool IsPlainValue(CScriptValueRef value)
+{
+    return value.IsString() || value.IsNumber() || value.IsBoolean();
+}
+
+}  // namespace ScriptMethodArgs
