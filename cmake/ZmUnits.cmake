@@ -1,7 +1,8 @@
 # Helpers that keep each folder's CMakeLists.txt to a few lines.
 # A source folder is one static library made of every .cpp under it (subfolders
 # included, except those named in EXCLUDE, which build libraries of their own);
-# a test folder is one GoogleTest program made of every *_test.cpp under it.
+# a test folder is one GoogleTest program made of every *_test.cpp under it
+# (subfolders in EXCLUDE aside, which make programs of their own).
 
 function(zm_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
@@ -22,12 +23,24 @@ function(zm_library name)
 endfunction()
 
 function(zm_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
                                               ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
+  foreach(dir ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
+  endforeach()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Reports that come from inside libraries outside the tree are listed, each
+  # with its reason, in one file per sanitizer, which every test is handed.
+  if(ZM_TSAN)
+    set(suppressions "TSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan-suppressions.txt")
+  else()
+    set(suppressions
+        "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-suppressions.txt:print_suppressions=0")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "ZM_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+                       PROPERTIES ENVIRONMENT "ZM_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                       ENVIRONMENT_MODIFICATION "${suppressions}")
 endfunction()

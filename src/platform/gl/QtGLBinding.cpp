@@ -1,0 +1,116 @@
+#include "platform/gl/QtGLBinding.h"
+
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "foundation/errors/ZVException.h"
+#include "platform/gl/PlatformGLExtensions.h"
+
+namespace {
+
+QSurfaceFormat MakeGLSurfaceFormat(int32_t samples)
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    // Without both, Mesa hands out a core context where fixed-function calls draw nothing.
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setOption(QSurfaceFormat::DeprecatedFunctions);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setAlphaBufferSize(8);
+    format.setDepthBufferSize(24);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setSamples(samples > 0 ? samples : -1);
+    return format;
+}
+
+}  // namespace
+
+CQtGLBinding::CQtGLBinding() = default;
+
+CQtGLBinding::~CQtGLBinding()
+{
+    Destroy();
+}
+
+void CQtGLBinding::Bind(WindowHandle window, int32_t /*width*/, int32_t /*height*/, int32_t samples)
+{
+    Destroy();
+    try {
+        m_Window = reinterpret_cast<QWindow*>(window);
+        ZV_CHECK(m_Window != nullptr && m_Window->supportsOpenGL(), kErrorNoPixelFormat,
+                 "the window has no OpenGL surface");
+        for (int32_t n = samples;; n = NextSampleCount(n)) {
+            auto context = std::make_unique<QOpenGLContext>();
+            QSurfaceFormat format = m_Window->format();
+            format.setSamples(n > 0 ? n : -1);
+            context->setFormat(format);
+            if (context->create()) {
+                m_Context = std::move(context);
+                break;
+            }
+            if (n <= 0)
+                break;
+        }
+        ZV_CHECK(m_Context != nullptr, kErrorNoContext, "the GL context cannot be created");
+        ZV_CHECK(m_Context->makeCurrent(m_Window), kErrorNoContext, "the GL context cannot be made current");
+        m_Samples = std::max(0, m_Context->format().samples());
+    } catch (...) {
+        Destroy();
+        throw;
+    }
+}
+
+void CQtGLBinding::Destroy()
+{
+    if (m_Context != nullptr && QOpenGLContext::currentContext() == m_Context.get())
+        m_Context->doneCurrent();
+    m_Context.reset();
+    m_Window = nullptr;
+    m_Samples = 0;
+}
+
+bool CQtGLBinding::IsCurrent() const
+{
+    return m_Context != nullptr && QOpenGLContext::currentContext() == m_Context.get();
+}
+
+bool CQtGLBinding::MakeCurrent()
+{
+    return m_Context != nullptr && m_Context->makeCurrent(m_Window);
+}
+
+bool CQtGLBinding::SwapBuffers()
+{
+    if (m_Context == nullptr)
+        return false;
+    m_Context->swapBuffers(m_Window);
+    return true;
+}
+
+void* CQtGLBinding::GetProcAddress(const char* name)
+{
+    if (void* own = LookUpPlatformGLEntryPoint(name))
+        return own;
+    return m_Context != nullptr ? reinterpret_cast<void*>(m_Context->getProcAddress(name)) : nullptr;
+}
+
+const char* CQtGLBinding::GetExtensionString() const
+{
+    return m_Context != nullptr ? kPlatformGLExtensions : "";
+}
+
+std::unique_ptr<GLBinding> CreateQtGLBinding()
+{
+    return std::make_unique<CQtGLBinding>();
+}
+
+void PrepareGLWindow(QWindow& window, int32_t samples)
+{
+    window.setSurfaceType(QSurface::OpenGLSurface);
+    window.setFormat(MakeGLSurfaceFormat(samples));
+}

@@ -1,0 +1,51 @@
+// A GL binding on the view's window: a QOpenGLContext made and made current
+// on the control thread, drawing into the QWindow that the window handle
+// names (the handle is the QWindow's address).
+//
+// The window belongs to the GUI thread, which must prepare it with
+// PrepareGLWindow and create it (winId) before its handle reaches a render
+// context, and keep it until the context is destroyed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "render/gl/GLBinding.h"
+
+class QOpenGLContext;
+class QSurfaceFormat;
+class QWindow;
+
+class CQtGLBinding final : public GLBinding {
+public:
+    CQtGLBinding();
+    ~CQtGLBinding() override;
+    CQtGLBinding(const CQtGLBinding&) = delete;
+    CQtGLBinding& operator=(const CQtGLBinding&) = delete;
+
+    // The window keeps the format it was created with; the context is made to
+    // match it, with fewer samples while the driver refuses.
+    void Bind(WindowHandle window, int32_t width, int32_t height, int32_t samples) override;
+    void Destroy() override;
+    bool IsBound() const override { return m_Context != nullptr; }
+    bool IsCurrent() const override;
+    bool MakeCurrent() override;
+    bool SwapBuffers() override;
+    // The window's surface follows the window.
+    void SetSurfaceSize(int32_t /*width*/, int32_t /*height*/) override {}
+    int32_t GetSampleCount() const override { return m_Samples; }
+    void* GetProcAddress(const char* name) override;
+    const char* GetExtensionString() const override;
+
+private:
+    QWindow* m_Window = nullptr;
+    std::unique_ptr<QOpenGLContext> m_Context;
+    int32_t m_Samples = 0;
+};
+
+std::unique_ptr<GLBinding> CreateQtGLBinding();
+
+// What a view window needs before it is created: an OpenGL surface with the
+// format the render contexts draw with (compatibility profile, 8-bit colour
+// and alpha, depth, double-buffered, samples when asked for). GUI thread only.
+void PrepareGLWindow(QWindow& window, int32_t samples);
