@@ -1,9 +1,11 @@
 // The desktop player: the frame threads under the thread manager, over the
-// Qt window backend.
+// Qt window backend, their players drawing with OpenGL into the view windows.
 #include <string>
 
+#include "platform/services/DesktopPlayerServices.h"
 #include "platform/window/QtWindowBackend.h"
 #include "shell/app/ThreadManager.h"
+#include "shell/view/PlayerServicesMaker.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ int main(int argc, char** argv)
 {
     const std::string commandLine = JoinArguments(argc, argv);
     auto backend = CreateQtWindowBackend(argc, argv);
+    SetPlayerServicesMaker([] { return CreateDesktopPlayerServices(EGLSurfaceKind::kOnScreen); });
     CThreadManager manager(*backend);
     return manager.Run(commandLine, SW_SHOWNORMAL);
 }

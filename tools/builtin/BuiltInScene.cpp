@@ -14,7 +14,8 @@ namespace {
 // Canonical-form ids of the component properties written here.
 constexpr int32_t kCFPropName = 5;
 constexpr int32_t kCFPropParent = 1;
-// Aspect-kept scaling, so the border shows around a 4:3 scene.
+// Aspect-kept scaling of a wide (8:3) scene, so the border shows above and
+// below it in the usual window shapes.
 constexpr int32_t kScaleAspect = 32;
 // The border, 0x00BBGGRR.
 constexpr uint32_t kBorderColor = 0x00402010u;
@@ -45,8 +46,8 @@ void AddSettings(CCFNode& root)
     const CPropertyAccessors write(&settings);
     write.SetPropertyVersion(1);
     write.SetPropertyName(CString(u"ZEVROMEDIA"));
-    write.SetPropertyWidth(320);
-    write.SetPropertyHeight(240);
+    write.SetPropertyWidth(400);
+    write.SetPropertyHeight(150);
     write.SetPropertyBorderColor(CSharedColor(new CColor(kBorderColor)));
     write.SetPropertyScaleMode(kScaleAspect);
     CCFNode& node = AddNode(root, kCFNodePresentationSettings);

@@ -6,6 +6,6 @@
 
 #include "zmfile/cf/CFNode.h"
 
-// A 4:3 titled scene on a dark blue border with a camera, a light, a
+// A wide (8:3) titled scene on a dark blue border with a camera, a light, a
 // material, a turning model and a text line naming the program and version.
 std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version);

@@ -1,6 +1,8 @@
 #include "shell/app/MainFrame.h"
 
 #include "shell/config/StartupConfig.h"
+#include "shell/view/PlayerServicesMaker.h"
+#include "shell/view/PlayerView.h"
 
 namespace {
 
@@ -37,8 +39,27 @@ bool CMainFrame::Create(CMessageLoop& loop, const CWindowRect& initial, const CS
     return true;
 }
 
+void CMainFrame::CreateView(const CString& base)
+{
+    const PlayerServicesMaker& maker = GetPlayerServicesMaker();
+    CMessageLoop* loop = m_Loop.load();
+    if (!maker || !loop || m_Window == kNoWindow)
+        return;
+    m_View = std::make_unique<CPlayerView>(m_Backend, maker());
+    if (!m_View->Create(*loop, m_Window)) {
+        m_View.reset();
+        return;
+    }
+    m_View->GetContainer().SetBaseURL(base);
+    const CString file =
+        m_Effective.Has(OPTION_FILE) ? ResolvePresentationReference(base, m_Effective.Get(OPTION_FILE)) : CString();
+    m_View->Open(file);
+}
+
 void CMainFrame::DestroyWindow()
 {
+    // The player's GL context goes before the window it draws into.
+    m_View.reset();
     if (m_Window == kNoWindow)
         return;
     m_Backend.DestroyFrameWindow(m_Window);

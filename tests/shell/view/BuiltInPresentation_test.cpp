@@ -97,13 +97,13 @@ TEST(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
     for (size_t i = 0; i < bgra.size(); i += 4)
         colours.insert(bgra[i] | bgra[i + 1] << 8 | bgra[i + 2] << 16);
     EXPECT_GT(colours.size(), 1u);
-    // A 4:3 scene kept to its shape in a 16:9 view: the border's dark blue on
-    // both sides, the scene's black from x 40 to 279.
+    // An 8:3 scene kept to its shape in a 16:9 view: the border's dark blue
+    // above and below, the scene's black from row 30 to 149.
     const Rgb border{16, 32, 64};
     const Rgb scene{0, 0, 0};
-    for (const auto& [x, want] : std::vector<std::pair<int32_t, Rgb>>{
-             {5, border}, {38, border}, {42, scene}, {160, scene}, {277, scene}, {282, border}, {315, border}})
-        for (int32_t y : {5, kHeight / 2, kHeight - 5})
+    for (const auto& [y, want] : std::vector<std::pair<int32_t, Rgb>>{
+             {2, border}, {28, border}, {32, scene}, {90, scene}, {147, scene}, {152, border}, {177, border}})
+        for (int32_t x : {2, kWidth / 2, kWidth - 2})
             EXPECT_TRUE(Near(PixelAt(bgra, x, y), want)) << "at " << x << "," << y;
     container.Close();
 }
