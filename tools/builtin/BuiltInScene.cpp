@@ -17,8 +17,6 @@ constexpr int32_t kCFPropParent = 1;
 // Aspect-kept scaling of a wide (8:3) scene, so the border shows above and
 // below it in the usual window shapes.
 constexpr int32_t kScaleAspect = 32;
-// The border, 0x00BBGGRR.
-constexpr uint32_t kBorderColor = 0x00402010u;
 
 CGUID Id(uint32_t n)
 {
@@ -40,7 +38,7 @@ CCFNode& AddComponent(CCFNode& list, int32_t typeCode, uint32_t id, const char16
     return component;
 }
 
-void AddSettings(CCFNode& root)
+void AddSettings(CCFNode& root, uint32_t borderColor)
 {
     CSettingsPropertySet settings;
     const CPropertyAccessors write(&settings);
@@ -48,7 +46,7 @@ void AddSettings(CCFNode& root)
     write.SetPropertyName(CString(u"ZEVROMEDIA"));
     write.SetPropertyWidth(400);
     write.SetPropertyHeight(150);
-    write.SetPropertyBorderColor(CSharedColor(new CColor(kBorderColor)));
+    write.SetPropertyBorderColor(CSharedColor(new CColor(borderColor)));
     write.SetPropertyScaleMode(kScaleAspect);
     CCFNode& node = AddNode(root, kCFNodePresentationSettings);
     PropertyContainerToCFNode(settings, node, nullptr, false);
@@ -56,11 +54,11 @@ void AddSettings(CCFNode& root)
 
 }  // namespace
 
-std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version)
+std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderColor)
 {
     auto root = std::make_unique<CCFNode>(kCFNodePresentation);
     root->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeScene));
-    AddSettings(*root);
+    AddSettings(*root, borderColor);
     CCFNode& list = AddNode(*root, kCFNodeComponentList);
     AddComponent(list, kTypeCamera, 1, u"Camera");
     AddComponent(list, kTypeLight, 2, u"Key light");

@@ -46,7 +46,7 @@ void CMainFrame::CreateView(const CString& base)
     if (!maker || !loop || m_Window == kNoWindow)
         return;
     m_View = std::make_unique<CPlayerView>(m_Backend, maker());
-    if (!m_View->Create(*loop, m_Window)) {
+    if (!m_View->Create(*loop, m_Window, this)) {
         m_View.reset();
         return;
     }
@@ -77,8 +77,11 @@ bool CMainFrame::GetRequestedSize(int32_t& width, int32_t& height) const
     return true;
 }
 
-intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t, intptr_t)
+intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
+    // The view's messages come through the frame, which outlives the loop's queue.
+    if (CPlayerView::IsViewMessage(message))
+        return m_View ? m_View->HandleMessage(message, wParam, lParam) : 0;
     switch (message) {
         case WM_CLOSE:
             DestroyWindow();

@@ -27,12 +27,18 @@ CPlayerView::~CPlayerView()
     Destroy();
 }
 
-bool CPlayerView::Create(CMessageLoop& loop, FrameWindowId frame)
+bool CPlayerView::IsViewMessage(uint32_t message)
 {
+    return message == WM_VIEW_LOAD_FAILED || message == WM_VIEW_CANCEL_CAPTURE || message == WM_VIEW_EVENTS;
+}
+
+bool CPlayerView::Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget* router)
+{
+    m_Router.store(router ? router : this);
     m_Loop.store(&loop);
     m_Container.SetLoadFailedPoster([this] {
         if (CMessageLoop* target = m_Loop.load())
-            target->PostMessage(this, WM_VIEW_LOAD_FAILED);
+            target->PostMessage(m_Router.load(), WM_VIEW_LOAD_FAILED);
     });
     m_View = m_Backend.CreateViewWindow(frame, this);
     if (m_View == kNoWindow)
@@ -150,7 +156,7 @@ void CPlayerView::Queue(const CQueued& item)
     if (m_Posted)
         return;
     if (CMessageLoop* loop = m_Loop.load())
-        m_Posted = loop->PostMessage(this, WM_VIEW_EVENTS);
+        m_Posted = loop->PostMessage(m_Router.load(), WM_VIEW_EVENTS);
 }
 
 void CPlayerView::TakeQueued()

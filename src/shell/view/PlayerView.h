@@ -30,8 +30,12 @@ public:
     CPlayerView(const CPlayerView&) = delete;
     CPlayerView& operator=(const CPlayerView&) = delete;
 
-    // Frame thread: makes the view window in the frame; the loop must outlive it.
-    bool Create(CMessageLoop& loop, FrameWindowId frame);
+    // Frame thread: makes the view window in the frame; the loop must outlive
+    // it. The view's own messages are posted to the router, which hands them
+    // to the view while it lives (a message may still wait in the loop when
+    // the view is gone); without one they are posted to the view itself.
+    bool Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget* router = nullptr);
+    static bool IsViewMessage(uint32_t message);
     void Destroy();
     ViewWindowId GetWindow() const { return m_View; }
     CPlayerContainer& GetContainer() { return m_Container; }
@@ -70,6 +74,7 @@ private:
     CPlayerContainer m_Container;
     ViewWindowId m_View = kNoWindow;
     std::atomic<CMessageLoop*> m_Loop{nullptr};
+    std::atomic<IMessageTarget*> m_Router{nullptr};
 
     std::mutex m_QueueLock;
     std::deque<CQueued> m_Queue;

@@ -11,8 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "BuiltInScene.h"
+#include "foundation/ScratchDirectory.h"
 #include "platform/services/DesktopPlayerServices.h"
 #include "zmfile/image/PngCodec.h"
+#include "zmfile/writer/MediaFileSave.h"
 
 namespace {
 
@@ -105,6 +108,29 @@ TEST(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
              {2, border}, {28, border}, {32, scene}, {90, scene}, {147, scene}, {152, border}, {177, border}})
         for (int32_t x : {2, kWidth / 2, kWidth - 2})
             EXPECT_TRUE(Near(PixelAt(bgra, x, y), want)) << "at " << x << "," << y;
+    container.Close();
+}
+
+TEST(BuiltInPresentation, AnOpenedFileTakesItsPlace)
+{
+    CScratchDirectory directory;
+    const std::string path = (directory.Path() / "red.zm").string();
+    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString(path.c_str()), EMediaFileIds::kGuids);
+    CPlayerContainer container(CreateDesktopPlayerServices(EGLSurfaceKind::kHeadless));
+    CFrameCounter observer;
+    container.SetObserver(&observer);
+    container.Init(kHeadlessWindow, kWidth, kHeight);
+    ASSERT_TRUE(container.OpenFile(CString(path.c_str()), 1));
+    std::vector<uint8_t> bgra(static_cast<size_t>(kWidth) * kHeight * 4);
+    const bool red = WaitFor(
+        [&] {
+            return container.ReadPixels(bgra.data(), 0, 0, kWidth, kHeight) &&
+                   Near(PixelAt(bgra, 2, 2), Rgb{192, 0, 0});
+        },
+        std::chrono::seconds(20));
+    WritePng(bgra, "opened_presentation.png");
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(Near(PixelAt(bgra, kWidth / 2, kHeight / 2), Rgb{0, 0, 0}));
     container.Close();
 }
 
