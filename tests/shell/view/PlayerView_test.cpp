@@ -239,4 +239,24 @@ TEST(PlayerView, ResizesReachTheContainerAndNothingReachesAMissingPlayer)
     EXPECT_TRUE(f.view.Sent().empty());
 }
 
+TEST(PlayerView, AMissingFileShowsTheErrorTextInTheViewAndLeavesNoPlayer)
+{
+    CHeadlessWindowBackend backend;
+    CMessageLoop loop;
+    CPlayerView view(backend, CPlayerContainerServices{});
+    ASSERT_TRUE(view.Create(loop, backend.CreateFrameWindow(nullptr, {0, 0, 320, 240})));
+    EXPECT_FALSE(view.Open(CString(u"/nonexistent/missing.zm")));
+    EXPECT_FALSE(view.GetContainer().HasPlayer());
+    EXPECT_EQ(view.GetContainer().GetErrorScreen().details,
+              CString(u"Failed to load the presentation file. (0x800438BB)"));
+    const std::vector<CHeadlessWindowBackend::ViewRecord> views = backend.GetViews();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].message, CString(u"Failed to load the presentation file."));
+    // The next open that works shows the presentation again.
+    view.Open(CString());
+    EXPECT_TRUE(backend.GetViews()[0].message.IsEmpty());
+    view.Destroy();
+    EXPECT_TRUE(backend.GetViews()[0].destroyed);
+}
+
 }  // namespace
