@@ -1,14 +1,16 @@
 // The desktop player: the frame threads under the thread manager, over the
-// Qt window backend.
+// Qt window backend, their players drawing with OpenGL into the view windows.
 #include <string>
 
 #include "foundation/settings/RegistryStore.h"
 #include "platform/FileRegistryStore.h"
 #include "platform/gl/HeadlessGLStrings.h"
+#include "platform/services/DesktopPlayerServices.h"
 #include "platform/window/QtWindowBackend.h"
 #include "shell/app/ThreadManager.h"
 #include "shell/crash/CrashHandler.h"
 #include "shell/crash/CrashReportOffer.h"
+#include "shell/view/PlayerServicesMaker.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ int main(int argc, char** argv)
     const std::string crashFolder = GetCrashFolder();
     InstallCrashHandler(crashFolder);
     OfferPendingCrashReports(crashFolder, *backend, ReadHeadlessGLStrings, ReadCrashMailSettings());
+    SetPlayerServicesMaker([] { return CreateDesktopPlayerServices(EGLSurfaceKind::kOnScreen); });
     int32_t exitCode = 0;
     {
         CThreadManager manager(*backend);

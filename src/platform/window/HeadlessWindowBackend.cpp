@@ -61,6 +61,76 @@ void CHeadlessWindowBackend::DestroyFrameWindow(FrameWindowId window)
     m_Events.erase(window);
 }
 
+ViewWindowId CHeadlessWindowBackend::CreateViewWindow(FrameWindowId frame, IViewWindowEvents* events)
+{
+    ViewWindowId id = kNoWindow;
+    {
+        std::lock_guard lock(m_Mutex);
+        if (m_Cancelled)
+            return kNoWindow;
+        id = m_NextId++;
+        m_Views[id] = ViewRecord{id, frame, CString(), 0, false};
+        m_ViewEvents[id] = events;
+    }
+    events->OnViewResized(kViewWidth, kViewHeight);
+    return id;
+}
+
+void CHeadlessWindowBackend::DestroyViewWindow(ViewWindowId view)
+{
+    std::lock_guard lock(m_Mutex);
+    auto found = m_Views.find(view);
+    if (found != m_Views.end())
+        found->second.destroyed = true;
+    m_ViewEvents.erase(view);
+}
+
+uintptr_t CHeadlessWindowBackend::GetViewSurfaceHandle(ViewWindowId view)
+{
+    std::lock_guard lock(m_Mutex);
+    return m_ViewEvents.count(view) != 0 ? kViewSurface : 0;
+}
+
+void CHeadlessWindowBackend::SetViewMessage(ViewWindowId view, const CString& text, uint32_t background)
+{
+    std::lock_guard lock(m_Mutex);
+    auto found = m_Views.find(view);
+    if (found != m_Views.end()) {
+        found->second.message = text;
+        found->second.messageBackground = background;
+    }
+}
+
+bool CHeadlessWindowBackend::FeedViewInput(ViewWindowId view, const CViewInputEvent& event)
+{
+    // Held while the view hears it, so that DestroyViewWindow waits for it.
+    std::lock_guard lock(m_Mutex);
+    auto found = m_ViewEvents.find(view);
+    if (found == m_ViewEvents.end())
+        return false;
+    found->second->OnViewInput(event);
+    return true;
+}
+
+bool CHeadlessWindowBackend::ResizeView(ViewWindowId view, int32_t width, int32_t height)
+{
+    std::lock_guard lock(m_Mutex);
+    auto found = m_ViewEvents.find(view);
+    if (found == m_ViewEvents.end())
+        return false;
+    found->second->OnViewResized(width, height);
+    return true;
+}
+
+std::vector<CHeadlessWindowBackend::ViewRecord> CHeadlessWindowBackend::GetViews() const
+{
+    std::lock_guard lock(m_Mutex);
+    std::vector<ViewRecord> views;
+    for (const auto& [id, record] : m_Views)
+        views.push_back(record);
+    return views;
+}
+
 void CHeadlessWindowBackend::SetWindowTitle(FrameWindowId window, const CString& title)
 {
     std::lock_guard lock(m_Mutex);

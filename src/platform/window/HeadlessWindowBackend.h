@@ -40,6 +40,19 @@ public:
         bool answered = false;
     };
 
+    struct ViewRecord {
+        ViewWindowId id = kNoWindow;
+        FrameWindowId frame = kNoWindow;
+        CString message;
+        uint32_t messageBackground = 0;
+        bool destroyed = false;
+    };
+    // The client size a new view reports.
+    static constexpr int32_t kViewWidth = 320;
+    static constexpr int32_t kViewHeight = 240;
+    // The handle the headless GL binding is given: any non-zero value draws.
+    static constexpr uintptr_t kViewSurface = 1;
+
     CHeadlessWindowBackend();
     ~CHeadlessWindowBackend() override;
 
@@ -53,6 +66,10 @@ public:
     void SetWindowRect(FrameWindowId window, const CWindowRect& rect, bool centre) override;
     void ShowWindow(FrameWindowId window, int32_t showCommand) override;
     void SetForegroundWindow(FrameWindowId window) override;
+    ViewWindowId CreateViewWindow(FrameWindowId frame, IViewWindowEvents* events) override;
+    void DestroyViewWindow(ViewWindowId view) override;
+    uintptr_t GetViewSurfaceHandle(ViewWindowId view) override;
+    void SetViewMessage(ViewWindowId view, const CString& text, uint32_t background) override;
     int32_t MessageBox(FrameWindowId owner, const CString& text, const CString& caption, uint32_t style) override;
     void CancelBlockingCalls() override;
     bool AreBlockingCallsCancelled() const override;
@@ -82,6 +99,12 @@ public:
     // As the user closing the window: the frame is told on the main loop.
     void RequestClose(FrameWindowId window);
 
+    // As the desktop would, on the calling thread (standing for the GUI
+    // thread): false when the view is gone.
+    bool FeedViewInput(ViewWindowId view, const CViewInputEvent& event);
+    bool ResizeView(ViewWindowId view, int32_t width, int32_t height);
+    std::vector<ViewRecord> GetViews() const;
+
     std::vector<WindowRecord> GetWindows() const;
     int32_t GetLiveWindowCount() const;
     std::vector<MessageBoxRecord> GetMessageBoxes() const;
@@ -101,6 +124,8 @@ private:
     FrameWindowId m_NextId = 1;
     std::map<FrameWindowId, WindowRecord> m_Windows;
     std::map<FrameWindowId, IFrameWindowEvents*> m_Events;
+    std::map<ViewWindowId, ViewRecord> m_Views;
+    std::map<ViewWindowId, IViewWindowEvents*> m_ViewEvents;
     std::vector<MessageBoxRecord> m_Boxes;
     std::deque<int32_t> m_Answers;
     int32_t m_DefaultAnswer = kIdOk;

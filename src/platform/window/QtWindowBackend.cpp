@@ -7,16 +7,21 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -24,6 +29,9 @@
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include "platform/gl/QtGLBinding.h"
+#include "platform/window/QtKeyMap.h"
 
 namespace {
 
@@ -43,6 +51,30 @@ protected:
 private:
     CQtWindowBackend& m_Backend;
     FrameWindowId m_Id;
+};
+
+// The player view's surface: a GL window whose input goes to the frame's view.
+class CViewSurface : public QWindow {
+public:
+    CViewSurface(CQtWindowBackend& backend, ViewWindowId id) : m_Backend(backend), m_Id(id) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override { Mouse(*event, CViewInputEvent::EKind::kButtonDown); }
+    void mouseReleaseEvent(QMouseEvent* event) override { Mouse(*event, CViewInputEvent::EKind::kButtonUp); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { Mouse(*event, CViewInputEvent::EKind::kDoubleClick); }
+    void mouseMoveEvent(QMouseEvent* event) override { Mouse(*event, CViewInputEvent::EKind::kMouseMove); }
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Key(const QKeyEvent& event, CViewInputEvent::EKind kind);
+    void Mouse(const QMouseEvent& event, CViewInputEvent::EKind kind);
+    void Send(const CViewInputEvent& event);
+
+    CQtWindowBackend& m_Backend;
+    ViewWindowId m_Id;
 };
 
 // A message box a frame thread waits for.
@@ -307,6 +339,92 @@ public:
         std::fflush(stdout);
     }
 
+    ViewWindowId CreateViewWindow(FrameWindowId frame, IViewWindowEvents* events) override
+    {
+        auto pending = std::make_shared<PendingBox>();
+        ViewWindowId id;
+        {
+            std::lock_guard lock(m_Mutex);
+            if (m_Cancelled)
+                return kNoWindow;
+            id = m_NextId++;
+            m_ViewEvents[id] = events;
+            m_Pending.insert(pending);
+        }
+        PostToMainThread([this, pending, frame, id] {
+            if (!IsCancelled())
+                pending->Finish(MakeView(frame, id) ? kIdOk : kIdCancel);
+        });
+        int32_t made;
+        {
+            std::unique_lock wait(pending->mutex);
+            pending->finished.wait(wait, [&] { return pending->done; });
+            made = pending->answer;
+        }
+        std::lock_guard lock(m_Mutex);
+        m_Pending.erase(pending);
+        if (made != kIdOk) {
+            m_ViewEvents.erase(id);
+            return kNoWindow;
+        }
+        return id;
+    }
+
+    void DestroyViewWindow(ViewWindowId view) override
+    {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_ViewEvents.erase(view);
+            m_ViewHandles.erase(view);
+        }
+        PostToMainThread([this, view] {
+            auto found = m_Views.find(view);
+            if (found == m_Views.end())
+                return;
+            delete found->second.stack.data();
+            m_Views.erase(found);
+        });
+    }
+
+    uintptr_t GetViewSurfaceHandle(ViewWindowId view) override
+    {
+        std::lock_guard lock(m_Mutex);
+        auto found = m_ViewHandles.find(view);
+        return found != m_ViewHandles.end() ? found->second : 0;
+    }
+
+    void SetViewMessage(ViewWindowId view, const CString& text, uint32_t background) override
+    {
+        PostToMainThread([this, view, text, background] {
+            auto found = m_Views.find(view);
+            if (found == m_Views.end() || !found->second.stack || !found->second.message)
+                return;
+            QLabel& label = *found->second.message;
+            label.setText(ToQString(text));
+            label.setStyleSheet(QStringLiteral("QLabel { color: white; background-color: #%1; }")
+                                    .arg(background & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+            found->second.stack->setCurrentIndex(text.IsEmpty() ? 0 : 1);
+        });
+    }
+
+    // GUI thread: a view's events, under the lock so that none arrives after
+    // DestroyViewWindow returned.
+    void OnViewInput(ViewWindowId view, const CViewInputEvent& event)
+    {
+        std::lock_guard lock(m_Mutex);
+        auto found = m_ViewEvents.find(view);
+        if (found != m_ViewEvents.end())
+            found->second->OnViewInput(event);
+    }
+
+    void OnViewResized(ViewWindowId view, int32_t width, int32_t height)
+    {
+        std::lock_guard lock(m_Mutex);
+        auto found = m_ViewEvents.find(view);
+        if (found != m_ViewEvents.end())
+            found->second->OnViewResized(width, height);
+    }
+
     // GUI thread: the close box of a frame's window.
     void OnCloseRequested(FrameWindowId window)
     {
@@ -463,6 +581,37 @@ private:
         return answer;
     }
 
+    // GUI thread: the view fills the frame's client area; the message page
+    // stands in for it while an error is shown.
+    bool MakeView(FrameWindowId frame, ViewWindowId id)
+    {
+        auto found = m_Widgets.find(frame);
+        if (found == m_Widgets.end() || !found->second)
+            return false;
+        auto* window = static_cast<QMainWindow*>(found->second.data());
+        auto* surface = new CViewSurface(*this, id);
+        PrepareGLWindow(*surface, 0);
+        auto* stack = new QStackedWidget(window);
+        QWidget* container = QWidget::createWindowContainer(surface, stack);
+        container->setFocusPolicy(Qt::StrongFocus);
+        auto* message = new QLabel(stack);
+        message->setAlignment(Qt::AlignCenter);
+        message->setWordWrap(true);
+        stack->addWidget(container);
+        stack->addWidget(message);
+        window->setCentralWidget(stack);
+        surface->create();
+        container->setFocus();
+        m_Views[id] = ViewWidgets{stack, message};
+        {
+            std::lock_guard lock(m_Mutex);
+            m_ViewHandles[id] = reinterpret_cast<uintptr_t>(surface);
+        }
+        const QSize size = window->size();
+        OnViewResized(id, size.width(), size.height());
+        return true;
+    }
+
     template <class Call>
     void OnWidget(FrameWindowId window, Call call)
     {
@@ -546,13 +695,101 @@ private:
     bool m_Cancelled = false;
     FrameWindowId m_NextId = 1;
     std::map<FrameWindowId, IFrameWindowEvents*> m_Events;
+    std::map<ViewWindowId, IViewWindowEvents*> m_ViewEvents;
+    std::map<ViewWindowId, uintptr_t> m_ViewHandles;
     std::set<std::shared_ptr<PendingBox>> m_Pending;
 
     // The GUI thread alone.
     std::map<FrameWindowId, QPointer<QWidget>> m_Widgets;
     std::vector<QPointer<QMessageBox>> m_OpenBoxes;
     std::vector<QPointer<QDialog>> m_OpenDialogs;
+    struct ViewWidgets {
+        QPointer<QStackedWidget> stack;
+        QPointer<QLabel> message;
+    };
+    std::map<ViewWindowId, ViewWidgets> m_Views;
 };
+
+void CViewSurface::keyPressEvent(QKeyEvent* event)
+{
+    Key(*event, CViewInputEvent::EKind::kKeyDown);
+    // The text the key typed follows as its own character event.
+    const QString text = event->text();
+    if (text.size() == 1 && text.at(0).unicode() >= 0x20) {
+        CViewInputEvent character;
+        character.kind = CViewInputEvent::EKind::kCharacter;
+        character.character = text.at(0).unicode();
+        character.virtualKey = QtKeyToVirtualKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
+        Send(character);
+    }
+}
+
+void CViewSurface::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat())
+        Key(*event, CViewInputEvent::EKind::kKeyUp);
+}
+
+void CViewSurface::Key(const QKeyEvent& event, CViewInputEvent::EKind kind)
+{
+    CViewInputEvent input;
+    input.kind = kind;
+    input.virtualKey = QtKeyToVirtualKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
+    const QString text = event.text();
+    if (text.size() == 1)
+        input.character = text.at(0).unicode();
+    input.shift = (event.modifiers() & Qt::ShiftModifier) != 0;
+    input.control = (event.modifiers() & Qt::ControlModifier) != 0;
+    input.alt = (event.modifiers() & Qt::AltModifier) != 0;
+    Send(input);
+}
+
+void CViewSurface::Mouse(const QMouseEvent& event, CViewInputEvent::EKind kind)
+{
+    CViewInputEvent input;
+    input.kind = kind;
+    const QPoint at = event.position().toPoint();
+    input.x = at.x();
+    input.y = at.y();
+    switch (event.button()) {
+        case Qt::LeftButton:
+            input.button = CViewInputEvent::EButton::kLeft;
+            break;
+        case Qt::RightButton:
+            input.button = CViewInputEvent::EButton::kRight;
+            break;
+        case Qt::MiddleButton:
+            input.button = CViewInputEvent::EButton::kMiddle;
+            break;
+        default:
+            // Other buttons are none of the player's.
+            if (kind != CViewInputEvent::EKind::kMouseMove)
+                return;
+    }
+    Send(input);
+}
+
+void CViewSurface::wheelEvent(QWheelEvent* event)
+{
+    CViewInputEvent input;
+    input.kind = CViewInputEvent::EKind::kWheel;
+    const QPoint at = event->position().toPoint();
+    input.x = at.x();
+    input.y = at.y();
+    input.wheelDelta = event->angleDelta().y();
+    Send(input);
+}
+
+void CViewSurface::resizeEvent(QResizeEvent* event)
+{
+    QWindow::resizeEvent(event);
+    m_Backend.OnViewResized(m_Id, width(), height());
+}
+
+void CViewSurface::Send(const CViewInputEvent& event)
+{
+    m_Backend.OnViewInput(m_Id, event);
+}
 
 void CFrameWidget::closeEvent(QCloseEvent* event)
 {

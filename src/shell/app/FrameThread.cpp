@@ -42,6 +42,7 @@ int32_t FrameThreadProc(const FrameThreadStart& start, IWindowBackend& backend, 
         backend.SetWindowRect(frame.GetWindow(), CWindowRect{0, 0, width, height}, true);
     backend.ShowWindow(frame.GetWindow(), start.showCommand);
     backend.SetForegroundWindow(frame.GetWindow());
+    frame.CreateView(base);
 
     const int32_t exitCode = loop.Run();
     // Off the register before the loop goes, so that nobody posts to it then.

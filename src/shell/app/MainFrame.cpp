@@ -1,6 +1,8 @@
 #include "shell/app/MainFrame.h"
 
 #include "shell/config/StartupConfig.h"
+#include "shell/view/PlayerServicesMaker.h"
+#include "shell/view/PlayerView.h"
 
 namespace {
 
@@ -37,8 +39,27 @@ bool CMainFrame::Create(CMessageLoop& loop, const CWindowRect& initial, const CS
     return true;
 }
 
+void CMainFrame::CreateView(const CString& base)
+{
+    const PlayerServicesMaker& maker = GetPlayerServicesMaker();
+    CMessageLoop* loop = m_Loop.load();
+    if (!maker || !loop || m_Window == kNoWindow)
+        return;
+    m_View = std::make_unique<CPlayerView>(m_Backend, maker());
+    if (!m_View->Create(*loop, m_Window, this)) {
+        m_View.reset();
+        return;
+    }
+    m_View->GetContainer().SetBaseURL(base);
+    const CString file =
+        m_Effective.Has(OPTION_FILE) ? ResolvePresentationReference(base, m_Effective.Get(OPTION_FILE)) : CString();
+    m_View->Open(file);
+}
+
 void CMainFrame::DestroyWindow()
 {
+    // The player's GL context goes before the window it draws into.
+    m_View.reset();
     if (m_Window == kNoWindow)
         return;
     m_Backend.DestroyFrameWindow(m_Window);
@@ -56,8 +77,11 @@ bool CMainFrame::GetRequestedSize(int32_t& width, int32_t& height) const
     return true;
 }
 
-intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t, intptr_t)
+intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
+    // The view's messages come through the frame, which outlives the loop's queue.
+    if (CPlayerView::IsViewMessage(message))
+        return m_View ? m_View->HandleMessage(message, wParam, lParam) : 0;
     switch (message) {
         case WM_CLOSE:
             DestroyWindow();

@@ -1,15 +1,17 @@
 // The frame window's logic, on its frame thread: its options, its window in
-// the backend and the handling of its messages. Its view and player come
-// later; the window shows an empty client area for now.
+// the backend, its player view and the handling of its messages.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "shell/app/MessageLoop.h"
 #include "shell/app/WindowBackend.h"
 #include "shell/options/FrameOptions.h"
 #include "shell/options/OptionMap.h"
+
+class CPlayerView;
 
 inline constexpr const char16_t* kFrameTitle = u"ZMPlayer";
 
@@ -29,7 +31,11 @@ public:
     // and creates the window, whose messages go to the loop. The loop must
     // outlive the window.
     bool Create(CMessageLoop& loop, const CWindowRect& initial, const CString& base);
-    // Removes the window; its events stop.
+    // Makes the player view (when the process installed player services)
+    // and opens the file the options name, or the built-in presentation.
+    void CreateView(const CString& base);
+    CPlayerView* GetView() const { return m_View.get(); }
+    // Removes the view and the window; their events stop.
     void DestroyWindow();
     FrameWindowId GetWindow() const { return m_Window; }
 
@@ -47,6 +53,7 @@ private:
     COptionMap m_Effective;
     bool m_Projector = false;
     FrameWindowId m_Window = kNoWindow;
+    std::unique_ptr<CPlayerView> m_View;
     // Set before the window exists and read by the GUI thread's events.
     std::atomic<CMessageLoop*> m_Loop{nullptr};
 };

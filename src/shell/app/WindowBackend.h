@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/text/CString.h"
+#include "shell/app/ViewInput.h"
 
 // Message box styles and answers (the Windows values).
 constexpr uint32_t MB_OK = 0x00000000;
@@ -86,6 +87,18 @@ struct CReportDialogAnswer {
     CReportDialogFields fields;
 };
 
+using ViewWindowId = uint32_t;
+
+// What the desktop tells a player view. Called on the GUI thread; an
+// implementation only queues for its frame thread.
+class IViewWindowEvents {
+public:
+    virtual ~IViewWindowEvents() = default;
+    virtual void OnViewInput(const CViewInputEvent& event) = 0;
+    // The client size, also once right after the view is made.
+    virtual void OnViewResized(int32_t width, int32_t height) = 0;
+};
+
 class IWindowBackend {
 public:
     virtual ~IWindowBackend() = default;
@@ -107,6 +120,18 @@ public:
     virtual void SetWindowRect(FrameWindowId window, const CWindowRect& rect, bool centre) = 0;
     virtual void ShowWindow(FrameWindowId window, int32_t showCommand) = 0;
     virtual void SetForegroundWindow(FrameWindowId window) = 0;
+
+    // Frame threads: the player view, a child filling the frame's client area
+    // with an OpenGL surface. Waits until the GUI thread has made it (kNoWindow
+    // once blocking calls are cancelled); its events stop for good once
+    // DestroyViewWindow returns.
+    virtual ViewWindowId CreateViewWindow(FrameWindowId frame, IViewWindowEvents* events) = 0;
+    virtual void DestroyViewWindow(ViewWindowId view) = 0;
+    // What the view's GL binding draws into (0: nothing to draw into).
+    virtual uintptr_t GetViewSurfaceHandle(ViewWindowId view) = 0;
+    // The screen shown instead of the presentation: white text on the colour
+    // (0x00RRGGBB); an empty text shows the presentation again.
+    virtual void SetViewMessage(ViewWindowId view, const CString& text, uint32_t background) = 0;
 
     // Any thread, the main thread included: a modal box owned by the window
     // (kNoWindow: none); returns the button pressed, kIdCancel once

@@ -1,0 +1,17 @@
+// What the desktop program's players are made with: OpenGL render contexts
+// over the GL binding of choice, the FFmpeg video backend, the system clock,
+// the SDL2 sound output and the built-in presentation.
+#pragma once
+
+#include "shell/view/PlayerContainer.h"
+
+enum class EGLSurfaceKind {
+    // EGL without a window (tests, CI).
+    kHeadless,
+    // A QOpenGLContext drawing into the view's prepared window.
+    kOnScreen,
+};
+
+// The first call also sets the process's sound output and OpenGL maker; the
+// later calls must ask for the same surface kind.
+CPlayerContainerServices CreateDesktopPlayerServices(EGLSurfaceKind surface);

@@ -1,0 +1,91 @@
+// The frame's player view: the child window the player draws in, with its
+// container. The desktop's key and mouse events arrive on the GUI thread,
+// wait in a queue and become the player's input records on the frame thread;
+// resizes and load failures go the same way. The view follows one held mouse
+// button: its release reaches the player even outside the view, and a
+// capture cancel (the application deactivated) sends the release at once and
+// ignores the real one later.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include "shell/app/MessageLoop.h"
+#include "shell/app/WindowBackend.h"
+#include "shell/app/WindowMessage.h"
+#include "shell/view/PlayerContainer.h"
+
+// Posted to the view: a failed load announced on another thread.
+constexpr uint32_t WM_VIEW_LOAD_FAILED = WM_USER + 25;
+// Posted to the view when the application is deactivated.
+constexpr uint32_t WM_VIEW_CANCEL_CAPTURE = WM_USER + 2001;
+// The view's own: queued events to take.
+constexpr uint32_t WM_VIEW_EVENTS = WM_USER + 2002;
+
+class CPlayerView : public IMessageTarget, public IViewWindowEvents {
+public:
+    CPlayerView(IWindowBackend& backend, CPlayerContainerServices services);
+    ~CPlayerView() override;
+    CPlayerView(const CPlayerView&) = delete;
+    CPlayerView& operator=(const CPlayerView&) = delete;
+
+    // Frame thread: makes the view window in the frame; the loop must outlive
+    // it. The view's own messages are posted to the router, which hands them
+    // to the view while it lives (a message may still wait in the loop when
+    // the view is gone); without one they are posted to the view itself.
+    bool Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget* router = nullptr);
+    static bool IsViewMessage(uint32_t message);
+    void Destroy();
+    ViewWindowId GetWindow() const { return m_View; }
+    CPlayerContainer& GetContainer() { return m_Container; }
+
+    // Opens the file, or only the built-in presentation when the name is
+    // empty; a failure shows the error screen.
+    bool Open(const CString& name);
+
+    // Frame thread: the input dispatcher; answers the player's result, -1 for
+    // an event that reached no player.
+    int32_t OnInput(const CViewInputEvent& event);
+    void CancelCapture();
+
+    intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    // GUI thread: only queue.
+    void OnViewInput(const CViewInputEvent& event) override;
+    void OnViewResized(int32_t width, int32_t height) override;
+
+protected:
+    // Hands a record to the player; answers whether it took it.
+    virtual bool SendRecord(const IInputMessage& record) { return m_Container.HandleInput(record); }
+
+private:
+    struct CQueued {
+        bool resize = false;
+        CViewInputEvent event;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    void Queue(const CQueued& item);
+    void TakeQueued();
+    void ShowErrorScreen();
+    int32_t Send(const CViewInputEvent& event);
+
+    IWindowBackend& m_Backend;
+    CPlayerContainer m_Container;
+    ViewWindowId m_View = kNoWindow;
+    std::atomic<CMessageLoop*> m_Loop{nullptr};
+    std::atomic<IMessageTarget*> m_Router{nullptr};
+
+    std::mutex m_QueueLock;
+    std::deque<CQueued> m_Queue;
+    bool m_Posted = false;
+
+    // Frame thread only.
+    CViewInputEvent::EButton m_HeldButton = CViewInputEvent::EButton::kNone;
+    bool m_CaptureLost = false;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    // The last pointer position, for a release the view makes itself.
+    int32_t m_LastX = 0;
+    int32_t m_LastY = 0;
+};

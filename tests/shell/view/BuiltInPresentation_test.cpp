@@ -1,0 +1,137 @@
+// The built-in presentation drawn headless: EGL without a window, the
+// player's own control thread, the container the program uses.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "BuiltInScene.h"
+#include "foundation/ScratchDirectory.h"
+#include "platform/services/DesktopPlayerServices.h"
+#include "zmfile/image/PngCodec.h"
+#include "zmfile/writer/MediaFileSave.h"
+
+namespace {
+
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 180;
+// The headless binding draws into its own surface; the handle only has to be set.
+constexpr WindowHandle kHeadlessWindow = 1;
+
+class CFrameCounter : public IPlayerObserver {
+public:
+    void Notify(int32_t code, int32_t) override
+    {
+        if (code == kNotifyFrame)
+            ++frames;
+    }
+    std::atomic<int32_t> frames{0};
+};
+
+// Waits at most the given time, polling.
+template <typename Predicate>
+bool WaitFor(Predicate done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+using Rgb = std::array<int32_t, 3>;
+
+// The pixel at window coordinates (y downwards) of a BGRA frame read bottom row first.
+Rgb PixelAt(const std::vector<uint8_t>& bgra, int32_t x, int32_t y)
+{
+    const uint8_t* p = &bgra[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
+    return {p[2], p[1], p[0]};
+}
+
+// Within a few steps per channel: drivers round colours differently.
+bool Near(const Rgb& a, const Rgb& b)
+{
+    for (size_t i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > 3)
+            return false;
+    return true;
+}
+
+// BGRA bottom row first, as the render context reads it; written top row first.
+void WritePng(const std::vector<uint8_t>& bgra, const char* path)
+{
+    std::vector<uint8_t> rgba(bgra.size());
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint8_t* in = &bgra[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
+            uint8_t* out = &rgba[(static_cast<size_t>(y) * kWidth + x) * 4];
+            out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = 255;
+        }
+    const std::vector<uint8_t> png = EncodePngStream(rgba.data(), kWidth, kHeight, 4);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
+TEST(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
+{
+    CPlayerContainer container(CreateDesktopPlayerServices(EGLSurfaceKind::kHeadless));
+    CFrameCounter observer;
+    container.SetObserver(&observer);
+    container.Init(kHeadlessWindow, kWidth, kHeight);
+    // No file: only the built-in presentation plays.
+    container.OpenFile(CString(), 0);
+    ASSERT_TRUE(container.HasPlayer());
+    ASSERT_FALSE(container.HasError()) << container.GetErrorScreen().details.ToUtf8();
+    ASSERT_TRUE(
+        WaitFor([&] { return container.HasActivePresentation() && observer.frames > 2; }, std::chrono::seconds(20)));
+
+    std::vector<uint8_t> bgra(static_cast<size_t>(kWidth) * kHeight * 4);
+    ASSERT_TRUE(container.ReadPixels(bgra.data(), 0, 0, kWidth, kHeight));
+    WritePng(bgra, "builtin_presentation.png");
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < bgra.size(); i += 4)
+        colours.insert(bgra[i] | bgra[i + 1] << 8 | bgra[i + 2] << 16);
+    EXPECT_GT(colours.size(), 1u);
+    // An 8:3 scene kept to its shape in a 16:9 view: the border's dark blue
+    // above and below, the scene's black from row 30 to 149.
+    const Rgb border{16, 32, 64};
+    const Rgb scene{0, 0, 0};
+    for (const auto& [y, want] : std::vector<std::pair<int32_t, Rgb>>{
+             {2, border}, {28, border}, {32, scene}, {90, scene}, {147, scene}, {152, border}, {177, border}})
+        for (int32_t x : {2, kWidth / 2, kWidth - 2})
+            EXPECT_TRUE(Near(PixelAt(bgra, x, y), want)) << "at " << x << "," << y;
+    container.Close();
+}
+
+TEST(BuiltInPresentation, AnOpenedFileTakesItsPlace)
+{
+    CScratchDirectory directory;
+    const std::string path = (directory.Path() / "red.zm").string();
+    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString(path.c_str()), EMediaFileIds::kGuids);
+    CPlayerContainer container(CreateDesktopPlayerServices(EGLSurfaceKind::kHeadless));
+    CFrameCounter observer;
+    container.SetObserver(&observer);
+    container.Init(kHeadlessWindow, kWidth, kHeight);
+    ASSERT_TRUE(container.OpenFile(CString(path.c_str()), 1));
+    std::vector<uint8_t> bgra(static_cast<size_t>(kWidth) * kHeight * 4);
+    const bool red = WaitFor(
+        [&] {
+            return container.ReadPixels(bgra.data(), 0, 0, kWidth, kHeight) &&
+                   Near(PixelAt(bgra, 2, 2), Rgb{192, 0, 0});
+        },
+        std::chrono::seconds(20));
+    WritePng(bgra, "opened_presentation.png");
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(Near(PixelAt(bgra, kWidth / 2, kHeight / 2), Rgb{0, 0, 0}));
+    container.Close();
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The real program under Xvfb shows a presentation written by our own writer:
+// a screenshot a few seconds after start is probed for the presentation's
+// border and scene. Every step is bounded in time so that a hang fails.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "BuiltInScene.h"
+#include "foundation/ScratchDirectory.h"
+#include "zmfile/writer/MediaFileSave.h"
+
+namespace {
+
+int RunShell(const std::string& command, std::string* output)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[512];
+    size_t read = 0;
+    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output->append(buffer, read);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The program's GL driver is unloaded when Qt closes the display at exit, so
+// its few per-process allocations reach the leak report with no module to
+// name them by; leaks of the program's own code are checked by the unit tests.
+std::string SanitizerOptions()
+{
+    const std::string folder = SHELL_TEST_DIR;
+    return "LSAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=suppressions=" + folder + "/qt_tsan.supp ";
+}
+
+TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
+{
+    std::string ignored;
+    if (RunShell("command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1", &ignored) != 0)
+        GTEST_SKIP() << "xvfb-run and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    CScratchDirectory directory;
+    // A red border (0x00BBGGRR) tells it from the built-in presentation's blue.
+    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString((directory.Path() / "red.zm").string().c_str()),
+                  EMediaFileIds::kGuids);
+    // The 640 x 400 window (centred by the program) holds a 640 x 240 scene
+    // between two 80-pixel border bands. The window is closed as a
+    // window manager would, and the program must end by itself.
+    directory.Write("run.sh",
+                    "\"$1\" red.zm -i -w 640 -h 400 & program=$!\n"
+                    "for i in $(seq 300); do xwininfo -name ZMPlayer >/dev/null 2>&1 && break; sleep 0.1; done\n"
+                    // The file replaces the built-in presentation once loaded: up to 30
+                    // screenshots a second apart, until the top band is red.
+                    "for i in $(seq 30); do sleep 1\n"
+                    "  geometry=$(xwininfo -name ZMPlayer | awk '/Absolute upper-left X/{x=$4} "
+                    "/Absolute upper-left Y/{y=$4} END{print x, y}')\n"
+                    "  set -- \"$1\" \"$2\" $geometry\n"
+                    "  import -window root shot.png\n"
+                    "  top=$(convert shot.png -format \"%[fx:int(255*(p{$(($3 + 320)),$(($4 + 20))}.r - "
+                    "p{$(($3 + 320)),$(($4 + 20))}.g))]\" info:)\n"
+                    "  [ \"$top\" -gt 100 ] && break; done\n"
+                    "for p in \"$(($3 + 320)),$(($4 + 20))\" \"$(($3 + 320)),$(($4 + 200))\" "
+                    "\"$(($3 + 320)),$(($4 + 380))\"; do\n"
+                    "  convert shot.png -format \"%[fx:int(255*p{$p}.r)] %[fx:int(255*p{$p}.g)] "
+                    "%[fx:int(255*p{$p}.b)]\\n\" info:\n"
+                    "done\n"
+                    "\"$2\" ZMPlayer 30000 || { kill -9 $program; exit 3; }\n"
+                    "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
+                    "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
+                    "wait $program\n");
+    const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
+                                "SDL_AUDIODRIVER=dummy timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24' sh "
+                                "run.sh " +
+                                ZMPLAYER_PATH + " " + X11_CLOSE_WINDOW_PATH + " 2>/dev/null";
+    std::string output;
+    ASSERT_EQ(RunShell(command, &output), 0) << output;
+    std::istringstream probes(output);
+    int top[3] = {}, middle[3] = {}, bottom[3] = {};
+    probes >> top[0] >> top[1] >> top[2] >> middle[0] >> middle[1] >> middle[2] >> bottom[0] >> bottom[1] >> bottom[2];
+    ASSERT_FALSE(probes.fail()) << output;
+    // Red bands above and below, the black scene between (a few steps of tolerance).
+    for (const int* band : {top, bottom}) {
+        EXPECT_NEAR(band[0], 192, 3) << output;
+        EXPECT_NEAR(band[1], 0, 3) << output;
+        EXPECT_NEAR(band[2], 0, 3) << output;
+    }
+    EXPECT_LE(middle[0] + middle[1] + middle[2], 9) << output;
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include "shell/view/PlayerView.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/window/HeadlessWindowBackend.h"
+#include "shell/view/InputRecords.h"
+#include "shell/view/KeyTable.h"
+
+namespace {
+
+using EKind = CViewInputEvent::EKind;
+using EButton = CViewInputEvent::EButton;
+
+CViewInputEvent Key(EKind kind, int32_t virtualKey, char16_t character = 0)
+{
+    CViewInputEvent event;
+    event.kind = kind;
+    event.virtualKey = virtualKey;
+    event.character = character;
+    return event;
+}
+
+CViewInputEvent Mouse(EKind kind, EButton button, int32_t x, int32_t y, int32_t wheel = 0)
+{
+    CViewInputEvent event;
+    event.kind = kind;
+    event.button = button;
+    event.x = x;
+    event.y = y;
+    event.wheelDelta = wheel;
+    return event;
+}
+
+TEST(PlayerViewInput, KeysBecomeRecordsWithTheirCodes)
+{
+    struct Case {
+        CViewInputEvent event;
+        int32_t code;
+        int32_t virtualKey;
+        int32_t keyCode;
+    };
+    const Case cases[] = {
+        {Key(EKind::kKeyDown, 0x41, u'a'), 0x1000001, 0x41, 65},  // "A"
+        {Key(EKind::kKeyUp, 0x41), 0x1000002, 0x41, 65},
+        {Key(EKind::kCharacter, 0x41, u'a'), 0x1000003, 0x41, 65},
+        {Key(EKind::kKeyDown, 0x08), 0x1000001, 0x08, 91},   // Backspace
+        {Key(EKind::kKeyDown, 0x0D), 0x1000001, 0x0D, 94},   // Return
+        {Key(EKind::kKeyDown, 0x1B), 0x1000001, 0x1B, 99},   // Escape
+        {Key(EKind::kKeyDown, 0x20), 0x1000001, 0x20, 100},  // Space
+        {Key(EKind::kKeyDown, 0x25), 0x1000001, 0x25, 105},  // Left
+        {Key(EKind::kKeyDown, 0x2E), 0x1000001, 0x2E, 113},  // Delete
+        {Key(EKind::kKeyDown, 0x35), 0x1000001, 0x35, 53},   // "5"
+        {Key(EKind::kKeyDown, 0x6F), 0x1000001, 0x6F, 130},  // pad divide
+        {Key(EKind::kKeyDown, 0x70), 0x1000001, 0x70, 131},  // F1
+        {Key(EKind::kKeyDown, 0x87), 0x1000001, 0x87, 154},  // F24
+        {Key(EKind::kKeyDown, 0x91), 0x1000001, 0x91, 156},  // Scroll Lock
+        {Key(EKind::kKeyDown, 0xA5), 0x1000001, 0xA5, 162},  // right Menu
+        {Key(EKind::kKeyDown, 0xC0), 0x1000001, 0xC0, 169},  // OEM 3
+        {Key(EKind::kKeyDown, 0xDE), 0x1000001, 0xDE, 173},  // OEM 7
+        {Key(EKind::kKeyDown, 0x12), 0x1000001, 0x12, -1},   // Menu has no key code
+        // A character with no key on the layout.
+        {Key(EKind::kCharacter, 0, u'\u20ac'), 0x1000003, 0xFF, -1},
+    };
+    for (const Case& c : cases) {
+        const CKeyMessage record = MakeKeyMessage(c.event);
+        EXPECT_EQ(record.GetKind(), 0x1000000);
+        EXPECT_EQ(record.GetCode(), c.code) << c.virtualKey;
+        EXPECT_EQ(record.GetVirtualKey(), c.virtualKey);
+        EXPECT_EQ(record.GetKeyCode(), c.keyCode) << c.virtualKey;
+        EXPECT_EQ(record.GetCharacter(), c.event.character);
+    }
+    // The table runs both ways.
+    EXPECT_EQ(KeyCodeToVirtualKey(97), 0x13);
+    EXPECT_EQ(KeyCodeToVirtualKey(300), -1);
+
+    CViewInputEvent shifted = Key(EKind::kKeyDown, 0x41, u'A');
+    shifted.shift = true;
+    shifted.capsLock = true;
+    const CKeyMessage record = MakeKeyMessage(shifted);
+    EXPECT_EQ(record.GetModifier(IKeyboardMessage::kShift), 1);
+    EXPECT_EQ(record.GetModifier(IKeyboardMessage::kControl), 0);
+    EXPECT_EQ(record.GetModifier(IKeyboardMessage::kCapsLock), 1);
+    EXPECT_EQ(record.GetModifier(IKeyboardMessage::kFurtherFlag), 0);
+}
+
+TEST(PlayerViewInput, MouseEventsBecomeRecordsWithSignedPositionsAndWheel)
+{
+    struct Case {
+        CViewInputEvent event;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {Mouse(EKind::kMouseMove, EButton::kNone, 5, 6), 0x2000004},
+        {Mouse(EKind::kButtonDown, EButton::kLeft, 5, 6), 0x2000005},
+        {Mouse(EKind::kButtonUp, EButton::kLeft, 5, 6), 0x2000006},
+        {Mouse(EKind::kDoubleClick, EButton::kLeft, 5, 6), 0x2000007},
+        {Mouse(EKind::kButtonDown, EButton::kRight, 5, 6), 0x2000008},
+        {Mouse(EKind::kButtonUp, EButton::kRight, 5, 6), 0x2000009},
+        {Mouse(EKind::kDoubleClick, EButton::kRight, 5, 6), 0x200000A},
+        {Mouse(EKind::kButtonDown, EButton::kMiddle, 5, 6), 0x200000B},
+        {Mouse(EKind::kButtonUp, EButton::kMiddle, 5, 6), 0x200000C},
+        {Mouse(EKind::kDoubleClick, EButton::kMiddle, 5, 6), 0x200000D},
+        {Mouse(EKind::kWheel, EButton::kNone, 5, 6, -120), 0x200000E},
+    };
+    for (const Case& c : cases) {
+        const CMouseMessage record = MakeMouseMessage(c.event);
+        EXPECT_EQ(record.GetKind(), 0x2000000);
+        EXPECT_EQ(record.GetCode(), c.code);
+        EXPECT_EQ(record.GetX(), 5);
+        EXPECT_EQ(record.GetY(), 6);
+    }
+    EXPECT_EQ(MakeMouseMessage(Mouse(EKind::kWheel, EButton::kNone, 0, 0, -120)).GetWheelDelta(), -120);
+    EXPECT_EQ(MakeMouseMessage(Mouse(EKind::kMouseMove, EButton::kNone, 0, 0, -120)).GetWheelDelta(), 0);
+    // A drag left of and above the view stays negative.
+    const CMouseMessage outside = MakeMouseMessage(Mouse(EKind::kMouseMove, EButton::kNone, -3, -40));
+    EXPECT_EQ(outside.GetX(), -3);
+    EXPECT_EQ(outside.GetY(), -40);
+}
+
+// What reached the player, in order.
+struct CSent {
+    int32_t code = 0;
+    int32_t virtualKey = 0;
+    int32_t keyCode = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+class CRecordingView : public CPlayerView {
+public:
+    using CPlayerView::CPlayerView;
+    std::vector<CSent> Sent()
+    {
+        std::lock_guard hold(m_Lock);
+        return m_Sent;
+    }
+
+protected:
+    bool SendRecord(const IInputMessage& record) override
+    {
+        CSent sent{record.GetCode()};
+        if (record.GetKind() == IInputMessage::kKindKeyboard) {
+            const auto& key = static_cast<const CKeyMessage&>(record);
+            sent.virtualKey = key.GetVirtualKey();
+            sent.keyCode = key.GetKeyCode();
+        } else {
+            const auto& mouse = static_cast<const IMouseMessage&>(record);
+            sent.x = mouse.GetX();
+            sent.y = mouse.GetY();
+        }
+        {
+            std::lock_guard hold(m_Lock);
+            m_Sent.push_back(sent);
+        }
+        return CPlayerView::SendRecord(record);
+    }
+
+private:
+    std::mutex m_Lock;
+    std::vector<CSent> m_Sent;
+};
+
+// A view in a headless frame whose loop runs on a thread of its own.
+struct CViewFixture {
+    CHeadlessWindowBackend backend;
+    CMessageLoop loop;
+    CRecordingView view{backend, CPlayerContainerServices{}};
+    std::thread frameThread;
+
+    CViewFixture()
+    {
+        const FrameWindowId frame = backend.CreateFrameWindow(nullptr, {0, 0, 320, 240});
+        EXPECT_TRUE(view.Create(loop, frame));
+        view.Open(CString());  // the player with no presentation
+        frameThread = std::thread([this] { loop.Run(); });
+    }
+    ~CViewFixture()
+    {
+        loop.PostQuitMessage(0);
+        frameThread.join();
+        view.Destroy();
+    }
+    bool WaitForSent(size_t count)
+    {
+        return CHeadlessWindowBackend::WaitUntil([&] { return view.Sent().size() >= count; }, 10000);
+    }
+};
+
+TEST(PlayerView, KeyAFromTheDesktopReachesThePlayerOnTheFrameThread)
+{
+    CViewFixture f;
+    ASSERT_TRUE(f.view.GetContainer().HasPlayer());
+    ASSERT_TRUE(f.backend.FeedViewInput(f.view.GetWindow(), Key(EKind::kKeyDown, 0x41, u'a')));
+    ASSERT_TRUE(f.WaitForSent(1));
+    const CSent sent = f.view.Sent()[0];
+    EXPECT_EQ(sent.code, 0x1000001);
+    EXPECT_EQ(sent.virtualKey, 0x41);
+    EXPECT_EQ(sent.keyCode, 65);
+}
+
+TEST(PlayerView, ACaptureCancelSendsTheReleaseAtOnceAndIgnoresTheRealOne)
+{
+    CViewFixture f;
+    const ViewWindowId view = f.view.GetWindow();
+    f.backend.FeedViewInput(view, Mouse(EKind::kButtonDown, EButton::kRight, 10, 20));
+    f.backend.FeedViewInput(view, Mouse(EKind::kMouseMove, EButton::kNone, -5, -7));
+    ASSERT_TRUE(f.WaitForSent(2));
+    f.loop.PostMessage(&f.view, WM_VIEW_CANCEL_CAPTURE);
+    ASSERT_TRUE(f.WaitForSent(3));
+    f.backend.FeedViewInput(view, Mouse(EKind::kButtonUp, EButton::kRight, -5, -7));
+    // A cancel with nothing held does nothing; the move after it shows the queue ran.
+    f.loop.PostMessage(&f.view, WM_VIEW_CANCEL_CAPTURE);
+    f.backend.FeedViewInput(view, Mouse(EKind::kMouseMove, EButton::kNone, 1, 2));
+    ASSERT_TRUE(f.WaitForSent(4));
+    const std::vector<CSent> sent = f.view.Sent();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].code, 0x2000008);
+    EXPECT_EQ(sent[1].code, 0x2000004);
+    EXPECT_EQ(sent[1].x, -5);
+    EXPECT_EQ(sent[1].y, -7);
+    EXPECT_EQ(sent[2].code, 0x2000009);  // made by the cancel, at the last position
+    EXPECT_EQ(sent[2].x, -5);
+    EXPECT_EQ(sent[3].code, 0x2000004);
+}
+
+TEST(PlayerView, ResizesReachTheContainerAndNothingReachesAMissingPlayer)
+{
+    CViewFixture f;
+    EXPECT_TRUE(f.backend.ResizeView(f.view.GetWindow(), 640, 480));
+    f.view.GetContainer().Close();
+    f.backend.FeedViewInput(f.view.GetWindow(), Key(EKind::kKeyDown, 0x41));
+    f.backend.FeedViewInput(f.view.GetWindow(), Key(EKind::kKeyUp, 0x41));
+    // Give the frame thread the chance to (wrongly) send them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(f.view.Sent().empty());
+}
+
+TEST(PlayerView, AMissingFileShowsTheErrorTextInTheViewAndLeavesNoPlayer)
+{
+    CHeadlessWindowBackend backend;
+    CMessageLoop loop;
+    CPlayerView view(backend, CPlayerContainerServices{});
+    ASSERT_TRUE(view.Create(loop, backend.CreateFrameWindow(nullptr, {0, 0, 320, 240})));
+    EXPECT_FALSE(view.Open(CString(u"/nonexistent/missing.zm")));
+    EXPECT_FALSE(view.GetContainer().HasPlayer());
+    EXPECT_EQ(view.GetContainer().GetErrorScreen().details,
+              CString(u"Failed to load the presentation file. (0x800438BB)"));
+    const std::vector<CHeadlessWindowBackend::ViewRecord> views = backend.GetViews();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].message, CString(u"Failed to load the presentation file."));
+    // The next open that works shows the presentation again.
+    view.Open(CString());
+    EXPECT_TRUE(backend.GetViews()[0].message.IsEmpty());
+    view.Destroy();
+    EXPECT_TRUE(backend.GetViews()[0].destroyed);
+}
+
+}  // namespace
