@@ -166,6 +166,13 @@ bool Loaded(const CCallLog& log)
     return false;
 }
 
+// The player with its control-thread runner open to the test.
+class CInspectablePlayer : public CPlayer {
+public:
+    using CPlayer::CPlayer;
+    using CPlayer::RunOnControlThread;
+};
+
 // What a headless run showed: the frame read back through the player, the
 // presentation's place in the window and what reached the window.
 struct CSoftRun {
@@ -192,7 +199,7 @@ CSoftRun RunSoftPlayer(const std::vector<uint8_t>& file, int32_t width, int32_t 
         context = made.get();
         return std::unique_ptr<CRenderContext>(std::move(made));
     };
-    CPlayer player(services);
+    CInspectablePlayer player(services);
     if (!player.OnCreate(0, nullptr, nullptr) || player.GetController() == nullptr)
         return run;
     player.GetController()->SetFrameRate(0);
@@ -205,38 +212,38 @@ CSoftRun RunSoftPlayer(const std::vector<uint8_t>& file, int32_t width, int32_t 
     for (int i = 0; id != 0 && i < 500 && !Loaded(log); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     run.loaded = Loaded(log);
-
-    // The presentation is laid out once it is shown, a frame or more after the load.
-    const auto laidOut = [&context] {
-        return context != nullptr && context->GetClipRect().right - context->GetClipRect().left > 2;
+    // The context lives on the control thread: it is only looked at there.
+    const auto clip = [&] {
+        CPixelRect rect;
+        player.RunOnControlThread([&] {
+            if (context != nullptr)
+                rect = context->GetClipRect();
+        });
+        return rect;
     };
-    for (int frame = 0; run.loaded && frame < 100 && !laidOut(); ++frame) {
+    // The presentation is laid out once it is shown, a frame or more after the load.
+    for (int frame = 0; run.loaded && frame < 100 && clip().right - clip().left <= 2; ++frame)
         player.Step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     for (int frame = 0; run.loaded && frame < frames; ++frame)
         player.Step();
-    if (context != nullptr) {
-        run.clip = context->GetClipRect();
-        const int32_t w = run.clip.right - run.clip.left;
-        const int32_t h = run.clip.bottom - run.clip.top;
-        if (w > 0 && h > 0) {
-            std::vector<uint32_t> argb(static_cast<size_t>(w) * h, 0);
-            player.ReadPixels(argb.data(), 0, 0, w, h);
-            run.frame = {w, h, std::vector<uint8_t>(argb.size() * 3)};
-            for (size_t i = 0; i < argb.size(); ++i) {
-                run.frame.rgb[i * 3] = static_cast<uint8_t>(argb[i] >> 16);
-                run.frame.rgb[i * 3 + 1] = static_cast<uint8_t>(argb[i] >> 8);
-                run.frame.rgb[i * 3 + 2] = static_cast<uint8_t>(argb[i]);
-            }
-        }
+    run.clip = clip();
+    const int32_t w = run.clip.right - run.clip.left;
+    const int32_t h = run.clip.bottom - run.clip.top;
+    if (w > 0 && h > 0) {
+        std::vector<uint32_t> argb(static_cast<size_t>(w) * h, 0);
+        player.ReadPixels(argb.data(), 0, 0, w, h);
+        run.frame = softtest::ArgbToRgb(argb, w, h);
+    }
+    player.RunOnControlThread([&] {
+        if (context == nullptr)
+            return;
         run.presents = context->GetPresentCount();
         const CMemoryPresentTarget& window = context->GetMemoryTarget();
         const int32_t cx = (run.clip.left + run.clip.right) / 2;
         const int32_t cy = (run.clip.top + run.clip.bottom) / 2;
         if (cx < window.GetWidth() && cy < window.GetHeight())
             run.windowCentre = window.GetPixels()[static_cast<size_t>(cy) * window.GetWidth() + cx] & 0xFFFFFFu;
-    }
+    });
     player.Destroy();
     return run;
 }

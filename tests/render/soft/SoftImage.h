@@ -32,11 +32,9 @@ struct CRgbImage {
     }
 };
 
-// The context's last frame (32-bit ARGB rows, top row first).
-inline CRgbImage ReadFrame(CRenderContext& context, int32_t width, int32_t height)
+// 32-bit ARGB rows, top row first, as an RGB image.
+inline CRgbImage ArgbToRgb(const std::vector<uint32_t>& argb, int32_t width, int32_t height)
 {
-    std::vector<uint32_t> argb(static_cast<size_t>(width) * height, 0);
-    context.ReadPixels(argb.data(), 0, 0, width, height);
     CRgbImage image{width, height, std::vector<uint8_t>(argb.size() * 3)};
     for (size_t i = 0; i < argb.size(); ++i) {
         image.rgb[i * 3] = static_cast<uint8_t>(argb[i] >> 16);
@@ -44,6 +42,14 @@ inline CRgbImage ReadFrame(CRenderContext& context, int32_t width, int32_t heigh
         image.rgb[i * 3 + 2] = static_cast<uint8_t>(argb[i]);
     }
     return image;
+}
+
+// The context's last frame.
+inline CRgbImage ReadFrame(CRenderContext& context, int32_t width, int32_t height)
+{
+    std::vector<uint32_t> argb(static_cast<size_t>(width) * height, 0);
+    context.ReadPixels(argb.data(), 0, 0, width, height);
+    return ArgbToRgb(argb, width, height);
 }
 
 inline void WritePng(const CRgbImage& image, const std::string& path)
