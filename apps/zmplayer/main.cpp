@@ -2,7 +2,9 @@
 // Qt window backend.
 #include <string>
 
+#include "platform/raster/RasterCore.h"
 #include "platform/window/QtWindowBackend.h"
+#include "render/soft/SWRenderContext.h"
 #include "shell/app/ThreadManager.h"
 
 namespace {
@@ -29,6 +31,9 @@ std::string JoinArguments(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const std::string commandLine = JoinArguments(argc, argv);
+    // The software kind draws with our own rasteriser. The window backend has
+    // no image path for it yet, so its frames stay in memory.
+    RegisterSoftwareRenderContext(&CreateRasterCore);
     auto backend = CreateQtWindowBackend(argc, argv);
     CThreadManager manager(*backend);
     return manager.Run(commandLine, SW_SHOWNORMAL);
