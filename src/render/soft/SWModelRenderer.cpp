@@ -200,15 +200,19 @@ bool SetupSWMaterial(ISoftRasterizer& rasterizer, const CMaterial& material, CTe
     }
     rasterizer.SetBlendOp(0);
 
+    // Mapped by what the culling values show in the other contexts (held to
+    // the same images): 2, the default, drops the faces turned away, 1 the
+    // faces turned to the camera, anything else neither. Model faces turned
+    // to the camera wind clockwise on our screen.
     switch (material.GetCulling()) {
         case 1:
-            rasterizer.SetCullMode(RasterCode::kCullNone);
-            break;
-        case 2:
             rasterizer.SetCullMode(RasterCode::kCullClockwise);
             break;
-        default:
+        case 2:
             rasterizer.SetCullMode(RasterCode::kCullCounterClockwise);
+            break;
+        default:
+            rasterizer.SetCullMode(RasterCode::kCullNone);
             break;
     }
 

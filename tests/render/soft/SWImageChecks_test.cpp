@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "components/model/PrimitiveModels.h"
 #include "components/node/Camera.h"
 #include "components/node/Layer.h"
+#include "components/node/Light.h"
 #include "components/node/Material.h"
 #include "components/node/Scene.h"
 #include "components/traversal/RenderPass.h"
@@ -122,6 +124,47 @@ TEST_F(SWImageCheck, ATexturedQuadFromAPng)
     EXPECT_TRUE(Near(frame.At(hi, lo), {0, 255, 0})) << Show(frame.At(hi, lo));
     EXPECT_TRUE(Near(frame.At(lo, hi), {255, 255, 0})) << Show(frame.At(lo, hi));
     EXPECT_TRUE(Near(frame.At(hi, hi), {255, 255, 255})) << Show(frame.At(hi, hi));
+}
+
+// A grey sphere lit from the upper left by one directional light: the lit
+// side is brighter than the side turned away, and both stay grey.
+TEST_F(SWImageCheck, ALitGreySphereWithOneDirectionalLight)
+{
+    CSphereModel* sphere = AddPrimitive<CSphereModel>(4);
+    AddMaterial(*sphere, Color(0.6f, 0.6f, 0.6f), 0.0f);
+    CLight* light = Make<CLight>(u"light");
+    light->SetSource(3);
+    light->SetDiffuse(Color(1.0f, 1.0f, 1.0f));
+    light->SetRotation(Angles(-35.0f, 35.0f, 0.0f));
+    m_Layer->AddChild(light);
+    const CRgbImage frame = RenderFrames();
+    EXPECT_TRUE(MatchesExpected(frame, "SoftLitSphere.png"));
+    EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
+    const Rgb lit = frame.At(28, 28);
+    const Rgb dark = frame.At(38, 38);
+    EXPECT_GT(lit[0], dark[0] + 20) << Show(lit) << " " << Show(dark);
+    for (const Rgb& c : {lit, dark})
+        EXPECT_TRUE(std::abs(c[0] - c[1]) <= 2 && std::abs(c[1] - c[2]) <= 2) << Show(c);
+}
+
+// A half-opaque red plane in front of an opaque green one, blended with the
+// source's alpha: the overlap is half red, half green.
+TEST_F(SWImageCheck, ATranslucentPlaneInFrontOfAnOpaqueOne)
+{
+    CPlaneModel* back = AddPrimitive<CPlaneModel>(1);
+    AddMaterial(*back, Color(0.0f, 1.0f, 0.0f), 100.0f)->SetCulling(0);
+    back->SetPosition(Vector(0.0f, 0.0f, 100.0f));
+    back->SetScale(Vector(2.0f, 2.0f, 1.0f));
+    CPlaneModel* front = AddPrimitive<CPlaneModel>(1);
+    CMaterial* glass = AddMaterial(*front, Color(1.0f, 0.0f, 0.0f), 100.0f);
+    glass->SetCulling(0);
+    glass->SetOpacity(50.0f);
+    glass->SetBlendMode(0);
+    glass->SetZBufferWrite(2);
+    const CRgbImage frame = RenderFrames();
+    EXPECT_TRUE(MatchesExpected(frame, "SoftTranslucentPlanes.png"));
+    EXPECT_TRUE(Near(frame.At(32, 32), {128, 127, 0}, 10)) << Show(frame.At(32, 32));
+    EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
 }
 
 // A rectangle over the frame's edge copies only what lies inside; the rest of
