@@ -5,8 +5,10 @@
 #include "foundation/settings/RegistryStore.h"
 #include "platform/FileRegistryStore.h"
 #include "platform/gl/HeadlessGLStrings.h"
+#include "platform/raster/RasterCore.h"
 #include "platform/services/DesktopPlayerServices.h"
 #include "platform/window/QtWindowBackend.h"
+#include "render/soft/SWRenderContext.h"
 #include "shell/app/ThreadManager.h"
 #include "shell/crash/CrashHandler.h"
 #include "shell/crash/CrashReportOffer.h"
@@ -36,6 +38,9 @@ std::string JoinArguments(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const std::string commandLine = JoinArguments(argc, argv);
+    // The software kind draws with our own rasteriser. The window backend has
+    // no image path for it yet, so its frames stay in memory.
+    RegisterSoftwareRenderContext(&CreateRasterCore);
     auto backend = CreateQtWindowBackend(argc, argv);
     SetRegistryStore(CreateFileRegistryStore());
     // This run's dump file first, then the reports of earlier runs that crashed.
