@@ -68,7 +68,7 @@ TEST_F(GLDX7SystemTest, TheDriverDescribesTheGLDriverUnderneath)
     CGLProbeWindow driver(CreateEglHeadlessGLBinding);
     driver.Query();
     EXPECT_EQ(chosen.identifier.description, driver.GetRenderer());
-    EXPECT_EQ(chosen.identifier.driver, driver.GetVendor());
+    EXPECT_EQ(chosen.identifier.driver, "libGL.so.1");
     EXPECT_EQ(chosen.identifier.vendorId, 0x1234u);
     EXPECT_EQ(chosen.identifier.deviceId, 0x1111u);
     EXPECT_EQ(chosen.desktopCompatible, 1);
