@@ -180,7 +180,8 @@ DX7Driver DescribeGLDriver(const CGLProbeWindow& driver, uint32_t vendorId, uint
     DX7Driver result;
     result.description = "Primary Display Driver";
     result.name = "display";
-    result.identifier.driver = driver.GetVendor();
+    // The driver file is the GL library every GL program loads.
+    result.identifier.driver = kGLDriverFile;
     result.identifier.description = driver.GetRenderer();
     result.identifier.vendorId = vendorId;
     result.identifier.deviceId = deviceId;

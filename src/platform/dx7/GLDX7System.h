@@ -1,8 +1,8 @@
 // Our DirectDraw 7 layer's drivers, derived from the OpenGL driver underneath:
-// one primary display driver whose identifier carries the GL vendor and
-// renderer texts and the PCI ids of the first DRM card, whose modes are the
-// usual desktop sizes the GL viewport can hold, and whose Direct3D 7 devices
-// can do what the GL driver can. A software GL renderer gives only the
+// one primary display driver whose identifier carries the GL renderer text,
+// the GL library's file name, the Mesa version and the PCI ids of the first
+// DRM card, whose modes are the usual desktop sizes the GL viewport can hold,
+// and whose Direct3D 7 devices can do what the GL driver can. A software GL renderer gives only the
 // emulation device; a hardware one adds the HAL and the transform-and-
 // lighting HAL devices.
 #pragma once
@@ -14,6 +14,9 @@
 #include "render/dx7/DX7System.h"
 #include "render/gl/GLBinding.h"
 #include "render/probe/GLProbeWindow.h"
+
+// The driver file the identifier names.
+inline constexpr const char* kGLDriverFile = "libGL.so.1";
 
 // The layer's own version.
 inline constexpr uint16_t kDX7LayerVersion[4] = {7, 0, 0, 1};

@@ -89,18 +89,62 @@ struct DX7DeviceDesc {
     uint32_t vertexProcessingCaps = 0;
 };
 
-// A driver's hardware or emulation capabilities (the fields the system reads).
+// A driver's hardware or emulation capabilities, in the driver's own order;
+// the raster-operation arrays and reserved words, which nothing reads, are
+// left out.
 struct DX7DriverCaps {
     uint32_t size = 380;
     uint32_t caps = 0;
     uint32_t caps2 = 0;
     uint32_t ckeyCaps = 0;
     uint32_t fxCaps = 0;
+    uint32_t fxAlphaCaps = 0;
     uint32_t palCaps = 0;
+    uint32_t svCaps = 0;
+    uint32_t alphaBltConstBitDepths = 0;
+    uint32_t alphaBltPixelBitDepths = 0;
+    uint32_t alphaBltSurfaceBitDepths = 0;
+    uint32_t alphaOverlayConstBitDepths = 0;
+    uint32_t alphaOverlayPixelBitDepths = 0;
+    uint32_t alphaOverlaySurfaceBitDepths = 0;
+    uint32_t zBufferBitDepths = 0;
     uint32_t vidMemTotal = 0;
     uint32_t vidMemFree = 0;
-    uint32_t zBufferBitDepths = 0;
+    uint32_t maxVisibleOverlays = 0;
+    uint32_t currVisibleOverlays = 0;
+    uint32_t numFourCCCodes = 0;
+    uint32_t alignBoundarySrc = 0;
+    uint32_t alignSizeSrc = 0;
+    uint32_t alignBoundaryDest = 0;
+    uint32_t alignSizeDest = 0;
+    uint32_t alignStrideAlign = 0;
+    uint32_t minOverlayStretch = 0;
+    uint32_t maxOverlayStretch = 0;
+    uint32_t minLiveVideoStretch = 0;
+    uint32_t maxLiveVideoStretch = 0;
+    uint32_t minHwCodecStretch = 0;
+    uint32_t maxHwCodecStretch = 0;
+    // System-to-video, video-to-system and system-to-system blits.
+    uint32_t svbCaps = 0;
+    uint32_t svbCKeyCaps = 0;
+    uint32_t svbFXCaps = 0;
+    uint32_t vsbCaps = 0;
+    uint32_t vsbCKeyCaps = 0;
+    uint32_t vsbFXCaps = 0;
+    uint32_t ssbCaps = 0;
+    uint32_t ssbCKeyCaps = 0;
+    uint32_t ssbFXCaps = 0;
+    uint32_t maxVideoPorts = 0;
+    uint32_t currVideoPorts = 0;
+    uint32_t svbCaps2 = 0;
+    // Non-local-video-to-local-video blits.
+    uint32_t nlvbCaps = 0;
+    uint32_t nlvbCaps2 = 0;
+    uint32_t nlvbCKeyCaps = 0;
+    uint32_t nlvbFXCaps = 0;
+    // The surface capabilities' first two words.
     uint32_t surfaceCaps = 0;
+    uint32_t surfaceCaps2 = 0;
 };
 
 // One display mode as a surface description.
