@@ -2,6 +2,7 @@
 // Qt window backend, their players drawing with OpenGL into the view windows.
 #include <string>
 
+#include "dom/values/ValueClasses.h"
 #include "foundation/settings/RegistryStore.h"
 #include "platform/FileRegistryStore.h"
 #include "platform/gl/HeadlessGLStrings.h"
@@ -9,6 +10,7 @@
 #include "platform/services/DesktopPlayerServices.h"
 #include "platform/window/QtWindowBackend.h"
 #include "render/soft/SWRenderContext.h"
+#include "script/dom/DOMManager.h"
 #include "shell/app/ThreadManager.h"
 #include "shell/crash/CrashHandler.h"
 #include "shell/crash/CrashReportOffer.h"
@@ -47,6 +49,9 @@ int main(int argc, char** argv)
     const std::string crashFolder = GetCrashFolder();
     InstallCrashHandler(crashFolder);
     OfferPendingCrashReports(crashFolder, *backend, ReadHeadlessGLStrings, ReadCrashMailSettings());
+    // Presentations run their behaviours' scripts, with the value classes.
+    InstallValueScriptClasses();
+    CDOMManager::InstallAsScriptManager();
     SetPlayerServicesMaker([] { return CreateDesktopPlayerServices(EGLSurfaceKind::kOnScreen); });
     int32_t exitCode = 0;
     {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <atomic>
@@ -49,6 +50,15 @@ protected:
         m_Backend->PostToMainThread([&] { answer = check() ? 1 : 0; });
         WaitUntil([&] { return answer.load() >= 0; });
         return answer.load() == 1;
+    }
+    static QWidget* VisibleMessageBox()
+    {
+        if (!QApplication::instance())
+            return nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible())
+                return widget;
+        return nullptr;
     }
     static QWidget* TopLevel(const QString& title)
     {
@@ -104,8 +114,9 @@ TEST_F(QtWindowBackendTest, AnOpenBoxAFrameWaitsForEndsWithCancelAtShutdown)
     const int32_t code = RunWith([&] {
         std::thread frame(
             [&] { answer = m_Backend->MessageBox(kNoWindow, CString(u"Really?"), CString(u"Question"), MB_OKCANCEL); });
-        ASSERT_TRUE(WaitUntil(
-            [&] { return AskGui([] { return QApplication::instance() && QApplication::activeModalWidget(); }); }));
+        // A box on screen, whether or not the platform has activated it yet;
+        // the frame is joined whatever happened.
+        EXPECT_TRUE(WaitUntil([&] { return AskGui([] { return VisibleMessageBox() != nullptr; }); }));
         m_Backend->PostToMainThread([&] { m_Backend->CancelBlockingCalls(); });
         frame.join();
         EXPECT_EQ(answer.load(), kIdCancel);
