@@ -1,22 +1,41 @@
 #include "BuiltInScene.h"
 
 #include <string>
+#include <utility>
 
+#include "foundation/errors/ZVException.h"
 #include "foundation/values/ComponentTypes.h"
+#include "playback/aspects/CacheAspect.h"
+#include "playback/presentation/Presentation.h"
 #include "properties/attributes/Attribute.h"
 #include "properties/cf/PropertyContainerCFNode.h"
 #include "properties/containers/SettingsPropertySet.h"
 #include "properties/ids/PropertyAccessors.h"
+#include "zmfile/cf/CFScalarValues.h"
 #include "zmfile/cf/CFWideString.h"
+#include "zmfile/cf/PropertyIdMap.h"
+#include "zmfile/payloads/CFModelBufferNode.h"
 
 namespace {
 
-// Canonical-form ids of the component properties written here.
-constexpr int32_t kCFPropName = 5;
-constexpr int32_t kCFPropParent = 1;
+// Run-time ids of the properties set below; the writer's ids come from the map.
+constexpr int32_t kNameProperty = 36;
+constexpr int32_t kBackgroundColorProperty = 44;
+constexpr int32_t kPositionProperty = 50;
+constexpr int32_t kRotationProperty = 51;
+constexpr int32_t kLightDiffuseProperty = 81;
+constexpr int32_t kLightAmbientProperty = 89;
+constexpr int32_t kMaterialDiffuseProperty = 104;
+constexpr int32_t kMaterialAmbientProperty = 105;
+constexpr int32_t kEmissivePowerProperty = 106;
+constexpr int32_t kSubsetIndexProperty = 112;
+// The writer's id of a clock's Name.
+constexpr int32_t kClockNameProperty = 116;
 // Aspect-kept scaling of a wide (8:3) scene, so the border shows above and
 // below it in the usual window shapes.
 constexpr int32_t kScaleAspect = 32;
+// Present from the start for good.
+constexpr int32_t kForever = 0x7FFFFFFE;
 
 CGUID Id(uint32_t n)
 {
@@ -29,13 +48,60 @@ CCFNode& AddNode(CCFNode& parent, int32_t type)
     return *parent.GetChild(parent.GetChildCount() - 1);
 }
 
-CCFNode& AddComponent(CCFNode& list, int32_t typeCode, uint32_t id, const char16_t* name)
+void Set(CCFNode& node, int32_t runtimeId, CCFValueHolder value)
+{
+    int32_t cfId = 0;
+    ZV_CHECK(RuntimeToCFPropertyId(runtimeId, cfId), kErrorGeneric, "a property the writer has no id for");
+    node.SetProperty(cfId, std::move(value));
+}
+
+template <class Value, class... Args>
+CCFValueHolder Of(Args&&... args)
+{
+    return CCFValueHolder(std::make_unique<Value>(std::forward<Args>(args)...));
+}
+
+CCFValueHolder Text(const std::u16string& text)
+{
+    CCFWideString wide;
+    wide.AssignText(text.c_str());
+    return CCFValueHolder(wide);
+}
+
+CCFNode& AddComponent(CCFNode& list, int32_t typeCode, const CGUID& id)
 {
     CCFNode& component = AddNode(list, kCFNodeComponent);
     component.SetProperty(kCFPropClassCode, CCFValueHolder(typeCode));
-    component.SetProperty(kCFPropId, CCFValueHolder(Id(id)));
-    component.SetProperty(kCFPropName, CCFValueHolder(CCFWideString(name)));
+    component.SetProperty(kCFPropId, CCFValueHolder(id));
     return component;
+}
+
+CCFNode& AddSource(CCFNode& list, int32_t typeCode, uint32_t id, const char16_t* name)
+{
+    CCFNode& source = AddComponent(list, typeCode, Id(id));
+    Set(source, kNameProperty, Text(name));
+    return source;
+}
+
+void AddLastingState(CCFNode& place)
+{
+    CCFNode& state = AddNode(place, kCFNodeSlideEntry);
+    state.SetProperty(kAspectStart, CCFValueHolder(int32_t{0}));
+    state.SetProperty(kAspectDuration, CCFValueHolder(kForever));
+    state.SetProperty(kAspectPresent, CCFValueHolder(CCFValue::NewBool(1)));
+    state.SetProperty(kAspectKeepWhenAbsent, CCFValueHolder(CCFValue::NewBool(1)));
+}
+
+// An instance of the source below the parent, on the root's clock for good.
+CCFNode& AddInstance(CCFNode& list, int32_t typeCode, uint32_t id, uint32_t sourceId, const CGUID& parent)
+{
+    CCFNode& instance = AddComponent(list, typeCode, Id(id));
+    instance.SetProperty(kCFPropSourceId, CCFValueHolder(Id(sourceId)));
+    CCFNode& place = AddNode(instance, kCFNodePlacement);
+    place.SetProperty(kAspectParentId, CCFValueHolder(parent));
+    place.SetProperty(kAspectTimeParentId, CCFValueHolder(CPresentation::GetRootAssetId()));
+    AddLastingState(place);
+    return instance;
 }
 
 void AddSettings(CCFNode& root, uint32_t borderColor)
@@ -52,21 +118,58 @@ void AddSettings(CCFNode& root, uint32_t borderColor)
     PropertyContainerToCFNode(settings, node, nullptr, false);
 }
 
+// The root scene: its background, its one clock and a lasting place.
+void AddScene(CCFNode& list)
+{
+    CCFNode& scene = AddComponent(list, kTypeScene, CPresentation::GetRootAssetId());
+    scene.SetProperty(kCFPropSourceId, CCFValueHolder(CGUID()));
+    Set(scene, kBackgroundColorProperty, Of<CCFColorValue>(kBuiltInBackground));
+    CCFNode& clock = AddNode(AddNode(scene, kCFNodeTimeContexts), kCFNodeTimeContext);
+    clock.SetProperty(kClockNameProperty, Text(u"Start"));
+    AddLastingState(AddNode(scene, kCFNodePlacement));
+}
+
 }  // namespace
 
 std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderColor)
 {
     auto root = std::make_unique<CCFNode>(kCFNodePresentation);
-    root->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeScene));
     AddSettings(*root, borderColor);
     CCFNode& list = AddNode(*root, kCFNodeComponentList);
-    AddComponent(list, kTypeCamera, 1, u"Camera");
-    AddComponent(list, kTypeLight, 2, u"Key light");
-    AddComponent(list, kTypeMaterial, 3, u"Emblem material");
-    CCFNode& model = AddComponent(list, kTypeModel, 4, u"Emblem");
-    model.SetProperty(kCFPropParent, CCFValueHolder(Id(1)));
-    const std::string line = std::string("ZMPlayer ") + version;
-    const std::u16string title(line.begin(), line.end());
-    AddComponent(list, kTypeText, 5, title.c_str());
+    AddScene(list);
+
+    // Sources.
+    AddSource(list, kTypeLayer, 1, u"Layer");
+    CCFNode& camera = AddSource(list, kTypeCamera, 2, u"Camera");
+    Set(camera, kPositionProperty, Of<CCFVector3Value>(CVector3(0.0f, 0.0f, -300.0f)));
+    CCFNode& light = AddSource(list, kTypeLight, 3, u"Key light");
+    // From above left, with some ambient so the faces turned away still show.
+    Set(light, kRotationProperty, Of<CCFRotationValue>(CRotation(30.0f, 30.0f, 0.0f)));
+    Set(light, kLightDiffuseProperty, Of<CCFColorValue>(CCFColor{255, 255, 255, 255}));
+    Set(light, kLightAmbientProperty,
+        Of<CCFColorValue>(CCFColor{kBuiltInLightAmbient, kBuiltInLightAmbient, kBuiltInLightAmbient, 255}));
+    CCFNode& model = AddSource(list, kTypeModel, 4, u"Emblem");
+    model.SetProperty(kCFPropBufferId, CCFValueHolder(Id(100)));
+    Set(model, kRotationProperty, Of<CCFRotationValue>(CRotation(kBuiltInModelTilt, kBuiltInModelTurn, 0.0f)));
+    CCFNode& material = AddSource(list, kTypeMaterial, 5, u"Emblem material");
+    material.SetProperty(kCFPropParentId, CCFValueHolder(Id(4)));
+    Set(material, kMaterialDiffuseProperty, Of<CCFColorValue>(kBuiltInModelColor));
+    Set(material, kMaterialAmbientProperty, Of<CCFColorValue>(kBuiltInModelColor));
+    Set(material, kEmissivePowerProperty, Of<CCFFloatValue>(0.0f));
+    Set(material, kSubsetIndexProperty, CCFValueHolder(int32_t{0}));
+
+    // Instances: the layer in the scene, the rest in the layer.
+    AddInstance(list, kTypeLayer, 11, 1, CPresentation::GetRootAssetId());
+    AddInstance(list, kTypeCamera, 12, 2, Id(11));
+    AddInstance(list, kTypeLight, 13, 3, Id(11));
+    AddInstance(list, kTypeModel, 14, 4, Id(11));
+    AddInstance(list, kTypeMaterial, 15, 5, Id(14));
+    static_cast<void>(version);
+
+    auto buffer = std::make_unique<CCFModelBufferNode>();
+    buffer->SetProperty(kCFPropId, CCFValueHolder(Id(100)));
+    buffer->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeModel));
+    buffer->ResetToPrimitive(kPrimitiveBox, 1, 0);
+    root->AddChild(std::move(buffer));
     return root;
 }

@@ -6,10 +6,20 @@
 #include <memory>
 
 #include "zmfile/cf/CFNode.h"
+#include "zmfile/cf/CFValue.h"
 
 // The built-in presentation's border, 0x00BBGGRR: dark blue.
 inline constexpr uint32_t kBuiltInBorderColor = 0x00402010u;
+// The scene's background and the model's material colour, which the tests
+// look for in the drawn frame.
+inline constexpr CCFColor kBuiltInBackground{24, 24, 40, 255};
+inline constexpr CCFColor kBuiltInModelColor{230, 140, 30, 255};
+// The key light's ambient share, out of 255: what faces turned away keep.
+inline constexpr uint8_t kBuiltInLightAmbient = 80;
+// The box's resting angles, in degrees.
+inline constexpr float kBuiltInModelTilt = 25.0f;
+inline constexpr float kBuiltInModelTurn = 35.0f;
 
-// A wide (8:3) titled scene on a border of the colour with a camera, a light,
-// a material, a turning model and a text line naming the program and version.
+// A wide (8:3) titled scene on a border of the colour: a background, a layer
+// with a camera, a light and a lit box with its material.
 std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderColor = kBuiltInBorderColor);

@@ -1,6 +1,5 @@
 // Writes the presentation the player shows with no file: a titled scene with
-// a camera, a light, a material and a turning model, and a text line naming
-// the program and its version. Run at build time; the bytes are embedded in
+// a camera, a light and a lit box (see BuiltInScene.h). Run at build time; the bytes are embedded in
 // the program as a generated source file.
 //
 // Usage: make_builtin_presentation <out.cpp> <version>

@@ -2,6 +2,7 @@
 // player's own control thread, the container the program uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -65,6 +66,26 @@ bool Near(const Rgb& a, const Rgb& b)
     return true;
 }
 
+Rgb ToRgb(const CCFColor& colour)
+{
+    return {colour.R, colour.G, colour.B};
+}
+
+// A white light gives a face the material's colour times its ambient share
+// plus the light's diffuse term (at most the full colour), clamped to 255.
+bool LitShadeOf(const Rgb& seen, const Rgb& material)
+{
+    int32_t sum = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        const int32_t least = material[i] * kBuiltInLightAmbient / 255;
+        const int32_t most = std::min(255, material[i] * (255 + kBuiltInLightAmbient) / 255);
+        if (seen[i] < least - 3 || seen[i] > most + 3)
+            return false;
+        sum += seen[i];
+    }
+    return sum > 60;
+}
+
 // BGRA bottom row first, as the render context reads it; written top row first.
 void WritePng(const std::vector<uint8_t>& bgra, const char* path)
 {
@@ -101,13 +122,19 @@ TEST(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
         colours.insert(bgra[i] | bgra[i + 1] << 8 | bgra[i + 2] << 16);
     EXPECT_GT(colours.size(), 1u);
     // An 8:3 scene kept to its shape in a 16:9 view: the border's dark blue
-    // above and below, the scene's black from row 30 to 149.
+    // above and below, the scene from row 30 to 149, its background at the
+    // sides and the lit box in the middle.
     const Rgb border{16, 32, 64};
-    const Rgb scene{0, 0, 0};
-    for (const auto& [y, want] : std::vector<std::pair<int32_t, Rgb>>{
-             {2, border}, {28, border}, {32, scene}, {90, scene}, {147, scene}, {152, border}, {177, border}})
+    const Rgb background = ToRgb(kBuiltInBackground);
+    for (const auto& [y, want] :
+         std::vector<std::pair<int32_t, Rgb>>{{2, border}, {28, border}, {152, border}, {177, border}})
         for (int32_t x : {2, kWidth / 2, kWidth - 2})
             EXPECT_TRUE(Near(PixelAt(bgra, x, y), want)) << "at " << x << "," << y;
+    for (int32_t y : {32, 90, 147})
+        for (int32_t x : {4, kWidth - 4})
+            EXPECT_TRUE(Near(PixelAt(bgra, x, y), background)) << "at " << x << "," << y;
+    for (const auto& [x, y] : {std::pair{kWidth / 2, kHeight / 2}, {kWidth / 2 - 8, kHeight / 2 + 8}})
+        EXPECT_TRUE(LitShadeOf(PixelAt(bgra, x, y), ToRgb(kBuiltInModelColor))) << "at " << x << "," << y;
     container.Close();
 }
 
@@ -130,7 +157,7 @@ TEST(BuiltInPresentation, AnOpenedFileTakesItsPlace)
         std::chrono::seconds(20));
     WritePng(bgra, "opened_presentation.png");
     EXPECT_TRUE(red);
-    EXPECT_TRUE(Near(PixelAt(bgra, kWidth / 2, kHeight / 2), Rgb{0, 0, 0}));
+    EXPECT_TRUE(Near(PixelAt(bgra, 4, kHeight / 2), ToRgb(kBuiltInBackground)));
     container.Close();
 }
 

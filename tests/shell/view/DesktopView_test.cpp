@@ -62,7 +62,7 @@ TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
                     "  top=$(convert shot.png -format \"%[fx:int(255*(p{$(($3 + 320)),$(($4 + 20))}.r - "
                     "p{$(($3 + 320)),$(($4 + 20))}.g))]\" info:)\n"
                     "  [ \"$top\" -gt 100 ] && break; done\n"
-                    "for p in \"$(($3 + 320)),$(($4 + 20))\" \"$(($3 + 320)),$(($4 + 200))\" "
+                    "for p in \"$(($3 + 320)),$(($4 + 20))\" \"$(($3 + 20)),$(($4 + 200))\" "
                     "\"$(($3 + 320)),$(($4 + 380))\"; do\n"
                     "  convert shot.png -format \"%[fx:int(255*p{$p}.r)] %[fx:int(255*p{$p}.g)] "
                     "%[fx:int(255*p{$p}.b)]\\n\" info:\n"
@@ -81,13 +81,16 @@ TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
     int top[3] = {}, middle[3] = {}, bottom[3] = {};
     probes >> top[0] >> top[1] >> top[2] >> middle[0] >> middle[1] >> middle[2] >> bottom[0] >> bottom[1] >> bottom[2];
     ASSERT_FALSE(probes.fail()) << output;
-    // Red bands above and below, the black scene between (a few steps of tolerance).
+    // Red bands above and below, the scene's background beside the box
+    // between them (a few steps of tolerance).
     for (const int* band : {top, bottom}) {
         EXPECT_NEAR(band[0], 192, 3) << output;
         EXPECT_NEAR(band[1], 0, 3) << output;
         EXPECT_NEAR(band[2], 0, 3) << output;
     }
-    EXPECT_LE(middle[0] + middle[1] + middle[2], 9) << output;
+    EXPECT_NEAR(middle[0], kBuiltInBackground.R, 3) << output;
+    EXPECT_NEAR(middle[1], kBuiltInBackground.G, 3) << output;
+    EXPECT_NEAR(middle[2], kBuiltInBackground.B, 3) << output;
 }
 
 }  // namespace
