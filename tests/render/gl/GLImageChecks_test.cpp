@@ -6,13 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,32 +32,25 @@
 #include "media/fonts/FontCatalogue.h"
 #include "media/fonts/FontTestSupport.h"
 #include "platform/gl/EglHeadlessGLBinding.h"
+#include "render/ImageCheck.h"
 #include "render/gl/WGLRenderContext.h"
-#include "zmfile/image/PngCodec.h"
 
 namespace {
 
 constexpr int32_t kSize = 64;
 constexpr WindowHandle kWindow = 1;
-using Rgb = std::array<int, 3>;
+using imagecheck::CRgbImage;
+using imagecheck::Near;
+using imagecheck::Rgb;
+using imagecheck::Show;
 
-// A frame as R, G, B bytes, top row first.
-struct CImage {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> rgb;
-    Rgb At(int32_t x, int32_t y) const
-    {
-        const size_t at = (static_cast<size_t>(y) * width + x) * 3;
-        return {rgb[at], rgb[at + 1], rgb[at + 2]};
-    }
-};
+constexpr const char* kPngFolder = "tests/render/gl";
 
-CImage ReadFrame(CRenderContext& context)
+CRgbImage ReadFrame(CRenderContext& context)
 {
     std::vector<uint8_t> bgra(static_cast<size_t>(kSize) * kSize * 4);
     context.ReadPixels(bgra.data(), 0, 0, kSize, kSize);
-    CImage image{kSize, kSize, std::vector<uint8_t>(static_cast<size_t>(kSize) * kSize * 3)};
+    CRgbImage image{kSize, kSize, std::vector<uint8_t>(static_cast<size_t>(kSize) * kSize * 3)};
     for (int32_t y = 0; y < kSize; ++y)
         for (int32_t x = 0; x < kSize; ++x) {
             const uint8_t* in = &bgra[(static_cast<size_t>(kSize - 1 - y) * kSize + x) * 4];
@@ -70,99 +60,15 @@ CImage ReadFrame(CRenderContext& context)
     return image;
 }
 
-void WritePng(const CImage& image, const std::string& path)
-{
-    const std::vector<uint8_t> png = EncodePngStream(image.rgb.data(), image.width, image.height, 3);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-}
-
-// The expected image kept beside the test; empty when absent.
-CImage ReadExpected(const std::string& name)
-{
-    const char* root = std::getenv("ZM_TEST_SOURCE_DIR");
-    if (root == nullptr)
-        return {};
-    std::ifstream in(std::string(root) + "/tests/render/gl/" + name, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.empty())
-        return {};
-    CPngReader reader(bytes.data(), bytes.size());
-    const PngStreamInfo info = reader.ReadInfo();
-    const size_t rowBytes = reader.SetTransforms(kPngExpandLowBitDepths | kPngStrip16 | kPngPaletteToRgb);
-    CImage image{static_cast<int32_t>(info.width), static_cast<int32_t>(info.height), {}};
-    image.rgb.resize(rowBytes * info.height);
-    reader.ReadRows(image.rgb.data(), rowBytes);
-    return image;
-}
-
-// A PNG kept beside the test as image-buffer pixels: blue, green, red, alpha,
-// the bottom row first.
 void LoadPixels(CImageBuffer& buffer, const std::string& name)
 {
-    const CImage rgb = ReadExpected(name);
-    ASSERT_GT(rgb.width, 0) << name;
-    std::vector<uint8_t> bgra(static_cast<size_t>(rgb.width) * rgb.height * 4);
-    for (int32_t y = 0; y < rgb.height; ++y)
-        for (int32_t x = 0; x < rgb.width; ++x) {
-            const Rgb c = rgb.At(x, rgb.height - 1 - y);
-            uint8_t* out = &bgra[(static_cast<size_t>(y) * rgb.width + x) * 4];
-            out[0] = static_cast<uint8_t>(c[2]), out[1] = static_cast<uint8_t>(c[1]);
-            out[2] = static_cast<uint8_t>(c[0]), out[3] = 255;
-        }
-    ImagePixelFormat format;
-    format.formatCode = kImageFormatRGBA;
-    format.width = rgb.width;
-    format.height = rgb.height;
-    format.pitch = rgb.width * 4;
-    buffer.SetPixels(format, bgra.data(), true);
+    imagecheck::LoadPixels(buffer, kPngFolder, name);
 }
 
-// Pixels whose channels differ by more than the tolerance, as a share of all
-// pixels, must stay below the allowed share. On a failure the actual frame
-// and a difference image (white where a pixel differs) are written as
-// <name>.actual.png and <name>.diff.png in the working folder.
-::testing::AssertionResult MatchesExpected(const CImage& actual, const std::string& name, int tolerance = 8,
+::testing::AssertionResult MatchesExpected(const CRgbImage& actual, const std::string& name, int tolerance = 8,
                                            double allowedShare = 0.01)
 {
-    const CImage expected = ReadExpected(name);
-    const std::string stem = name.substr(0, name.size() - 4);
-    if (expected.width != actual.width || expected.height != actual.height) {
-        WritePng(actual, stem + ".actual.png");
-        return ::testing::AssertionFailure()
-               << "no expected " << name << " of the frame's size; wrote " << stem << ".actual.png";
-    }
-    CImage diff{actual.width, actual.height, std::vector<uint8_t>(actual.rgb.size(), 0)};
-    int32_t differing = 0;
-    for (size_t p = 0; p < actual.rgb.size(); p += 3) {
-        bool differs = false;
-        for (size_t c = 0; c < 3; ++c)
-            differs = differs || std::abs(actual.rgb[p + c] - expected.rgb[p + c]) > tolerance;
-        if (differs) {
-            ++differing;
-            diff.rgb[p] = diff.rgb[p + 1] = diff.rgb[p + 2] = 255;
-        }
-    }
-    const double share = static_cast<double>(differing) / (actual.width * actual.height);
-    if (share <= allowedShare)
-        return ::testing::AssertionSuccess();
-    WritePng(actual, stem + ".actual.png");
-    WritePng(diff, stem + ".diff.png");
-    return ::testing::AssertionFailure() << differing << " pixels of " << name << " differ by more than " << tolerance
-                                         << "; wrote " << stem << ".actual.png and " << stem << ".diff.png";
-}
-
-bool Near(const Rgb& actual, const Rgb& expected, int tolerance = 8)
-{
-    for (int c = 0; c < 3; ++c)
-        if (std::abs(actual[c] - expected[c]) > tolerance)
-            return false;
-    return true;
-}
-
-std::string Show(const Rgb& c)
-{
-    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+    return imagecheck::MatchesExpected(actual, kPngFolder, name, tolerance, allowedShare);
 }
 
 CSharedColor Color(float r, float g, float b, float a = 1.0f)
@@ -213,7 +119,7 @@ protected:
     }
 
     // Walks and draws frames, as the player's frame does, and reads the last back.
-    CImage RenderFrames(int frames = 2)
+    CRgbImage RenderFrames(int frames = 2)
     {
         for (int i = 0; i < frames; ++i) {
             Walk(*m_Scene);
@@ -235,7 +141,7 @@ TEST_F(GLImageCheck, ARedEmissiveCubeOnABlueBackground)
     CBoxModel* cube = AddPrimitive<CBoxModel>(1);
     AddMaterial(*cube, Color(1.0f, 0.0f, 0.0f), 100.0f);
     cube->SetRotation(Angles(30.0f, 40.0f, 0.0f));
-    const CImage frame = RenderFrames();
+    const CRgbImage frame = RenderFrames();
     EXPECT_TRUE(Near(frame.At(32, 32), {255, 0, 0})) << Show(frame.At(32, 32));
     for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}})
         EXPECT_TRUE(Near(frame.At(x, y), {0, 0, 255})) << x << "," << y << " " << Show(frame.At(x, y));
@@ -243,7 +149,7 @@ TEST_F(GLImageCheck, ARedEmissiveCubeOnABlueBackground)
 
     // The camera moved right: the cube moves left and the centre shows the background.
     m_Camera->SetPosition(Vector(120.0f, 0.0f, -300.0f));
-    const CImage moved = RenderFrames(1);
+    const CRgbImage moved = RenderFrames(1);
     EXPECT_TRUE(Near(moved.At(32, 32), {0, 0, 255})) << Show(moved.At(32, 32));
     EXPECT_TRUE(Near(moved.At(14, 32), {255, 0, 0})) << Show(moved.At(14, 32));
 }
@@ -258,7 +164,7 @@ TEST_F(GLImageCheck, ATexturedQuadFromAPngAndItsPixelsChangedBetweenFrames)
     ::CImage* image = Make<::CImage>(u"image");
     LoadPixels(*image->GetImageBuffer(), "Quadrants.png");
     material->AddChild(image);
-    const CImage frame = RenderFrames();
+    const CRgbImage frame = RenderFrames();
     EXPECT_TRUE(MatchesExpected(frame, "TexturedQuad.png"));
     EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
     // The quadrants' centres, a quarter of the quad in from each corner.
@@ -270,7 +176,7 @@ TEST_F(GLImageCheck, ATexturedQuadFromAPngAndItsPixelsChangedBetweenFrames)
     EXPECT_TRUE(Near(frame.At(hi, hi), {255, 255, 255})) << Show(frame.At(hi, hi));
 
     LoadPixels(*image->GetImageBuffer(), "RedCube.png");
-    const CImage changed = RenderFrames(1);
+    const CRgbImage changed = RenderFrames(1);
     EXPECT_FALSE(Near(changed.At(lo, lo), frame.At(lo, lo))) << Show(changed.At(lo, lo));
 }
 
@@ -285,7 +191,7 @@ TEST_F(GLImageCheck, ALitGreySphereWithOneDirectionalLight)
     light->SetDiffuse(Color(1.0f, 1.0f, 1.0f));
     light->SetRotation(Angles(-35.0f, 35.0f, 0.0f));
     m_Layer->AddChild(light);
-    const CImage frame = RenderFrames();
+    const CRgbImage frame = RenderFrames();
     EXPECT_TRUE(MatchesExpected(frame, "LitSphere.png"));
     EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
     const Rgb lit = frame.At(28, 28);
@@ -309,7 +215,7 @@ TEST_F(GLImageCheck, ATranslucentPlaneInFrontOfAnOpaqueOne)
     glass->SetOpacity(50.0f);
     glass->SetBlendMode(0);
     glass->SetZBufferWrite(2);
-    const CImage frame = RenderFrames();
+    const CRgbImage frame = RenderFrames();
     EXPECT_TRUE(MatchesExpected(frame, "TranslucentPlanes.png"));
     EXPECT_TRUE(Near(frame.At(32, 32), {128, 127, 0}, 10)) << Show(frame.At(32, 32));
     EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
@@ -334,7 +240,7 @@ TEST_F(GLImageCheck, AMeshBeyondSixteenBitIndicesDrawsItsFarVertices)
     CMaterial* material = AddMaterial(*model, Color(1.0f, 0.0f, 0.0f), 100.0f);
     material->SetCulling(0);
     m_Layer->AddChild(model);
-    const CImage frame = RenderFrames(1);
+    const CRgbImage frame = RenderFrames(1);
     EXPECT_TRUE(Near(frame.At(32, 36), {255, 0, 0})) << Show(frame.At(32, 36));
     EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
 }
@@ -389,7 +295,7 @@ TEST_F(GLTextImageCheck, HelloInWhite)
     // The text starts at its origin: moved left to centre it.
     m_Text->SetPosition(Vector(-18.0f, 0.0f, 0.0f));
     m_Layer->AddChild(m_Text.get());
-    const CImage frame = RenderFrames();
+    const CRgbImage frame = RenderFrames();
     m_Layer->RemoveChild(m_Text.get());
     EXPECT_TRUE(MatchesExpected(frame, "HelloText.png", 8, 0.02));
     EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
