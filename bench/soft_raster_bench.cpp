@@ -106,11 +106,11 @@ void BM_SoftRasterFrame(benchmark::State& state)
         r.SetZWrite(RasterCode::kZWriteOn);
         r.SetZCompare(RasterCode::kCompareLessEqual);
         r.SetPolygonMipMap(1);
-        r.BeginTextureSpecification(0, RasterCode::kTextureArgb8888, kTextureSide, kTextureSide,
-                                    static_cast<int32_t>(scene.levels.size()));
+        r.BeginTextureDefinition(0, RasterCode::kTextureArgb8888, kTextureSide, kTextureSide,
+                                 static_cast<int32_t>(scene.levels.size()));
         for (size_t n = 0; n < scene.levels.size(); ++n)
             r.SetMipImage(0, static_cast<int32_t>(n), scene.levels[n].data());
-        r.EndTextureSpecification(0);
+        r.EndTextureDefinition(0);
         r.SetTextureFilter(0, RasterCode::kFilterBilinear);
         r.SetVertexCache(cache.data(), static_cast<int32_t>(scene.vertices.size()));
         r.SetStreamDefCodeBuffer(code);

@@ -307,8 +307,8 @@ void CRasterCore::SetTexture(int32_t stage, int32_t format, int32_t width, int32
     s.levels[0] = usable ? MipLevel{static_cast<const uint32_t*>(pixels), width, height} : MipLevel{};
 }
 
-void CRasterCore::BeginTextureSpecification(int32_t stage, int32_t format, int32_t width, int32_t height,
-                                            int32_t levelCount)
+void CRasterCore::BeginTextureDefinition(int32_t stage, int32_t format, int32_t width, int32_t height,
+                                         int32_t levelCount)
 {
     if (!IsStage(stage))
         return;
@@ -329,7 +329,7 @@ void CRasterCore::SetMipImage(int32_t stage, int32_t level, const void* pixels)
 }
 
 // The texture is the levels given from level 0 on, up to the first one missing.
-void CRasterCore::EndTextureSpecification(int32_t stage)
+void CRasterCore::EndTextureDefinition(int32_t stage)
 {
     if (!IsStage(stage))
         return;

@@ -90,11 +90,11 @@ public:
     void Vertex2f(float x, float y) override;
     void TexCoord2f(int32_t stage, float u, float v) override;
     void SetPolygonZBias(int32_t bias) override;
-    void BeginTextureSpecification(int32_t stage, int32_t format, int32_t width, int32_t height,
-                                   int32_t levelCount) override;
+    void BeginTextureDefinition(int32_t stage, int32_t format, int32_t width, int32_t height,
+                                int32_t levelCount) override;
     void SetPolygonMipMap(int32_t on) override;
     void SetMipImage(int32_t stage, int32_t level, const void* pixels) override;
-    void EndTextureSpecification(int32_t stage) override;
+    void EndTextureDefinition(int32_t stage) override;
     void SetMipMapLodBias(int32_t stage, float bias) override;
 
     int32_t GetStartupCount() const { return m_StartupCount; }

@@ -36,7 +36,7 @@ struct MipLevel {
 struct TextureStage {
     std::array<MipLevel, kMaxLevels> levels{};
     int32_t levelCount = 0;     // 0: no texture bound
-    int32_t pendingLevels = 0;  // levels named by BeginTextureSpecification
+    int32_t pendingLevels = 0;  // levels named by BeginTextureDefinition
     bool bilinear = false;
     bool clamp = false;
     float lodBias = 0;

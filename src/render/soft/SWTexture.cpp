@@ -79,10 +79,10 @@ void CSWTexture::Apply(int32_t stage)
         rasterizer.SetTexture(stage, RasterCode::kTextureArgb8888, m_Width, m_Height, m_Levels[0].data());
         return;
     }
-    rasterizer.BeginTextureSpecification(stage, RasterCode::kTextureArgb8888, m_Width, m_Height, m_LevelCount);
+    rasterizer.BeginTextureDefinition(stage, RasterCode::kTextureArgb8888, m_Width, m_Height, m_LevelCount);
     for (int32_t level = 0; level < m_LevelCount; ++level)
         rasterizer.SetMipImage(stage, level, m_Levels[level].data());
-    rasterizer.EndTextureSpecification(stage);
+    rasterizer.EndTextureDefinition(stage);
     rasterizer.SetMipMapLodBias(stage, m_LodBias);
 }
 

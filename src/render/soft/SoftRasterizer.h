@@ -188,11 +188,11 @@ public:
     virtual void Vertex2f(float x, float y) = 0;        // in model space, z 0
     virtual void TexCoord2f(int32_t stage, float u, float v) = 0;
     virtual void SetPolygonZBias(int32_t bias) = 0;
-    virtual void BeginTextureSpecification(int32_t stage, int32_t format, int32_t width, int32_t height,
-                                           int32_t levelCount) = 0;
+    virtual void BeginTextureDefinition(int32_t stage, int32_t format, int32_t width, int32_t height,
+                                        int32_t levelCount) = 0;
     virtual void SetPolygonMipMap(int32_t on) = 0;
     virtual void SetMipImage(int32_t stage, int32_t level, const void* pixels) = 0;
-    virtual void EndTextureSpecification(int32_t stage) = 0;
+    virtual void EndTextureDefinition(int32_t stage) = 0;
     virtual void SetMipMapLodBias(int32_t stage, float bias) = 0;
 };
 

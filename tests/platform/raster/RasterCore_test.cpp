@@ -214,11 +214,11 @@ TEST(RasterCoreTest, TextureFilteringAndMipLevels)
         SCOPED_TRACE(testing::Message() << c.side << " bias " << c.bias << " mipmaps " << c.mipmaps);
         RasterTestFrame frame(8, 8);
         frame.core.SetPolygonMipMap(c.mipmaps ? 1 : 0);
-        frame.core.BeginTextureSpecification(0, 4, 8, 8, 3);
+        frame.core.BeginTextureDefinition(0, 4, 8, 8, 3);
         frame.core.SetMipImage(0, 0, red.data());
         frame.core.SetMipImage(0, 1, green.data());
         frame.core.SetMipImage(0, 2, blue.data());
-        frame.core.EndTextureSpecification(0);
+        frame.core.EndTextureDefinition(0);
         frame.core.SetMipMapLodBias(0, c.bias);
         frame.Rectangle(0, 0, c.side, c.side, 0, 0xFFFFFFFFu);
         EXPECT_EQ(frame.Pixel(0, 0), c.color);

@@ -44,10 +44,10 @@ std::vector<uint32_t> Checker(int32_t side, int32_t cell, uint32_t a, uint32_t b
 
 void Bind(CRasterCore& core, const std::vector<std::vector<uint32_t>>& chain, int32_t side)
 {
-    core.BeginTextureSpecification(0, 4, side, side, static_cast<int32_t>(chain.size()));
+    core.BeginTextureDefinition(0, 4, side, side, static_cast<int32_t>(chain.size()));
     for (size_t n = 0; n < chain.size(); ++n)
         core.SetMipImage(0, static_cast<int32_t>(n), chain[n].data());
-    core.EndTextureSpecification(0);
+    core.EndTextureDefinition(0);
     core.SetTextureFilter(0, RasterCode::kFilterBilinear);
 }
 
