@@ -4,7 +4,9 @@
 
 #include "dom/values/ValueClasses.h"
 #include "foundation/settings/RegistryStore.h"
+#include "foundation/settings/SystemFontLookup.h"
 #include "platform/FileRegistryStore.h"
+#include "platform/FontconfigFontLookup.h"
 #include "platform/gl/HeadlessGLStrings.h"
 #include "platform/raster/RasterCore.h"
 #include "platform/services/DesktopPlayerServices.h"
@@ -45,6 +47,9 @@ int main(int argc, char** argv)
     RegisterSoftwareRenderContext(&CreateRasterCore);
     auto backend = CreateQtWindowBackend(argc, argv);
     SetRegistryStore(CreateFileRegistryStore());
+    // Texts find installed faces (and the default face) through fontconfig;
+    // without it only the user's own fonts folder is searched.
+    SetSystemFontLookup(CreateFontconfigFontLookup());
     // This run's dump file first, then the reports of earlier runs that crashed.
     const std::string crashFolder = GetCrashFolder();
     InstallCrashHandler(crashFolder);

@@ -15,6 +15,7 @@
 #include "zmfile/cf/CFWideString.h"
 #include "zmfile/cf/PropertyIdMap.h"
 #include "zmfile/payloads/CFModelBufferNode.h"
+#include "zmfile/payloads/CFTextBufferNode.h"
 
 namespace {
 
@@ -29,6 +30,11 @@ constexpr int32_t kMaterialDiffuseProperty = 104;
 constexpr int32_t kMaterialAmbientProperty = 105;
 constexpr int32_t kEmissivePowerProperty = 106;
 constexpr int32_t kSubsetIndexProperty = 112;
+constexpr int32_t kTextStringProperty = 173;
+constexpr int32_t kTextColorProperty = 177;
+constexpr int32_t kTextSizeProperty = 179;
+constexpr int32_t kHorzAlignProperty = 180;
+constexpr int32_t kCentred = 1;
 // The writer's id of a clock's Name.
 constexpr int32_t kClockNameProperty = 116;
 // Aspect-kept scaling of a wide (8:3) scene, so the border shows above and
@@ -157,6 +163,16 @@ std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderC
     Set(material, kMaterialAmbientProperty, Of<CCFColorValue>(kBuiltInModelColor));
     Set(material, kEmissivePowerProperty, Of<CCFFloatValue>(0.0f));
     Set(material, kSubsetIndexProperty, CCFValueHolder(int32_t{0}));
+    // The title: a text's source keeps its image in a text buffer of its own,
+    // without which the library refuses to make the text.
+    CCFNode& title = AddSource(list, kTypeText, 6, u"Title");
+    title.SetProperty(kCFPropBufferId, CCFValueHolder(Id(101)));
+    const std::string line = std::string("ZMPlayer ") + version;
+    Set(title, kTextStringProperty, Text(std::u16string(line.begin(), line.end())));
+    Set(title, kTextColorProperty, Of<CCFColorValue>(kBuiltInTitleColor));
+    Set(title, kTextSizeProperty, Of<CCFFloatValue>(kBuiltInTitlePoints));
+    Set(title, kHorzAlignProperty, CCFValueHolder(kCentred));
+    Set(title, kPositionProperty, Of<CCFVector3Value>(CVector3(0.0f, kBuiltInTitleHeight, 0.0f)));
 
     // Instances: the layer in the scene, the rest in the layer.
     AddInstance(list, kTypeLayer, 11, 1, CPresentation::GetRootAssetId());
@@ -164,12 +180,17 @@ std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderC
     AddInstance(list, kTypeLight, 13, 3, Id(11));
     AddInstance(list, kTypeModel, 14, 4, Id(11));
     AddInstance(list, kTypeMaterial, 15, 5, Id(14));
-    static_cast<void>(version);
+    AddInstance(list, kTypeText, 16, 6, Id(11));
 
     auto buffer = std::make_unique<CCFModelBufferNode>();
     buffer->SetProperty(kCFPropId, CCFValueHolder(Id(100)));
     buffer->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeModel));
     buffer->ResetToPrimitive(kPrimitiveBox, 1, 0);
     root->AddChild(std::move(buffer));
+    // Empty: a text draws its image from its own properties.
+    auto image = std::make_unique<CCFTextBufferNode>();
+    image->SetProperty(kCFPropId, CCFValueHolder(Id(101)));
+    image->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeText));
+    root->AddChild(std::move(image));
     return root;
 }
