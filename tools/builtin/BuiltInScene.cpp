@@ -14,6 +14,7 @@
 #include "zmfile/cf/CFScalarValues.h"
 #include "zmfile/cf/CFWideString.h"
 #include "zmfile/cf/PropertyIdMap.h"
+#include "zmfile/payloads/CFAnimBufferNode.h"
 #include "zmfile/payloads/CFModelBufferNode.h"
 #include "zmfile/payloads/CFTextBufferNode.h"
 
@@ -35,8 +36,11 @@ constexpr int32_t kTextColorProperty = 177;
 constexpr int32_t kTextSizeProperty = 179;
 constexpr int32_t kHorzAlignProperty = 180;
 constexpr int32_t kCentred = 1;
-// The writer's id of a clock's Name.
+// An animation track's "Property": the channel of its parent it plays.
+constexpr int32_t kTrackPropertyProperty = 47;
+// The writer's ids of a clock's Name and MaxTime.
 constexpr int32_t kClockNameProperty = 116;
+constexpr int32_t kClockMaxTimeProperty = 111;
 // Aspect-kept scaling of a wide (8:3) scene, so the border shows above and
 // below it in the usual window shapes.
 constexpr int32_t kScaleAspect = 32;
@@ -132,7 +136,24 @@ void AddScene(CCFNode& list)
     Set(scene, kBackgroundColorProperty, Of<CCFColorValue>(kBuiltInBackground));
     CCFNode& clock = AddNode(AddNode(scene, kCFNodeTimeContexts), kCFNodeTimeContext);
     clock.SetProperty(kClockNameProperty, Text(u"Start"));
+    // A clock's time runs up to its end, 0 unless set: the box turns while it runs.
+    clock.SetProperty(kClockMaxTimeProperty, CCFValueHolder(kBuiltInTurnSpanMs));
     AddLastingState(AddNode(scene, kCFNodePlacement));
+}
+
+// Two keys of one straight segment (no easing) from the resting angle, turning
+// at the built-in rate for the span; the box rests at the end.
+std::unique_ptr<CCFNode> TurnKeys()
+{
+    auto keys = std::make_unique<CCFAnimBufferNode>();
+    keys->SetProperty(kCFPropId, CCFValueHolder(Id(102)));
+    keys->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeAnimationTrack));
+    keys->AllocKeys(2);
+    keys->GetKey(0)->value = kBuiltInModelTurn;
+    keys->GetKey(1)->time = kBuiltInTurnSpanMs;
+    keys->GetKey(1)->value = kBuiltInModelTurn + kBuiltInTurnDegreesPerSecond * (kBuiltInTurnSpanMs / 1000);
+    keys->SortKeys();
+    return keys;
 }
 
 }  // namespace
@@ -163,6 +184,11 @@ std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderC
     Set(material, kMaterialAmbientProperty, Of<CCFColorValue>(kBuiltInModelColor));
     Set(material, kEmissivePowerProperty, Of<CCFFloatValue>(0.0f));
     Set(material, kSubsetIndexProperty, CCFValueHolder(int32_t{0}));
+    // The box turns about its upright axis: a track on the model's rotation.
+    CCFNode& turn = AddSource(list, kTypeAnimationTrack, 7, u"Turn");
+    turn.SetProperty(kCFPropParentId, CCFValueHolder(Id(4)));
+    turn.SetProperty(kCFPropBufferId, CCFValueHolder(Id(102)));
+    Set(turn, kTrackPropertyProperty, Text(u"Rotation.y"));
     // The title: a text's source keeps its image in a text buffer of its own,
     // without which the library refuses to make the text.
     CCFNode& title = AddSource(list, kTypeText, 6, u"Title");
@@ -181,12 +207,14 @@ std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderC
     AddInstance(list, kTypeModel, 14, 4, Id(11));
     AddInstance(list, kTypeMaterial, 15, 5, Id(14));
     AddInstance(list, kTypeText, 16, 6, Id(11));
+    AddInstance(list, kTypeAnimationTrack, 17, 7, Id(14));
 
     auto buffer = std::make_unique<CCFModelBufferNode>();
     buffer->SetProperty(kCFPropId, CCFValueHolder(Id(100)));
     buffer->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeModel));
     buffer->ResetToPrimitive(kPrimitiveBox, 1, 0);
     root->AddChild(std::move(buffer));
+    root->AddChild(TurnKeys());
     // Empty: a text draws its image from its own properties.
     auto image = std::make_unique<CCFTextBufferNode>();
     image->SetProperty(kCFPropId, CCFValueHolder(Id(101)));

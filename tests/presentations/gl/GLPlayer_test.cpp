@@ -182,7 +182,6 @@ TEST_F(GLPlayerText, ALoadedTextLineIsDrawnInItsColourAtItsPlace)
 {
     const CGLRun run = RunGLPlayer(loadtest::WriteFile(*primitivetest::HelloTextTree()), 128, 64);
     ASSERT_TRUE(run.loaded);
-    imagecheck::WritePng(run.frame, "GLPlayerText.png");
     primitivetest::ExpectHelloText(run.frame);
 }
 

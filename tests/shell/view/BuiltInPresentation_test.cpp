@@ -167,6 +167,24 @@ TEST_F(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
     EXPECT_EQ(elsewhere, 0);
     EXPECT_GT(right - left, 50) << "the title's width";
     EXPECT_LT(std::abs((left + right) / 2 - kWidth / 2), 6) << left << ".." << right;
+
+    // The box turns: a moment later the pixels around it differ, the title's do not.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int32_t seen = observer.frames;
+    ASSERT_TRUE(WaitFor([&] { return observer.frames > seen + 1; }, std::chrono::seconds(20)));
+    std::vector<uint8_t> later(bgra.size());
+    ASSERT_TRUE(container.ReadPixels(later.data(), 0, 0, kWidth, kHeight));
+    WritePng(later, "builtin_presentation_later.png");
+    const auto changed = [&](int32_t top, int32_t bottom) {
+        int32_t count = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                count += Near(PixelAt(bgra, x, y), PixelAt(later, x, y)) ? 0 : 1;
+        return count;
+    };
+    EXPECT_GT(changed(40, 120), 100);
+    // The box's lowest corner reaches just below row 126 as it turns.
+    EXPECT_EQ(changed(130, 150), 0);
     container.Close();
 }
 
