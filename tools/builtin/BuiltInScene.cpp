@@ -38,9 +38,11 @@ constexpr int32_t kHorzAlignProperty = 180;
 constexpr int32_t kCentred = 1;
 // An animation track's "Property": the channel of its parent it plays.
 constexpr int32_t kTrackPropertyProperty = 47;
-// The writer's ids of a clock's Name and MaxTime.
+// The writer's ids of a clock's Name, MaxTime and ContextType.
 constexpr int32_t kClockNameProperty = 116;
 constexpr int32_t kClockMaxTimeProperty = 111;
+constexpr int32_t kClockContextTypeProperty = 114;
+constexpr int32_t kClockLoops = 1;
 // Aspect-kept scaling of a wide (8:3) scene, so the border shows above and
 // below it in the usual window shapes.
 constexpr int32_t kScaleAspect = 32;
@@ -136,13 +138,15 @@ void AddScene(CCFNode& list)
     Set(scene, kBackgroundColorProperty, Of<CCFColorValue>(kBuiltInBackground));
     CCFNode& clock = AddNode(AddNode(scene, kCFNodeTimeContexts), kCFNodeTimeContext);
     clock.SetProperty(kClockNameProperty, Text(u"Start"));
-    // A clock's time runs up to its end, 0 unless set: the box turns while it runs.
-    clock.SetProperty(kClockMaxTimeProperty, CCFValueHolder(kBuiltInTurnSpanMs));
+    // A clock's time is pinned at its end, 0 unless set. This one runs a full
+    // turn of the box and starts again; states that last for good stay on.
+    clock.SetProperty(kClockMaxTimeProperty, CCFValueHolder(kBuiltInTurnPeriodMs));
+    clock.SetProperty(kClockContextTypeProperty, CCFValueHolder(kClockLoops));
     AddLastingState(AddNode(scene, kCFNodePlacement));
 }
 
-// Two keys of one straight segment (no easing) from the resting angle, turning
-// at the built-in rate for the span; the box rests at the end.
+// Two keys of one straight segment (no easing): a full turn from the resting
+// angle over the root clock's period, so the loop back is seamless.
 std::unique_ptr<CCFNode> TurnKeys()
 {
     auto keys = std::make_unique<CCFAnimBufferNode>();
@@ -150,8 +154,8 @@ std::unique_ptr<CCFNode> TurnKeys()
     keys->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeAnimationTrack));
     keys->AllocKeys(2);
     keys->GetKey(0)->value = kBuiltInModelTurn;
-    keys->GetKey(1)->time = kBuiltInTurnSpanMs;
-    keys->GetKey(1)->value = kBuiltInModelTurn + kBuiltInTurnDegreesPerSecond * (kBuiltInTurnSpanMs / 1000);
+    keys->GetKey(1)->time = kBuiltInTurnPeriodMs;
+    keys->GetKey(1)->value = kBuiltInModelTurn + 360.0f;
     keys->SortKeys();
     return keys;
 }

@@ -19,9 +19,8 @@ inline constexpr uint8_t kBuiltInLightAmbient = 80;
 // The box's resting angles, in degrees.
 inline constexpr float kBuiltInModelTilt = 25.0f;
 inline constexpr float kBuiltInModelTurn = 35.0f;
-// From there the box turns slowly about its upright axis for an hour.
-inline constexpr float kBuiltInTurnDegreesPerSecond = 12.0f;
-inline constexpr int32_t kBuiltInTurnSpanMs = 3600 * 1000;
+// From there the box turns slowly about its upright axis, once in this time.
+inline constexpr int32_t kBuiltInTurnPeriodMs = 30000;
 
 // The title line's colour, size in points and height in the scene (the
 // box's centre is at 0, y upwards), below the box.
