@@ -14,18 +14,11 @@
 #include "media/buffers/ImageBuffer.h"
 #include "playback/player/ViewRects.h"
 #include "render/LayerBatch.h"
+#include "render/RenderObjectOwner.h"
 #include "render/TextureManager.h"
 #include "render/gl/GLMatrix.h"
 
 namespace {
-
-template <class Owner, int32_t Tag>
-Owner* OwnerOf(const RenderItem& item)
-{
-    if (item.object == nullptr || item.object->GetRenderTag() != Tag)
-        return nullptr;
-    return &static_cast<const CComponentRenderItem<Owner, Tag>*>(item.object)->GetOwner();
-}
 
 void ColorOf(const CSharedColor& color, float out[4])
 {
@@ -60,7 +53,7 @@ void LoadProjection(const CCamera& camera, bool orthographic)
 
 void DrawGLLayer(const LayerBatch& batch, const CPixelRect& targetRect)
 {
-    const CLayer* layer = OwnerOf<CLayer, kRenderTagLayer>(batch.layer);
+    const CLayer* layer = RenderObjectOwner<CLayer, kRenderTagLayer>(batch.layer.object);
     if (layer == nullptr)
         return;
     GLbitfield mask = GL_DEPTH_BUFFER_BIT;
@@ -90,7 +83,7 @@ void DrawGLLayer(const LayerBatch& batch, const CPixelRect& targetRect)
 void DrawGLCamera(const RenderItem& item)
 {
     glDisable(GL_FOG);
-    const CCamera* camera = OwnerOf<CCamera, kRenderTagCamera>(item);
+    const CCamera* camera = RenderObjectOwner<CCamera, kRenderTagCamera>(item.object);
     if (camera == nullptr)
         return;
     LoadProjection(*camera, camera->GetOrthographic());
@@ -138,7 +131,7 @@ void DrawGLLight(const RenderItem& item, int32_t index, int32_t limit)
     glLightf(unit, GL_SPOT_EXPONENT, 0.0f);
     glLightf(unit, GL_SPOT_CUTOFF, 180.0f);
     glEnable(unit);
-    const CLight* light = OwnerOf<CLight, kRenderTagLight>(item);
+    const CLight* light = RenderObjectOwner<CLight, kRenderTagLight>(item.object);
     if (light == nullptr)
         return;
     float color[4];
@@ -176,7 +169,7 @@ void DrawGLLight(const RenderItem& item, int32_t index, int32_t limit)
 
 void DrawGLText(const RenderItem& item, CTextureManager& textures, int32_t unitLimit)
 {
-    CText* text = OwnerOf<CText, kRenderTagText>(item);
+    CText* text = RenderObjectOwner<CText, kRenderTagText>(item.object);
     if (text == nullptr)
         return;
     const float alpha = text->GetEffectiveOpacity() * text->GetFadeFactor();

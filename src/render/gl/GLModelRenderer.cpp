@@ -11,6 +11,7 @@
 #include "components/model/ModelBuffer.h"
 #include "components/node/Material.h"
 #include "media/buffers/ImageBuffer.h"
+#include "render/RenderObjectOwner.h"
 #include "render/TextureManager.h"
 #include "render/VertexManager.h"
 #include "render/gl/GLExtensions.h"
@@ -290,9 +291,10 @@ void SetUpGLMaterial(const CMaterial& material, CTextureManager& textures, float
 
 void DrawGLModel(const RenderItem& item, CVertexManager& vertices, CTextureManager& textures, int32_t unitLimit)
 {
-    if (item.object == nullptr || item.object->GetRenderTag() != kRenderTagModel)
+    const CModel* owner = RenderObjectOwner<CModel, kRenderTagModel>(item.object);
+    if (owner == nullptr)
         return;
-    const CModel& model = static_cast<const CComponentRenderItem<CModel, kRenderTagModel>*>(item.object)->GetOwner();
+    const CModel& model = *owner;
     CModelBuffer* buffer = model.GetBuffer();
     if (buffer == nullptr)
         return;
