@@ -37,3 +37,11 @@ public:
 private:
     int m_Fd;
 };
+
+// The input as a file for this process's one memory file; empty when there
+// is none.
+inline std::string WriteInputFile(const uint8_t* data, size_t size)
+{
+    static CMemoryFile file;
+    return file.Write(data, size);
+}

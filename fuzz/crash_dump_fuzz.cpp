@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 65536)
         return 0;
-    static CMemoryFile file;
-    const std::string path = file.Write(data, size);
+    const std::string path = WriteInputFile(data, size);
     if (path.empty())
         return 0;
     CCrashDump dump;
