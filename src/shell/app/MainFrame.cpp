@@ -34,7 +34,9 @@ bool CMainFrame::Create(CMessageLoop& loop, const CWindowRect& initial, const CS
     m_Window = m_Backend.CreateFrameWindow(this, initial);
     if (m_Window == kNoWindow)
         return false;
-    m_Backend.SetWindowTitle(m_Window, CString(kFrameTitle));
+    // A projector is titled with its program's name.
+    const bool named = m_Projector && !m_Appended.info.name.IsEmpty();
+    m_Backend.SetWindowTitle(m_Window, named ? m_Appended.info.name : CString(kFrameTitle));
     loop.SetMainWindow(this);
     return true;
 }
@@ -51,9 +53,42 @@ void CMainFrame::CreateView(const CString& base)
         return;
     }
     m_View->GetContainer().SetBaseURL(base);
+    if (m_Projector) {
+        m_View->GetContainer().SetLoadBuiltIn(IsSplashWanted());
+        OpenProjectorPresentation();
+        return;
+    }
     const CString file =
         m_Effective.Has(OPTION_FILE) ? ResolvePresentationReference(base, m_Effective.Get(OPTION_FILE)) : CString();
     m_View->Open(file);
+}
+
+void CMainFrame::SetAppendedPresentation(CAppendedPresentation appended)
+{
+    m_Appended = std::move(appended);
+}
+
+bool CMainFrame::IsSplashWanted() const
+{
+    if (!m_Effective.Has(OPTION_DISABLE_SPLASH))
+        return true;
+    for (char16_t c : m_Effective.Get(OPTION_DISABLE_SPLASH).ToU16String())
+        if (c != u'0')
+            return false;
+    return true;
+}
+
+void CMainFrame::OpenProjectorPresentation()
+{
+    if (!m_Appended.connection) {
+        // No appended data: the splash alone, as a plain player with no file.
+        m_View->Open(CString());
+        return;
+    }
+    const CString source = CString::FromAnsi(GetRunningExecutablePath().c_str());
+    // The load is synchronous: once it returns the presentation holds its own copy.
+    m_View->OpenStream(m_Appended.connection->GetInputStream(), source);
+    m_Appended.connection.reset();
 }
 
 void CMainFrame::DestroyWindow()
