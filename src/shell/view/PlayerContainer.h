@@ -68,6 +68,7 @@ public:
 
     void SetBaseURL(const CString& url);
     void SetLoadBuiltIn(bool load) { m_LoadBuiltIn = load; }
+    bool GetLoadBuiltIn() const { return m_LoadBuiltIn; }
     // Starts a new player and opens the file (an address or a path); without
     // a name only the built-in presentation plays. Answers whether a
     // presentation opened; a failure shows the error screen and leaves no player.
