@@ -5,6 +5,8 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -112,10 +114,13 @@ TEST_F(ProjectorFrameTest, TheFrameThreadStartsInProjectorModeOrEndsWithTheError
         EXPECT_EQ(backend.GetWindows()[0].title.ToUtf8(), "Tour");
     }
     // The same projector with its image size reaching before the file's start.
-    std::string damaged = m_Directory.Read("tour");
-    const size_t sizeAt = damaged.size() - 24 - 2 * 4 - 4 - m_Directory.Read("red.zm").size() - 4;
-    damaged.replace(sizeAt, 4, std::string("\xf0\xff\xff\xff", 4));
-    m_Directory.Write("damaged", damaged);
+    std::filesystem::copy_file(m_Directory.Of("tour"), m_Directory.Of("damaged"));
+    const auto sizeAt = std::filesystem::file_size(m_Directory.Of("damaged")) - 24 - 2 * 4 - 4 -
+                        std::filesystem::file_size(m_Directory.Of("red.zm")) - 4;
+    std::fstream patch(m_Directory.Of("damaged"), std::ios::in | std::ios::out | std::ios::binary);
+    patch.seekp(static_cast<std::streamoff>(sizeAt));
+    patch.write("\xf0\xff\xff\xff", 4);
+    patch.close();
     SetRunningExecutablePath(m_Directory.Of("damaged"));
     Backend backend;
     CThreadManager manager(backend);
