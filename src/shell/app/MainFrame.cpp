@@ -1,5 +1,6 @@
 #include "shell/app/MainFrame.h"
 
+#include "shell/association/FileAssociation.h"
 #include "shell/config/StartupConfig.h"
 #include "shell/view/PlayerServicesMaker.h"
 #include "shell/view/PlayerView.h"
@@ -54,10 +55,13 @@ void CMainFrame::CreateView(const CString& base)
     }
     m_View->GetContainer().SetBaseURL(base);
     if (m_Projector) {
+        // A projector is quiet: it never offers the association.
         m_View->GetContainer().SetLoadBuiltIn(IsSplashWanted());
         OpenProjectorPresentation();
         return;
     }
+    if (!IsQuiet())
+        OfferFileAssociation(m_Backend, GetRunningExecutablePath());
     const CString file =
         m_Effective.Has(OPTION_FILE) ? ResolvePresentationReference(base, m_Effective.Get(OPTION_FILE)) : CString();
     m_View->Open(file);
@@ -68,14 +72,24 @@ void CMainFrame::SetAppendedPresentation(CAppendedPresentation appended)
     m_Appended = std::move(appended);
 }
 
+bool CMainFrame::IsNonZero(int32_t key) const
+{
+    if (!m_Effective.Has(key))
+        return false;
+    for (char16_t c : m_Effective.Get(key).ToU16String())
+        if (c != u'0')
+            return true;
+    return false;
+}
+
 bool CMainFrame::IsSplashWanted() const
 {
-    if (!m_Effective.Has(OPTION_DISABLE_SPLASH))
-        return true;
-    for (char16_t c : m_Effective.Get(OPTION_DISABLE_SPLASH).ToU16String())
-        if (c != u'0')
-            return false;
-    return true;
+    return !IsNonZero(OPTION_DISABLE_SPLASH);
+}
+
+bool CMainFrame::IsQuiet() const
+{
+    return IsNonZero(OPTION_QUIET);
 }
 
 void CMainFrame::OpenProjectorPresentation()

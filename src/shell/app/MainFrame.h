@@ -33,6 +33,8 @@ public:
     // The built-in presentation is the splash; "-d splash" or "DisableSplash"
     // with a number other than 0 turns it off.
     bool IsSplashWanted() const;
+    // "-q" or "Quiet" with a number other than 0.
+    bool IsQuiet() const;
 
     // Merges the option maps (default search, "startup.cfg", command line)
     // and creates the window, whose messages go to the loop. The loop must
@@ -55,6 +57,8 @@ public:
     void OnCloseRequested() override;
 
 private:
+    // A digits-only option holding a number other than 0.
+    bool IsNonZero(int32_t key) const;
     // Plays the presentation appended to the executable, after the splash.
     void OpenProjectorPresentation();
 

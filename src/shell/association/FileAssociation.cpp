@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,8 @@
 extern char** environ;
 
 namespace {
+
+std::atomic<bool> g_OfferEnabled{false};
 
 constexpr const char* kDefaultsSection = "[Default Applications]";
 
@@ -241,4 +244,21 @@ void CFileAssociation::Check(IWindowBackend& backend, const std::string& executa
                                           MB_YESNO | MB_ICONQUESTION) != kIdYes)
         return;
     Register(executablePath);
+}
+
+void EnableFileAssociationOffer(bool enable)
+{
+    g_OfferEnabled = enable;
+}
+
+void OfferFileAssociation(IWindowBackend& backend, const std::string& runningExecutable)
+{
+    if (!g_OfferEnabled)
+        return;
+    // The Exec line names the file itself, never /proc/self/exe.
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(runningExecutable, error);
+    if (error)
+        return;
+    CFileAssociation(CAssociationPaths::ForCurrentUser()).Check(backend, real.string());
 }

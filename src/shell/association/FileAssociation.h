@@ -51,3 +51,10 @@ public:
 private:
     CAssociationPaths m_Paths;
 };
+
+// The desktop program turns the offer on; without it frames offer nothing
+// (tests, and programs that are not the user's player).
+void EnableFileAssociationOffer(bool enable);
+// A frame's offer: the check for the current user's folders with the running
+// executable's real path, when enabled.
+void OfferFileAssociation(IWindowBackend& backend, const std::string& runningExecutable);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "foundation/ScratchDirectory.h"
@@ -60,11 +61,20 @@ TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfb)
                     "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
                     "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
                     "wait $program\n");
-    const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
+    // The program offers the ".zm" association in the user's XDG folders:
+    // here the scratch folder's.
+    const std::string command = "cd '" + directory.Path().string() + "' && XDG_DATA_HOME='" + directory.Of("data") +
+                                "' XDG_CONFIG_HOME='" + directory.Of("config") + "' " + SanitizerOptions() +
                                 "timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24' sh run.sh " + ZMPLAYER_PATH +
                                 " " + X11_CLOSE_WINDOW_PATH + " 2>&1";
     std::string output;
     EXPECT_EQ(RunShell(command, &output), 0) << output;
+    // ".zm" now opens with this program, named by its real path.
+    const std::string desktop = directory.Read("data/applications/zevro-zmplayer.desktop");
+    const std::string real = std::filesystem::canonical(ZMPLAYER_PATH).string();
+    EXPECT_NE(desktop.find("\nExec=\"" + real + "\" %f\n"), std::string::npos) << desktop;
+    EXPECT_NE(directory.Read("config/mimeapps.list").find("application/x-zevro-media-file=zevro-zmplayer.desktop;"),
+              std::string::npos);
 }
 
 }  // namespace
