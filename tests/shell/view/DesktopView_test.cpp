@@ -1,8 +1,6 @@
 // The real program under Xvfb shows a presentation written by our own writer:
 // a screenshot a few seconds after start is probed for the presentation's
 // border and scene. Every step is bounded in time so that a hang fails.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,32 +8,11 @@
 #include <string>
 
 #include "BuiltInScene.h"
+#include "shell/ShellCommand.h"
 #include "foundation/ScratchDirectory.h"
 #include "zmfile/writer/MediaFileSave.h"
 
 namespace {
-
-int RunShell(const std::string& command, std::string* output)
-{
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[512];
-    size_t read = 0;
-    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output->append(buffer, read);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The program's GL driver is unloaded when Qt closes the display at exit, so
-// its few per-process allocations reach the leak report with no module to
-// name them by; leaks of the program's own code are checked by the unit tests.
-std::string SanitizerOptions()
-{
-    const std::string folder = SHELL_TEST_DIR;
-    return "LSAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=suppressions=" + folder + "/qt_tsan.supp ";
-}
 
 TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
 {
