@@ -61,7 +61,8 @@ TEST(ProjectorDesktop, ACopyWithNoArgumentsPlaysItsAppendedPresentation)
                                 X11_CLOSE_WINDOW_PATH + " 2>/dev/null";
     std::string output;
     ASSERT_EQ(RunShell(command, &output), 0) << output;
-    // Percent of the window in the presentation's red border.
+    // Percent of the window in the presentation's red border (about half
+    // of a 4:3 window).
     EXPECT_GT(std::stoi(output), 10) << output;
     // A projector never offers the association.
     EXPECT_FALSE(std::filesystem::exists(directory.Of("data")));
