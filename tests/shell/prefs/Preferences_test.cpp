@@ -4,8 +4,11 @@
 
 #include <memory>
 
+#include "foundation/ScratchDirectory.h"
 #include "foundation/settings/MemoryRegistryStore.h"
 #include "foundation/settings/RegistrySettings.h"
+#include "shell/prefs/FileVersion.h"
+#include "shell/projector/ElfFixture.h"
 
 namespace {
 
@@ -121,6 +124,26 @@ TEST(ModuleVersion, VersionTextsWithDotsOrCommas)
     EXPECT_EQ((std::vector<uint32_t>(n, n + 4)), (std::vector<uint32_t>{5, 6, 7, 8}));
     for (const char* bad : {"1.2.3", "1,2.3,4", "", "a.b.c.d"})
         EXPECT_FALSE(ParseVersionText(bad, n[0], n[1], n[2], n[3])) << bad;
+}
+
+TEST(FileVersion, ReadFromTheExecutablesOwnRecord)
+{
+    CScratchDirectory directory;
+    const std::string record = std::string("\x02\x00\x03\x00\x05\x00\x04\x00", 8);
+    directory.Write("versioned", MakeElfImage({{".text", "code"}, {kVersionSectionName, record}}));
+    directory.Write("plain", MakeElfImage({{".text", "code"}}));
+    directory.Write("short", MakeElfImage({{kVersionSectionName, "1234"}}));
+    std::string text;
+    // High half first: 3.2.4.5.
+    EXPECT_TRUE(GetFileVersionString(directory.Of("versioned"), text));
+    EXPECT_EQ(text, "3.2.4.5");
+    EXPECT_EQ(GetFileVersion(directory.Of("versioned")).ToString().ToUtf8(), "3.2.4.5");
+    for (const char* name : {"plain", "short", "missing"}) {
+        EXPECT_FALSE(GetFileVersionString(directory.Of(name), text)) << name;
+        EXPECT_EQ(GetFileVersion(directory.Of(name)).ToString().ToUtf8(), "0.0.0.0") << name;
+    }
+    // The test program carries the record of this build.
+    EXPECT_EQ(GetProgramVersion().ToString().ToUtf8(), "1.0.0.0");
 }
 
 }  // namespace
