@@ -6,7 +6,8 @@
 
 CBackwardReader::CBackwardReader(CInputStream& stream) : m_Stream(stream)
 {
-    stream.Seek(kSeekEnd, 0);
+    // Read backwards or not at all: a stream that does not seek is refused.
+    ThrowIOExceptionIf(stream.Seek(kSeekEnd, 0) != 0);
     int64_t length = stream.Tell();
     if (length < 0) {
         // File input streams do not tell; their file does.
@@ -23,7 +24,7 @@ void CBackwardReader::StepBack(uint64_t count)
 {
     ThrowIOExceptionIf(count > static_cast<uint64_t>(GetRemaining()));
     m_Consumed += static_cast<int64_t>(count);
-    m_Stream.Seek(kSeekBegin, static_cast<int32_t>(m_Length - m_Consumed));
+    ThrowIOExceptionIf(m_Stream.Seek(kSeekBegin, static_cast<int32_t>(m_Length - m_Consumed)) != 0);
 }
 
 uint32_t CBackwardReader::ReadDword()

@@ -12,8 +12,8 @@
 class CBackwardReader {
 public:
     // Measures the stream: its Tell after a seek to the end, else the size of
-    // the file its path names. Raises CIOException when neither is known or
-    // the stream is longer than a seek can reach.
+    // the file its path names. Raises CIOException when the stream does not
+    // seek, its length is unknown, or it is longer than a seek can reach.
     explicit CBackwardReader(CInputStream& stream);
 
     int64_t GetLength() const { return m_Length; }

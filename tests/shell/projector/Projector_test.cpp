@@ -214,6 +214,14 @@ TEST(Projector, DamagedTrailersAreRefused)
     }
 }
 
+TEST(Projector, StreamsThatDoNotSeekAreRefused)
+{
+    CBytesSource source(Bytes(MakeProjector(MakePlayerImage(), Info(u"Tour", u"", u""))));
+    CTrickleInputStream unseekable(&source.stream);
+    CProjector reader;
+    EXPECT_THROW(reader.ReadFromExecutable(unseekable), CIOException);
+}
+
 TEST(Projector, AnImageWithoutTheMarkerIsWrittenUnchanged)
 {
     for (const std::string& image : {std::string(500, 'x'), MakeElfImage({{".text", "code"}}),
