@@ -51,6 +51,10 @@ TEST_F(FileAssociationTest, RegisteringWritesTheThreeFilesOnceWithAQuotedExecLin
     ASSERT_TRUE(association.Register("/opt/zm player/zmplayer"));
     for (size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(ModifiedAt(files[i]), times[i]) << files[i];
+    // Another copy of the program takes the command over.
+    ASSERT_TRUE(association.Register("/usr/bin/zmplayer"));
+    EXPECT_NE(Read("data/applications/zevro-zmplayer.desktop").find("\nExec=\"/usr/bin/zmplayer\" %f\n"),
+              std::string::npos);
     // No file is left half written.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Home.Path()))
         EXPECT_EQ(entry.path().extension().string() == ".new", false) << entry.path();
