@@ -14,6 +14,7 @@
 #include "render/soft/SWRenderContext.h"
 #include "script/dom/DOMManager.h"
 #include "shell/app/ThreadManager.h"
+#include "shell/association/FileAssociation.h"
 #include "shell/crash/CrashHandler.h"
 #include "shell/crash/CrashReportOffer.h"
 #include "shell/options/CommandLine.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
     InstallValueScriptClasses();
     CDOMManager::InstallAsScriptManager();
     SetPlayerServicesMaker([] { return CreateDesktopPlayerServices(EGLSurfaceKind::kOnScreen); });
+    // Frames make ".zm" files open with this program (unless quiet).
+    EnableFileAssociationOffer(true);
     int32_t exitCode = 0;
     {
         CThreadManager manager(*backend);

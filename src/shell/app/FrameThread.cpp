@@ -3,6 +3,7 @@
 #include "shell/app/MainFrame.h"
 #include "shell/app/MessageLoop.h"
 #include "shell/options/UsageText.h"
+#include "shell/projector/AppendedPresentation.h"
 
 void ShowUsageBox(IWindowBackend& backend)
 {
@@ -25,8 +26,17 @@ int32_t FrameThreadProc(const FrameThreadStart& start, IWindowBackend& backend, 
         ShowUsageBox(backend);
         return 0;
     }
-    // No presentation is appended to this build's executable.
-    frame.SetProjector(false);
+    // A projector copy plays the presentation appended to its own file; one
+    // that cannot read itself ends here.
+    try {
+        CAppendedPresentation appended = ReadAppendedPresentation(GetRunningExecutablePath());
+        frame.SetProjector(appended.projector);
+        frame.SetAppendedPresentation(std::move(appended));
+    } catch (const CZevroException&) {
+        backend.MessageBox(kNoWindow, CString(kProjectorReadFailedText), CString(kApplicationErrorCaption),
+                           MB_ICONHAND);
+        return 0;
+    }
 
     // The backend picks the first size and place; a saved placement is not kept yet.
     if (!frame.Create(loop, CWindowRect{}, base))

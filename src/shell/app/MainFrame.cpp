@@ -1,5 +1,6 @@
 #include "shell/app/MainFrame.h"
 
+#include "shell/association/FileAssociation.h"
 #include "shell/config/StartupConfig.h"
 #include "shell/view/PlayerServicesMaker.h"
 #include "shell/view/PlayerView.h"
@@ -34,7 +35,9 @@ bool CMainFrame::Create(CMessageLoop& loop, const CWindowRect& initial, const CS
     m_Window = m_Backend.CreateFrameWindow(this, initial);
     if (m_Window == kNoWindow)
         return false;
-    m_Backend.SetWindowTitle(m_Window, CString(kFrameTitle));
+    // A projector is titled with its program's name.
+    const bool named = m_Projector && !m_Appended.info.name.IsEmpty();
+    m_Backend.SetWindowTitle(m_Window, named ? m_Appended.info.name : CString(kFrameTitle));
     loop.SetMainWindow(this);
     return true;
 }
@@ -51,9 +54,55 @@ void CMainFrame::CreateView(const CString& base)
         return;
     }
     m_View->GetContainer().SetBaseURL(base);
+    if (m_Projector) {
+        // A projector is quiet: it never offers the association.
+        m_View->GetContainer().SetLoadBuiltIn(IsSplashWanted());
+        OpenProjectorPresentation();
+        return;
+    }
+    if (!IsQuiet())
+        OfferFileAssociation(m_Backend, GetRunningExecutablePath());
     const CString file =
         m_Effective.Has(OPTION_FILE) ? ResolvePresentationReference(base, m_Effective.Get(OPTION_FILE)) : CString();
     m_View->Open(file);
+}
+
+void CMainFrame::SetAppendedPresentation(CAppendedPresentation appended)
+{
+    m_Appended = std::move(appended);
+}
+
+bool CMainFrame::IsNonZero(int32_t key) const
+{
+    if (!m_Effective.Has(key))
+        return false;
+    for (char16_t c : m_Effective.Get(key).ToU16String())
+        if (c != u'0')
+            return true;
+    return false;
+}
+
+bool CMainFrame::IsSplashWanted() const
+{
+    return !IsNonZero(OPTION_DISABLE_SPLASH);
+}
+
+bool CMainFrame::IsQuiet() const
+{
+    return IsNonZero(OPTION_QUIET);
+}
+
+void CMainFrame::OpenProjectorPresentation()
+{
+    if (!m_Appended.connection) {
+        // No appended data: the splash alone, as a plain player with no file.
+        m_View->Open(CString());
+        return;
+    }
+    const CString source = CString::FromAnsi(GetRunningExecutablePath().c_str());
+    // The load is synchronous: once it returns the presentation holds its own copy.
+    m_View->OpenStream(m_Appended.connection->GetInputStream(), source);
+    m_Appended.connection.reset();
 }
 
 void CMainFrame::DestroyWindow()

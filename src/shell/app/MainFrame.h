@@ -10,6 +10,7 @@
 #include "shell/app/WindowBackend.h"
 #include "shell/options/FrameOptions.h"
 #include "shell/options/OptionMap.h"
+#include "shell/projector/AppendedPresentation.h"
 
 class CPlayerView;
 
@@ -26,6 +27,14 @@ public:
     const COptionMap& GetEffectiveOptions() const { return m_Effective; }
     bool IsProjector() const { return m_Projector; }
     void SetProjector(bool projector) { m_Projector = projector; }
+    // The projector's presentation and program information (projector mode).
+    void SetAppendedPresentation(CAppendedPresentation appended);
+    const CProjectorInfo& GetProjectorInfo() const { return m_Appended.info; }
+    // The built-in presentation is the splash; "-d splash" or "DisableSplash"
+    // with a number other than 0 turns it off.
+    bool IsSplashWanted() const;
+    // "-q" or "Quiet" with a number other than 0.
+    bool IsQuiet() const;
 
     // Merges the option maps (default search, "startup.cfg", command line)
     // and creates the window, whose messages go to the loop. The loop must
@@ -48,10 +57,16 @@ public:
     void OnCloseRequested() override;
 
 private:
+    // A digits-only option holding a number other than 0.
+    bool IsNonZero(int32_t key) const;
+    // Plays the presentation appended to the executable, after the splash.
+    void OpenProjectorPresentation();
+
     IWindowBackend& m_Backend;
     CFrameOptions m_Options;
     COptionMap m_Effective;
     bool m_Projector = false;
+    CAppendedPresentation m_Appended;
     FrameWindowId m_Window = kNoWindow;
     std::unique_ptr<CPlayerView> m_View;
     // Set before the window exists and read by the GUI thread's events.

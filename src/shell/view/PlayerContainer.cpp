@@ -110,6 +110,20 @@ void CPlayerContainer::Start()
 
 bool CPlayerContainer::OpenFile(const CString& name, int32_t flags)
 {
+    if (name.IsEmpty())
+        return StartAndOpen(nullptr);
+    return StartAndOpen([&](CPlayer& player) { return player.OpenURL(name, flags); });
+}
+
+bool CPlayerContainer::OpenStream(CInputStream* stream, const CString& name, int32_t flags)
+{
+    if (stream == nullptr)
+        return StartAndOpen(nullptr);
+    return StartAndOpen([&](CPlayer& player) { return player.OpenStream(stream, name, flags); });
+}
+
+bool CPlayerContainer::StartAndOpen(const std::function<int32_t(CPlayer&)>& open)
+{
     {
         std::lock_guard hold(m_ErrorLock);
         if (m_Error.code == kErrorLoadFailed || m_Error.code == kErrorNoRenderer)
@@ -117,12 +131,12 @@ bool CPlayerContainer::OpenFile(const CString& name, int32_t flags)
     }
     try {
         Start();
-        if (name.IsEmpty()) {
+        if (!open) {
             m_Opened = false;
             return false;
         }
         CPlayer* player = m_Player.load();
-        const int32_t result = player ? player->OpenURL(name, flags) : 0;
+        const int32_t result = player ? open(*player) : 0;
         m_Opened = result > 0;
         if (!m_Opened) {
             OnLoadFailed();

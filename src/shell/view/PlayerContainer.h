@@ -68,10 +68,14 @@ public:
 
     void SetBaseURL(const CString& url);
     void SetLoadBuiltIn(bool load) { m_LoadBuiltIn = load; }
+    bool GetLoadBuiltIn() const { return m_LoadBuiltIn; }
     // Starts a new player and opens the file (an address or a path); without
     // a name only the built-in presentation plays. Answers whether a
     // presentation opened; a failure shows the error screen and leaves no player.
     bool OpenFile(const CString& name, int32_t flags);
+    // The same for a presentation already in a stream (a projector's own);
+    // the name is its source. The stream must last until the load ends.
+    bool OpenStream(CInputStream* stream, const CString& name, int32_t flags);
     bool IsOpened() const { return m_Opened; }
     bool HasPlayer() const;
     void SetRect(int32_t width, int32_t height);
@@ -129,6 +133,9 @@ public:
 
 private:
     void Start();
+    // Starts a new player and lets open load into it (its presentation id, 0
+    // on failure); without open only the built-in presentation plays.
+    bool StartAndOpen(const std::function<int32_t(CPlayer&)>& open);
     void ReleasePlayer();
     void SetError(uint32_t code);
     void ShowLoadFailure(uint32_t code);

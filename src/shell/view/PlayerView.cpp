@@ -65,6 +65,13 @@ bool CPlayerView::Open(const CString& name)
     return opened;
 }
 
+bool CPlayerView::OpenStream(CInputStream* stream, const CString& name)
+{
+    const bool opened = m_Container.OpenStream(stream, name, 1);
+    ShowErrorScreen();
+    return opened;
+}
+
 void CPlayerView::ShowErrorScreen()
 {
     if (m_View == kNoWindow)

@@ -43,6 +43,8 @@ public:
     // Opens the file, or only the built-in presentation when the name is
     // empty; a failure shows the error screen.
     bool Open(const CString& name);
+    // Opens a presentation held in a stream (a projector's own) the same way.
+    bool OpenStream(CInputStream* stream, const CString& name);
 
     // Frame thread: the input dispatcher; answers the player's result, -1 for
     // an event that reached no player.

@@ -1,40 +1,16 @@
 // The real program: "-help" without a display, and one frame opened and
 // closed under Xvfb. Each run is bounded in time so that a hang fails the test.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "shell/ShellCommand.h"
 #include "foundation/ScratchDirectory.h"
 
 namespace {
-
-// Runs a shell command; its exit status, or -1 when it did not exit normally.
-int RunShell(const std::string& command, std::string* output = nullptr)
-{
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[512];
-    size_t read = 0;
-    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        if (output != nullptr)
-            output->append(buffer, read);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The program's GL driver is unloaded when Qt closes the display at exit, so
-// its few per-process allocations reach the leak report with no module to
-// name them by; leaks of the program's own code are checked by the unit tests.
-std::string SanitizerOptions()
-{
-    const std::string folder = SHELL_TEST_DIR;
-    return "LSAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=suppressions=" + folder + "/qt_tsan.supp ";
-}
 
 TEST(Desktop, HelpPrintsTheUsageAndNeedsNoDisplay)
 {
@@ -60,11 +36,20 @@ TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfb)
                     "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
                     "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
                     "wait $program\n");
-    const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
+    // The program offers the ".zm" association in the user's XDG folders:
+    // here the scratch folder's.
+    const std::string command = "cd '" + directory.Path().string() + "' && XDG_DATA_HOME='" + directory.Of("data") +
+                                "' XDG_CONFIG_HOME='" + directory.Of("config") + "' " + SanitizerOptions() +
                                 "timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24' sh run.sh " + ZMPLAYER_PATH +
                                 " " + X11_CLOSE_WINDOW_PATH + " 2>&1";
     std::string output;
     EXPECT_EQ(RunShell(command, &output), 0) << output;
+    // ".zm" now opens with this program, named by its real path.
+    const std::string desktop = directory.Read("data/applications/zevro-zmplayer.desktop");
+    const std::string real = std::filesystem::canonical(ZMPLAYER_PATH).string();
+    EXPECT_NE(desktop.find("\nExec=\"" + real + "\" %f\n"), std::string::npos) << desktop;
+    EXPECT_NE(directory.Read("config/mimeapps.list").find("application/x-zevro-media-file=zevro-zmplayer.desktop;"),
+              std::string::npos);
 }
 
 }  // namespace

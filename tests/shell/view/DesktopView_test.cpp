@@ -1,8 +1,6 @@
 // The real program under Xvfb shows a presentation written by our own writer:
 // a screenshot a few seconds after start is probed for the presentation's
 // border and scene. Every step is bounded in time so that a hang fails.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,32 +8,11 @@
 #include <string>
 
 #include "BuiltInScene.h"
+#include "shell/ShellCommand.h"
 #include "foundation/ScratchDirectory.h"
 #include "zmfile/writer/MediaFileSave.h"
 
 namespace {
-
-int RunShell(const std::string& command, std::string* output)
-{
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[512];
-    size_t read = 0;
-    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output->append(buffer, read);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The program's GL driver is unloaded when Qt closes the display at exit, so
-// its few per-process allocations reach the leak report with no module to
-// name them by; leaks of the program's own code are checked by the unit tests.
-std::string SanitizerOptions()
-{
-    const std::string folder = SHELL_TEST_DIR;
-    return "LSAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=suppressions=" + folder + "/qt_tsan.supp ";
-}
 
 TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
 {
@@ -71,7 +48,9 @@ TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
                     "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
                     "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
                     "wait $program\n");
-    const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
+    // The ".zm" association goes to the scratch folder's XDG folders.
+    const std::string command = "cd '" + directory.Path().string() + "' && XDG_DATA_HOME='" + directory.Of("data") +
+                                "' XDG_CONFIG_HOME='" + directory.Of("config") + "' " + SanitizerOptions() +
                                 "SDL_AUDIODRIVER=dummy timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24' sh "
                                 "run.sh " +
                                 ZMPLAYER_PATH + " " + X11_CLOSE_WINDOW_PATH + " 2>/dev/null";

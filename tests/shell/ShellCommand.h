@@ -1,0 +1,32 @@
+// Running the real program from the shell tests: a shell command with its
+// output, and the sanitizer settings the program runs under.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+// Runs a shell command; its exit status, or -1 when it did not exit normally.
+inline int RunShell(const std::string& command, std::string* output = nullptr)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[512];
+    size_t read = 0;
+    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        if (output != nullptr)
+            output->append(buffer, read);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The program's GL driver is unloaded when Qt closes the display at exit, so
+// its few per-process allocations reach the leak report with no module to
+// name them by; leaks of the program's own code are checked by the unit tests.
+inline std::string SanitizerOptions()
+{
+    const std::string folder = SHELL_TEST_DIR;
+    return "LSAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=suppressions=" + folder + "/qt_tsan.supp ";
+}
