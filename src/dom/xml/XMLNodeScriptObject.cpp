@@ -174,8 +174,10 @@ bool CXMLNodeScriptObject::IsAncestorOf(const CXMLNodeScriptObject* node) const
 void CXMLNodeScriptObject::AddNode(CXMLNodeScriptObject* node)
 {
     // A node under itself or its own descendant would make the tree a
-    // cycle: every later walk of it would never end.
-    if (!node || node->GetClassId() != ClassId || node->IsAncestorOf(this))
+    // cycle: every later walk of it would never end. Only a node with
+    // children can be an ancestor, so building a tree never walks it.
+    if (!node || node == this || node->GetClassId() != ClassId ||
+        (!node->m_Children.empty() && node->IsAncestorOf(this)))
         return;
     if (node->m_Parent)
         node->m_Parent->Detach(node);
