@@ -43,6 +43,9 @@ public:
     // The text is read as the characters it holds, whatever encoding its
     // declaration names.
     void Parse(const CString& text);
+    // Fills the tree from a document's bytes, in the encoding it declares
+    // (UTF-8 without a declaration or byte-order mark), as a load does.
+    void ParseBytes(CInputStream& stream) { BuildFrom(stream, nullptr); }
     void Load(const CString& address);
     void Post(const CString& address);
     bool HasError() const { return m_Error; }
