@@ -103,16 +103,10 @@ CXMLNodeScriptObject* NodeArgument(const CScriptCallArgs& args)
 
 }  // namespace
 
-CXMLNodeScriptObject::~CXMLNodeScriptObject()
+CXMLNodeScriptObject* CXMLNodeScriptObject::GetParent() const
 {
-    // The collector finalises a dead tree in any order: neither side may be
-    // left pointing at the other.
-    if (m_Parent) {
-        auto& siblings = m_Parent->m_Children;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
-    for (CXMLNodeScriptObject* child : m_Children)
-        child->m_Parent = nullptr;
+    const std::shared_ptr<CXMLNodeScriptObject*> parent = m_ParentLink.lock();
+    return parent ? *parent : nullptr;
 }
 
 void CXMLNodeScriptObject::BuildProperties(CScriptPropertyBuilder<CXMLNodeScriptObject>& builder)
@@ -164,7 +158,7 @@ CXMLNodeScriptObject* CXMLNodeScriptObject::FromValue(CScriptValueRef value)
 
 bool CXMLNodeScriptObject::IsAncestorOf(const CXMLNodeScriptObject* node) const
 {
-    for (const CXMLNodeScriptObject* at = node; at; at = at->m_Parent) {
+    for (const CXMLNodeScriptObject* at = node; at; at = at->GetParent()) {
         if (at == this)
             return true;
     }
@@ -179,15 +173,15 @@ void CXMLNodeScriptObject::AddNode(CXMLNodeScriptObject* node)
     if (!node || node == this || node->GetClassId() != ClassId ||
         (!node->m_Children.empty() && node->IsAncestorOf(this)))
         return;
-    if (node->m_Parent)
-        node->m_Parent->Detach(node);
-    node->m_Parent = this;
+    if (CXMLNodeScriptObject* oldParent = node->GetParent())
+        oldParent->Detach(node);
+    node->m_ParentLink = m_Anchor;
     m_Children.push_back(node);
     try {
         DefineObjectProperty(node, node->m_Name.GetText());
     } catch (...) {
         m_Children.pop_back();
-        node->m_Parent = nullptr;
+        node->m_ParentLink.reset();
         throw;
     }
 }
@@ -198,7 +192,7 @@ void CXMLNodeScriptObject::Detach(CXMLNodeScriptObject* child)
     if (found == m_Children.end())
         return;
     m_Children.erase(found);
-    child->m_Parent = nullptr;
+    child->m_ParentLink.reset();
     if (HasScriptObject())
         DeleteProperty(child->m_Name);
 }
@@ -349,7 +343,7 @@ int32_t CXMLNodeScriptObject::GetAttributeCount(int32_t)
 
 CBaseScriptObject* CXMLNodeScriptObject::GetParentObject(int32_t)
 {
-    return m_Parent;
+    return GetParent();
 }
 
 void CXMLNodeScriptObject::GetNodesArray(int32_t, CScriptValueRef out)

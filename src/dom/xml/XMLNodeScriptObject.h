@@ -5,6 +5,7 @@
 // of its descendants, so every walk of a tree ends.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,7 @@ public:
     static constexpr bool Constructible = true;
 
     CXMLNodeScriptObject() = default;
-    ~CXMLNodeScriptObject() override;
+    ~CXMLNodeScriptObject() override = default;
 
     static void BuildProperties(CScriptPropertyBuilder<CXMLNodeScriptObject>& builder);
     static void BuildMethods(ScriptMethodList& methods);
@@ -47,7 +48,7 @@ public:
     void SetText(const CString& text) { m_Text = text; }
     const CString& GetName() const { return m_Name; }
     const CString& GetText() const { return m_Text; }
-    CXMLNodeScriptObject* GetParent() const { return m_Parent; }
+    CXMLNodeScriptObject* GetParent() const;
     const std::vector<CXMLNodeScriptObject*>& GetChildren() const { return m_Children; }
     const std::vector<std::pair<CString, CString>>& GetAttributes() const { return m_Attributes; }
     // The subtree as one line of XML, text before children, with &, <, >
@@ -87,7 +88,12 @@ private:
     static bool SetAttributeNative(CScriptCallArgs& args);
     static bool ToStringNative(CScriptCallArgs& args);
 
-    CXMLNodeScriptObject* m_Parent = nullptr;
+    // A parent holds its children alive, so a child goes before its parent
+    // only when both go in one collection, in any order: then the parent
+    // never looks at its children again. A child may outlive its parent:
+    // its link then reads as none.
+    std::shared_ptr<CXMLNodeScriptObject*> m_Anchor = std::make_shared<CXMLNodeScriptObject*>(this);
+    std::weak_ptr<CXMLNodeScriptObject*> m_ParentLink;
     CString m_Name{u"none"};
     CString m_Text;
     std::vector<CXMLNodeScriptObject*> m_Children;

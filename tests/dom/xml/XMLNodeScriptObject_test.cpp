@@ -104,3 +104,20 @@ TEST_F(XMLNodeScript, DeepTreesAreWrittenCopiedAndEmptiedWithoutRecursion)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(XMLNodeScript, AChildOutlivesItsCollectedParent)
+{
+    EXPECT_EQ(Global(u"var kept = (function () { var p = new XML('<p><c/><d/></p>'); return p.c; })(); kept.name"),
+              u"c");
+    engine.GetGlobalContext()->DoGarbageCollection(false);
+    EXPECT_EQ(Global(u"[kept.parent === null, kept.toString()].join()"), u"true,<c></c>");
+    // A whole tree that goes at once, in whatever order the collector finalises it.
+    EXPECT_EQ(Global(u"kept = null; (function () { var r = new XMLNode(); for (var i = 0; i < 2000; ++i) {"
+                     u" var k = new XMLNode(); k.addNode(new XMLNode()); r.addNode(k); } })(); 1"),
+              u"1");
+    engine.GetGlobalContext()->DoGarbageCollection(false);
+}
+
+}  // namespace
