@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dom/values/ValueClasses.h"
+#include "dom/xml/XmlClasses.h"
 #include "foundation/settings/RegistryStore.h"
 #include "foundation/settings/SystemFontLookup.h"
 #include "platform/FileRegistryStore.h"
@@ -35,8 +36,9 @@ int main(int argc, char** argv)
     const std::string crashFolder = GetCrashFolder();
     InstallCrashHandler(crashFolder);
     OfferPendingCrashReports(crashFolder, *backend, ReadHeadlessGLStrings, ReadCrashMailSettings());
-    // Presentations run their behaviours' scripts, with the value classes.
+    // Presentations run their behaviours' scripts, with the value and XML classes.
     InstallValueScriptClasses();
+    InstallXmlScriptClasses();
     CDOMManager::InstallAsScriptManager();
     SetPlayerServicesMaker([] { return CreateDesktopPlayerServices(EGLSurfaceKind::kOnScreen); });
     // Frames make ".zm" files open with this program (unless quiet).

@@ -34,10 +34,37 @@ CInputStream* CHTTPConnection::GetInputStream()
 {
     if (!m_Input) {
         auto stream = std::make_unique<CInetInputStream>();
-        stream->Open(m_URL);
+        {
+            std::lock_guard<std::mutex> lock(m_AbortLock);
+            if (m_Aborted)
+                stream->Abort();
+            m_Reachable = stream.get();
+        }
+        try {
+            stream->Open(m_URL);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_AbortLock);
+            m_Reachable = nullptr;
+            throw;
+        }
         m_Input = std::move(stream);
     }
     return m_Input.get();
+}
+
+std::unique_ptr<CInputStream> CHTTPConnection::DetachInputStream()
+{
+    std::lock_guard<std::mutex> lock(m_AbortLock);
+    m_Reachable = nullptr;
+    return std::move(m_Input);
+}
+
+void CHTTPConnection::Abort()
+{
+    std::lock_guard<std::mutex> lock(m_AbortLock);
+    m_Aborted = true;
+    if (m_Reachable)
+        m_Reachable->Abort();
 }
 
 void CHTTPConnection::Close()

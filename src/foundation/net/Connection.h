@@ -6,7 +6,9 @@
 // it first; otherwise the connection frees its streams when it is deleted.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "foundation/bytes/FileStream.h"
 #include "foundation/bytes/MemoryIOStream.h"
@@ -34,6 +36,10 @@ public:
     // opens a new one. Null from connections whose stream is part of them.
     [[nodiscard]] virtual std::unique_ptr<CInputStream> DetachInputStream() { return nullptr; }
     virtual void Close() {}
+    // From another thread while the owner keeps the connection: ends a
+    // transfer under way, so that a blocked open or read fails at once.
+    // Connections to local files have nothing to end.
+    virtual void Abort() {}
 
 protected:
     CURL m_URL;
@@ -65,11 +71,15 @@ public:
     COutputStream* GetOutputStream() override { return nullptr; }
     // The path after the host, not a file-system path.
     CString GetLocalPath() override { return m_URL.GetPath(); }
-    [[nodiscard]] std::unique_ptr<CInputStream> DetachInputStream() override { return std::move(m_Input); }
+    [[nodiscard]] std::unique_ptr<CInputStream> DetachInputStream() override;
     void Close() override;
+    void Abort() override;
 
 private:
     std::unique_ptr<CInetInputStream> m_Input;
+    std::mutex m_AbortLock;                   // Abort against the stream coming and going
+    CInetInputStream* m_Reachable = nullptr;  // the stream an abort reaches, while opening too
+    bool m_Aborted = false;
 };
 
 // "rfile": data appended to a local file. The file ends with a 16-byte

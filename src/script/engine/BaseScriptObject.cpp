@@ -199,6 +199,38 @@ void CScriptTracer::Trace(CBaseScriptObject* other)
                                          reinterpret_cast<JSObject**>(&other->m_JSObject), "held native");
 }
 
+struct CScriptTracedValue::Cell {
+    JS::Heap<JS::Value> value;
+};
+
+void CScriptTracedValue::CellDeleter::operator()(Cell* cell) const
+{
+    delete cell;
+}
+
+CScriptTracedValue::CScriptTracedValue() : m_Cell(new Cell()) {}
+CScriptTracedValue::~CScriptTracedValue() = default;
+
+bool CScriptTracedValue::IsUndefined() const
+{
+    return m_Cell->value.get().isUndefined();
+}
+
+void CScriptTracedValue::Set(CScriptValueRef value)
+{
+    m_Cell->value = ScriptAdapter::ValueOf(value).get();
+}
+
+void CScriptTracedValue::Get(CScriptValueRef out) const
+{
+    ScriptAdapter::ValueOf(out).set(m_Cell->value.get());
+}
+
+void CScriptTracer::Trace(CScriptTracedValue& value)
+{
+    JS::TraceEdge(static_cast<JSTracer*>(m_Tracer), &value.m_Cell->value, "held value");
+}
+
 CBaseScriptObject::CBaseScriptObject() = default;
 
 CBaseScriptObject::~CBaseScriptObject()
@@ -270,6 +302,15 @@ CBaseScriptObject* CBaseScriptObject::FromScriptValueOfType(CScriptValueRef valu
     if (!native || (classId != 0 && native->GetClassId() != classId))
         return nullptr;
     return native;
+}
+
+bool CBaseScriptObject::GetValueProperty(int32_t, CScriptValueRef)
+{
+    return false;
+}
+bool CBaseScriptObject::SetValueProperty(int32_t, CScriptValueRef)
+{
+    return false;
 }
 
 bool CBaseScriptObject::SetValueFromAttribute(const CAttribute& /*attribute*/)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "foundation/text/CString.h"
 #include "script/engine/ScriptValue.h"
@@ -15,12 +16,36 @@ class CAttribute;
 class CBaseScriptObject;
 class CGlobalScriptObject;
 
+// A script value a native keeps (a handler function, say). It is no root:
+// the native's Mark traces it, so it lives exactly as long as the native's
+// own object. Made, read and dropped on the thread that runs the scripts.
+class CScriptTracedValue {
+public:
+    CScriptTracedValue();
+    ~CScriptTracedValue();
+    CScriptTracedValue(const CScriptTracedValue&) = delete;
+    CScriptTracedValue& operator=(const CScriptTracedValue&) = delete;
+
+    bool IsUndefined() const;
+    void Set(CScriptValueRef value);
+    void Get(CScriptValueRef out) const;
+
+private:
+    friend class CScriptTracer;
+    struct Cell;
+    struct CellDeleter {
+        void operator()(Cell* cell) const;
+    };
+    std::unique_ptr<Cell, CellDeleter> m_Cell;
+};
+
 // Handed to a native's Mark during a collection: the natives it holds stay
 // alive (and their pointers current) while it does.
 class CScriptTracer {
 public:
     explicit CScriptTracer(void* tracer) : m_Tracer(tracer) {}
     void Trace(CBaseScriptObject* other);
+    void Trace(CScriptTracedValue& value);
 
 private:
     void* m_Tracer;
@@ -42,6 +67,9 @@ public:
     // owned by that object, whose prototype is this object's; null when the
     // class makes none.
     virtual CBaseScriptObject* CreateInstance(CBaseScriptObject* parent, int32_t mode);
+    // Runs once a script's new has bound the native to its engine object,
+    // with the constructor's arguments; what it raises fails the new.
+    virtual void OnScriptConstructed(CScriptCallArgs& /*args*/) {}
     // Runs when the collector finalises the engine object, before the native is deleted.
     virtual void OnFinalize() {}
     // A native that holds other natives traces each of them here.
@@ -69,6 +97,11 @@ public:
     virtual bool SetLongProperty(int32_t tinyId, int32_t in);
     virtual bool SetNumberProperty(int32_t tinyId, float in);
     virtual bool SetBoolProperty(int32_t tinyId, bool in);
+    // Object properties whose values need not be natives (functions,
+    // arrays): tried before GetObjectProperty and SetObjectProperty; false
+    // when the tiny id is not such a property. Only object values are set.
+    virtual bool GetValueProperty(int32_t tinyId, CScriptValueRef out);
+    virtual bool SetValueProperty(int32_t tinyId, CScriptValueRef in);
     // Binds a value object to the shared value an attribute holds; false when
     // the class holds no such value.
     virtual bool SetValueFromAttribute(const CAttribute& attribute);
@@ -97,6 +130,20 @@ public:
     void DefineArrayProperty(const CString& name);
     bool AppendToArrayProperty(const CString& name, CBaseScriptObject* item);
     bool RemoveFromArrayProperty(const CString& name, CBaseScriptObject* item);
+
+    // Calls a function value with this object as this and the integers as
+    // arguments. A failed call's exception is reported through the script
+    // error path; false then.
+    bool CallFunctionValue(const CScriptTracedValue& function, std::span<const int32_t> arguments);
+    // Calls this object's function property of that name without arguments;
+    // false (the engine's exception left pending, for a native to pass on)
+    // when there is none or it failed.
+    bool CallOwnFunction(const CString& name);
+
+    // A new array whose elements are the objects or the texts, each
+    // enumerable, read-only and permanent.
+    static void MakeReadOnlyArray(std::span<CBaseScriptObject* const> items, CScriptValueRef out);
+    static void MakeReadOnlyArray(std::span<const CString> items, CScriptValueRef out);
 
     bool HasScriptObject() const { return m_JSObject != nullptr; }
     // Puts this object's engine object into a value slot (null when it has none).

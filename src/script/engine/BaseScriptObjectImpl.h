@@ -34,12 +34,23 @@ class CScriptPropertyAccessor : public CScriptPropertyDescriptor {
 public:
     using Getter = std::function<void(T&, int32_t tinyId, CScriptPropertyValue&)>;
     using Setter = std::function<void(T&, const CScriptPropertyValue&, int32_t tinyId)>;
+    // Object properties whose values are script values of any kind.
+    using ValueGetter = std::function<void(T&, int32_t tinyId, CScriptValueRef out)>;
+    using ValueSetter = std::function<void(T&, CScriptValueRef in, int32_t tinyId)>;
     CScriptPropertyAccessor(const CString& name, int32_t type, int32_t flags, Getter getter, Setter setter)
         : CScriptPropertyDescriptor(name, type, flags), m_Getter(std::move(getter)), m_Setter(std::move(setter))
     {
     }
+    CScriptPropertyAccessor(const CString& name, int32_t flags, ValueGetter getter, ValueSetter setter)
+        : CScriptPropertyDescriptor(name, kScriptPropertyObject, flags),
+          m_ValueGetter(std::move(getter)),
+          m_ValueSetter(std::move(setter))
+    {
+    }
     Getter m_Getter;
     Setter m_Setter;
+    ValueGetter m_ValueGetter;
+    ValueSetter m_ValueSetter;
 };
 
 template <class T>
@@ -74,6 +85,27 @@ public:
             std::make_unique<CScriptPropertyAccessor<T>>(
                 name, type, flags,
                 [getter](T& object, int32_t id, CScriptPropertyValue& value) { Put(value, (object.*getter)(id)); },
+                std::move(set)));
+    }
+
+    // An object property whose value is any script value (a function, an
+    // array): getter void (T::*)(int32_t tinyId, CScriptValueRef out);
+    // setter void (T::*)(CScriptValueRef in, int32_t tinyId) or null.
+    void AddValue(int32_t tinyId, const CString& name, void (T::*getter)(int32_t, CScriptValueRef),
+                  void (T::*setter)(CScriptValueRef, int32_t) = nullptr)
+    {
+        const int32_t flags = setter ? kScriptPropertyReadWrite : kScriptPropertyReadOnly;
+        AddScriptProperty(m_Names, tinyId,
+                          std::make_unique<CScriptPropertyDescriptor>(name, kScriptPropertyObject, flags));
+        if (!m_Accessors)
+            return;
+        typename CScriptPropertyAccessor<T>::ValueSetter set;
+        if (setter)
+            set = [setter](T& object, CScriptValueRef value, int32_t id) { (object.*setter)(value, id); };
+        m_Accessors->emplace(
+            static_cast<int8_t>(tinyId),
+            std::make_unique<CScriptPropertyAccessor<T>>(
+                name, flags, [getter](T& object, int32_t id, CScriptValueRef out) { (object.*getter)(id, out); },
                 std::move(set)));
     }
 
@@ -236,6 +268,27 @@ public:
         CScriptPropertyValue v;
         v.flag = in;
         return Set(tinyId, v, [&] { return Base::SetBoolProperty(tinyId, in); });
+    }
+
+    bool GetValueProperty(int32_t tinyId, CScriptValueRef out) override
+    {
+        const CScriptPropertyAccessor<T>* accessor = Find(tinyId);
+        if (!accessor)
+            return Base::GetValueProperty(tinyId, out);
+        if (!accessor->m_ValueGetter)
+            return false;
+        accessor->m_ValueGetter(static_cast<T&>(*this), tinyId, out);
+        return true;
+    }
+    bool SetValueProperty(int32_t tinyId, CScriptValueRef in) override
+    {
+        const CScriptPropertyAccessor<T>* accessor = Find(tinyId);
+        if (!accessor)
+            return Base::SetValueProperty(tinyId, in);
+        if (!accessor->m_ValueSetter)
+            return accessor->m_ValueGetter != nullptr;  // read-only: the assignment is ignored
+        accessor->m_ValueSetter(static_cast<T&>(*this), in, tinyId);
+        return true;
     }
 
 private:

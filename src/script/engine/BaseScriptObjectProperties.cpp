@@ -5,6 +5,7 @@
 #include "script/engine/GlobalScriptObject.h"
 #include "script/engine/JsAdapter.h"
 #include "script/engine/ScriptClass.h"
+#include "script/engine/ScriptContext.h"
 #include "script/engine/ScriptRuntime.h"
 
 namespace {
@@ -265,4 +266,81 @@ bool CBaseScriptObject::RemoveFromArrayProperty(const CString& name, CBaseScript
     }
     Check(cx, JS::SetArrayLength(cx, array, length - 1), "the array could not be shortened");
     return true;
+}
+
+bool CBaseScriptObject::CallFunctionValue(const CScriptTracedValue& function, std::span<const int32_t> arguments)
+{
+    CScriptRuntime& runtime = CScriptRuntime::ForThisThread();
+    runtime.CheckThread();
+    CScriptContext* context = CScriptContext::Current();
+    if (!context)
+        context = GetGlobalObject()->GetGlobalContext();
+    bool ok = false;
+    {
+        CObjectCall call(this);
+        JSContext* cx = call.Cx();
+        JS::RootedValue callee(cx);
+        function.Get(ScriptAdapter::RefOf(&callee));
+        JS::RootedValueVector args(cx);
+        ok = args.reserve(arguments.size());
+        for (size_t i = 0; ok && i < arguments.size(); ++i)
+            args.infallibleAppend(JS::Int32Value(arguments[i]));
+        JS::RootedValue result(cx);
+        if (ok) {
+            CScriptRuntime::CRunScope run(runtime, context, context->GetTimeLimit());
+            ok = JS_CallFunctionValue(cx, call.Object(), callee, JS::HandleValueArray(args), &result);
+        }
+    }
+    if (!ok) {
+        CScriptErrorRecord report;
+        if (ScriptAdapter::TakePendingError(runtime.GetJSContext(), &report) || runtime.TakeTimeLimitStop(&report))
+            context->ReportError(report);
+    }
+    return ok;
+}
+
+bool CBaseScriptObject::CallOwnFunction(const CString& name)
+{
+    CObjectCall call(this);
+    JSContext* cx = call.Cx();
+    JS::RootedValue function(cx);
+    JS::RootedValue result(cx);
+    return JS_GetUCProperty(cx, call.Object(), name.GetText(), static_cast<size_t>(name.GetLength()), &function) &&
+           JS_CallFunctionValue(cx, call.Object(), function, JS::HandleValueArray::empty(), &result);
+}
+
+namespace {
+
+template <class Items, class Store>
+void FillReadOnlyArray(const Items& items, CScriptValueRef out, Store store)
+{
+    JSContext* cx = CScriptRuntime::ForThisThread().GetJSContext();
+    JS::RootedObject array(cx, JS::NewArrayObject(cx, 0));
+    Check(cx, array != nullptr, "no array");
+    JS::RootedValue element(cx);
+    const unsigned flags = JSPROP_ENUMERATE | JSPROP_READONLY | JSPROP_PERMANENT;
+    for (size_t i = 0; i < items.size(); ++i) {
+        store(cx, items[i], &element);
+        Check(cx, JS_DefineElement(cx, array, static_cast<uint32_t>(i), element, flags),
+              "an array element the engine refused");
+    }
+    ScriptAdapter::ValueOf(out).setObject(*array);
+}
+
+}  // namespace
+
+void CBaseScriptObject::MakeReadOnlyArray(std::span<CBaseScriptObject* const> items, CScriptValueRef out)
+{
+    FillReadOnlyArray(items, out, [](JSContext*, CBaseScriptObject* item, JS::MutableHandleValue element) {
+        element.setObject(*ObjectOfChecked(item));
+    });
+}
+
+void CBaseScriptObject::MakeReadOnlyArray(std::span<const CString> items, CScriptValueRef out)
+{
+    FillReadOnlyArray(items, out, [](JSContext* cx, const CString& item, JS::MutableHandleValue element) {
+        JSString* text = ScriptAdapter::NewString(cx, item);
+        Check(cx, text != nullptr, "no string");
+        element.setString(text);
+    });
 }

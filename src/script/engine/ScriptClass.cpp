@@ -70,6 +70,8 @@ bool PropertyGetter(JSContext* cx, unsigned argc, JS::Value* vp)
             }
             case kScriptPropertyObject: {
                 CBaseScriptObject* object = nullptr;
+                if (native->GetValueProperty(tinyId, result))
+                    break;
                 if (native->GetObjectProperty(tinyId, &object) && object)
                     object->GetScriptValue(result);
                 break;
@@ -109,6 +111,8 @@ bool PropertySetter(JSContext* /*cx*/, unsigned argc, JS::Value* vp)
                 native->SetBoolProperty(tinyId, CScriptTypeConverter::ToBool(value));
                 break;
             case kScriptPropertyObject:
+                if (value.IsObject() && native->SetValueProperty(tinyId, value))
+                    break;
                 // Null, undefined and objects without a native leave the property as it is.
                 if (CBaseScriptObject* object = CBaseScriptObject::FromScriptValue(value)) {
                     // Now held by a native edge: an incremental collection must see it.
@@ -146,6 +150,7 @@ bool ClassConstructor(JSContext* cx, unsigned argc, JS::Value* vp)
         if (!native)
             return ScriptAdapter::StopWithScriptError(kScriptErrorInitialization);
         ScriptAdapter::SetNative(object, native);
+        native->OnScriptConstructed(scriptArgs);
     } catch (const CScriptErrorException& error) {
         return ScriptAdapter::StopWithScriptError(error.GetCode());
     } catch (...) {

@@ -113,6 +113,10 @@ void CScriptEngine::Shutdown()
     m_Contexts.clear();
     m_GlobalContext.Reset();
     m_GlobalObject.Reset();
+    // The presentation's objects go now, while what their natives refer to
+    // (the player, its event poster) still exists.
+    if (m_Runtime)
+        JS_GC(m_Runtime->GetJSContext());
     m_Runtime = nullptr;
 }
 

@@ -24,17 +24,21 @@ namespace {
 // document's size.
 constexpr size_t kChunkUnits = 32768;
 
+}  // namespace
+
 class CExpatSession {
 public:
-    explicit CExpatSession(IXmlContentHandler& handler) : m_Handler(handler)
+    // Naming the encoding makes expat ignore the document's declaration.
+    CExpatSession(IXmlContentHandler& handler, const char* encoding) : m_Handler(handler)
     {
-        // Naming the encoding makes expat ignore the document's declaration.
-        m_Parser = XML_ParserCreate("UTF-16LE");
+        m_Parser = XML_ParserCreate(encoding);
         ZV_CHECK(m_Parser != nullptr, kErrorGeneric, "expat could not start");
         XML_SetUserData(m_Parser, this);
         XML_SetElementHandler(m_Parser, &OnStart, &OnEnd);
         XML_SetCdataSectionHandler(m_Parser, &OnStartCData, &OnEndCData);
         XML_SetCharacterDataHandler(m_Parser, &OnCharacters);
+        XML_SetXmlDeclHandler(m_Parser, &OnXmlDeclaration);
+        XML_SetDoctypeDeclHandler(m_Parser, &OnStartDoctype, &OnEndDoctype);
     }
     ~CExpatSession() { XML_ParserFree(m_Parser); }
     CExpatSession(const CExpatSession&) = delete;
@@ -52,19 +56,25 @@ public:
                 bytes[2 * i + 1] = static_cast<char>(text[at + i] >> 8);
             }
             at += units;
-            const bool last = at == length;
-            const XML_Status status =
-                XML_Parse(m_Parser, bytes.data(), static_cast<int>(bytes.size()), last ? XML_TRUE : XML_FALSE);
-            if (m_Failure)
-                std::rethrow_exception(m_Failure);
-            if (status != XML_STATUS_OK) {
-                error.line = static_cast<int32_t>(XML_GetCurrentLineNumber(m_Parser));
-                const XML_LChar* description = XML_ErrorString(XML_GetErrorCode(m_Parser));
-                error.text = description ? description : "";
+            if (!Feed(bytes.data(), bytes.size(), at == length, error))
                 return false;
-            }
         } while (at < length);
         return true;
+    }
+
+    bool Feed(const char* bytes, size_t count, bool last, CXmlParseError& error)
+    {
+        const XML_Status status = XML_Parse(m_Parser, bytes, static_cast<int>(count), last ? XML_TRUE : XML_FALSE);
+        if (m_Failure)
+            std::rethrow_exception(m_Failure);
+        if (status == XML_STATUS_OK)
+            return true;
+        const XML_Error code = XML_GetErrorCode(m_Parser);
+        error.line = static_cast<int32_t>(XML_GetCurrentLineNumber(m_Parser));
+        error.code = static_cast<int32_t>(code);
+        const XML_LChar* description = XML_ErrorString(code);
+        error.text = description ? description : "";
+        return false;
     }
 
 private:
@@ -84,7 +94,10 @@ private:
         }
     }
 
-    static std::u16string Wide(const XML_Char* text) { return Utf8ToUtf16(text, std::strlen(text)); }
+    static std::u16string Wide(const XML_Char* text)
+    {
+        return text ? Utf8ToUtf16(text, std::strlen(text)) : std::u16string();
+    }
 
     static void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** attributes)
     {
@@ -114,17 +127,44 @@ private:
         });
     }
 
+    static void XMLCALL OnXmlDeclaration(void* user, const XML_Char* version, const XML_Char* encoding, int standalone)
+    {
+        Guarded(user,
+                [&](CExpatSession& self) { self.m_Handler.XmlDeclaration(Wide(version), Wide(encoding), standalone); });
+    }
+    static void XMLCALL OnStartDoctype(void* user, const XML_Char* name, const XML_Char* systemId,
+                                       const XML_Char* publicId, int hasInternalSubset)
+    {
+        Guarded(user, [&](CExpatSession& self) {
+            self.m_Handler.StartDoctype(Wide(name), Wide(systemId), Wide(publicId), hasInternalSubset != 0);
+        });
+    }
+    static void XMLCALL OnEndDoctype(void* user)
+    {
+        Guarded(user, [](CExpatSession& self) { self.m_Handler.EndDoctype(); });
+    }
+
     XML_Parser m_Parser = nullptr;
     IXmlContentHandler& m_Handler;
     CXmlAttributes m_Attributes;  // reused from tag to tag
     std::exception_ptr m_Failure;
 };
 
-}  // namespace
+CXmlByteParser::CXmlByteParser(IXmlContentHandler& handler, const char* encoding)
+    : m_Session(std::make_unique<CExpatSession>(handler, encoding))
+{
+}
+
+CXmlByteParser::~CXmlByteParser() = default;
+
+bool CXmlByteParser::Feed(const char* bytes, size_t count, bool last, CXmlParseError& error)
+{
+    return m_Session->Feed(bytes, count, last, error);
+}
 
 bool ParseXmlText(const char16_t* text, size_t length, IXmlContentHandler& handler, CXmlParseError& error)
 {
     ZV_CHECK(text != nullptr || length == 0, kErrorGeneric, "an XML text without its characters");
-    CExpatSession session(handler);
+    CExpatSession session(handler, "UTF-16LE");
     return session.Parse(text, length, error);
 }

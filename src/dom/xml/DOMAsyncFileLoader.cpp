@@ -1,0 +1,148 @@
+#include "dom/xml/DOMAsyncFileLoader.h"
+
+#include "foundation/errors/Log.h"
+#include "playback/presentation/EventPoster.h"
+
+namespace {
+
+const CString& LoaderIdName()
+{
+    static const CString name(u"_FileLoaderID");
+    return name;
+}
+const char16_t kProgressEvent[] = u"_loadProgress";
+const char16_t kCompleteEvent[] = u"_loadComplete";
+const char16_t kErrorEvent[] = u"_loadError";
+
+int32_t LongParameter(const CEvent& event, const char16_t* name)
+{
+    const CAttribute* value = event.FindParameter(CString(name));
+    return value ? value->GetLong() : 0;
+}
+
+}  // namespace
+
+CDOMAsyncFileLoader::CDOMAsyncFileLoader(IEventPoster* poster, int32_t presentationId, const CDOMLoadLimits& limits)
+    : m_Poster(poster), m_PresentationId(presentationId), m_Limits(limits)
+{
+    m_Target.Create();
+    if (m_Poster) {
+        m_ProgressId = m_Poster->AddEventListener(m_Target, CString(kProgressEvent), this, m_PresentationId);
+        m_CompleteId = m_Poster->AddEventListener(m_Target, CString(kCompleteEvent), this, m_PresentationId);
+        m_ErrorId = m_Poster->AddEventListener(m_Target, CString(kErrorEvent), this, m_PresentationId);
+    }
+    m_Template.SetTarget(m_Target);
+}
+
+CDOMAsyncFileLoader::~CDOMAsyncFileLoader()
+{
+    Stop();
+    if (m_Poster) {
+        m_Poster->RemoveEventListener(m_Target, CString(kProgressEvent), this, m_PresentationId);
+        m_Poster->RemoveEventListener(m_Target, CString(kCompleteEvent), this, m_PresentationId);
+        m_Poster->RemoveEventListener(m_Target, CString(kErrorEvent), this, m_PresentationId);
+        m_Poster->RemoveEventTarget(m_Target, m_PresentationId);
+    }
+}
+
+void CDOMAsyncFileLoader::AddListener(IDOMFileLoaderListener* listener)
+{
+    m_Listeners.Remove(listener);
+    m_Listeners.Add(listener);
+}
+
+void CDOMAsyncFileLoader::RemoveListener(IDOMFileLoaderListener* listener)
+{
+    m_Listeners.Remove(listener);
+}
+
+void CDOMAsyncFileLoader::Load(const CString& url)
+{
+    Stop();
+    m_Reader.reset();
+    m_Reader = std::make_unique<CDOMFileReader>(url, m_Limits);
+    m_Reader->AddListener(this);
+    ++m_LoadNumber;
+    m_Template.SetParameter(LoaderIdName(), CAttribute(m_LoadNumber));
+    m_Stop.store(false);
+    m_Done.store(false);
+    m_StreamTaken = false;
+    m_Worker = std::make_unique<CThread>(this, CString(u"CDOMAsyncFileLoader"));
+    m_Worker->Start();
+}
+
+void CDOMAsyncFileLoader::Stop()
+{
+    m_Stop.store(true);
+    if (m_Reader)
+        m_Reader->AbortConnection();
+    if (m_Worker) {
+        m_Worker->Join();
+        m_Worker.reset();
+    }
+}
+
+CInputStream* CDOMAsyncFileLoader::TakeLoadedStream()
+{
+    if (!m_Done.load() || !m_Reader || m_StreamTaken)
+        return nullptr;
+    m_StreamTaken = true;
+    return m_Reader->GetStream();
+}
+
+int32_t CDOMAsyncFileLoader::Run(intptr_t /*argument*/)
+{
+    try {
+        if (m_Reader)
+            m_Reader->Load();
+    } catch (const CDOMLoadStopped&) {
+    } catch (...) {
+        ZV_LOG(LOG_LOADER, u"an XML load ended with an unexpected failure");
+    }
+    return 0;
+}
+
+void CDOMAsyncFileLoader::Post(int32_t eventId, const CString& parameter, int32_t value)
+{
+    if (!m_Poster)
+        return;
+    CEvent event(m_Template);
+    event.SetId(eventId);
+    if (!parameter.IsEmpty())
+        event.SetParameter(parameter, CAttribute(value));
+    m_Poster->PostLoadEvent(event, m_PresentationId);
+}
+
+void CDOMAsyncFileLoader::OnLoadProgress(int32_t bytesRead)
+{
+    if (m_Stop.load())
+        throw CDOMLoadStopped();
+    Post(m_ProgressId, CString(u"progress"), bytesRead);
+}
+
+void CDOMAsyncFileLoader::OnLoadComplete()
+{
+    m_Done.store(true);
+    Post(m_CompleteId, CString(), 0);
+}
+
+void CDOMAsyncFileLoader::OnLoadError(int32_t code)
+{
+    Post(m_ErrorId, CString(u"errorCode"), code);
+}
+
+bool CDOMAsyncFileLoader::OnEvent(const CEvent& event)
+{
+    if (LongParameter(event, u"_FileLoaderID") != m_LoadNumber)
+        return false;  // an older load's
+    const int32_t id = event.GetId();
+    for (CListenerIterator<IDOMFileLoaderListener> it(m_Listeners); !it.IsDone(); it.Next()) {
+        if (id == m_ProgressId)
+            it->OnLoadProgress(LongParameter(event, u"progress"));
+        else if (id == m_CompleteId)
+            it->OnLoadComplete();
+        else if (id == m_ErrorId)
+            it->OnLoadError(LongParameter(event, u"errorCode"));
+    }
+    return false;
+}

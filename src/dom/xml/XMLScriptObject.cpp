@@ -1,0 +1,314 @@
+#include "dom/xml/XMLScriptObject.h"
+
+#include <mutex>
+
+#include "dom/values/ScriptMethodArgs.h"
+#include "dom/xml/DOMTreeBuilder.h"
+#include "foundation/bytes/MemoryIOStream.h"
+#include "foundation/net/HTTPUtils.h"
+#include "foundation/net/URL.h"
+#include "playback/presentation/PresentationScriptServices.h"
+#include "script/dom/DOMObjectData.h"
+#include "script/engine/GlobalScriptObject.h"
+#include "script/engine/ScriptContext.h"
+
+using namespace ScriptMethodArgs;
+
+namespace {
+
+std::mutex g_LimitsLock;
+CDOMLoadLimits g_Limits;
+
+bool IsWebScheme(const CString& scheme)
+{
+    return scheme.EqualsWide(u"http") || scheme.EqualsWide(u"https");
+}
+
+// Folders compare with A to Z folded, and nothing else.
+CString FoldedAZ(CString text)
+{
+    std::u16string folded = text.ToU16String();
+    for (char16_t& c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return CString(folded);
+}
+
+// Passes a load on this thread to the document, but keeps back the reader's
+// completion: the document completes once its tree is built, and not at all
+// after a failed read.
+class CHereLoadRelay : public IDOMFileLoaderListener {
+public:
+    explicit CHereLoadRelay(IDOMFileLoaderListener& document) : m_Document(document) {}
+    void OnLoadProgress(int32_t bytesRead) override { m_Document.OnLoadProgress(bytesRead); }
+    void OnLoadComplete() override { m_Complete = true; }
+    void OnLoadError(int32_t code) override { m_Document.OnLoadError(code); }
+    bool IsComplete() const { return m_Complete; }
+
+private:
+    IDOMFileLoaderListener& m_Document;
+    bool m_Complete = false;
+};
+
+CXMLScriptObject* SelfOf(const CScriptCallArgs& args)
+{
+    return dynamic_cast<CXMLScriptObject*>(CBaseScriptObject::FromScriptValue(args.This()));
+}
+
+}  // namespace
+
+CXMLScriptObject::CXMLScriptObject()
+{
+    SetName(CString(u"root"));
+}
+
+CXMLScriptObject::~CXMLScriptObject()
+{
+    // The worker ends before anything it reports to goes.
+    m_Loader.reset();
+}
+
+void CXMLScriptObject::SetLoadLimits(const CDOMLoadLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(g_LimitsLock);
+    g_Limits = limits;
+}
+
+CDOMLoadLimits CXMLScriptObject::GetLoadLimits()
+{
+    std::lock_guard<std::mutex> lock(g_LimitsLock);
+    return g_Limits;
+}
+
+void CXMLScriptObject::BuildProperties(CScriptPropertyBuilder<CXMLScriptObject>& builder)
+{
+    builder.Add(20, CString(u"async"), &CXMLScriptObject::GetAsync, &CXMLScriptObject::SetAsync);
+    builder.AddValue(21, CString(u"onLoadProgress"), &CXMLScriptObject::GetHandler, &CXMLScriptObject::SetHandler);
+    builder.AddValue(22, CString(u"onLoadComplete"), &CXMLScriptObject::GetHandler, &CXMLScriptObject::SetHandler);
+    builder.AddValue(23, CString(u"onLoadError"), &CXMLScriptObject::GetHandler, &CXMLScriptObject::SetHandler);
+    builder.Add(24, CString(u"error"), &CXMLScriptObject::GetError);
+    builder.Add(25, CString(u"errorString"), &CXMLScriptObject::GetErrorStringProperty);
+}
+
+void CXMLScriptObject::BuildMethods(ScriptMethodList& methods)
+{
+    AddMethod(methods, u"load", &LoadNative, 1);
+    AddMethod(methods, u"post", &PostNative, 1);
+    AddMethod(methods, u"parse", &ParseNative, 1);
+}
+
+CXMLScriptObject* CXMLScriptObject::CreateInstance(int32_t /*mode*/, CScriptCallArgs* /*args*/)
+{
+    return new CXMLScriptObject();
+}
+
+CBaseScriptObject* CXMLScriptObject::Register(CScriptContext* context, CGlobalScriptObject* global,
+                                              CBaseScriptObject* /*parent*/)
+{
+    CBaseScriptObject* nodePrototype = nullptr;
+    if (global)
+        global->LookupPrototype(CXMLNodeScriptObject::ClassId, &nodePrototype);
+    return Init(context, global, nodePrototype);
+}
+
+void CXMLScriptObject::OnScriptConstructed(CScriptCallArgs& args)
+{
+    CString text;
+    if (args.Count() > 0 && IsPlainValue(args.Arg(0)))
+        text = Text(args, 0);
+    Parse(text);
+    CScriptContext* context = CScriptContext::Current();
+    ZV_CHECK(context != nullptr, kErrorScriptObject, "a document made outside script");
+    CGlobalScriptObject* global = context->GetGlobalNative();
+    ZV_CHECK(global != nullptr, kErrorScriptObject, "a document without its global object");
+    CDOMObjectData* data = global->GetDOMObjectData();
+    ZV_CHECK(data != nullptr, kErrorScriptObject, "a document outside a presentation");
+    m_Services = data->services;
+    m_PresentationId = data->presentationId;
+}
+
+void CXMLScriptObject::Mark(CScriptTracer& tracer)
+{
+    CXMLNodeScriptObject::Mark(tracer);
+    tracer.Trace(m_OnLoadProgress);
+    tracer.Trace(m_OnLoadComplete);
+    tracer.Trace(m_OnLoadError);
+}
+
+CScriptTracedValue& CXMLScriptObject::Handler(int32_t tinyId)
+{
+    switch (tinyId) {
+        case 21:
+            return m_OnLoadProgress;
+        case 22:
+            return m_OnLoadComplete;
+        default:
+            return m_OnLoadError;
+    }
+}
+
+void CXMLScriptObject::GetHandler(int32_t tinyId, CScriptValueRef out)
+{
+    const CScriptTracedValue& handler = Handler(tinyId);
+    if (handler.IsUndefined())
+        out.SetNull();
+    else
+        handler.Get(out);
+}
+
+// Null and undefined never arrive here, so a handler once set can only be
+// replaced.
+void CXMLScriptObject::SetHandler(CScriptValueRef function, int32_t tinyId)
+{
+    if (!function.IsFunction())
+        throw CScriptErrorException(kScriptErrorTypeAssignment);
+    Handler(tinyId).Set(function);
+}
+
+void CXMLScriptObject::CallHandler(const CScriptTracedValue& handler, std::span<const int32_t> arguments)
+{
+    if (!handler.IsUndefined())
+        CallFunctionValue(handler, arguments);
+}
+
+void CXMLScriptObject::ClearError()
+{
+    m_Error = false;
+    m_ErrorString = CString();
+}
+
+void CXMLScriptObject::BuildFrom(CInputStream& stream, const char* encoding)
+{
+    CDOMTreeBuilder builder;
+    builder.AddListener(this);
+    builder.SetDocument(this);
+    builder.Build(stream, encoding);
+}
+
+void CXMLScriptObject::Parse(const CString& text)
+{
+    ClearError();
+    if (text.IsEmpty())
+        return;
+    // The characters as UTF-8: one byte per character would garble every
+    // character past Latin-1.
+    const std::string bytes = text.ToUtf8();
+    CMemoryIOStream memory(1000);
+    COutputStream* output = memory.GetOutputStream();
+    for (size_t written = 0; written < bytes.size();)
+        written +=
+            static_cast<size_t>(output->Write(bytes.data() + written, static_cast<int32_t>(bytes.size() - written)));
+    BuildFrom(*memory.GetInputStream(), "UTF-8");
+}
+
+void CXMLScriptObject::Load(const CString& address)
+{
+    ClearError();
+    RemoveAllNodes();
+    const CString base = m_Services ? m_Services->GetBaseURL() : CString();
+    const CURL resolved = CURL::CreateRelative(CURL(base, CString()).GetURL(), address);
+    if (!IsWebScheme(resolved.GetScheme()) &&
+        !FoldedAZ(resolved.GetBase()).EqualsCase(FoldedAZ(CURL(base).GetBase()))) {
+        OnLoadError(kErrorProtocol);
+        return;
+    }
+    m_URL = resolved.GetURL();
+    if (m_Async)
+        Loader().Load(m_URL);
+    else
+        LoadHere();
+}
+
+void CXMLScriptObject::LoadHere()
+{
+    CDOMFileReader reader(m_URL, GetLoadLimits());
+    CHereLoadRelay relay(*this);
+    reader.AddListener(&relay);
+    reader.Load();
+    reader.RemoveListener(&relay);
+    if (relay.IsComplete())
+        BuildFrom(*reader.GetStream(), nullptr);
+}
+
+CDOMAsyncFileLoader& CXMLScriptObject::Loader()
+{
+    if (!m_Loader) {
+        IEventPoster* poster = m_Services ? m_Services->GetLoadEventSink() : nullptr;
+        m_Loader = std::make_unique<CDOMAsyncFileLoader>(poster, m_PresentationId, GetLoadLimits());
+        m_Loader->AddListener(this);
+    }
+    return *m_Loader;
+}
+
+void CXMLScriptObject::Post(const CString& address)
+{
+    ClearError();
+    if (!IsWebScheme(CURL(address).GetScheme())) {
+        OnLoadError(kErrorProtocol);
+        return;
+    }
+    if (!HTTPPostXML(address, ToString(), true)) {
+        m_Error = true;
+        m_ErrorString = CString(u"XML Post Error");
+    }
+}
+
+void CXMLScriptObject::OnLoadProgress(int32_t bytesRead)
+{
+    const int32_t arguments[] = {bytesRead};
+    CallHandler(m_OnLoadProgress, arguments);
+}
+
+void CXMLScriptObject::OnLoadComplete()
+{
+    // The finished background load's bytes, built once.
+    if (CInputStream* stream = m_Loader ? m_Loader->TakeLoadedStream() : nullptr)
+        BuildFrom(*stream, nullptr);
+}
+
+void CXMLScriptObject::OnLoadError(int32_t code)
+{
+    m_Error = true;
+    m_ErrorString = CString::Formatted(u"XML Load Error: %ld", code);
+    CallHandler(m_OnLoadError);
+}
+
+void CXMLScriptObject::OnDocumentComplete()
+{
+    CallHandler(m_OnLoadComplete);
+}
+
+void CXMLScriptObject::OnDocumentError(const CString& message, int32_t line)
+{
+    m_Error = true;
+    m_ErrorString = CString::Formatted(u"%s (%ld)", message, line);
+    CallHandler(m_OnLoadError);
+}
+
+bool CXMLScriptObject::LoadNative(CScriptCallArgs& args)
+{
+    RequireCount(args, 1);
+    const CString address = Text(args, 0);
+    if (CXMLScriptObject* self = SelfOf(args))
+        self->Load(address);
+    return true;
+}
+
+bool CXMLScriptObject::PostNative(CScriptCallArgs& args)
+{
+    RequireCount(args, 1);
+    const CString address = Text(args, 0);
+    if (CXMLScriptObject* self = SelfOf(args))
+        self->Post(address);
+    return true;
+}
+
+bool CXMLScriptObject::ParseNative(CScriptCallArgs& args)
+{
+    RequireCount(args, 1);
+    const CString text = Text(args, 0);
+    if (CXMLScriptObject* self = SelfOf(args))
+        self->Parse(text);
+    return true;
+}

@@ -1,0 +1,206 @@
+#include "dom/xml/XMLScriptObject.h"
+
+#include <string>
+
+#include "dom/xml/XmlScriptTestSupport.h"
+#include "foundation/ScratchDirectory.h"
+
+namespace {
+
+// The handlers a document gets in these tests: each call is reported as a
+// line of its own ("progress 1024", "complete", "error XML Load Error: 8").
+constexpr const char16_t* kRecordingHandlers =
+    u"function watch(d) {"
+    u" d.onLoadProgress = function (n) { report('progress ' + n); };"
+    u" d.onLoadComplete = function () { report('complete ' + this.name + ' ' + this.nodeCount); };"
+    u" d.onLoadError = function () { report('error ' + this.errorString); };"
+    u" return d; }";
+
+class XMLScript : public XmlScriptTest {
+protected:
+    void SetUp() override
+    {
+        XmlScriptTest::SetUp();
+        ASSERT_TRUE(scratch.Path().is_absolute());
+        services.baseURL = CString::FromAnsi(("file://" + scratch.Of("show.zm")).c_str());
+        ASSERT_EQ(Global(kRecordingHandlers), u"");
+    }
+    std::vector<std::u16string> Reports()
+    {
+        std::vector<std::u16string> reports = ReportedTexts();
+        ReportedTexts().clear();
+        return reports;
+    }
+
+    CScratchDirectory scratch;
+};
+
+using Lines = std::vector<std::u16string>;
+
+TEST_F(XMLScript, ParsedDocumentsAreWrittenBackAsTheyWere)
+{
+    const char16_t* documents[] = {
+        u"<a></a>",
+        u"<a x=\"1\" y=\"two words\"><t>text</t><b></b><c z=\"\"></c></a>",
+        u"<\u6587\u66f8 \u5c5e\u6027=\"\u5024 \u00e9\"><t>\u0442\u0435\u043a\u0441\u0442 \u20ac \U0001F600</t>"
+        u"<b>\u00fc</b></\u6587\u66f8>",
+        u"<a q=\"&quot;&amp;&lt;&gt;'\">&amp; &lt;tag&gt; &quot;quoted&quot; 'single'</a>",
+        u"<a v=\"tab&#9;line&#10;cr&#13;\">line\nnext&#13;</a>",
+        u"<a><b>\u00a0x</b></a>",
+    };
+    for (const char16_t* document : documents) {
+        SCOPED_TRACE(CString(document).ToUtf8());
+        const std::u16string script = std::u16string(u"var d = new XML(") + u"'" + [&] {
+            std::u16string escaped;
+            for (const char16_t* c = document; *c; ++c) {
+                if (*c == u'\'' || *c == u'\\')
+                    escaped += u'\\';
+                escaped += *c == u'\n' ? std::u16string(u"\\n") : std::u16string(1, *c);
+            }
+            return escaped;
+        }() + u"'); d.error + ' ' + d.toString()";
+        EXPECT_EQ(Global(script.c_str()), u"false " + std::u16string(document));
+    }
+}
+
+TEST_F(XMLScript, WhatATreeHoldsAfterParsing)
+{
+    RunRows({
+        {u"var d = new XML(); [d.name, d.nodeCount, d.error, d.async].join()", u"root,0,false,false"},
+        {u"d = new XML(\"<a x='1'><b/></a>\"); [d.name, d.getAttribute('x'), d.nodeCount, d.b.name].join()",
+         u"a,1,1,b"},
+        // Text is what follows the last child; what comes before a start tag is dropped.
+        {u"d = new XML('<a>x<b>y</b>z</a>'); [d.text, d.b.text].join()", u"z,y"},
+        {u"d = new XML('<a>\\n  <b>y</b>\\n</a>'); JSON.stringify(d.text)", u"\"\\n\""},
+        {u"d = new XML('<a><![CDATA[<raw>]]></a>'); d.text", u"<raw>"},
+        {u"d = new XML('<a z=\"1\" y=\"2\" x=\"3\"/>'); d.attributes.join()", u"z,y,x"},
+        // Parsing again merges into the document and appends after its children.
+        {u"d = new XML('<a x=\"1\"><b/></a>'); d.parse('<c y=\"2\"><e/></c>');"
+         u" [d.name, d.attributes.join(), d.nodes.map(function (n) { return n.name; }).join()].join('|')",
+         u"c|x,y|b,e"},
+        {u"d.parse(''); [d.error, d.nodeCount].join()", u"false,2"},
+        {u"d.toString(1)", u"error: Incorrect Number of Arguments"},
+        {u"d.parse()", u"error: Incorrect Number of Arguments"},
+    });
+}
+
+TEST_F(XMLScript, MalformedAndTruncatedDocuments)
+{
+    RunRows({
+        {u"var d = watch(new XML()); d.parse('<a>\\n<b></c></a>'); [d.error, d.errorString, d.name, "
+         u"d.nodeCount].join()",
+         u"true,mismatched tag (2),a,1"},
+        // A document cut short inside its elements is complete as far as it
+        // goes: the open elements are kept, the text after the last tag is not.
+        {u"d.parse('<doc><item id=\"1\">one</item><item id=\"2\">tw'); [d.error, d.name, d.nodeCount,"
+         u" d.getNode(2).getAttribute('id'), JSON.stringify(d.getNode(2).text)].join()",
+         u"false,doc,3,2,\"\""},
+        {u"d.parse('<a'); [d.error, d.errorString].join()", u"true,unclosed token (1)"},
+    });
+    EXPECT_EQ(Reports(), (Lines{u"error mismatched tag (2)", u"complete doc 3", u"error unclosed token (1)"}));
+}
+
+TEST_F(XMLScript, HandlersAreFunctionsAndStay)
+{
+    RunRows({
+        {u"var d = new XML(); var f = function () {}; d.onLoadComplete = f; d.onLoadComplete = null;"
+         u" d.onLoadComplete = undefined; d.onLoadComplete === f",
+         u"true"},
+        {u"d.onLoadError === null", u"true"},
+        {u"d.onLoadError = new XMLNode()", u"error: Invalid Type Assignment"},
+        {u"d.onLoadError === null", u"true"},
+        {u"[d.load(), d.post(1, 2)].length", u"error: Incorrect Number of Arguments"},
+    });
+    // The document's handlers live as long as the document, with no other reference.
+    EXPECT_EQ(Global(u"var kept = new XML(); kept.onLoadComplete = function () { report('still here'); }; f = null;"),
+              u"");
+    engine.GetGlobalContext()->DoGarbageCollection(false);
+    EXPECT_EQ(Global(u"kept.parse('<a/>'); 1"), u"1");
+    EXPECT_EQ(Reports(), Lines{u"still here"});
+}
+
+TEST_F(XMLScript, LocalLoadsStayInThePresentationsFolder)
+{
+    std::string body = "<list>";
+    for (int i = 0; i < 621; ++i)
+        body += "<i/>";
+    body += "   </list>";
+    ASSERT_EQ(body.size(), 2500u);
+    scratch.Write("data.xml", body);
+    std::filesystem::create_directory(scratch.Path() / "sub");
+    scratch.Write("sub/data.xml", body);
+
+    EXPECT_EQ(Global(u"var d = watch(new XML('<old><x/></old>')); d.load('data.xml'); [d.error, d.name].join()"),
+              u"false,list");
+    EXPECT_EQ(Reports(), (Lines{u"progress 0", u"progress 1024", u"progress 2048", u"progress 2500", u"progress 2500",
+                                u"complete list 621"}));
+
+    std::u16string folded = CString::FromAnsi(scratch.Path().string().c_str()).ToU16String();
+    for (char16_t& c : folded)
+        c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    const std::u16string elsewhere = u"d.load('" + folded + u"/data.xml'); [d.error, d.errorString].join()";
+    // A sub-folder and other folders are refused; the presentation's folder
+    // written with other capitals (A to Z) is accepted, though on this file
+    // system it names no file.
+    EXPECT_EQ(Global(u"d.load('sub/data.xml'); [d.error, d.errorString, d.nodeCount].join()"),
+              u"true,XML Load Error: 8,0");
+    EXPECT_EQ(Global(u"d.load('/etc/hostname'); d.errorString"), u"XML Load Error: 8");
+    EXPECT_EQ(Global(elsewhere.c_str()), u"true,XML Load Error: -1");  // accepted; no such file
+    EXPECT_EQ(Reports(), (Lines{u"error XML Load Error: 8", u"error XML Load Error: 8", u"progress 0",
+                                u"error XML Load Error: -1"}));
+}
+
+TEST_F(XMLScript, AFailedLoadHereCallsTheErrorHandlerOnly)
+{
+    EXPECT_EQ(Global(u"var d = watch(new XML()); d.load('missing.xml'); [d.error, d.errorString, d.name].join()"),
+              u"true,XML Load Error: -1,root");
+    EXPECT_EQ(Reports(), (Lines{u"progress 0", u"error XML Load Error: -1"}));
+}
+
+TEST_F(XMLScript, PostsGoOnlyToWebAddresses)
+{
+    EXPECT_EQ(Global(u"var d = watch(new XML('<a/>')); d.post('out.xml'); [d.error, d.errorString].join()"),
+              u"true,XML Load Error: 8");
+    EXPECT_EQ(Global(u"d.post('ftp://host/x'); d.errorString"), u"XML Load Error: 8");
+    EXPECT_EQ(Reports(), (Lines{u"error XML Load Error: 8", u"error XML Load Error: 8"}));
+}
+
+TEST_F(XMLScript, BackgroundLoadsArriveLaterAndOnce)
+{
+    scratch.Write("one.xml", "<one><a/></one>");
+    scratch.Write("two.xml", "<two><a/><b/></two>");
+    EXPECT_EQ(Global(u"var d = watch(new XML()); d.async = true; d.load('one.xml'); d.name"), u"root");
+    ASSERT_TRUE(services.poster.DeliverUntil(
+        [&] { return !ReportedTexts().empty() && ReportedTexts().back().starts_with(u"complete"); }));
+    EXPECT_EQ(Reports(), (Lines{u"progress 0", u"progress 15", u"progress 15", u"complete one 1"}));
+
+    // A newer load drops everything the older one still has under way.
+    EXPECT_EQ(Global(u"d.load('one.xml'); d.load('two.xml'); d.nodeCount"), u"0");
+    ASSERT_TRUE(services.poster.DeliverUntil(
+        [&] { return !ReportedTexts().empty() && ReportedTexts().back().starts_with(u"complete"); }));
+    services.poster.Deliver();
+    const Lines reports = Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), u"complete two 2");
+    for (const std::u16string& line : reports)
+        EXPECT_TRUE(line == u"progress 0" || line == u"progress 19" || line == u"complete two 2")
+            << CString(line).ToUtf8();
+
+    // A load here afterwards completes once.
+    EXPECT_EQ(Global(u"d.async = false; d.load('one.xml'); 1"), u"1");
+    EXPECT_EQ(Reports(), (Lines{u"progress 0", u"progress 15", u"progress 15", u"complete one 1"}));
+    EXPECT_EQ(services.poster.Deliver(), 0);
+}
+
+TEST_F(XMLScript, ADocumentDroppedDuringABackgroundLoadEndsItQuietly)
+{
+    scratch.Write("one.xml", "<one/>");
+    EXPECT_EQ(Global(u"(function () { var d = watch(new XML()); d.async = true; d.load('one.xml'); })(); 1"), u"1");
+    engine.GetGlobalContext()->DoGarbageCollection(false);
+    services.poster.Deliver();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    services.poster.Deliver();
+    EXPECT_EQ(Reports(), Lines{});
+}
+
+}  // namespace

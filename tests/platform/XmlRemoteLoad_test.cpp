@@ -1,0 +1,146 @@
+// XML documents of scripts over real HTTP: background loads and posts
+// against the loopback server, through the curl transport.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "dom/xml/XMLScriptObject.h"
+#include "dom/xml/XmlScriptTestSupport.h"
+#include "platform/CurlHttpTransport.h"
+#include "platform/LoopbackHttpServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Lines = std::vector<std::u16string>;
+
+class XmlRemoteLoad : public XmlScriptTest {
+protected:
+    void SetUp() override
+    {
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        CCurlTransportOptions options;
+        options.connectTimeoutSeconds = 5;
+        options.stallTimeoutSeconds = 1;
+        SetHttpTransport(CreateCurlHttpTransport(options));
+        XmlScriptTest::SetUp();
+        ASSERT_EQ(Global(u"function watch(d) { d.async = true;"
+                         u" d.onLoadComplete = function () { report('complete ' + this.toString()); };"
+                         u" d.onLoadError = function () { report('error ' + this.errorString); };"
+                         u" return d; }"),
+                  u"");
+    }
+    void TearDown() override
+    {
+        server.OpenGate();
+        XmlScriptTest::TearDown();
+        SetHttpTransport(nullptr);
+        CXMLScriptObject::SetLoadLimits({});
+    }
+    // Starts a background load of the target and delivers its events until
+    // one ends it, and a while longer for anything that would follow.
+    Lines LoadInBackground(const std::string& target)
+    {
+        ReportedTexts().clear();
+        const std::u16string script = u"var d = watch(new XML()); d.load('" +
+                                      CString::FromAnsi(server.URL(target).c_str()).ToU16String() + u"'); d.nodeCount";
+        EXPECT_EQ(Global(script.c_str()), u"0");
+        EXPECT_TRUE(services.poster.DeliverUntil([] { return !ReportedTexts().empty(); }));
+        std::this_thread::sleep_for(100ms);
+        services.poster.Deliver();
+        return ReportedTexts();
+    }
+
+    CLoopbackHttpServer server;
+};
+
+TEST_F(XmlRemoteLoad, ADocumentArrivesOnceWithItsTree)
+{
+    server.Answer("/doc.xml", 200, "<?xml version=\"1.0\"?>\n<cat><book id=\"7\">\xc3\xa9t\xc3\xa9</book></cat>");
+    EXPECT_EQ(LoadInBackground("/doc.xml"), Lines{u"complete <cat><book id=\"7\">\u00e9t\u00e9</book></cat>"});
+    EXPECT_EQ(Global(u"[d.error, d.cat, d.book.getAttribute('id')].join()"), u"false,,7");
+}
+
+TEST_F(XmlRemoteLoad, FailuresReportOneErrorAndNoCompletion)
+{
+    CXMLScriptObject::SetLoadLimits({4096, std::chrono::minutes(1)});
+    server.Answer("/big.xml", 200, "<a>" + std::string(10000, 'x') + "</a>");
+    server.Route("/stall.xml", [&](const CReceivedRequest&, CReplyChannel& reply) {
+        reply.SendHead(200, {"Content-Length: 100"});
+        reply.Send("<a>");
+        server.WaitForGate(10s);
+    });
+    const struct {
+        const char* target;
+        const char16_t* report;
+    } rows[] = {
+        {"/missing.xml", u"error XML Load Error: -2147467259"},  // 404: the generic failure
+        {"/big.xml", u"error XML Load Error: -2147205984"},      // over the size cap
+        {"/stall.xml", u"error XML Load Error: -1"},             // the connection went silent
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target);
+        EXPECT_EQ(LoadInBackground(row.target), Lines{row.report});
+        EXPECT_EQ(Global(u"[d.error, d.nodeCount].join()"), u"true,0");
+    }
+}
+
+TEST_F(XmlRemoteLoad, ALoadHereFailsTheSameWay)
+{
+    const std::u16string script = u"var d = watch(new XML()); d.async = false; d.load('" +
+                                  CString::FromAnsi(server.URL("/missing.xml").c_str()).ToU16String() +
+                                  u"'); d.errorString";
+    EXPECT_EQ(Global(script.c_str()), u"XML Load Error: -2147467259");
+    EXPECT_EQ(ReportedTexts(), Lines{u"error XML Load Error: -2147467259"});
+}
+
+TEST_F(XmlRemoteLoad, ANewLoadEndsOneBlockedOnASilentServer)
+{
+    std::atomic<bool> stalled{false};
+    server.Route("/stall.xml", [&](const CReceivedRequest&, CReplyChannel& reply) {
+        reply.SendHead(200, {"Content-Length: 100"});
+        reply.Send("<a>");
+        stalled = true;
+        server.WaitForGate(3s);
+    });
+    server.Answer("/doc.xml", 200, "<b/>");
+    CCurlTransportOptions patient;
+    patient.stallTimeoutSeconds = 30;
+    SetHttpTransport(CreateCurlHttpTransport(patient));
+    const std::u16string stall = CString::FromAnsi(server.URL("/stall.xml").c_str()).ToU16String();
+    const std::u16string doc = CString::FromAnsi(server.URL("/doc.xml").c_str()).ToU16String();
+    EXPECT_EQ(Global((u"var d = watch(new XML()); d.load('" + stall + u"'); 1").c_str()), u"1");
+    while (!stalled)
+        std::this_thread::sleep_for(1ms);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(Global((u"d.load('" + doc + u"'); 1").c_str()), u"1");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    server.OpenGate();
+    EXPECT_TRUE(services.poster.DeliverUntil([] { return !ReportedTexts().empty(); }));
+    std::this_thread::sleep_for(100ms);
+    services.poster.Deliver();
+    // The aborted load's error belongs to the older load and is dropped.
+    EXPECT_EQ(ReportedTexts(), Lines{u"complete <b></b>"});
+}
+
+TEST_F(XmlRemoteLoad, APostSendsTheEscapedTextAsUtf8)
+{
+    server.Answer("/post", 200, "ok");
+    const std::u16string script =
+        u"var d = watch(new XML('<r a=\"&quot;1&quot;\">x &amp; \u00e9\u20ac &lt;</r>')); d.post('" +
+        CString::FromAnsi(server.URL("/post").c_str()).ToU16String() + u"'); d.error";
+    EXPECT_EQ(Global(script.c_str()), u"false");
+    const std::vector<CReceivedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].Header("content-type"), "text/xml");
+    EXPECT_EQ(requests[0].body, "<r a=\"&quot;1&quot;\">x &amp; \xc3\xa9\xe2\x82\xac &lt;</r>");
+
+    // A server that is not there: an error, and no handler.
+    EXPECT_EQ(Global(u"d.post('http://127.0.0.1:1/post'); [d.error, d.errorString].join()"), u"true,XML Post Error");
+    EXPECT_EQ(ReportedTexts(), Lines{});
+}
+
+}  // namespace
