@@ -305,9 +305,10 @@ public:
             mask |= GL_DEPTH_BUFFER_BIT;
         }
         glEnable(GL_SCISSOR_TEST);
-        const CPixelRect viewport{static_cast<int32_t>(m_Viewport.x), static_cast<int32_t>(m_Viewport.y),
-                                  static_cast<int32_t>(m_Viewport.x + m_Viewport.width),
-                                  static_cast<int32_t>(m_Viewport.y + m_Viewport.height)};
+        const CPixelRect viewport{
+            std::max(m_Viewport.x, 0), std::max(m_Viewport.y, 0),
+            std::min(m_Viewport.x + static_cast<int32_t>(m_Viewport.width), static_cast<int32_t>(m_Target->Width())),
+            std::min(m_Viewport.y + static_cast<int32_t>(m_Viewport.height), static_cast<int32_t>(m_Target->Height()))};
         const uint32_t n = rects == nullptr ? 1 : count;
         for (uint32_t i = 0; i < n; ++i) {
             // Cleared rectangles stay inside the viewport.
@@ -327,8 +328,7 @@ public:
 
     DX7Result SetViewport(const DX7Viewport& viewport) override
     {
-        if (viewport.width == 0 || viewport.height == 0 || viewport.x + viewport.width > m_Target->Width() ||
-            viewport.y + viewport.height > m_Target->Height())
+        if (viewport.width > 16384 || viewport.height > 16384)
             return kDDErrInvalidParams;
         m_Viewport = viewport;
         return kDDOk;
@@ -454,8 +454,8 @@ private:
             return kDDErrSurfaceLost;
         if (!m_Target->BindFramebuffer())
             return kDDErrGeneric;
-        glViewport(static_cast<GLint>(m_Viewport.x),
-                   static_cast<GLint>(m_Target->Height() - m_Viewport.y - m_Viewport.height),
+        glViewport(m_Viewport.x,
+                   static_cast<GLint>(m_Target->Height()) - m_Viewport.y - static_cast<GLint>(m_Viewport.height),
                    static_cast<GLsizei>(m_Viewport.width), static_cast<GLsizei>(m_Viewport.height));
         glDepthRange(m_Viewport.minZ, m_Viewport.maxZ);
         return kDDOk;
@@ -689,6 +689,9 @@ private:
                 if ((s[kTSSTexCoordIndex] & 0xFFFF0000u) == 0)
                     for (int c = 0; c < 4; ++c)
                         std::swap(m[8 + c], m[12 + c]);
+                // Two outputs are used as they are; GL would divide by the fourth.
+                m[3] = m[7] = m[11] = 0.0f;
+                m[15] = 1.0f;
                 glMatrixMode(GL_TEXTURE);
                 glLoadMatrixf(m.data());
             }

@@ -59,8 +59,8 @@ uint32_t FloatBits(float value)
 void SetViewport(IDX7Device& device, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     DX7Viewport viewport;
-    viewport.x = static_cast<uint32_t>(std::max(x, 0));
-    viewport.y = static_cast<uint32_t>(std::max(y, 0));
+    viewport.x = x;
+    viewport.y = y;
     viewport.width = static_cast<uint32_t>(std::max(width, 0));
     viewport.height = static_cast<uint32_t>(std::max(height, 0));
     DX7_CHECK(device.SetViewport(viewport), kErrorSetViewport);
@@ -324,14 +324,9 @@ void DrawDX7Layer(const LayerBatch& batch, const CPixelRect& clipRect, IDX7Devic
     rect.top -= clipRect.top;
     rect.bottom -= clipRect.top;
     if (RectWidth(rect) >= 1 && RectHeight(rect) >= 1) {
-        // The part of the layer outside the back buffer is not drawn.
-        const int32_t right = std::min(rect.right, RectWidth(clipRect));
-        const int32_t bottom = std::min(rect.bottom, RectHeight(clipRect));
-        rect.left = std::max(rect.left, 0);
-        rect.top = std::max(rect.top, 0);
-        if (right <= rect.left || bottom <= rect.top)
-            return;
-        SetViewport(device, rect.left, rect.top, right - rect.left, bottom - rect.top);
+        // The camera's projection covers the whole layer, even where it
+        // reaches past the back buffer.
+        SetViewport(device, rect.left, rect.top, RectWidth(rect), RectHeight(rect));
     } else {
         // An empty viewport: nothing of the batch reaches the back buffer.
         DX7Viewport none;

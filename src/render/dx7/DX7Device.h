@@ -286,9 +286,12 @@ enum class DX7Primitive : uint32_t { PointList = 1, LineList, LineStrip, Triangl
 inline constexpr uint32_t kClearTarget = 1;
 inline constexpr uint32_t kClearZBuffer = 2;
 
+// In render-target pixels, y downwards. Unlike the platform's, our device
+// takes viewports that reach past the target (a layer larger than the
+// presentation): what falls outside is not drawn.
 struct DX7Viewport {
-    uint32_t x = 0;
-    uint32_t y = 0;
+    int32_t x = 0;
+    int32_t y = 0;
     uint32_t width = 0;
     uint32_t height = 0;
     float minZ = 0.0f;

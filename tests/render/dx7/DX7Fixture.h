@@ -100,7 +100,6 @@ protected:
     }
 
     std::shared_ptr<CGLDX7System> m_System;
-    CPixelRect m_View;
     std::unique_ptr<CDX7RenderContext> m_Context;
     CScene* m_Scene = nullptr;
     CLayer* m_Layer = nullptr;
