@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/dx7/GLDX7Layer.h"
+#include "render/dx7/D3DXStandIn.h"
 
 namespace {
 
@@ -247,6 +248,16 @@ public:
     DX7Result GetCaps(DX7DeviceDesc& desc) override
     {
         desc = m_Desc;
+        return kDDOk;
+    }
+
+    DX7Result EnumTextureFormats(const std::function<bool(const DX7PixelFormat&)>& each) override
+    {
+        for (int32_t code : m_Display->GetTextureFormats()) {
+            DX7PixelFormat format;
+            if (D3DXMakeDDPixelFormat(code, format) == kDDOk && !each(format))
+                break;
+        }
         return kDDOk;
     }
 

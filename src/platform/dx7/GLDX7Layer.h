@@ -31,7 +31,7 @@ struct GLDX7LossState {
 class CGLDX7Display {
 public:
     CGLDX7Display(std::unique_ptr<GLBinding> binding, std::shared_ptr<GLDX7LossState> loss, DX7Driver driver,
-                  uint32_t screenWidth, uint32_t screenHeight);
+                  uint32_t screenWidth, uint32_t screenHeight, std::vector<int32_t> textureFormats);
     ~CGLDX7Display();
 
     // Makes the GL context current on the calling thread; false without one.
@@ -40,6 +40,10 @@ public:
     GLDX7LossState& Loss() { return *m_Loss; }
     uint32_t GetScreenWidth() const { return m_ScreenWidth; }
     uint32_t GetScreenHeight() const { return m_ScreenHeight; }
+    // Surface-format codes the devices take as textures.
+    const std::vector<int32_t>& GetTextureFormats() const { return m_TextureFormats; }
+    // The largest texture side any device takes (0: no limit).
+    uint32_t GetMaxTextureSide() const;
     // A 1 x 1 white texture for stages that read a texture they were not given.
     uint32_t GetWhiteTexture();
 
@@ -49,6 +53,7 @@ private:
     DX7Driver m_Driver;
     uint32_t m_ScreenWidth;
     uint32_t m_ScreenHeight;
+    std::vector<int32_t> m_TextureFormats;
     uint32_t m_White = 0;
 };
 
@@ -145,9 +150,3 @@ private:
 // The device over a render-target surface of the display.
 std::shared_ptr<IDX7Device> CreateGLDX7Device(std::shared_ptr<CGLDX7Display> display, const DX7DeviceDesc& desc,
                                               std::shared_ptr<CGLDX7Surface> target);
-
-// Bytes of one pixel of a format (its bit count rounded up to bytes).
-uint32_t BytesPerPixel(const DX7PixelFormat& format);
-// A pixel of the format to 0xAARRGGBB and back (formats without alpha read opaque).
-uint32_t PixelToArgb(const DX7PixelFormat& format, uint32_t pixel);
-uint32_t ArgbToPixel(const DX7PixelFormat& format, uint32_t argb);

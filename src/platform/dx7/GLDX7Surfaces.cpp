@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dx7/GLDX7Layer.h"
+#include "render/dx7/DX7Pixels.h"
 
 namespace {
 
@@ -15,42 +16,6 @@ namespace {
 bool HasMemory(const DX7SurfaceDesc& desc)
 {
     return (desc.caps & kDDSCapsZBuffer) == 0;
-}
-
-uint32_t Extract(uint32_t pixel, uint32_t mask)
-{
-    if (mask == 0)
-        return 255;
-    const int shift = std::countr_zero(mask);
-    const uint32_t max = mask >> shift;
-    return ((pixel & mask) >> shift) * 255u / max;
-}
-
-uint32_t Insert(uint32_t value, uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    const int shift = std::countr_zero(mask);
-    const uint32_t max = mask >> shift;
-    return ((value * max + 127u) / 255u << shift) & mask;
-}
-
-// The pixel-format words: bit count, red, green, blue and alpha masks.
-uint32_t RedMask(const DX7PixelFormat& f)
-{
-    return f.stencilBitDepth;
-}
-uint32_t GreenMask(const DX7PixelFormat& f)
-{
-    return f.zBitMask;
-}
-uint32_t BlueMask(const DX7PixelFormat& f)
-{
-    return f.stencilBitMask;
-}
-uint32_t AlphaMask(const DX7PixelFormat& f)
-{
-    return (f.flags & kDDPFAlphaPixels) != 0 ? f.reserved : 0;
 }
 
 DX7PixelFormat ScreenFormat()
@@ -75,34 +40,26 @@ bool Intersect(CPixelRect& rect, const CPixelRect& bounds)
 
 }  // namespace
 
-uint32_t BytesPerPixel(const DX7PixelFormat& format)
-{
-    return std::max<uint32_t>((format.zBufferBitDepth + 7) / 8, 1);
-}
-
-uint32_t PixelToArgb(const DX7PixelFormat& f, uint32_t pixel)
-{
-    return (Extract(pixel, AlphaMask(f)) << 24) | (Extract(pixel, RedMask(f)) << 16) |
-           (Extract(pixel, GreenMask(f)) << 8) | Extract(pixel, BlueMask(f));
-}
-
-uint32_t ArgbToPixel(const DX7PixelFormat& f, uint32_t argb)
-{
-    return Insert(argb >> 24, AlphaMask(f)) | Insert((argb >> 16) & 0xFF, RedMask(f)) |
-           Insert((argb >> 8) & 0xFF, GreenMask(f)) | Insert(argb & 0xFF, BlueMask(f));
-}
-
 // ---------------------------------------------------------------------------
 // The display
 
 CGLDX7Display::CGLDX7Display(std::unique_ptr<GLBinding> binding, std::shared_ptr<GLDX7LossState> loss, DX7Driver driver,
-                             uint32_t screenWidth, uint32_t screenHeight)
+                             uint32_t screenWidth, uint32_t screenHeight, std::vector<int32_t> textureFormats)
     : m_Binding(std::move(binding)),
       m_Loss(std::move(loss)),
       m_Driver(std::move(driver)),
       m_ScreenWidth(screenWidth),
-      m_ScreenHeight(screenHeight)
+      m_ScreenHeight(screenHeight),
+      m_TextureFormats(std::move(textureFormats))
 {
+}
+
+uint32_t CGLDX7Display::GetMaxTextureSide() const
+{
+    uint32_t side = 0;
+    for (const DX7Device& device : m_Driver.devices)
+        side = std::max({side, device.desc.maxTextureWidth, device.desc.maxTextureHeight});
+    return side;
 }
 
 CGLDX7Display::~CGLDX7Display()
@@ -234,16 +191,13 @@ DX7Result CGLDX7Surface::Unlock(const CPixelRect* /*rect*/)
 uint32_t CGLDX7Surface::ReadArgb(uint32_t x, uint32_t y) const
 {
     const uint8_t* at = m_Pixels.data() + static_cast<size_t>(y) * m_Desc.pitch + x * m_BytesPerPixel;
-    uint32_t pixel = 0;
-    std::memcpy(&pixel, at, std::min<uint32_t>(m_BytesPerPixel, 4));
-    return PixelToArgb(m_Desc.format, pixel);
+    return PixelToArgb(m_Desc.format, ReadPixel(m_Desc.format, at));
 }
 
 void CGLDX7Surface::WriteArgb(uint32_t x, uint32_t y, uint32_t argb)
 {
     uint8_t* at = m_Pixels.data() + static_cast<size_t>(y) * m_Desc.pitch + x * m_BytesPerPixel;
-    const uint32_t pixel = ArgbToPixel(m_Desc.format, argb);
-    std::memcpy(at, &pixel, std::min<uint32_t>(m_BytesPerPixel, 4));
+    WritePixel(m_Desc.format, at, ArgbToPixel(m_Desc.format, argb));
 }
 
 DX7Result CGLDX7Surface::Blt(const CPixelRect* destRect, IDX7Surface* source, const CPixelRect* sourceRect,
@@ -444,6 +398,9 @@ DX7Result CGLDX7DirectDraw::CreateSurface(const DX7SurfaceDesc& desc, std::share
                      desc.height == 0 || desc.width > 16384 || desc.height > 16384))
         return kDDErrInvalidParams;
     if ((desc.caps & kDDSCapsZBuffer) != 0 && desc.format.zBufferBitDepth == 0)
+        return kDDErrInvalidParams;
+    const uint32_t maxSide = m_Display->GetMaxTextureSide();
+    if ((desc.caps & kDDSCapsTexture) != 0 && maxSide != 0 && (desc.width > maxSide || desc.height > maxSide))
         return kDDErrInvalidParams;
     auto made = std::make_shared<CGLDX7Surface>(m_Display, desc);
     std::erase_if(m_Surfaces, [](const std::weak_ptr<CGLDX7Surface>& s) { return s.expired(); });

@@ -233,12 +233,15 @@ int32_t CGLDX7System::CreateDirectDraw(const DX7Guid* driver, std::shared_ptr<ID
         return kDDErrGeneric;
     }
     uint32_t width = 0, height = 0;
+    std::vector<int32_t> formats;
     {
         std::lock_guard hold(m_Lock);
         width = m_ScreenWidth;
         height = m_ScreenHeight;
+        formats = m_TextureFormats;
     }
-    auto display = std::make_shared<CGLDX7Display>(std::move(binding), m_Loss, drivers.front(), width, height);
+    auto display =
+        std::make_shared<CGLDX7Display>(std::move(binding), m_Loss, drivers.front(), width, height, std::move(formats));
     result = std::make_shared<CGLDX7DirectDraw>(std::move(display));
     return kDDOk;
 }
@@ -260,6 +263,23 @@ void CGLDX7System::SetScreenSize(uint32_t width, uint32_t height)
     std::lock_guard hold(m_Lock);
     m_ScreenWidth = width;
     m_ScreenHeight = height;
+}
+
+void CGLDX7System::SetTextureFormats(std::vector<int32_t> codes)
+{
+    std::lock_guard hold(m_Lock);
+    m_TextureFormats = std::move(codes);
+}
+
+void CGLDX7System::SetTextureLimits(uint32_t maxSide, uint32_t textureCaps)
+{
+    EnumerateDrivers();
+    std::lock_guard hold(m_Lock);
+    for (DX7Driver& driver : m_Drivers)
+        for (DX7Device& device : driver.devices) {
+            device.desc.maxTextureWidth = device.desc.maxTextureHeight = maxSide;
+            device.desc.triCaps.textureCaps = textureCaps;
+        }
 }
 
 void CGLDX7System::CloseWindow(WindowHandle window)

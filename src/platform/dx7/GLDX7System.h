@@ -54,6 +54,12 @@ public:
 
     // The primary surface's size for DirectDraw objects made from now on.
     void SetScreenSize(uint32_t width, uint32_t height);
+    // Surface-format codes the devices take as textures (by default the RGB,
+    // luminance and alpha formats).
+    void SetTextureFormats(std::vector<int32_t> codes);
+    // Texture size rules of every device: largest side and triangle texture
+    // caps (power of two 0x2, square 0x20); a texture surface above the side is refused.
+    void SetTextureLimits(uint32_t maxSide, uint32_t textureCaps);
     // ---- Test hooks
     void CloseWindow(WindowHandle window);
     // Loses every surface of every object; the cooperative level fails the
@@ -70,6 +76,7 @@ private:
     uint32_t m_ScreenWidth = 1024;
     uint32_t m_ScreenHeight = 768;
     std::set<WindowHandle> m_ClosedWindows;
+    std::vector<int32_t> m_TextureFormats{1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 21, 22};
 };
 
 // Queries the GL driver through a probe context made with the bindings (empty:

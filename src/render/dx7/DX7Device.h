@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "components/traversal/PixelRect.h"
@@ -342,6 +343,8 @@ class IDX7Device {
 public:
     virtual ~IDX7Device() = default;
     virtual DX7Result GetCaps(DX7DeviceDesc& desc) = 0;
+    // Each texture format the device takes, until the callback returns false.
+    virtual DX7Result EnumTextureFormats(const std::function<bool(const DX7PixelFormat&)>& each) = 0;
     virtual DX7Result SetRenderTarget(std::shared_ptr<IDX7Surface> target, uint32_t flags) = 0;
     virtual DX7Result BeginScene() = 0;
     virtual DX7Result EndScene() = 0;

@@ -12,6 +12,7 @@
 #include "render/dx7/D3DXStandIn.h"
 #include "render/dx7/DX7AssetRenderers.h"
 #include "render/dx7/DX7TextureManager.h"
+#include "render/dx7/DX7TextureType.h"
 #include "render/dx7/DX7VertexManager.h"
 
 namespace {
@@ -119,6 +120,7 @@ void CDX7RenderContext::InitializeDevice()
         QueryDirect3D();
         CreateZBuffer();
         CreateDevice();
+        DX7TextureType::Initialize(m_Device.get());
         SetInitialRenderStates();
         m_Ready = true;
         m_LostFrames = 0;
