@@ -18,6 +18,7 @@
 #include "platform/gl/EglHeadlessGLBinding.h"
 #include "render/ImageCheck.h"
 #include "render/dx7/DX7RenderContext.h"
+#include "render/dx7/DX7TextureType.h"
 
 namespace dx7test {
 
@@ -66,9 +67,7 @@ protected:
         NodeTest::SetUp();
         m_System = InstallHeadlessLayer();
         m_View = {0, 0, kSize, kSize};
-        m_Context = std::make_unique<CDX7RenderContext>(0);
-        m_Context->Create(kWindow, m_View);
-        m_Context->SetClipRect(m_View);
+        CreateContext();
         m_Scene = Make<CScene>(u"scene");
         m_Scene->SetBackgroundColor(Color(0.0f, 0.0f, 1.0f));
         m_Layer = Make<CLayer>(u"layer");
@@ -81,6 +80,17 @@ protected:
     {
         m_Context.reset();
         SetDX7System(nullptr);
+        DX7TextureType::ResetForTest();
+    }
+
+    // A context of its own, whose device fills the texture-format record anew.
+    void CreateContext()
+    {
+        m_Context.reset();
+        DX7TextureType::ResetForTest();
+        m_Context = std::make_unique<CDX7RenderContext>(0);
+        m_Context->Create(kWindow, m_View);
+        m_Context->SetClipRect(m_View);
     }
 
     // Walks and draws frames as the player's frame does.

@@ -14,12 +14,16 @@
 #include "components/node/Material.h"
 #include "components/text/Text.h"
 #include "foundation/ScratchDirectory.h"
+#include "foundation/errors/ZVException.h"
 #include "foundation/settings/MemoryRegistryStore.h"
 #include "foundation/settings/RegistrySettings.h"
 #include "media/fonts/FontCache.h"
 #include "media/fonts/FontCatalogue.h"
 #include "media/fonts/FontTestSupport.h"
+#include "render/RenderErrors.h"
+#include "render/dx7/D3DXStandIn.h"
 #include "render/dx7/DX7Fixture.h"
+#include "render/dx7/DX7TextureManager.h"
 
 namespace {
 
@@ -107,6 +111,87 @@ TEST_F(DX7ImageCheck, ATexturedQuadFromAPngAndItsPixelsChangedBetweenFrames)
     imagecheck::LoadPixels(*image->GetImageBuffer(), kGLFolder, "RedCube.png");
     const CRgbImage changed = Frame("TexturedQuadChanged", 1);
     EXPECT_FALSE(Near(changed.At(lo, lo), frame.At(lo, lo))) << Show(changed.At(lo, lo));
+}
+
+// The textured quad on devices that take other texture formats: the image's
+// 32-bit pixels go into the first format of its fallback row the device
+// takes, converted; quadrant colours survive every one of them.
+TEST_F(DX7ImageCheck, TheTexturedQuadInEachFallbackFormat)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> formats;
+        int32_t chosen;
+    };
+    const Case cases[] = {{"32-bit with alpha", {2, 10, 8}, kSFA8R8G8B8},
+                          {"16-bit with 4-bit alpha", {10, 8, 4}, kSFA4R4G4B4},
+                          {"16-bit with 1-bit alpha", {8, 4, 11}, kSFA1R5G5B5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_System->SetTextureFormats(c.formats);
+        CreateContext();
+        CPlaneModel* quad = AddPrimitive<CPlaneModel>(1);
+        CMaterial* material = AddMaterial(*quad, Color(1.0f, 1.0f, 1.0f), 100.0f);
+        material->SetCulling(0);
+        ::CImage* image = Make<::CImage>(u"image");
+        imagecheck::LoadPixels(*image->GetImageBuffer(), kGLFolder, "Quadrants.png");
+        material->AddChild(image);
+        const CRgbImage frame = Frame(std::string("Fallback") + std::to_string(c.chosen));
+        EXPECT_TRUE(MatchesExpected(frame, "TexturedQuad.png"));
+        auto* texture =
+            dynamic_cast<CDX7Texture*>(m_Context->GetTextureManager()->FindTexture(image->GetImageBuffer()->GetKey()));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetSurfaceFormat().formatCode, c.chosen);
+        m_Layer->RemoveChild(quad);
+    }
+}
+
+// Devices that take none of the image's fallbacks (only compressed formats,
+// or 16-bit colour without alpha): the frame fails as a device failure, on
+// which the player turns to the software rasteriser.
+TEST_F(DX7ImageCheck, ADeviceWithoutAnUsableTextureFormatFailsTheFrame)
+{
+    for (const std::vector<int32_t>& formats : {std::vector<int32_t>{18, 19, 20}, std::vector<int32_t>{4, 5}}) {
+        m_System->SetTextureFormats(formats);
+        CreateContext();
+        CPlaneModel* quad = AddPrimitive<CPlaneModel>(1);
+        CMaterial* material = AddMaterial(*quad, Color(1.0f, 1.0f, 1.0f), 100.0f);
+        ::CImage* image = Make<::CImage>(u"image");
+        imagecheck::LoadPixels(*image->GetImageBuffer(), kGLFolder, "Quadrants.png");
+        material->AddChild(image);
+        uint32_t code = 0;
+        try {
+            DrawFrames(2);
+        } catch (const CZVExceptionClass& e) {
+            code = e.GetCode();
+        }
+        EXPECT_EQ(code, kErrorRenderDevice);
+        m_Layer->RemoveChild(quad);
+    }
+}
+
+// A device whose largest texture is 8 x 8 refuses the 16 x 16 image's size:
+// the texture is made at 8 x 8, the image scaled into it, and drawn.
+TEST_F(DX7ImageCheck, ATextureLargerThanTheDeviceTakesIsScaledDown)
+{
+    m_System->SetTextureLimits(8, DX7TextureType::kTextureCapsPow2);
+    CreateContext();
+    CPlaneModel* quad = AddPrimitive<CPlaneModel>(1);
+    CMaterial* material = AddMaterial(*quad, Color(1.0f, 1.0f, 1.0f), 100.0f);
+    material->SetCulling(0);
+    ::CImage* image = Make<::CImage>(u"image");
+    imagecheck::LoadPixels(*image->GetImageBuffer(), kGLFolder, "Quadrants.png");
+    material->AddChild(image);
+    const CRgbImage frame = Frame("ScaledTexture");
+    auto* texture =
+        dynamic_cast<CDX7Texture*>(m_Context->GetTextureManager()->FindTexture(image->GetImageBuffer()->GetKey()));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetSurfaceFormat().width, 8);
+    EXPECT_EQ(texture->GetSurfaceFormat().height, 8);
+    EXPECT_TRUE(Near(frame.At(24, 24), {255, 0, 0})) << Show(frame.At(24, 24));
+    EXPECT_TRUE(Near(frame.At(39, 24), {0, 255, 0})) << Show(frame.At(39, 24));
+    EXPECT_TRUE(Near(frame.At(24, 39), {255, 255, 0})) << Show(frame.At(24, 39));
+    EXPECT_TRUE(Near(frame.At(39, 39), {255, 255, 255})) << Show(frame.At(39, 39));
 }
 
 TEST_F(DX7ImageCheck, ALitGreySphereWithOneDirectionalLight)

@@ -262,9 +262,7 @@ private:
 TEST_F(DX7SceneTest, EveryLightOfTheLastBatchIsSwitchedOffOnADeviceWithManyLights)
 {
     SetDX7System(std::make_shared<CManyLightsSystem>(m_System));
-    m_Context = std::make_unique<CDX7RenderContext>(0);
-    m_Context->Create(kWindow, m_View);
-    m_Context->SetClipRect(m_View);
+    CreateContext();
     std::vector<CLight*> lights;
     for (int i = 0; i < 3; ++i) {
         lights.push_back(Make<CLight>(u"light"));
