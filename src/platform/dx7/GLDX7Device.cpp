@@ -451,6 +451,27 @@ public:
         return Draw(type, fvf, vertices, vertexCount, indices, indexCount);
     }
 
+    DX7Result DrawIndexedPrimitiveVB(DX7Primitive type, IDX7VertexBuffer& buffer, uint32_t firstVertex,
+                                     uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                     uint32_t /*flags*/) override
+    {
+        auto* vertices = dynamic_cast<CGLDX7VertexBuffer*>(&buffer);
+        if (vertices == nullptr || indices == nullptr)
+            return kDDErrInvalidParams;
+        if (vertices->IsLost())
+            return kDDErrSurfaceLost;
+        if (vertices->IsLocked())
+            return kDDErrSurfaceBusy;
+        const DX7VertexBufferDesc& desc = vertices->GetDesc();
+        if (static_cast<uint64_t>(firstVertex) + vertexCount > desc.vertexCount)
+            return kDDErrInvalidParams;
+        for (uint32_t i = 0; i < indexCount; ++i)
+            if (indices[i] >= vertexCount)
+                return kDDErrInvalidParams;
+        return Draw(type, desc.fvf, vertices->Data() + size_t{FvfVertexSize(desc.fvf)} * firstVertex, vertexCount,
+                    indices, indexCount);
+    }
+
 private:
     struct LightSlot {
         DX7Light light;

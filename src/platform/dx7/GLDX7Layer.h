@@ -121,6 +121,27 @@ private:
     WindowHandle m_Window = 0;
 };
 
+// Vertices in system memory, lost with the surfaces.
+class CGLDX7VertexBuffer final : public IDX7VertexBuffer {
+public:
+    CGLDX7VertexBuffer(std::shared_ptr<CGLDX7Display> display, const DX7VertexBufferDesc& desc);
+
+    DX7Result Lock(uint32_t flags, void*& data, uint32_t& bytes) override;
+    DX7Result Unlock() override;
+    const DX7VertexBufferDesc& GetDesc() const override { return m_Desc; }
+
+    bool IsLost() const;
+    bool IsLocked() const { return m_Locked; }
+    const uint8_t* Data() const { return m_Bytes.data(); }
+
+private:
+    std::shared_ptr<CGLDX7Display> m_Display;
+    DX7VertexBufferDesc m_Desc;
+    std::vector<uint8_t> m_Bytes;
+    uint32_t m_Generation = 0;
+    bool m_Locked = false;
+};
+
 // The DirectDraw object; its Direct3D object is itself.
 class CGLDX7DirectDraw final : public IDX7DirectDraw,
                                public IDX7Direct3D,
@@ -140,6 +161,8 @@ public:
     DX7Result CreateDevice(const DX7Guid& device, std::shared_ptr<IDX7Surface> target,
                            std::shared_ptr<IDX7Device>& result) override;
     DX7Result EvictManagedTextures() override { return kDDOk; }
+    DX7Result CreateVertexBuffer(const DX7VertexBufferDesc& desc, std::shared_ptr<IDX7VertexBuffer>& buffer,
+                                 uint32_t flags) override;
     const DX7Driver* GetDriver() const override { return &m_Display->GetDriver(); }
 
 private:

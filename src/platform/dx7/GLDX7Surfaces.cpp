@@ -467,3 +467,51 @@ DX7Result CGLDX7DirectDraw::CreateDevice(const DX7Guid& device, std::shared_ptr<
         }
     return kDDErrNotFound;
 }
+
+// ---------------------------------------------------------------------------
+// Vertex buffers
+
+CGLDX7VertexBuffer::CGLDX7VertexBuffer(std::shared_ptr<CGLDX7Display> display, const DX7VertexBufferDesc& desc)
+    : m_Display(std::move(display)),
+      m_Desc(desc),
+      m_Bytes(static_cast<size_t>(FvfVertexSize(desc.fvf)) * desc.vertexCount),
+      m_Generation(m_Display->Loss().generation.load())
+{
+}
+
+bool CGLDX7VertexBuffer::IsLost() const
+{
+    return m_Generation != m_Display->Loss().generation.load();
+}
+
+DX7Result CGLDX7VertexBuffer::Lock(uint32_t /*flags*/, void*& data, uint32_t& bytes)
+{
+    data = nullptr;
+    bytes = 0;
+    if (IsLost())
+        return kDDErrSurfaceLost;
+    if (m_Locked)
+        return kDDErrSurfaceBusy;
+    m_Locked = true;
+    data = m_Bytes.data();
+    bytes = static_cast<uint32_t>(m_Bytes.size());
+    return kDDOk;
+}
+
+DX7Result CGLDX7VertexBuffer::Unlock()
+{
+    if (!m_Locked)
+        return kDDErrNotLocked;
+    m_Locked = false;
+    return kDDOk;
+}
+
+DX7Result CGLDX7DirectDraw::CreateVertexBuffer(const DX7VertexBufferDesc& desc,
+                                               std::shared_ptr<IDX7VertexBuffer>& buffer, uint32_t /*flags*/)
+{
+    buffer.reset();
+    if (desc.vertexCount == 0 || desc.vertexCount > 0xFFFF || (desc.fvf & (kFvfXyz | kFvfXyzRhw)) == 0)
+        return kDDErrInvalidParams;
+    buffer = std::make_shared<CGLDX7VertexBuffer>(m_Display, desc);
+    return kDDOk;
+}

@@ -121,9 +121,31 @@ public:
 
 class IDX7Device;
 
+inline constexpr uint32_t kVBCapsSystemMemory = 0x800;
+inline constexpr uint32_t kVBCapsWriteOnly = 0x10000;
+inline constexpr uint32_t kDDLockWriteOnly = 0x20;
+inline constexpr uint32_t kDDLockNoOverwrite = 0x1000;
+
+struct DX7VertexBufferDesc {
+    uint32_t caps = 0;
+    uint32_t fvf = 0;
+    uint32_t vertexCount = 0;
+};
+
+// Vertices in the device's memory; lost with the surfaces.
+class IDX7VertexBuffer {
+public:
+    virtual ~IDX7VertexBuffer() = default;
+    virtual DX7Result Lock(uint32_t flags, void*& data, uint32_t& bytes) = 0;
+    virtual DX7Result Unlock() = 0;
+    virtual const DX7VertexBufferDesc& GetDesc() const = 0;
+};
+
 class IDX7Direct3D {
 public:
     virtual ~IDX7Direct3D() = default;
+    virtual DX7Result CreateVertexBuffer(const DX7VertexBufferDesc& desc, std::shared_ptr<IDX7VertexBuffer>& buffer,
+                                         uint32_t flags) = 0;
     virtual DX7Result CreateDevice(const DX7Guid& device, std::shared_ptr<IDX7Surface> target,
                                    std::shared_ptr<IDX7Device>& result) = 0;
     virtual DX7Result EvictManagedTextures() = 0;
@@ -371,6 +393,11 @@ public:
                                     uint32_t flags) = 0;
     virtual DX7Result DrawIndexedPrimitive(DX7Primitive type, uint32_t fvf, const void* vertices, uint32_t vertexCount,
                                            const uint16_t* indices, uint32_t indexCount, uint32_t flags) = 0;
+    // Vertices firstVertex .. firstVertex + vertexCount - 1 of the buffer,
+    // indexed from firstVertex.
+    virtual DX7Result DrawIndexedPrimitiveVB(DX7Primitive type, IDX7VertexBuffer& buffer, uint32_t firstVertex,
+                                             uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                             uint32_t flags) = 0;
 };
 
 // The bytes of one vertex of the format.

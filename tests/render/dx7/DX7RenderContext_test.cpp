@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "components/model/PrimitiveModels.h"
 #include "components/node/Light.h"
+#include "components/node/Material.h"
 #include "foundation/errors/ZVException.h"
 #include "playback/player/WindowBackground.h"
 #include "render/RenderErrors.h"
@@ -182,9 +184,16 @@ TEST_F(DX7SceneTest, AWindowJustDestroyedEndsTheSceneAndPresentsNothing)
 
 TEST_F(DX7SceneTest, ALostDeviceIsRestoredOnALaterFrameAndTexturesAndBuffersFollow)
 {
+    // A red cube, whose vertex buffer is lost with the surfaces.
+    CBoxModel* cube = Make<CBoxModel>(u"cube");
+    ASSERT_EQ(cube->Generate(1, 0, 0), 0);
+    CMaterial* material = Make<CMaterial>(u"material");
+    material->SetSubsetIndex(0);
+    material->SetDiffuse(dx7test::Color(1.0f, 0.0f, 0.0f));
+    material->SetEmissivePower(100.0f);
+    cube->AddChild(material);
+    m_Layer->AddChild(cube);
     RenderFrames(1);
-    auto& vertices = dynamic_cast<CDX7VertexManager&>(*m_Context->GetVertexManager());
-    const int32_t restores = vertices.GetRestoreCount();
     m_Scene->SetBackgroundColor(dx7test::Color(0.0f, 1.0f, 0.0f));
 
     // Lost in the middle of a frame: no error, the frame is dropped.
@@ -199,8 +208,8 @@ TEST_F(DX7SceneTest, ALostDeviceIsRestoredOnALaterFrameAndTexturesAndBuffersFoll
     const imagecheck::CRgbImage frame = RenderFrames(1);
     EXPECT_FALSE(m_Context->AreSurfacesLost());
     EXPECT_EQ(m_Context->GetLostFrameCount(), 0);
-    EXPECT_EQ(vertices.GetRestoreCount(), restores + 1);
-    EXPECT_TRUE(Near(frame.At(32, 32), {0, 255, 0})) << Show(frame.At(32, 32));
+    EXPECT_TRUE(Near(frame.At(2, 2), {0, 255, 0})) << Show(frame.At(2, 2));
+    EXPECT_TRUE(Near(frame.At(32, 32), {255, 0, 0})) << Show(frame.At(32, 32));
 }
 
 TEST_F(DX7SceneTest, ADeviceThatStaysLostBecomesADeviceFailure)

@@ -149,6 +149,11 @@ public:
     {
         return kDDOk;
     }
+    DX7Result DrawIndexedPrimitiveVB(DX7Primitive, IDX7VertexBuffer&, uint32_t, uint32_t, const uint16_t*, uint32_t,
+                                     uint32_t) override
+    {
+        return kDDOk;
+    }
     std::atomic<int> enumerations{0};
 };
 
