@@ -114,7 +114,7 @@ private:
     // The layer the context was made under (enumeration, windows).
     std::shared_ptr<IDX7System> m_System;
     CDeviceEnumerator m_Enumerator;
-    // The chosen device; its GUID pointer is null until one was chosen.
+    // A copy of the chosen device's record, valid while m_HasDevice.
     CDeviceRecord m_DeviceRecord;
     bool m_HasDevice = false;
     DX7DeviceSet m_DeviceSet;
@@ -124,7 +124,6 @@ private:
     bool m_Ready = false;
     int32_t m_LostFrames = 0;
     float m_MemoryScale = 1.0f;
-    float m_SecondScale = 1.0f;
     int32_t m_AntialiasMode = 0;
     // Light indices the last batch switched on (from 0).
     uint32_t m_LightsOn = 0;
