@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "foundation/errors/ZVException.h"
+#include "platform/dx7/GLDX7Layer.h"
 #include "render/dx7/OSVersion.h"
 #include "render/probe/RendererProbe.h"
 
@@ -110,39 +112,6 @@ std::vector<DX7PixelFormat> ZBufferFormats(const GLDriverLimits& limits)
     return formats;
 }
 
-class CGLDX7System final : public IDX7System {
-public:
-    CGLDX7System(GLBindingFactory bindings, std::string sysRoot)
-        : m_Bindings(std::move(bindings)), m_SysRoot(std::move(sysRoot))
-    {
-    }
-
-    std::vector<DX7Driver> EnumerateDrivers() override
-    {
-        std::lock_guard hold(m_Lock);
-        if (!m_Known) {
-            CGLProbeWindow window(m_Bindings);
-            window.Query();
-            if (window.GetRenderer().empty())
-                return {};  // no GL context now; a later enumeration asks again
-            uint32_t vendorId = 0, deviceId = 0;
-            ReadDisplayPciIds(m_SysRoot, vendorId, deviceId);
-            m_Drivers = {DescribeGLDriver(window, vendorId, deviceId)};
-            m_Known = true;
-        }
-        return m_Drivers;
-    }
-
-    void GetVersion(uint16_t (&words)[4]) const override { std::copy(kDX7LayerVersion, kDX7LayerVersion + 4, words); }
-
-private:
-    GLBindingFactory m_Bindings;
-    std::string m_SysRoot;
-    std::mutex m_Lock;
-    bool m_Known = false;
-    std::vector<DX7Driver> m_Drivers;
-};
-
 bool ReadHexFile(const std::string& path, uint32_t& value)
 {
     std::ifstream file(path);
@@ -215,6 +184,114 @@ DX7Driver DescribeGLDriver(const CGLProbeWindow& driver, uint32_t vendorId, uint
     for (DX7Device& device : result.devices)
         device.zBufferFormats = ZBufferFormats(limits);
     return result;
+}
+
+CGLDX7System::CGLDX7System(GLBindingFactory bindings, std::string sysRoot)
+    : m_Bindings(std::move(bindings)), m_SysRoot(std::move(sysRoot)), m_Loss(std::make_shared<GLDX7LossState>())
+{
+}
+
+std::vector<DX7Driver> CGLDX7System::EnumerateDrivers()
+{
+    std::lock_guard hold(m_Lock);
+    if (!m_Known) {
+        CGLProbeWindow window(m_Bindings);
+        window.Query();
+        if (window.GetRenderer().empty())
+            return {};  // no GL context now; a later enumeration asks again
+        uint32_t vendorId = 0, deviceId = 0;
+        ReadDisplayPciIds(m_SysRoot, vendorId, deviceId);
+        m_Drivers = {DescribeGLDriver(window, vendorId, deviceId)};
+        m_Known = true;
+    }
+    return m_Drivers;
+}
+
+void CGLDX7System::GetVersion(uint16_t (&words)[4]) const
+{
+    std::copy(kDX7LayerVersion, kDX7LayerVersion + 4, words);
+}
+
+int32_t CGLDX7System::CreateDirectDraw(const DX7Guid* driver, std::shared_ptr<IDX7DirectDraw>& result)
+{
+    result.reset();
+    // The one driver is the primary display driver, which has no GUID.
+    if (driver != nullptr)
+        return kDDErrInvalidParams;
+    std::vector<DX7Driver> drivers = EnumerateDrivers();
+    if (drivers.empty())
+        return kDDErrGeneric;
+    GLBindingFactory bindings = m_Bindings ? m_Bindings : GetProbeGLBindings();
+    std::unique_ptr<GLBinding> binding = bindings ? bindings() : nullptr;
+    if (!binding)
+        return kDDErrGeneric;
+    try {
+        // The surfaces are framebuffer objects: the context's own surface
+        // is never drawn to.
+        binding->Bind(kOffscreenWindow, 16, 16, 0);
+    } catch (const CZVExceptionClass&) {
+        return kDDErrGeneric;
+    }
+    uint32_t width = 0, height = 0;
+    std::vector<int32_t> formats;
+    {
+        std::lock_guard hold(m_Lock);
+        width = m_ScreenWidth;
+        height = m_ScreenHeight;
+        formats = m_TextureFormats;
+    }
+    auto display =
+        std::make_shared<CGLDX7Display>(std::move(binding), m_Loss, drivers.front(), width, height, std::move(formats));
+    result = std::make_shared<CGLDX7DirectDraw>(std::move(display));
+    return kDDOk;
+}
+
+bool CGLDX7System::IsWindow(WindowHandle window) const
+{
+    std::lock_guard hold(m_Lock);
+    return window != 0 && !m_ClosedWindows.contains(window);
+}
+
+bool CGLDX7System::MapWindowRect(WindowHandle window, CPixelRect& /*rect*/) const
+{
+    // Every window sits at the screen's origin.
+    return IsWindow(window);
+}
+
+void CGLDX7System::SetScreenSize(uint32_t width, uint32_t height)
+{
+    std::lock_guard hold(m_Lock);
+    m_ScreenWidth = width;
+    m_ScreenHeight = height;
+}
+
+void CGLDX7System::SetTextureFormats(std::vector<int32_t> codes)
+{
+    std::lock_guard hold(m_Lock);
+    m_TextureFormats = std::move(codes);
+}
+
+void CGLDX7System::SetTextureLimits(uint32_t maxSide, uint32_t textureCaps)
+{
+    EnumerateDrivers();
+    std::lock_guard hold(m_Lock);
+    for (DX7Driver& driver : m_Drivers)
+        for (DX7Device& device : driver.devices) {
+            device.desc.maxTextureWidth = device.desc.maxTextureHeight = maxSide;
+            device.desc.triCaps.textureCaps = textureCaps;
+        }
+}
+
+void CGLDX7System::CloseWindow(WindowHandle window)
+{
+    std::lock_guard hold(m_Lock);
+    m_ClosedWindows.insert(window);
+}
+
+void CGLDX7System::SimulateLoss(int32_t failingTests)
+{
+    m_Loss->failingTests.store(failingTests);
+    ++m_Loss->generation;
 }
 
 std::shared_ptr<IDX7System> CreateGLDX7System(GLBindingFactory bindings, std::string sysRoot)

@@ -9,8 +9,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "render/dx7/DX7Device.h"
 #include "render/dx7/DX7System.h"
 #include "render/gl/GLBinding.h"
 #include "render/probe/GLProbeWindow.h"
@@ -27,6 +31,53 @@ bool ReadDisplayPciIds(const std::string& sysRoot, uint32_t& vendorId, uint32_t&
 
 // The driver as the probe window's texts and limits describe it.
 DX7Driver DescribeGLDriver(const CGLProbeWindow& driver, uint32_t vendorId, uint32_t deviceId);
+
+struct GLDX7LossState;
+
+class CGLDX7System final : public IDX7System {
+public:
+    // The handle the layer's own GL contexts are bound with (they draw only
+    // into framebuffer objects).
+    static constexpr WindowHandle kOffscreenWindow = 1;
+
+    CGLDX7System(GLBindingFactory bindings, std::string sysRoot);
+
+    std::vector<DX7Driver> EnumerateDrivers() override;
+    void GetVersion(uint16_t (&words)[4]) const override;
+    // A DirectDraw object with a GL context of its own, made current on the
+    // calling thread.
+    int32_t CreateDirectDraw(const DX7Guid* driver, std::shared_ptr<IDX7DirectDraw>& result) override;
+    // Headless windows: every handle but 0 and the closed ones is a window,
+    // its own top-level window, at the screen's origin.
+    bool IsWindow(WindowHandle window) const override;
+    bool MapWindowRect(WindowHandle window, CPixelRect& rect) const override;
+
+    // The primary surface's size for DirectDraw objects made from now on.
+    void SetScreenSize(uint32_t width, uint32_t height);
+    // Surface-format codes the devices take as textures (by default the RGB,
+    // luminance and alpha formats).
+    void SetTextureFormats(std::vector<int32_t> codes);
+    // Texture size rules of every device: largest side and triangle texture
+    // caps (power of two 0x2, square 0x20); a texture surface above the side is refused.
+    void SetTextureLimits(uint32_t maxSide, uint32_t textureCaps);
+    // ---- Test hooks
+    void CloseWindow(WindowHandle window);
+    // Loses every surface of every object; the cooperative level fails the
+    // next failingTests tests (negative: until the next SimulateLoss).
+    void SimulateLoss(int32_t failingTests);
+
+private:
+    GLBindingFactory m_Bindings;
+    std::string m_SysRoot;
+    mutable std::mutex m_Lock;
+    bool m_Known = false;
+    std::vector<DX7Driver> m_Drivers;
+    std::shared_ptr<GLDX7LossState> m_Loss;
+    uint32_t m_ScreenWidth = 1024;
+    uint32_t m_ScreenHeight = 768;
+    std::set<WindowHandle> m_ClosedWindows;
+    std::vector<int32_t> m_TextureFormats{1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 21, 22};
+};
 
 // Queries the GL driver through a probe context made with the bindings (empty:
 // the process's probe bindings) once, at the first enumeration that finds one;

@@ -4,9 +4,11 @@
 
 #include "media/sound/SoundOutput.h"
 #include "platform/SdlSoundOutput.h"
+#include "platform/dx7/GLDX7System.h"
 #include "platform/ffmpeg/FfmpegVideoBackend.h"
 #include "platform/gl/EglHeadlessGLBinding.h"
 #include "platform/gl/QtGLBinding.h"
+#include "render/dx7/DX7RenderContext.h"
 #include "render/gl/WGLRenderContext.h"
 #include "shell/builtin/BuiltInPresentation.h"
 
@@ -17,9 +19,13 @@ void RegisterProcessServices(EGLSurfaceKind surface)
     static std::once_flag once;
     std::call_once(once, [surface] {
         SetSoundOutput(CreateSdlSoundOutput());
-        if (surface == EGLSurfaceKind::kHeadless)
+        if (surface == EGLSurfaceKind::kHeadless) {
             RegisterOpenGLRenderContext([] { return CreateEglHeadlessGLBinding(); });
-        else
+            // The DirectDraw layer presents into its own screen memory, which
+            // no window shows: offered headless only.
+            SetDX7System(CreateGLDX7System([] { return CreateEglHeadlessGLBinding(); }));
+            RegisterDX7RenderContext();
+        } else
             RegisterOpenGLRenderContext([] { return CreateQtGLBinding(); });
     });
 }

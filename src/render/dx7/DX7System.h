@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "playback/player/RenderContext.h"
+
+class IDX7DirectDraw;
+struct CPixelRect;
+
 struct DX7Guid {
     uint32_t data1 = 0;
     uint16_t data2 = 0;
@@ -226,6 +231,19 @@ public:
     virtual bool CanCreateDrivers() const { return true; }
     // The layer's own version: major, minor, build, revision.
     virtual void GetVersion(uint16_t (&words)[4]) const = 0;
+
+    // ---- Drawing (DX7Device.h); a layer that only lists drivers makes nothing
+    // The DirectDraw object of a driver (null: the primary display driver).
+    virtual int32_t CreateDirectDraw(const DX7Guid* /*driver*/, std::shared_ptr<IDX7DirectDraw>& /*result*/)
+    {
+        return static_cast<int32_t>(0x80004005u);
+    }
+    // The few window calls the back end makes: whether the handle is a live
+    // window, its top-level window, and a window rectangle on the screen
+    // (false when the window cannot be mapped).
+    virtual bool IsWindow(WindowHandle window) const { return window != 0; }
+    virtual WindowHandle GetTopLevelWindow(WindowHandle window) const { return window; }
+    virtual bool MapWindowRect(WindowHandle /*window*/, CPixelRect& /*rect*/) const { return true; }
 };
 
 // Installs the layer (null removes it); callable from any thread.

@@ -1,0 +1,290 @@
+// Image checks of the Direct3D 7 context: the scenes of the OpenGL checks,
+// drawn through our DirectDraw layer and its device, read back from the
+// primary surface and compared with the OpenGL checks' expected images.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "components/media/Image.h"
+#include "components/model/PrimitiveModels.h"
+#include "components/node/Light.h"
+#include "components/node/Material.h"
+#include "components/text/Text.h"
+#include "foundation/ScratchDirectory.h"
+#include "foundation/errors/ZVException.h"
+#include "foundation/settings/MemoryRegistryStore.h"
+#include "foundation/settings/RegistrySettings.h"
+#include "media/fonts/FontCache.h"
+#include "media/fonts/FontCatalogue.h"
+#include "media/fonts/FontTestSupport.h"
+#include "render/RenderErrors.h"
+#include "render/dx7/D3DXStandIn.h"
+#include "render/dx7/DX7Fixture.h"
+#include "render/dx7/DX7TextureManager.h"
+
+namespace {
+
+using dx7test::Color;
+using dx7test::kSize;
+using imagecheck::CRgbImage;
+using imagecheck::Near;
+using imagecheck::Rgb;
+using imagecheck::Show;
+
+constexpr const char* kGLFolder = "tests/render/gl";
+
+::testing::AssertionResult MatchesExpected(const CRgbImage& actual, const std::string& name, int tolerance = 8,
+                                           double allowedShare = 0.01)
+{
+    return imagecheck::MatchesExpected(actual, kGLFolder, name, tolerance, allowedShare);
+}
+
+class DX7ImageCheck : public dx7test::DX7SceneTest {
+protected:
+    CMaterial* AddMaterial(CModel& model, const CSharedColor& diffuse, float emissive)
+    {
+        CMaterial* material = Make<CMaterial>(u"material");
+        material->SetSubsetIndex(0);
+        material->SetDiffuse(diffuse);
+        material->SetEmissivePower(emissive);
+        model.AddChild(material);
+        return material;
+    }
+
+    template <class Kind>
+    Kind* AddPrimitive(int32_t resolution, int32_t sides = 0)
+    {
+        Kind* model = Make<Kind>(u"model");
+        EXPECT_EQ(model->Generate(resolution, 0, sides), 0);
+        m_Layer->AddChild(model);
+        return model;
+    }
+
+    // Set ZM_DX7_FRAMES to a folder to keep every frame as <name>.png there.
+    CRgbImage Frame(const std::string& name, int frames = 2)
+    {
+        const CRgbImage frame = RenderFrames(frames);
+        if (const char* folder = std::getenv("ZM_DX7_FRAMES"))
+            imagecheck::WritePng(frame, std::string(folder) + "/" + name + ".png");
+        return frame;
+    }
+};
+
+TEST_F(DX7ImageCheck, ARedEmissiveCubeOnABlueBackground)
+{
+    CBoxModel* cube = AddPrimitive<CBoxModel>(1);
+    AddMaterial(*cube, Color(1.0f, 0.0f, 0.0f), 100.0f);
+    cube->SetRotation(Angles(30.0f, 40.0f, 0.0f));
+    const CRgbImage frame = Frame("RedCube");
+    EXPECT_TRUE(Near(frame.At(32, 32), {255, 0, 0})) << Show(frame.At(32, 32));
+    for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}})
+        EXPECT_TRUE(Near(frame.At(x, y), {0, 0, 255})) << x << "," << y << " " << Show(frame.At(x, y));
+    EXPECT_TRUE(MatchesExpected(frame, "RedCube.png"));
+
+    m_Camera->SetPosition(Vector(120.0f, 0.0f, -300.0f));
+    const CRgbImage moved = Frame("RedCubeMoved", 1);
+    EXPECT_TRUE(Near(moved.At(32, 32), {0, 0, 255})) << Show(moved.At(32, 32));
+    EXPECT_TRUE(Near(moved.At(14, 32), {255, 0, 0})) << Show(moved.At(14, 32));
+}
+
+TEST_F(DX7ImageCheck, ATexturedQuadFromAPngAndItsPixelsChangedBetweenFrames)
+{
+    CPlaneModel* quad = AddPrimitive<CPlaneModel>(1);
+    CMaterial* material = AddMaterial(*quad, Color(1.0f, 1.0f, 1.0f), 100.0f);
+    material->SetCulling(0);
+    ::CImage* image = Make<::CImage>(u"image");
+    imagecheck::LoadPixels(*image->GetImageBuffer(), kGLFolder, "Quadrants.png");
+    material->AddChild(image);
+    const CRgbImage frame = Frame("TexturedQuad");
+    EXPECT_TRUE(MatchesExpected(frame, "TexturedQuad.png"));
+    EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
+    const int32_t lo = 24;
+    const int32_t hi = 39;
+    EXPECT_TRUE(Near(frame.At(lo, lo), {255, 0, 0})) << Show(frame.At(lo, lo));
+    EXPECT_TRUE(Near(frame.At(hi, lo), {0, 255, 0})) << Show(frame.At(hi, lo));
+    EXPECT_TRUE(Near(frame.At(lo, hi), {255, 255, 0})) << Show(frame.At(lo, hi));
+    EXPECT_TRUE(Near(frame.At(hi, hi), {255, 255, 255})) << Show(frame.At(hi, hi));
+
+    imagecheck::LoadPixels(*image->GetImageBuffer(), kGLFolder, "RedCube.png");
+    const CRgbImage changed = Frame("TexturedQuadChanged", 1);
+    EXPECT_FALSE(Near(changed.At(lo, lo), frame.At(lo, lo))) << Show(changed.At(lo, lo));
+}
+
+// The textured quad on devices that take other texture formats: the image's
+// 32-bit pixels go into the first format of its fallback row the device
+// takes, converted; quadrant colours survive every one of them.
+TEST_F(DX7ImageCheck, TheTexturedQuadInEachFallbackFormat)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> formats;
+        int32_t chosen;
+    };
+    const Case cases[] = {{"32-bit with alpha", {2, 10, 8}, kSFA8R8G8B8},
+                          {"16-bit with 4-bit alpha", {10, 8, 4}, kSFA4R4G4B4},
+                          {"16-bit with 1-bit alpha", {8, 4, 11}, kSFA1R5G5B5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_System->SetTextureFormats(c.formats);
+        CreateContext();
+        CPlaneModel* quad = AddPrimitive<CPlaneModel>(1);
+        CMaterial* material = AddMaterial(*quad, Color(1.0f, 1.0f, 1.0f), 100.0f);
+        material->SetCulling(0);
+        ::CImage* image = Make<::CImage>(u"image");
+        imagecheck::LoadPixels(*image->GetImageBuffer(), kGLFolder, "Quadrants.png");
+        material->AddChild(image);
+        const CRgbImage frame = Frame(std::string("Fallback") + std::to_string(c.chosen));
+        EXPECT_TRUE(MatchesExpected(frame, "TexturedQuad.png"));
+        auto* texture =
+            dynamic_cast<CDX7Texture*>(m_Context->GetTextureManager()->FindTexture(image->GetImageBuffer()->GetKey()));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetSurfaceFormat().formatCode, c.chosen);
+        m_Layer->RemoveChild(quad);
+    }
+}
+
+// Devices that take none of the image's fallbacks (only compressed formats,
+// or 16-bit colour without alpha): the frame fails as a device failure, on
+// which the player turns to the software rasteriser.
+TEST_F(DX7ImageCheck, ADeviceWithoutAnUsableTextureFormatFailsTheFrame)
+{
+    for (const std::vector<int32_t>& formats : {std::vector<int32_t>{18, 19, 20}, std::vector<int32_t>{4, 5}}) {
+        m_System->SetTextureFormats(formats);
+        CreateContext();
+        CPlaneModel* quad = AddPrimitive<CPlaneModel>(1);
+        CMaterial* material = AddMaterial(*quad, Color(1.0f, 1.0f, 1.0f), 100.0f);
+        ::CImage* image = Make<::CImage>(u"image");
+        imagecheck::LoadPixels(*image->GetImageBuffer(), kGLFolder, "Quadrants.png");
+        material->AddChild(image);
+        uint32_t code = 0;
+        try {
+            DrawFrames(2);
+        } catch (const CZVExceptionClass& e) {
+            code = e.GetCode();
+        }
+        EXPECT_EQ(code, kErrorRenderDevice);
+        m_Layer->RemoveChild(quad);
+    }
+}
+
+// A device whose largest texture is 8 x 8 refuses the 16 x 16 image's size:
+// the texture is made at 8 x 8, the image scaled into it, and drawn.
+TEST_F(DX7ImageCheck, ATextureLargerThanTheDeviceTakesIsScaledDown)
+{
+    m_System->SetTextureLimits(8, DX7TextureType::kTextureCapsPow2);
+    CreateContext();
+    CPlaneModel* quad = AddPrimitive<CPlaneModel>(1);
+    CMaterial* material = AddMaterial(*quad, Color(1.0f, 1.0f, 1.0f), 100.0f);
+    material->SetCulling(0);
+    ::CImage* image = Make<::CImage>(u"image");
+    imagecheck::LoadPixels(*image->GetImageBuffer(), kGLFolder, "Quadrants.png");
+    material->AddChild(image);
+    const CRgbImage frame = Frame("ScaledTexture");
+    auto* texture =
+        dynamic_cast<CDX7Texture*>(m_Context->GetTextureManager()->FindTexture(image->GetImageBuffer()->GetKey()));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetSurfaceFormat().width, 8);
+    EXPECT_EQ(texture->GetSurfaceFormat().height, 8);
+    EXPECT_TRUE(Near(frame.At(24, 24), {255, 0, 0})) << Show(frame.At(24, 24));
+    EXPECT_TRUE(Near(frame.At(39, 24), {0, 255, 0})) << Show(frame.At(39, 24));
+    EXPECT_TRUE(Near(frame.At(24, 39), {255, 255, 0})) << Show(frame.At(24, 39));
+    EXPECT_TRUE(Near(frame.At(39, 39), {255, 255, 255})) << Show(frame.At(39, 39));
+}
+
+TEST_F(DX7ImageCheck, ALitGreySphereWithOneDirectionalLight)
+{
+    CSphereModel* sphere = AddPrimitive<CSphereModel>(4);
+    AddMaterial(*sphere, Color(0.6f, 0.6f, 0.6f), 0.0f);
+    CLight* light = Make<CLight>(u"light");
+    light->SetSource(3);
+    light->SetDiffuse(Color(1.0f, 1.0f, 1.0f));
+    light->SetRotation(Angles(-35.0f, 35.0f, 0.0f));
+    m_Layer->AddChild(light);
+    const CRgbImage frame = Frame("LitSphere");
+    EXPECT_TRUE(MatchesExpected(frame, "LitSphere.png"));
+    EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
+    const Rgb lit = frame.At(28, 28);
+    const Rgb dark = frame.At(38, 38);
+    EXPECT_GT(lit[0], dark[0] + 20) << Show(lit) << " " << Show(dark);
+    for (const Rgb& c : {lit, dark})
+        EXPECT_TRUE(std::abs(c[0] - c[1]) <= 2 && std::abs(c[1] - c[2]) <= 2) << Show(c);
+}
+
+TEST_F(DX7ImageCheck, ATranslucentPlaneInFrontOfAnOpaqueOne)
+{
+    CPlaneModel* back = AddPrimitive<CPlaneModel>(1);
+    AddMaterial(*back, Color(0.0f, 1.0f, 0.0f), 100.0f)->SetCulling(0);
+    back->SetPosition(Vector(0.0f, 0.0f, 100.0f));
+    back->SetScale(Vector(2.0f, 2.0f, 1.0f));
+    CPlaneModel* front = AddPrimitive<CPlaneModel>(1);
+    CMaterial* glass = AddMaterial(*front, Color(1.0f, 0.0f, 0.0f), 100.0f);
+    glass->SetCulling(0);
+    glass->SetOpacity(50.0f);
+    glass->SetBlendMode(0);
+    glass->SetZBufferWrite(2);
+    const CRgbImage frame = Frame("TranslucentPlanes");
+    EXPECT_TRUE(MatchesExpected(frame, "TranslucentPlanes.png"));
+    EXPECT_TRUE(Near(frame.At(32, 32), {128, 127, 0}, 10)) << Show(frame.At(32, 32));
+    EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
+}
+
+class CFontHost : public CEventHost {
+public:
+    CFontCache* GetFontCache() override { return cache; }
+    CFontCache* cache = nullptr;
+};
+
+class DX7TextImageCheck : public DX7ImageCheck {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Folder = new CScratchDirectory;
+        std::filesystem::copy_file(fonttest::kDejaVuFolder + "DejaVuSans.ttf", s_Folder->Of("Arial.ttf"));
+        ::setenv("ZM_FONTS_DIR", s_Folder->Path().c_str(), 1);
+        SetRegistryStore(std::make_shared<CMemoryRegistryStore>());
+    }
+    static void TearDownTestSuite()
+    {
+        SetRegistryStore(nullptr);
+        ::unsetenv("ZM_FONTS_DIR");
+        delete s_Folder;
+    }
+    void SetUp() override
+    {
+        DX7ImageCheck::SetUp();
+        m_Cache = std::make_unique<CFontCache>(m_Catalogue);
+        m_FontHost.cache = m_Cache.get();
+        if (!GetFontCatalogue().IsLoaded())
+            GetFontCatalogue().Load();
+    }
+
+    static inline CScratchDirectory* s_Folder = nullptr;
+    CFontCatalogue m_Catalogue;
+    std::unique_ptr<CFontCache> m_Cache;
+    CFontHost m_FontHost;
+    std::unique_ptr<CText> m_Text;
+};
+
+TEST_F(DX7TextImageCheck, HelloInWhite)
+{
+    m_Camera->SetOrthographic(true);
+    m_Text = std::make_unique<CText>();
+    m_Text->Initialize(&m_FontHost);
+    m_Text->SetTextString(CString(u"Hello"));
+    m_Text->SetSize(12.0f);
+    m_Text->SetPosition(Vector(-18.0f, 0.0f, 0.0f));
+    m_Layer->AddChild(m_Text.get());
+    const CRgbImage frame = Frame("HelloText");
+    m_Layer->RemoveChild(m_Text.get());
+    EXPECT_TRUE(MatchesExpected(frame, "HelloText.png", 8, 0.02));
+    EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
+    int white = 0;
+    for (int32_t x = 0; x < kSize; ++x)
+        white += Near(frame.At(x, 32), {255, 255, 255}, 40) ? 1 : 0;
+    EXPECT_GT(white, 2);
+}
+
+}  // namespace
