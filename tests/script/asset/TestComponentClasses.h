@@ -1,7 +1,8 @@
 // Stand-ins for the component script classes, built on the asset and node
 // bases the way the real classes are: "scene" (with its "layers"), "Layer",
 // "Group" and "Model". A scope installs them with the value classes in the
-// class table and gives the table back as it was.
+// class table and gives the table back as it was (the collection class,
+// which scripting installs, included).
 #pragma once
 
 #include <array>
@@ -99,8 +100,9 @@ public:
     CScopedComponentClasses& operator=(const CScopedComponentClasses&) = delete;
 
 private:
-    static constexpr std::array<int32_t, 10> kIds = {kTypeScene, kTypeLayer, kTypeGroup, kTypeModel, 1, 2, 3, 4, 6, 7};
-    std::array<CScriptClassRegistration, 10> m_Saved{};
+    static constexpr std::array<int32_t, 11> kIds = {kTypeScene, kTypeLayer, kTypeGroup, kTypeModel, 1,   2,
+                                                     3,          4,          6,          7,          0x11};
+    std::array<CScriptClassRegistration, kIds.size()> m_Saved{};
 };
 
 }  // namespace testclasses
