@@ -17,9 +17,9 @@ CBehaviorScript::~CBehaviorScript()
     ClearRegistrations();
 }
 
-bool CBehaviorScript::Run(const CString& fileName, const CString& text)
+bool CBehaviorScript::Run(const CString& fileName, const CString& text, CBaseScriptObject* scope)
 {
-    const bool ran = m_Engine.ExecuteScript(fileName, text, nullptr, m_Key);
+    const bool ran = m_Engine.ExecuteScript(fileName, text, scope, m_Key);
     int32_t count = 0;
     if (!m_Engine.GetFunctionCount(m_Key, &count))
         return ran;

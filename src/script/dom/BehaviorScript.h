@@ -14,6 +14,7 @@
 #include "playback/presentation/ScriptFunctionHandler.h"
 #include "properties/events/IEventListener.h"
 
+class CBaseScriptObject;
 class CEventController;
 class CScriptEngine;
 
@@ -28,9 +29,10 @@ public:
     CBehaviorScript(const CBehaviorScript&) = delete;
     CBehaviorScript& operator=(const CBehaviorScript&) = delete;
 
-    // Evaluates the script in the behaviour's context and wires its functions;
-    // false when the script failed (the error went to the host).
-    bool Run(const CString& fileName, const CString& text);
+    // Evaluates the script in the behaviour's context, with the scope object
+    // (the context's own when null), and wires its functions; false when the
+    // script failed (the error went to the host).
+    bool Run(const CString& fileName, const CString& text, CBaseScriptObject* scope = nullptr);
     // Drops every wiring; events no longer reach the script.
     void ClearRegistrations();
 

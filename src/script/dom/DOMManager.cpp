@@ -13,6 +13,7 @@
 #include "script/asset/AssetScriptMethods.h"
 #include "script/asset/AssetScriptObject.h"
 #include "script/dom/BehaviorScript.h"
+#include "script/dom/BehaviorScriptObject.h"
 #include "script/dom/GlobalFunctions.h"
 #include "script/dom/PlayerHostCalls.h"
 #include "script/engine/ScriptClass.h"
@@ -84,6 +85,9 @@ void CDOMManager::InitializeScripting(const CScriptingSetup& setup)
     global->SetErrorTexts(kScriptErrorTexts, kScriptErrorTextCount);
     DefineGlobalFunctions(*m_Engine);
     InstallAssetScriptClasses();
+    if (!GetScriptClassRegistration(CBehaviorScriptObject::ClassId).init)
+        InstallScriptClassRegistration(CBehaviorScriptObject::ClassId,
+                                       ScriptClassRegistrationOf<CBehaviorScriptObject>());
     RegisterScriptClasses(m_Engine->GetGlobalContext(), global);
     DefineGlobalObjects();
 
@@ -327,7 +331,9 @@ void CDOMManager::OnBehaviorAttach(CVAsset* parent, CVAsset* behavior)
         std::make_unique<CBehaviorScript>(*m_Engine, m_Data.services ? m_Data.services->GetEventRegistry() : nullptr,
                                           key, behavior->GetId(), parentId, parentIsScene);
     behaviorAsset->SetScriptHandler(script.get());
-    script->Run(behavior->GetName(), behaviorAsset->GetScriptText());
+    // The behaviour's object, when it has one, is the script's scope: its
+    // functions become the object's, and "registerForEvent" is the object's.
+    script->Run(behavior->GetName(), behaviorAsset->GetScriptText(), GetScriptObject(behavior));
 }
 
 void CDOMManager::OnBehaviorDetach(CVAsset* behavior)
@@ -340,6 +346,8 @@ void CDOMManager::OnBehaviorDetach(CVAsset* behavior)
         behaviorAsset->SetScriptHandler(nullptr);
     const int32_t key = found->second->GetKey();
     m_Behaviors.erase(found);
+    if (auto* object = dynamic_cast<CBehaviorScriptObject*>(GetScriptObject(behavior)))
+        object->ClearRegistrations();
     m_Engine->ScheduleContextDestroy(key);
 }
 

@@ -1,8 +1,8 @@
 // Stand-ins for the component script classes, built on the asset and node
 // bases the way the real classes are: "scene" (with its "layers"), "Layer",
 // "Group" and "Model". A scope installs them with the value classes in the
-// class table and gives the table back as it was (the collection class,
-// which scripting installs, included).
+// class table and gives the table back as it was (the collection and
+// behaviour classes, which scripting installs, included).
 #pragma once
 
 #include <array>
