@@ -77,7 +77,7 @@ TEST_F(DOMManagerObjectsTest, AKeptObjectOfARemovedComponentFailsSafely)
               u"1,Other,undefined,undefined");
     // The value objects it handed out stay usable values of their own.
     EXPECT_EQ(Run(u"pos.x = 3; pos.x"), u"3");
-    Run(u"world.m11 + low.x");
+    Run(u"world._11 + low.x");
     CollectGarbage();
     EXPECT_TRUE(Fails(u"kept.name"));
 }
