@@ -5,7 +5,11 @@
 #include "script/asset/AssetScriptMethods.h"
 #include "components/asset/Asset.h"
 #include "components/traversal/MeltHandler.h"
+#include "foundation/errors/ZVException.h"
+#include "playback/presentation/Presentation.h"
+#include "playback/presentation/PresentationData.h"
 #include "playback/vasset/VAsset.h"
+#include "playback/vasset/VAssetNode.h"
 #include "properties/events/EventController.h"
 #include "script/asset/AssetScriptObject.h"
 #include "script/engine/ScriptErrors.h"
@@ -39,6 +43,22 @@ bool MeltOnce(CScriptCallArgs& args)
 {
     return ScriptInvokeNone(
         args, [](CAssetScriptObject& self) { self.GetComponent().GetOrCreateMeltHandler().MarkForMelt(); });
+}
+
+// load(url [, flag]): an asynchronous load into the asset, for the slide it
+// plays in; the flag passed on is true without a second argument, else the
+// negated second argument.
+bool Load(CScriptCallArgs& args)
+{
+    CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
+    if (!self)
+        return true;
+    if (args.Count() < 1 || args.Count() > 2)
+        throw CScriptErrorException(kScriptErrorArgumentCount);
+    const CString url = CScriptTypeConverter::ToCString(args.Arg(0));
+    const bool flag = args.Count() < 2 || !CScriptTypeConverter::ToBool(args.Arg(1));
+    self->LoadURL(url, flag);
+    return true;
 }
 
 // The registry's id of an event name; the empty name stands for every event.
@@ -81,6 +101,17 @@ bool UnregisterMeltOnce(CScriptCallArgs& args)
 
 }  // namespace
 
+void CAssetScriptObject::LoadURL(const CString& url, bool flag)
+{
+    CVAsset* asset = GetVAsset();
+    IsBound(true);
+    const int32_t slide = asset->IsActive() && asset->GetTreeNode() ? asset->GetTreeNode()->GetCurrentSlideIndex() : 0;
+    CPresentationData* data = asset->GetPresentation();
+    CPresentation* presentation = data ? data->GetPresentation() : nullptr;
+    ZV_CHECK(presentation != nullptr, kErrorScriptObject, "an asset loaded outside a presentation");
+    presentation->DoAsynchronousLoad(asset, url, slide, flag);
+}
+
 CAssetScriptObject* AssetObjectOf(CBaseScriptObject* native)
 {
     return dynamic_cast<CAssetScriptObject*>(native);
@@ -91,6 +122,7 @@ void CAssetScriptObject::BuildCommonMethodTable(ScriptMethodList& methods)
     AddMethod(methods, u"attach", &Attach, 0);
     AddMethod(methods, u"detach", &Detach, 0);
     AddMethod(methods, u"dump", &Dump, 0);
+    AddMethod(methods, u"load", &Load, 2);
     AddMethod(methods, u"meltOnce", &MeltOnce, 0);
     AddMethod(methods, u"registerMeltOnce", &RegisterMeltOnce, 1);
     AddMethod(methods, u"unregisterMeltOnce", &UnregisterMeltOnce, 1);

@@ -91,6 +91,8 @@ public:
     void DefineCollections(const CollectionNameMap& collections);
     // The parent object, or null while no parent holds this object.
     CAssetScriptObject* GetParentObject() const { return m_ParentObject; }
+    // The body of "load": an asynchronous load of the address into the asset.
+    void LoadURL(const CString& url, bool flag);
     // The bodies of "attach" and "detach".
     void AttachChildAsset(CAssetScriptObject* child);
     void DetachChildAsset(CAssetScriptObject* child);

@@ -138,3 +138,21 @@ TEST_F(DOMManagerObjectsTest, AttachAndDetachMoveChildren)
     // Null asks for nothing, and nothing fails.
     EXPECT_EQ(Run(u"l.attach(null); l.windowToLocal(1, 2, null); l.dump(); 'fine'"), u"fine");
 }
+
+// load(url [, flag]) starts an asynchronous load into the asset; the flag
+// passed on is the negation of the second argument, true without one.
+TEST_F(DOMManagerObjectsTest, LoadStartsAnAsynchronousLoadIntoTheAsset)
+{
+    CTestVAsset& box = Make(u"Box", kTypeModel);
+    Attach(*m_Layer, box);
+    Run(u"var b = scene.layers[0].Box; b.load('a.zm'); b.load('b.zm', true); b.load('c.zm', false);");
+    ASSERT_EQ(m_Presentation.m_Loads.size(), 3u);
+    EXPECT_EQ(m_Presentation.m_Loads[0].asset, &box);
+    EXPECT_EQ(m_Presentation.m_Loads[0].source.ToU16String(), u"a.zm");
+    EXPECT_TRUE(m_Presentation.m_Loads[0].flag);
+    EXPECT_FALSE(m_Presentation.m_Loads[1].flag);
+    EXPECT_TRUE(m_Presentation.m_Loads[2].flag);
+    for (const char16_t* call : {u"b.load()", u"b.load('a', true, 3)"})
+        EXPECT_NE(Run(call).find(u"Incorrect Number of Arguments"), std::u16string::npos);
+    EXPECT_EQ(m_Presentation.m_Loads.size(), 3u);
+}
