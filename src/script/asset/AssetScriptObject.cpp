@@ -13,12 +13,15 @@
 #include "playback/vasset/VAssetNode.h"
 #include "playback/vasset/VAssetSlideState.h"
 #include "playback/vasset/VAssetTimeContext.h"
+#include "properties/containers/BVSParam.h"
+#include "properties/containers/DynamicParamHolder.h"
 #include "properties/containers/Memento.h"
 #include "script/asset/AssetScriptObjectStore.h"
 #include "script/dom/DOMObjectData.h"
 #include "script/engine/GlobalScriptObject.h"
 #include "script/engine/ScriptClass.h"
 #include "script/engine/ScriptErrors.h"
+#include "script/engine/ScriptTypeConverter.h"
 
 namespace {
 
@@ -160,9 +163,11 @@ CPropertyContainer* CAssetScriptObject::ChooseContainer() const
 void CAssetScriptObject::SetPropertyContainer(CPropertyContainer* container)
 {
     m_Container = container;
-    if (container)
-        ZV_CHECK(m_VAsset && m_VAsset->GetRealAsset() != nullptr, kErrorScriptObject,
-                 "a property container without its component");
+    if (!container)
+        return;
+    ZV_CHECK(m_VAsset && m_VAsset->GetRealAsset() != nullptr, kErrorScriptObject,
+             "a property container without its component");
+    RefreshDynamicProperties();
 }
 
 void CAssetScriptObject::Refresh()
@@ -340,6 +345,130 @@ void CAssetScriptObject::SetFrozen(bool value, int32_t)
 }
 
 // ---------------------------------------------------------------------------
+// Behaviour parameters
+
+namespace {
+
+// The class of the value object of a shared-value parameter; 0 for others.
+int32_t ValueClassOf(int32_t type)
+{
+    switch (type) {
+        case ESHAREDVECTOR2:
+            return 3;
+        case ESHAREDVECTOR3:
+            return 2;
+        case ESHAREDCOLOR:
+            return 1;
+        case ESHAREDROTATION:
+            return 6;
+        default:
+            return 0;
+    }
+}
+
+constexpr int32_t kObjectSubtype = 1;
+
+}  // namespace
+
+void CAssetScriptObject::RefreshDynamicProperties()
+{
+    IsBound(true);
+    const CDynamicParamHolder* holder = m_Container->FindDynamicParams();
+    if (!holder)
+        return;
+    for (int32_t i = 0; i < holder->GetCount(); ++i) {
+        CBVSParam& parameter = holder->GetAt(i);
+        const CString name = parameter.GetName();
+        DefineDynamicProperty(name, false);
+        const int32_t valueClass = ValueClassOf(parameter.GetValue().GetType());
+        if (valueClass == 0)
+            continue;
+        CBaseScriptObject* object = NewHeldObject(valueClass);
+        if (!object)
+            continue;
+        m_DynamicObjects[name] = object;
+        object->SetValueFromAttribute(parameter.GetValue());
+    }
+}
+
+void CAssetScriptObject::GetPropertyByName(const CString& name, CScriptValueRef value)
+{
+    const CDynamicParamHolder* holder = m_Container ? m_Container->FindDynamicParams() : nullptr;
+    CBVSParam* parameter = holder ? holder->FindByName(name) : nullptr;
+    if (!parameter)
+        return;
+    const CAttribute& held = parameter->GetValue();
+    switch (held.GetType()) {
+        case ELONG:
+            CScriptTypeConverter::IntToJsval(held.GetLong(), value);
+            break;
+        case EFLOAT:
+            CScriptTypeConverter::NumberToJsval(held.GetFloat(), value);
+            break;
+        case EBOOLEAN:
+            CScriptTypeConverter::BoolToJsval(held.GetBool(), value);
+            break;
+        case ESTRING:
+            CScriptTypeConverter::StringToJsval(held.RefString(), value);
+            break;
+        case EDATALIST:
+            CScriptTypeConverter::IntToJsval(held.RefDataList().GetSelectedIndex(), value);
+            break;
+        default:
+            if (auto found = m_DynamicObjects.find(name); found != m_DynamicObjects.end() && found->second)
+                found->second->GetScriptValue(value);
+            break;
+    }
+}
+
+void CAssetScriptObject::SetPropertyByName(const CString& name, CScriptValueRef value)
+{
+    IsBound(true);
+    const CDynamicParamHolder* holder = m_Container->FindDynamicParams();
+    CBVSParam* parameter = holder ? holder->FindByName(name) : nullptr;
+    if (!parameter)
+        return;
+    CAttribute& held = parameter->GetValue();
+    switch (held.GetType()) {
+        case ELONG:
+            held.SetLong(CScriptTypeConverter::ToInt32(value));
+            break;
+        case EFLOAT: {
+            float number = 0;
+            CScriptTypeConverter::ToFloat(value, &number);
+            held.SetFloat(number);
+            break;
+        }
+        case EBOOLEAN:
+            held.SetBool(CScriptTypeConverter::ToBool(value));
+            break;
+        case EDATALIST:
+            held.RefDataList().SetSelectedIndex(CScriptTypeConverter::ToInt32(value));
+            break;
+        case ESTRING: {
+            // A parameter naming another asset takes an asset's object as that asset's id.
+            if (parameter->GetSubtype() == kObjectSubtype && value.IsObject()) {
+                CBaseScriptObject* native = CBaseScriptObject::FromScriptValue(value);
+                auto* asset =
+                    native && (native->GetClassId() & 0x1000000) ? dynamic_cast<CAssetScriptObject*>(native) : nullptr;
+                ZV_CHECK(asset && asset->GetBoundAsset(), kErrorScriptObject, "a parameter given no asset's object");
+                held.SetString(asset->GetBoundAsset()->GetId().ToString());
+                break;
+            }
+            held.SetString(CScriptTypeConverter::ToCString(value));
+            break;
+        }
+        case ESHAREDVECTOR2:
+        case ESHAREDVECTOR3:
+        case ESHAREDCOLOR:
+        case ESHAREDROTATION:
+            ZV_THROW(kErrorScriptObject, "a shared parameter is changed through its object, not replaced");
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Script-set names and marking
 
 void CAssetScriptObject::SetNamedPropertyHook(const CString& name, CScriptValueRef)
@@ -351,6 +480,8 @@ void CAssetScriptObject::Mark(CScriptTracer& tracer)
 {
     tracer.Trace(m_ParentObject);
     tracer.Trace(m_TimeContextObject);
+    for (const auto& [name, object] : m_DynamicObjects)
+        tracer.Trace(object);
 }
 
 CBaseScriptObject* CAssetScriptObject::NewHeldObject(int32_t classId)

@@ -109,6 +109,13 @@ public:
     CString GetStringFromContainer(int32_t tinyId);
     void SetStringInContainer(CString value, int32_t tinyId);
 
+    // The behaviour parameters of the container become properties of the
+    // object under their names; shared values (vectors, colours, rotations)
+    // are value objects that change the parameter in place.
+    void RefreshDynamicProperties();
+    void GetPropertyByName(const CString& name, CScriptValueRef value) override;
+    void SetPropertyByName(const CString& name, CScriptValueRef value) override;
+
     void SetNamedPropertyHook(const CString& name, CScriptValueRef value) override;
     const std::set<CString>& GetScriptSetNames() const { return m_ScriptSetNames; }
     void Mark(CScriptTracer& tracer) override;
@@ -149,6 +156,8 @@ private:
     CBaseScriptObject* m_TimeContextObject = nullptr;
     bool m_TimeContextMade = false;
     std::set<CString> m_ScriptSetNames;
+    // The value objects of shared-value parameters, by name; traced.
+    std::map<CString, CBaseScriptObject*> m_DynamicObjects;
     // The name the parent lists this object under.
     CString m_NameInParent;
     bool m_CollectionsDefined = false;

@@ -278,6 +278,14 @@ void CDOMManager::OnChildRemoved(CVAsset* child)
     OnBehaviorDetach(child);
 }
 
+void CDOMManager::OnAssetChanged(CVAsset* asset)
+{
+    if (!IsRunning() || !asset)
+        return;
+    if (CAssetScriptObject* object = asset->GetScriptObject(0); object && object->IsBound(false))
+        object->RefreshDynamicProperties();
+}
+
 void CDOMManager::OnSlideEntered(CVAsset* asset)
 {
     if (!IsRunning() || !asset)

@@ -48,6 +48,7 @@ public:
     void OnAssetAttached(CVAsset* parent, CVAsset* child) override;
     void OnChildDetached(CVAsset* parent, CVAsset* child) override;
     void OnChildRemoved(CVAsset* child) override;
+    void OnAssetChanged(CVAsset* asset) override;
     void OnSlideEntered(CVAsset* asset) override;
     void OnAssetActivated(CVAsset* asset) override;
     void OnAssetDeactivated(CVAsset* asset) override;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "components/node/Node.h"
+#include "properties/containers/BVSParam.h"
+#include "properties/containers/DynamicParamHolder.h"
 #include "script/asset/AssetScriptFixture.h"
 
 namespace {
@@ -124,4 +126,37 @@ TEST_F(AssetScriptObjectTest, AssignedValueObjectsShareTheNodesValue)
     const std::u16string badRotation = Run(u"b.rotation = new Vector(1, 0, 0);");
     EXPECT_NE(badRotation.find(u"Invalid Type Assignment"), std::u16string::npos);
     EXPECT_EQ(Run(u"b.position === v"), u"true");
+}
+
+// Behaviour parameters are properties of the object: plain values read and
+// write the parameter, shared values are objects that change it in place
+// and cannot be replaced.
+TEST_F(AssetScriptObjectTest, ParametersArePropertiesOfTheObject)
+{
+    CTestVAsset& arm = Make(u"Arm", kTypeGroup);
+    CPropertyContainer& container = *arm.GetMemento();
+    auto add = [&container](const char16_t* name, const CAttribute& value) {
+        CBVSParam parameter;
+        parameter.SetName(CString(name));
+        parameter.SetType(value.GetType());
+        parameter.SetValue(value);
+        container.GetDynamicParams().Add(parameter);
+    };
+    add(u"speed", CAttribute(2.5f));
+    add(u"count", CAttribute(int32_t{3}));
+    add(u"label", CAttribute(u"left"));
+    add(u"offset", CAttribute(ZVSharedPtr<CVector3>::Make()));
+    Attach(*m_Layer, arm);
+    Dispatch()->NotifyAssetChanged(&arm);
+
+    EXPECT_EQ(Run(u"var a = scene.layers[0].Arm; [a.speed, a.count, a.label, typeof a.offset.x].join()"),
+              u"2.5,3,left,number");
+    Run(u"a.speed = 4; a.count = 7.4; a.label = 'right'; a.offset.y = 6;");
+    const CDynamicParamHolder& held = *container.FindDynamicParams();
+    EXPECT_FLOAT_EQ(held.FindByName(CString(u"speed"))->GetValue().GetFloat(), 4.0f);
+    EXPECT_EQ(held.FindByName(CString(u"count"))->GetValue().GetLong(), 7);
+    EXPECT_EQ(held.FindByName(CString(u"label"))->GetValue().RefString().ToU16String(), u"right");
+    EXPECT_FLOAT_EQ(held.FindByName(CString(u"offset"))->GetValue().RefSharedVector3()->y, 6.0f);
+    EXPECT_TRUE(Fails(u"a.offset = new Vector(1, 1, 1);"));
+    EXPECT_EQ(Run(u"a.offset.y"), u"6");
 }
