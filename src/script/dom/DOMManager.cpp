@@ -200,11 +200,17 @@ CAssetScriptObject* CDOMManager::CreateAssetScriptObject(CVAsset* asset)
 CAssetScriptObject* CDOMManager::DetachScriptObject(CVAsset* asset)
 {
     CAssetScriptObject* object = m_Data.store.RemoveScriptObject(asset);
-    if (object) {
-        if (CAssetScriptObject* parent = object->GetParentObject())
+    if (!object)
+        return nullptr;
+    // Unbound first: whatever fails after, the object no longer reaches the asset.
+    object->Bind(nullptr);
+    object->RemoveRoot();
+    if (CAssetScriptObject* parent = object->GetParentObject()) {
+        try {
             parent->RemoveChild(object);
-        object->Bind(nullptr);
-        object->RemoveRoot();
+        } catch (const CZVExceptionClass&) {
+            ZV_LOG(0, u"a removed component's script object stayed in its parent's lists");
+        }
     }
     return object;
 }
@@ -238,8 +244,8 @@ void CDOMManager::OnAssetRemoved(int32_t /*componentType*/, CVAsset* asset)
 {
     if (!IsRunning() || !asset)
         return;
-    OnBehaviorDetach(asset);
     DetachScriptObject(asset);
+    OnBehaviorDetach(asset);
 }
 
 void CDOMManager::OnAssetAttached(CVAsset* parent, CVAsset* child)
