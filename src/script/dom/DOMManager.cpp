@@ -110,13 +110,16 @@ void CDOMManager::ShutdownScripting()
     if (m_Dispatch)
         m_Dispatch->RemoveListener(this);
     m_Dispatch = nullptr;
+    const bool ownThread = m_Engine->IsOnOwnThread();
     for (auto& [asset, script] : m_Behaviors) {
         if (auto* behavior = dynamic_cast<CBehaviorVAsset*>(asset);
             behavior && behavior->GetScriptHandler() == script.get())
             behavior->SetScriptHandler(nullptr);
+        if (!ownThread)
+            script->AbandonScope();
     }
     m_Behaviors.clear();
-    if (!m_Engine->IsOnOwnThread()) {
+    if (!ownThread) {
         // The engine's thread has its context: touching its objects from here
         // would crash, so they are left behind rather than freed.
         ZV_LOG(0, u"scripting was stopped on a thread not its own; its engine is left behind");
