@@ -51,7 +51,9 @@ CAssetCollectionScriptObject* CAssetCollectionScriptObject::CreateInstance(int32
 void CAssetCollectionScriptObject::Add(const CString& name, CBaseScriptObject* child)
 {
     ZV_CHECK(child != nullptr, kErrorScriptObject, "no child for a collection");
-    if (m_Names.emplace(name, child).second)
+    // A child named like a member of the collection ("length") is reached
+    // by position only.
+    if (m_Names.emplace(name, child).second && !HasProperty(name))
         DefineDynamicProperty(name, true);
     if (std::find(m_Items.begin(), m_Items.end(), child) != m_Items.end())
         return;
@@ -72,7 +74,7 @@ void CAssetCollectionScriptObject::Remove(CBaseScriptObject* child)
     if (named != m_Names.end()) {
         const CString name = named->first;
         m_Names.erase(named);
-        DeleteProperty(name);
+        DeleteProperty(name);  // own properties only: a member of that name stays
     }
 }
 

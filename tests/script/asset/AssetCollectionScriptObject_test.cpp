@@ -64,6 +64,11 @@ TEST_F(AssetCollectionTest, ANameKeepsItsFirstChild)
     EXPECT_EQ(Global(u"[items.twin === a, items[1] === b].join()"), u"true,true");
     collection->Remove(children[0]);
     EXPECT_EQ(Global(u"[typeof items.twin, items[0] === b].join()"), u"undefined,true");
+    // A child named like a member is reached by position only.
+    collection->Add(CString(u"length"), children[2]);
+    EXPECT_EQ(Global(u"[items.length, items[1] === c].join()"), u"2,true");
+    collection->Remove(children[2]);
+    EXPECT_EQ(Global(u"items.length"), u"1");
 }
 
 // Items stay alive as long as the collection does, whoever else lets go.
