@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "presentations/ScriptFixtures.h"
 #include "presentations/TraceDriver.h"
+#include "script/asset/TestComponentClasses.h"
 
 namespace {
 
@@ -113,4 +115,31 @@ TEST(ScriptsEndToEnd, WithScriptingOffNoScriptRunsAndNothingFails)
     EXPECT_TRUE(LinesStartingWith(result.text, "ReportScriptError(").empty()) << result.text;
     EXPECT_EQ(LinesStartingWith(result.text, "EvaluateScript("), std::vector<std::string>{"EvaluateScript(1, \"\")"});
     EXPECT_EQ(result.presentationTime, 120);
+}
+
+// A function bound at run time hears its event until it is unbound; binding
+// it twice calls it once; wrong arguments are script errors the host hears.
+TEST(ScriptsEndToEnd, FunctionsRegisteredForEventsRunUntilUnregistered)
+{
+    testclasses::CScopedComponentClasses classes;
+    const tracetest::CTraceResult result = RunScripts(
+        {u"var n = 0;\n"
+         u"function tick() {\n"
+         u"  output('tick ' + n++);\n"
+         u"  if (n == 2) unregisterForEvent(scene, 'onUpdate', tick);\n"
+         u"}\n"
+         u"registerForEvent(scene, 'onUpdate', tick);\n"
+         u"registerForEvent(scene, 'onUpdate', tick);\n"
+         u"registerForEvent(scene, 'onUpdate');\n",
+         u"registerForEvent(scene, 'onUpdate', 'tick');\n", u"registerForEvent({}, 'onUpdate', function() {});\n"},
+        5);
+    ASSERT_TRUE(result.completed) << result.text;
+    EXPECT_EQ(LinesStartingWith(result.text, "Output("),
+              (std::vector<std::string>{"Output(\"tick 0\")", "Output(\"tick 1\")"}));
+    // The behaviours start in no particular order.
+    std::vector<std::string> errors = LinesStartingWith(result.text, "ReportScriptError(");
+    std::sort(errors.begin(), errors.end());
+    EXPECT_EQ(errors, (std::vector<std::string>{"ReportScriptError(1, \"Invalid Argument\")",
+                                                "ReportScriptError(1, \"Invalid Argument\")",
+                                                "ReportScriptError(8, \"Incorrect Number of Arguments\")"}));
 }

@@ -34,6 +34,10 @@ struct CTraceOptions {
     // call's answer and result text make one line:
     // EvaluateScript(<answer>, "<result>").
     std::vector<std::u16string> hostScripts;
+    // After each frame, one line per item the frame drew with the model
+    // renderer: Drawn(<frame>, "model", x, y, z), the translation of its
+    // world transform.
+    bool traceDrawnItems = false;
     CPixelRect view{0, 0, 320, 240};
 };
 

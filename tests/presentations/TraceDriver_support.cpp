@@ -1,5 +1,6 @@
 #include "presentations/TraceDriver.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "foundation/math/Matrix44.h"
 #include "foundation/threads/TimeSource.h"
 #include "playback/LoadDoubles.h"
 #include "playback/player/Player.h"
@@ -229,6 +231,18 @@ private:
     CGUID m_LoadTarget;
 };
 
+void TraceDrawnItems(CTraceLog& log, int32_t frame, const RecordedFrame& drawn)
+{
+    for (const RecordedBatch& batch : drawn.batches) {
+        for (size_t i = 0; i < batch.items.size(); ++i) {
+            if (batch.drawnBy[i] != "model" || !batch.items[i].transform)
+                continue;
+            const CVector3 at = batch.items[i].transform->GetTranslation();
+            log.Add(Call("Drawn", frame, "\"model\"", at.x, at.y, at.z));
+        }
+    }
+}
+
 }  // namespace
 
 CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& options)
@@ -245,7 +259,14 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
     CPlayerServiceBundle services;
     services.timeSource = &time;
     services.host = &host;
-    services.renderContextFactory = MakeDrawRecordingContext;
+    // Read by the test's thread only between steps, while the control
+    // thread waits for the next one.
+    std::atomic<CDrawRecordingContext*> drawn{nullptr};
+    services.renderContextFactory = [&drawn](CRendererInfo& info, const CString& rasterizerPath) {
+        std::unique_ptr<CRenderContext> context = MakeDrawRecordingContext(info, rasterizerPath);
+        drawn = dynamic_cast<CDrawRecordingContext*>(context.get());
+        return context;
+    };
 
     CPlayer player(services);
     player.SetClientMode(options.clientMode);
@@ -268,6 +289,8 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
         player.Step();
         // Handled after the step's frame: the control thread's own order.
         result.presentationTime = player.GetPresentationTime();
+        if (options.traceDrawnItems && drawn.load())
+            TraceDrawnItems(log, frame, drawn.load()->GetLastFrame());
     }
     result.presentationTime = player.GetPresentationTime();
     result.completed = completed;

@@ -27,6 +27,11 @@ public:
     {
         m_Borrowed.Set(matrix, std::move(lifetime));
     }
+    bool ViewMatrix(CMatrix44* matrix, std::weak_ptr<const void> lifetime) override
+    {
+        SetMatrixRef(matrix, std::move(lifetime));
+        return true;
+    }
     // The designated matrix: the borrowed one while it lives, else our own.
     CMatrix44& GetMatrix() const;
     void OnFinalize() override { m_Borrowed.Clear(); }

@@ -35,6 +35,14 @@ bool CRotationScriptObject::SetValueFromAttribute(const CAttribute& attribute)
     return true;
 }
 
+bool CRotationScriptObject::GetValueAsAttribute(CAttribute* out) const
+{
+    if (m_Value.IsEmpty())
+        return false;
+    out->SetSharedRotation(m_Value);
+    return true;
+}
+
 CRotation& CRotationScriptObject::Checked() const
 {
     if (!GetValue())

@@ -23,6 +23,7 @@ public:
 
     void SetValueRef(const ZVSharedPtr<CRotation>& value) { m_Value = value; }
     bool SetValueFromAttribute(const CAttribute& attribute) override;
+    bool GetValueAsAttribute(CAttribute* out) const override;
     const ZVSharedPtr<CRotation>& GetValueHolder() const { return m_Value; }
     CRotation* GetValue() const { return m_Value.Get(); }
     CRotation& Checked() const;

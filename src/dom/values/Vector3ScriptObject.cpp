@@ -36,6 +36,14 @@ bool CVector3ScriptObject::SetValueFromAttribute(const CAttribute& attribute)
     return true;
 }
 
+bool CVector3ScriptObject::GetValueAsAttribute(CAttribute* out) const
+{
+    if (m_Value.IsEmpty())
+        return false;
+    out->SetSharedVector3(m_Value);
+    return true;
+}
+
 CVector3& CVector3ScriptObject::Checked() const
 {
     if (!GetValue())

@@ -26,6 +26,7 @@ public:
 
     void SetValueRef(const ZVSharedPtr<CVector3>& value) { m_Value = value; }
     bool SetValueFromAttribute(const CAttribute& attribute) override;
+    bool GetValueAsAttribute(CAttribute* out) const override;
     const ZVSharedPtr<CVector3>& GetValueHolder() const { return m_Value; }
     CVector3* GetValue() const { return m_Value.Get(); }
     // An empty handle is script error 0 for methods.
@@ -107,6 +108,11 @@ public:
     void SetVectorRef(const CVector3* vector, std::weak_ptr<const void> lifetime)
     {
         m_Vector.Set(vector, std::move(lifetime));
+    }
+    bool ViewVector(const CVector3* vector, std::weak_ptr<const void> lifetime) override
+    {
+        SetVectorRef(vector, std::move(lifetime));
+        return true;
     }
     const CVector3* GetVector() const { return m_Vector.Get(); }
     void OnFinalize() override { m_Vector.Clear(); }

@@ -4,6 +4,7 @@
 #include "properties/events/Event.h"
 #include "properties/events/EventController.h"
 #include "properties/events/EventTargets.h"
+#include "script/engine/BaseScriptObject.h"
 #include "script/engine/ScriptEngine.h"
 
 CBehaviorScript::CBehaviorScript(CScriptEngine& engine, CEventController* registry, int32_t key, const CGUID& own,
@@ -15,11 +16,20 @@ CBehaviorScript::CBehaviorScript(CScriptEngine& engine, CEventController* regist
 CBehaviorScript::~CBehaviorScript()
 {
     ClearRegistrations();
+    if (m_Scope)
+        m_Scope->RemoveRoot();
 }
 
-bool CBehaviorScript::Run(const CString& fileName, const CString& text)
+bool CBehaviorScript::Run(const CString& fileName, const CString& text, CBaseScriptObject* scope)
 {
-    const bool ran = m_Engine.ExecuteScript(fileName, text, nullptr, m_Key);
+    if (scope != m_Scope) {
+        if (scope)
+            scope->AddRoot();
+        if (m_Scope)
+            m_Scope->RemoveRoot();
+        m_Scope = scope;
+    }
+    const bool ran = m_Engine.ExecuteScript(fileName, text, scope, m_Key);
     int32_t count = 0;
     if (!m_Engine.GetFunctionCount(m_Key, &count))
         return ran;

@@ -14,6 +14,7 @@
 #include "playback/presentation/ScriptFunctionHandler.h"
 #include "properties/events/IEventListener.h"
 
+class CBaseScriptObject;
 class CEventController;
 class CScriptEngine;
 
@@ -28,11 +29,15 @@ public:
     CBehaviorScript(const CBehaviorScript&) = delete;
     CBehaviorScript& operator=(const CBehaviorScript&) = delete;
 
-    // Evaluates the script in the behaviour's context and wires its functions;
-    // false when the script failed (the error went to the host).
-    bool Run(const CString& fileName, const CString& text);
+    // Evaluates the script in the behaviour's context, with the scope object
+    // (the context's own when null), and wires its functions; false when the
+    // script failed (the error went to the host).
+    bool Run(const CString& fileName, const CString& text, CBaseScriptObject* scope = nullptr);
     // Drops every wiring; events no longer reach the script.
     void ClearRegistrations();
+    // Forgets the scope object without touching the engine (scripting stops
+    // on a thread that is not the engine's).
+    void AbandonScope() { m_Scope = nullptr; }
 
     int32_t GetKey() const { return m_Key; }
 
@@ -48,6 +53,8 @@ private:
     CGUID m_Own;
     CGUID m_Parent;
     bool m_ParentIsScene;
+    // Kept alive (rooted) while the context may call into it.
+    CBaseScriptObject* m_Scope = nullptr;
     // (target, event id) -> the function called for it.
     std::map<std::pair<CGUID, int32_t>, CString> m_Wired;
 };

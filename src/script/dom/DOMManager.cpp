@@ -9,9 +9,14 @@
 #include "playback/vasset/VAsset.h"
 #include "properties/containers/ClientMode.h"
 #include "properties/events/EventDispatch.h"
+#include "script/asset/AssetScriptClasses.h"
+#include "script/asset/AssetScriptMethods.h"
+#include "script/asset/AssetScriptObject.h"
 #include "script/dom/BehaviorScript.h"
+#include "script/dom/BehaviorScriptObject.h"
 #include "script/dom/GlobalFunctions.h"
 #include "script/dom/PlayerHostCalls.h"
+#include "script/engine/ScriptClass.h"
 #include "script/engine/ScriptClassTable.h"
 #include "script/engine/ScriptEngine.h"
 
@@ -20,11 +25,13 @@ namespace {
 constexpr int32_t kEngineHeapBytes = 0x3FFFFFFF;
 constexpr int32_t kStackChunkBytes = 8192;
 
-// The scene and presentation script classes are not there yet: scripts find
-// plain objects under their names, so that testing for them works.
+// Until the scene's script object and the presentation object are there,
+// scripts find plain objects under their names, so that testing for them
+// works; they are plain properties, which the real objects replace.
 constexpr char16_t kGlobalAliases[] =
     u"var global = this, Global = this;"
-    u"var scene = {}, Scene = scene, presentation = {}, Presentation = presentation;";
+    u"if (!('scene' in this)) { this.scene = {}; this.Scene = this.scene; }"
+    u"this.presentation = {}; this.Presentation = this.presentation;";
 
 bool IsJavaScriptBehavior(CVAsset* asset, int32_t* key)
 {
@@ -77,6 +84,10 @@ void CDOMManager::InitializeScripting(const CScriptingSetup& setup)
     global->SetErrorSink(this);
     global->SetErrorTexts(kScriptErrorTexts, kScriptErrorTextCount);
     DefineGlobalFunctions(*m_Engine);
+    InstallAssetScriptClasses();
+    if (!GetScriptClassRegistration(CBehaviorScriptObject::ClassId).init)
+        InstallScriptClassRegistration(CBehaviorScriptObject::ClassId,
+                                       ScriptClassRegistrationOf<CBehaviorScriptObject>());
     RegisterScriptClasses(m_Engine->GetGlobalContext(), global);
     DefineGlobalObjects();
 
@@ -99,19 +110,24 @@ void CDOMManager::ShutdownScripting()
     if (m_Dispatch)
         m_Dispatch->RemoveListener(this);
     m_Dispatch = nullptr;
+    const bool ownThread = m_Engine->IsOnOwnThread();
     for (auto& [asset, script] : m_Behaviors) {
         if (auto* behavior = dynamic_cast<CBehaviorVAsset*>(asset);
             behavior && behavior->GetScriptHandler() == script.get())
             behavior->SetScriptHandler(nullptr);
+        if (!ownThread)
+            script->AbandonScope();
     }
     m_Behaviors.clear();
-    if (!m_Engine->IsOnOwnThread()) {
+    if (!ownThread) {
         // The engine's thread has its context: touching its objects from here
         // would crash, so they are left behind rather than freed.
         ZV_LOG(0, u"scripting was stopped on a thread not its own; its engine is left behind");
         static_cast<void>(m_Engine.release());
         return;
     }
+    // Scripts that outlive scripting must find no component behind their objects.
+    m_Data.store.ReleaseAll();
     if (CGlobalScriptObject* global = m_Engine->GetGlobalObject())
         global->ClearGlobalScope();
     if (CGlobalScriptContext* context = m_Engine->GetGlobalContext())
@@ -153,28 +169,166 @@ void CDOMManager::CollectGarbage(int32_t mode)
         context->DoGarbageCollection(mode != 0);
 }
 
-void CDOMManager::OnAssetAttached(CVAsset* parent, CVAsset* child)
+// ---------------------------------------------------------------------------
+// The script objects of the assets
+
+CAssetScriptObject* CDOMManager::GetScriptObject(CVAsset* asset)
 {
-    if (IsRunning() && child && child->GetTypeCode() == kTypeBehavior)
-        OnBehaviorAttach(parent, child);
+    return m_Data.store.GetScriptObject(asset);
 }
 
-void CDOMManager::OnChildDetached(CVAsset* /*parent*/, CVAsset* child)
+CAssetScriptObject* CDOMManager::CreateAssetScriptObject(CVAsset* asset)
 {
-    if (IsRunning() && child)
-        OnBehaviorDetach(child);
+    ZV_CHECK(asset != nullptr, kErrorScriptObject, "a script object made for no asset");
+    CGlobalScriptObject* global = m_Engine->GetGlobalObject();
+    CBaseScriptObject* prototype = nullptr;
+    // A kind whose class is not registered has no script object.
+    if (!global->LookupPrototype(asset->GetTypeCode(), &prototype) || !prototype || !prototype->GetClassRecord())
+        return nullptr;
+    CBaseScriptObject* native =
+        ScriptClassRegistry::NewObject(*prototype->GetClassRecord(), m_Engine->GetGlobalContext(), nullptr);
+    CAssetScriptObject* object = AssetObjectOf(native);
+    ZV_CHECK(object != nullptr, kErrorScriptObject, "no script object for an asset");
+    object->AddRoot();
+    try {
+        object->Bind(asset);
+    } catch (...) {
+        object->RemoveRoot();
+        throw;
+    }
+    m_Data.store.SetScriptObject(asset, object);
+    return object;
 }
 
-void CDOMManager::OnChildRemoved(CVAsset* child)
+CAssetScriptObject* CDOMManager::DetachScriptObject(CVAsset* asset)
 {
-    if (IsRunning() && child)
-        OnBehaviorDetach(child);
+    CAssetScriptObject* object = m_Data.store.RemoveScriptObject(asset);
+    if (!object)
+        return nullptr;
+    // Unbound first: whatever fails after, the object no longer reaches the asset.
+    object->Bind(nullptr);
+    object->RemoveRoot();
+    if (CAssetScriptObject* parent = object->GetParentObject()) {
+        try {
+            parent->RemoveChild(object);
+        } catch (const CZVExceptionClass&) {
+            ZV_LOG(0, u"a removed component's script object stayed in its parent's lists");
+        }
+    }
+    return object;
+}
+
+void CDOMManager::BindSceneObject(int32_t componentType, CVAsset* asset)
+{
+    ZV_CHECK(asset != nullptr, kErrorScriptObject, "a scene object bound to no asset");
+    if (GetScriptObject(asset))
+        return;
+    CAssetScriptObject* object = CreateAssetScriptObject(asset);
+    if (!object || componentType != kTypeScene)
+        return;
+    ZV_CHECK(object->GetClassId() == kTypeScene, kErrorScriptObject, "the scene's script object of another class");
+    CGlobalScriptObject* global = m_Engine->GetGlobalObject();
+    global->DefineObjectProperty(object, u"scene");
+    global->DefineObjectProperty(object, u"Scene");
+}
+
+// ---------------------------------------------------------------------------
+// What the dispatcher tells
+
+void CDOMManager::OnAssetAdded(int32_t componentType, CVAsset* asset)
+{
+    if (!IsRunning())
+        return;
+    ZV_CHECK(asset != nullptr, kErrorScriptObject, "no asset added");
+    BindSceneObject(componentType, asset);
 }
 
 void CDOMManager::OnAssetRemoved(int32_t /*componentType*/, CVAsset* asset)
 {
-    if (IsRunning() && asset)
-        OnBehaviorDetach(asset);
+    if (!IsRunning() || !asset)
+        return;
+    DetachScriptObject(asset);
+    OnBehaviorDetach(asset);
+}
+
+void CDOMManager::OnAssetAttached(CVAsset* parent, CVAsset* child)
+{
+    if (!IsRunning())
+        return;
+    ZV_CHECK(parent != nullptr && child != nullptr, kErrorScriptObject, "an attachment without its assets");
+    CAssetScriptObject* childObject = GetScriptObject(child);
+    if (!childObject)
+        childObject = CreateAssetScriptObject(child);
+    CAssetScriptObject* parentObject = GetScriptObject(parent);
+    if (childObject && parentObject && !childObject->GetParentObject())
+        parentObject->AddChild(childObject);
+    if (child->GetTypeCode() == kTypeBehavior)
+        OnBehaviorAttach(parent, child);
+}
+
+void CDOMManager::OnChildDetached(CVAsset* parent, CVAsset* child)
+{
+    if (!IsRunning() || !child)
+        return;
+    OnBehaviorDetach(child);
+    CAssetScriptObject* parentObject = parent ? GetScriptObject(parent) : nullptr;
+    CAssetScriptObject* childObject = GetScriptObject(child);
+    if (parentObject && childObject)
+        parentObject->RemoveChild(childObject);
+}
+
+void CDOMManager::OnChildRemoved(CVAsset* child)
+{
+    if (!IsRunning() || !child)
+        return;
+    // Left to the collector, which takes it off the asset if nothing holds it.
+    if (CAssetScriptObject* object = child->GetScriptObject(0))
+        object->RemoveRoot();
+    OnBehaviorDetach(child);
+}
+
+void CDOMManager::OnAssetChanged(CVAsset* asset)
+{
+    if (!IsRunning() || !asset)
+        return;
+    if (CAssetScriptObject* object = asset->GetScriptObject(0); object && object->IsBound(false))
+        object->RefreshDynamicProperties();
+}
+
+void CDOMManager::OnSlideEntered(CVAsset* asset)
+{
+    if (!IsRunning() || !asset)
+        return;
+    if (CAssetScriptObject* object = asset->GetScriptObject(0))
+        object->Refresh();
+}
+
+void CDOMManager::OnAssetActivated(CVAsset* asset)
+{
+    if (!IsRunning() || !asset)
+        return;
+    if (CAssetScriptObject* object = asset->GetScriptObject(0))
+        object->OnActivated();
+}
+
+void CDOMManager::OnAssetDeactivated(CVAsset* asset)
+{
+    if (!IsRunning() || !asset)
+        return;
+    if (CAssetScriptObject* object = asset->GetScriptObject(0); object && object->IsBound(false))
+        object->OnDeactivated();
+}
+
+void CDOMManager::OnAssetDetached(CVAsset* asset, CVAsset* /*timeParent*/)
+{
+    if (!IsRunning() || !asset)
+        return;
+    CAssetScriptObject* object = asset->GetScriptObject(0);
+    if (!object)
+        return;
+    if (CAssetScriptObject* parent = object->GetParentObject())
+        parent->RemoveChild(object);
+    object->RemoveRoot();
 }
 
 void CDOMManager::OnBehaviorAttach(CVAsset* parent, CVAsset* behavior)
@@ -194,7 +348,9 @@ void CDOMManager::OnBehaviorAttach(CVAsset* parent, CVAsset* behavior)
         std::make_unique<CBehaviorScript>(*m_Engine, m_Data.services ? m_Data.services->GetEventRegistry() : nullptr,
                                           key, behavior->GetId(), parentId, parentIsScene);
     behaviorAsset->SetScriptHandler(script.get());
-    script->Run(behavior->GetName(), behaviorAsset->GetScriptText());
+    // The behaviour's object, when it has one, is the script's scope: its
+    // functions become the object's, and "registerForEvent" is the object's.
+    script->Run(behavior->GetName(), behaviorAsset->GetScriptText(), GetScriptObject(behavior));
 }
 
 void CDOMManager::OnBehaviorDetach(CVAsset* behavior)
@@ -207,6 +363,8 @@ void CDOMManager::OnBehaviorDetach(CVAsset* behavior)
         behaviorAsset->SetScriptHandler(nullptr);
     const int32_t key = found->second->GetKey();
     m_Behaviors.erase(found);
+    if (auto* object = dynamic_cast<CBehaviorScriptObject*>(GetScriptObject(behavior)))
+        object->ClearRegistrations();
     m_Engine->ScheduleContextDestroy(key);
 }
 

@@ -18,6 +18,7 @@
 #include "script/dom/DOMObjectData.h"
 #include "script/engine/ScriptErrors.h"
 
+class CAssetScriptObject;
 class CBehaviorScript;
 class CEventDispatch;
 class CScriptEngine;
@@ -42,10 +43,29 @@ public:
     void CollectGarbage(int32_t mode) override;
     CScriptEngine* GetEngine() override;
 
+    void OnAssetAdded(int32_t componentType, CVAsset* asset) override;
+    void OnAssetRemoved(int32_t componentType, CVAsset* asset) override;
     void OnAssetAttached(CVAsset* parent, CVAsset* child) override;
     void OnChildDetached(CVAsset* parent, CVAsset* child) override;
     void OnChildRemoved(CVAsset* child) override;
-    void OnAssetRemoved(int32_t componentType, CVAsset* asset) override;
+    void OnAssetChanged(CVAsset* asset) override;
+    void OnSlideEntered(CVAsset* asset) override;
+    void OnAssetActivated(CVAsset* asset) override;
+    void OnAssetDeactivated(CVAsset* asset) override;
+    void OnAssetDetached(CVAsset* asset, CVAsset* timeParent) override;
+
+    // The script object of an asset, or null.
+    CAssetScriptObject* GetScriptObject(CVAsset* asset);
+    // A new script object of the class registered for the asset's kind,
+    // bound, stored on the asset and rooted; null when no class is
+    // registered for that kind.
+    CAssetScriptObject* CreateAssetScriptObject(CVAsset* asset);
+    // Takes the object off the asset, unbinds it and drops its root; the
+    // former object, or null.
+    CAssetScriptObject* DetachScriptObject(CVAsset* asset);
+    // Makes sure the asset has its script object; the scene's is published
+    // as "scene" and "Scene".
+    void BindSceneObject(int32_t componentType, CVAsset* asset);
 
     void OnScriptError(int32_t errorNumber, int32_t reserved1, const CString& message, const CString& file,
                        int32_t reserved2, int32_t line) override;

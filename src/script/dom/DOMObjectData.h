@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "script/asset/AssetScriptObjectStore.h"
+
 class IPlayerScriptHost;
 class IPresentationScriptServices;
 
@@ -13,6 +15,8 @@ public:
     int32_t presentationId = 0;
     IPlayerScriptHost* scriptHost = nullptr;
     IPresentationScriptServices* services = nullptr;
+    // The script objects of the presentation's assets.
+    CAssetScriptObjectStore store;
 
     // The record of the presentation whose script runs on this thread; null
     // outside script.

@@ -318,6 +318,11 @@ bool CBaseScriptObject::SetValueFromAttribute(const CAttribute& /*attribute*/)
     return false;
 }
 
+bool CBaseScriptObject::GetValueAsAttribute(CAttribute* /*out*/) const
+{
+    return false;
+}
+
 void CBaseScriptObject::GetScriptValue(CScriptValueRef out) const
 {
     JSObject* object = ScriptAdapter::ObjectOf(this);

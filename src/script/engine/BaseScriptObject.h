@@ -15,6 +15,8 @@
 class CAttribute;
 class CBaseScriptObject;
 class CGlobalScriptObject;
+class CMatrix44;
+class CVector3;
 
 // A script value a native keeps (a handler function, say). It is no root:
 // the native's Mark traces it, so it lives exactly as long as the native's
@@ -105,6 +107,14 @@ public:
     // Binds a value object to the shared value an attribute holds; false when
     // the class holds no such value.
     virtual bool SetValueFromAttribute(const CAttribute& attribute);
+    // The shared value the object holds, as an attribute that shares it;
+    // false when the class holds none.
+    virtual bool GetValueAsAttribute(CAttribute* out) const;
+    // Views a value that belongs to someone else while the lifetime token
+    // lives (a node's transform or box corner); false when the class shows
+    // no such value.
+    virtual bool ViewMatrix(CMatrix44* /*matrix*/, std::weak_ptr<const void> /*lifetime*/) { return false; }
+    virtual bool ViewVector(const CVector3* /*vector*/, std::weak_ptr<const void> /*lifetime*/) { return false; }
 
     // The global native of the presentation the object belongs to; raises
     // kErrorScriptObject when the object has none.
@@ -121,6 +131,11 @@ public:
     void SetNamedProperty(const CString& name, CBaseScriptObject* other);
     void DefineStringProperty(const CString& name, const CString& value);  // enumerable
     void DeleteProperty(const CString& name);
+    // Whether the object has a property of the name, its own or inherited.
+    bool HasProperty(const CString& name) const;
+    // The native held by the object's own property of the name; null when
+    // there is none or it holds no native.
+    CBaseScriptObject* GetOwnObjectProperty(const CString& name) const;
     // An accessor reaching Get/SetPropertyById (with a tiny id) or ByName.
     void DefineDynamicProperty(const CString& name, bool readOnly);
     void DefineDynamicPropertyWithTinyId(const CString& name, bool readOnly, int8_t tinyId);

@@ -66,6 +66,10 @@ public:
     {
     }
 
+    // The name table, for the builders of base classes that keep their own
+    // accessors.
+    ScriptPropertyMap& Names() { return m_Names; }
+
     // Getters: V (T::*)(int32_t tinyId); setters: void (T::*)(V, int32_t tinyId) or null.
     template <class V>
     void Add(int32_t tinyId, const CString& name, V (T::*getter)(int32_t), void (T::*setter)(V, int32_t) = nullptr)
@@ -146,6 +150,112 @@ private:
 
     ScriptPropertyMap& m_Names;
     ScriptAccessorMap<T>* m_Accessors;
+};
+
+// A base class of natives with a process-wide accessor map of its own
+// (Self::LayerAccessors()): the typed getters and setters answer from it and
+// pass the tiny ids it does not know on to Base. A property found without
+// the accessor asked for (a write to a read-only one) is refused.
+template <class Self, class Base>
+class ScriptAccessorLayer : public Base {
+public:
+    int32_t GetPropertyType(int32_t tinyId) const override
+    {
+        const CScriptPropertyAccessor<Self>* accessor = Find(tinyId);
+        return accessor ? accessor->m_Type : Base::GetPropertyType(tinyId);
+    }
+    bool GetObjectProperty(int32_t tinyId, CBaseScriptObject** out) override
+    {
+        return Get(
+            tinyId, [&](const CScriptPropertyValue& v) { *out = v.object; },
+            [&] { return Base::GetObjectProperty(tinyId, out); });
+    }
+    bool GetStringProperty(int32_t tinyId, CString* out) override
+    {
+        return Get(
+            tinyId, [&](const CScriptPropertyValue& v) { *out = v.text; },
+            [&] { return Base::GetStringProperty(tinyId, out); });
+    }
+    bool GetLongProperty(int32_t tinyId, int32_t* out) override
+    {
+        return Get(
+            tinyId, [&](const CScriptPropertyValue& v) { *out = v.integer; },
+            [&] { return Base::GetLongProperty(tinyId, out); });
+    }
+    bool GetNumberProperty(int32_t tinyId, float* out) override
+    {
+        return Get(
+            tinyId, [&](const CScriptPropertyValue& v) { *out = v.number; },
+            [&] { return Base::GetNumberProperty(tinyId, out); });
+    }
+    bool GetBoolProperty(int32_t tinyId, bool* out) override
+    {
+        return Get(
+            tinyId, [&](const CScriptPropertyValue& v) { *out = v.flag; },
+            [&] { return Base::GetBoolProperty(tinyId, out); });
+    }
+    bool SetObjectProperty(int32_t tinyId, CBaseScriptObject* in) override
+    {
+        CScriptPropertyValue v;
+        v.object = in;
+        return Set(tinyId, v, [&] { return Base::SetObjectProperty(tinyId, in); });
+    }
+    bool SetStringProperty(int32_t tinyId, const CString& in) override
+    {
+        CScriptPropertyValue v;
+        v.text = in;
+        return Set(tinyId, v, [&] { return Base::SetStringProperty(tinyId, in); });
+    }
+    bool SetLongProperty(int32_t tinyId, int32_t in) override
+    {
+        CScriptPropertyValue v;
+        v.integer = in;
+        return Set(tinyId, v, [&] { return Base::SetLongProperty(tinyId, in); });
+    }
+    bool SetNumberProperty(int32_t tinyId, float in) override
+    {
+        CScriptPropertyValue v;
+        v.number = in;
+        return Set(tinyId, v, [&] { return Base::SetNumberProperty(tinyId, in); });
+    }
+    bool SetBoolProperty(int32_t tinyId, bool in) override
+    {
+        CScriptPropertyValue v;
+        v.flag = in;
+        return Set(tinyId, v, [&] { return Base::SetBoolProperty(tinyId, in); });
+    }
+
+private:
+    static const CScriptPropertyAccessor<Self>* Find(int32_t tinyId)
+    {
+        const ScriptAccessorMap<Self>& map = Self::LayerAccessors();
+        auto found = map.find(static_cast<int8_t>(tinyId));
+        return found == map.end() ? nullptr : found->second.get();
+    }
+    template <class Store, class Fallback>
+    bool Get(int32_t tinyId, Store store, Fallback fallback)
+    {
+        const CScriptPropertyAccessor<Self>* accessor = Find(tinyId);
+        if (!accessor)
+            return fallback();
+        if (!accessor->m_Getter)
+            return false;
+        CScriptPropertyValue value;
+        accessor->m_Getter(static_cast<Self&>(*this), tinyId, value);
+        store(value);
+        return true;
+    }
+    template <class Fallback>
+    bool Set(int32_t tinyId, const CScriptPropertyValue& value, Fallback fallback)
+    {
+        const CScriptPropertyAccessor<Self>* accessor = Find(tinyId);
+        if (!accessor)
+            return fallback();
+        if (!accessor->m_Setter)
+            return false;
+        accessor->m_Setter(static_cast<Self&>(*this), value, tinyId);
+        return true;
+    }
 };
 
 template <class T, class Base = CBaseScriptObject>

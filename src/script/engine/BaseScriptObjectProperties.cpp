@@ -202,6 +202,32 @@ void CBaseScriptObject::DeleteProperty(const CString& name)
           "a property the engine could not delete");
 }
 
+bool CBaseScriptObject::HasProperty(const CString& name) const
+{
+    CObjectCall call(this);
+    bool found = false;
+    if (!JS_HasUCProperty(call.Cx(), call.Object(), name.GetText(), static_cast<size_t>(name.GetLength()), &found)) {
+        JS_ClearPendingException(call.Cx());
+        return false;
+    }
+    return found;
+}
+
+CBaseScriptObject* CBaseScriptObject::GetOwnObjectProperty(const CString& name) const
+{
+    CObjectCall call(this);
+    JSContext* cx = call.Cx();
+    JS::Rooted<mozilla::Maybe<JS::PropertyDescriptor>> descriptor(cx);
+    if (!JS_GetOwnUCPropertyDescriptor(cx, call.Object(), name.GetText(), static_cast<size_t>(name.GetLength()),
+                                       &descriptor)) {
+        JS_ClearPendingException(cx);
+        return nullptr;
+    }
+    if (descriptor.isNothing() || !descriptor->isDataDescriptor() || !descriptor->value().isObject())
+        return nullptr;
+    return ScriptAdapter::NativeOf(&descriptor->value().toObject());
+}
+
 void CBaseScriptObject::DefineDynamicProperty(const CString& name, bool readOnly)
 {
     DefineDynamic(this, name, readOnly, 0, false);

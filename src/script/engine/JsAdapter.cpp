@@ -117,6 +117,10 @@ bool CScriptValueRef::IsObject() const
 {
     return ScriptAdapter::ValueOf(*this).isObject();
 }
+bool CScriptValueRef::IsSameAs(CScriptValueRef other) const
+{
+    return ScriptAdapter::ValueOf(*this).get() == ScriptAdapter::ValueOf(other).get();
+}
 bool CScriptValueRef::IsFunction() const
 {
     JS::MutableHandleValue value = ScriptAdapter::ValueOf(*this);

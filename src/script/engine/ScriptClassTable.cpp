@@ -52,6 +52,15 @@ bool InstallScriptClassRegistration(int32_t classId, CScriptClassRegistration re
     return true;
 }
 
+CScriptClassRegistration GetScriptClassRegistration(int32_t classId)
+{
+    const CScriptClassRow* row = FindScriptClassRow(classId);
+    if (!row)
+        return {};
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    return g_Registrations[static_cast<size_t>(row - kRows.data())];
+}
+
 size_t RegisterScriptClasses(CScriptContext* context, CGlobalScriptObject* global)
 {
     std::array<CScriptClassRegistration, kRows.size()> registrations;

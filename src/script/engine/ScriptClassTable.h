@@ -33,6 +33,8 @@ struct CScriptClassRegistration {
 // Installs a class's registration under its class id; false when the table
 // has no such class.
 bool InstallScriptClassRegistration(int32_t classId, CScriptClassRegistration registration);
+// The registration installed under a class id (empty when none is).
+CScriptClassRegistration GetScriptClassRegistration(int32_t classId);
 // Registers every installed class in table order; returns how many.
 size_t RegisterScriptClasses(CScriptContext* context, CGlobalScriptObject* global);
 // Gives back one registration of every installed class, in table order.

@@ -275,6 +275,35 @@ bool CScriptContext::CallFunctionWithAttributes(const CString& name, const CAttr
     return true;
 }
 
+bool CScriptContext::CallFunctionValue(CScriptValueRef function, CBaseScriptObject* self, CBaseScriptObject* argument,
+                                       bool* cancel)
+{
+    CContextCall call(*this);
+    JSContext* cx = call.Cx();
+    JS::RootedValueArray<1> args(cx);
+    if (argument)
+        argument->GetScriptValue(ScriptAdapter::RefOf(args[0]));
+    else
+        args[0].setNull();
+    JS::RootedObject thisObject(cx, self ? ScriptAdapter::ObjectOf(self) : call.Global().get());
+    if (!thisObject)
+        thisObject = call.Global();
+    JS::RootedValue callee(cx, ScriptAdapter::ValueOf(function));
+    JS::RootedValue result(cx);
+    bool ok = false;
+    {
+        CScriptRuntime::CRunScope run(*m_Runtime, this, m_TimeLimit);
+        ok = JS_CallFunctionValue(cx, thisObject, callee, JS::HandleValueArray(args), &result);
+    }
+    if (!ok) {
+        ReportFailure();
+        return false;
+    }
+    if (cancel && !result.isNullOrUndefined())
+        *cancel = !JS::ToBoolean(result);
+    return true;
+}
+
 bool CScriptContext::CallFunctionByIndex(int32_t index)
 {
     CString name;

@@ -14,6 +14,7 @@
 
 #include "foundation/text/CString.h"
 #include "script/engine/ScriptErrors.h"
+#include "script/engine/ScriptValue.h"
 
 class CAttribute;
 class CBaseScriptObject;
@@ -50,6 +51,10 @@ public:
     // Calls with the values as arguments; *cancel (when given) becomes the
     // negated answer unless the function answered undefined or null.
     bool CallFunctionWithAttributes(const CString& name, const CAttribute* arguments, int32_t count, bool* cancel);
+    // Calls a function value on the object (the global object when null)
+    // with the argument (null when none); *cancel as above.
+    bool CallFunctionValue(CScriptValueRef function, CBaseScriptObject* self, CBaseScriptObject* argument,
+                           bool* cancel);
 
     // Raises kErrorScriptEngine when the context has no global object.
     CGlobalScriptObject* GetGlobalNative() const;

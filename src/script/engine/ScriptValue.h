@@ -28,6 +28,8 @@ public:
     void SetUndefined();
     void SetNull();
     void Assign(CScriptValueRef other);
+    // The same value (the same object for objects).
+    bool IsSameAs(CScriptValueRef other) const;
 
 private:
     void* m_Slot;

@@ -44,7 +44,25 @@ public:
     }
 };
 
-using ScriptClassTableRegistration = ScriptEngineTest;
+// The table is process-wide: other tests' classes are put aside meanwhile.
+class ScriptClassTableRegistration : public ScriptEngineTest {
+protected:
+    void SetUp() override
+    {
+        ScriptEngineTest::SetUp();
+        for (const CScriptClassRow& row : GetScriptClassRows()) {
+            m_Saved.emplace_back(row.classId, GetScriptClassRegistration(row.classId));
+            InstallScriptClassRegistration(row.classId, {});
+        }
+    }
+    void TearDown() override
+    {
+        for (const auto& [classId, registration] : m_Saved)
+            InstallScriptClassRegistration(classId, registration);
+        ScriptEngineTest::TearDown();
+    }
+    std::vector<std::pair<int32_t, CScriptClassRegistration>> m_Saved;
+};
 
 TEST_F(ScriptClassTableRegistration, InstalledClassesRegisterInTableOrderAndAreReleased)
 {

@@ -1,0 +1,12 @@
+#include "script/asset/AssetScriptClasses.h"
+
+#include "script/asset/AssetCollectionScriptObject.h"
+#include "script/engine/ScriptClassTable.h"
+
+void InstallAssetScriptClasses()
+{
+    // A collection class installed by someone else stays.
+    if (!GetScriptClassRegistration(CAssetCollectionScriptObject::ClassId).init)
+        InstallScriptClassRegistration(CAssetCollectionScriptObject::ClassId,
+                                       ScriptClassRegistrationOf<CAssetCollectionScriptObject>());
+}

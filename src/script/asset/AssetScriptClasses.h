@@ -1,0 +1,6 @@
+// The script classes this folder makes for every presentation: the
+// "collection" class of the children collections. The component classes
+// themselves build on CAssetScriptObject and CNodeScriptObject elsewhere.
+#pragma once
+
+void InstallAssetScriptClasses();

@@ -1,0 +1,164 @@
+// The native half of every script object that stands for a component: bound
+// to the component's virtual asset, it reads and writes the component's
+// properties through the asset's property container, carries the common
+// properties and methods of every component class, and lists the script
+// objects of its children in collections ("behaviors", "models", ...) and
+// under their names.
+//
+// The component classes derive from it (through CNodeScriptObject for the
+// positioned kinds) with BaseScriptObjectImpl<T, Base>; their builders call
+// the common builders below after adding their own entries, so a class's own
+// entry wins over a common one with the same key.
+//
+// The binding is cleared when the component goes (the DOM manager unbinds
+// the object, and scripting unbinds every object before it stops), so a
+// script that keeps the object of a removed component finds every property
+// and method failing with a script error, never a freed component. An object
+// collected by the engine takes itself off its asset.
+//
+// Everything runs on the thread of the presentation's scripts.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "foundation/text/CString.h"
+#include "script/engine/BaseScriptObjectImpl.h"
+
+class CAsset;
+class CAssetScriptObjectStore;
+class CDOMObjectData;
+class CEventController;
+class CPropertyContainer;
+class CVAsset;
+class CVAssetTimeContext;
+
+// Component type code -> collection name; the first insertion of a type code stays.
+using CollectionNameMap = std::map<int32_t, CString>;
+
+class CAssetScriptObject : public ScriptAccessorLayer<CAssetScriptObject, CBaseScriptObject> {
+public:
+    ~CAssetScriptObject() override;
+
+    // ---- Class tables (the builders of every component class call these)
+
+    // The common properties into the class's name table; the process-wide
+    // accessors of the common properties are made once.
+    static void BuildCommonPropertyTable(ScriptPropertyMap& names);
+    static void BuildCommonMethodTable(ScriptMethodList& methods);
+    static void BuildCommonCollectionTable(CollectionNameMap& collections);
+    static const ScriptAccessorMap<CAssetScriptObject>& LayerAccessors();
+
+    // The collections of the object's class.
+    virtual const CollectionNameMap& GetCollectionMap() const = 0;
+
+    // ---- Binding
+
+    // Binds to the virtual asset (null unbinds) and chooses the property
+    // container; an active asset connects its melt handler.
+    virtual void Bind(CVAsset* asset);
+    virtual void SetPropertyContainer(CPropertyContainer* container);
+    // Chooses the property container again (the asset entered a slide).
+    virtual void Refresh();
+    virtual void OnActivated();
+    virtual void OnDeactivated();
+    // Whether both the asset and the container are set; raises
+    // kErrorScriptObject when asked to and they are not.
+    bool IsBound(bool raise) const;
+    // The bound asset or null, without raising.
+    CVAsset* GetBoundAsset() const { return m_VAsset; }
+    // Each raises kErrorScriptObject while unbound.
+    CVAsset* GetVAsset() const;
+    CPropertyContainer& GetContainer() const;
+    // The component; 0x80004005 when it is not loaded.
+    CAsset& GetComponent() const;
+    // The asset's own time context, else its time parent's.
+    CVAssetTimeContext* GetTimeContext() const;
+    CDOMObjectData* GetDOMData() const;
+
+    // ---- Children
+
+    // The child joins the collection of its kind and becomes a property
+    // under its name; its parent becomes this object.
+    void AddChild(CAssetScriptObject* child);
+    // The reverse of AddChild.
+    void RemoveChild(CAssetScriptObject* child);
+    void AddToNamedCollection(const CString& name, CAssetScriptObject* child);
+    // One empty collection object per entry, in type-code order; binding
+    // does it for an object that has none yet.
+    void DefineCollections(const CollectionNameMap& collections);
+    // The parent object, or null while no parent holds this object.
+    CAssetScriptObject* GetParentObject() const { return m_ParentObject; }
+    // The body of "load": an asynchronous load of the address into the asset.
+    void LoadURL(const CString& url, bool flag);
+    // The bodies of "attach" and "detach".
+    void AttachChildAsset(CAssetScriptObject* child);
+    void DetachChildAsset(CAssetScriptObject* child);
+
+    // ---- Generic accessors of component properties whose tiny id is the
+    // property identifier (the class builders name them)
+
+    bool GetBoolFromContainer(int32_t tinyId);
+    void SetBoolInContainer(bool value, int32_t tinyId);
+    float GetFloatFromContainer(int32_t tinyId);
+    void SetFloatInContainer(float value, int32_t tinyId);
+    int32_t GetLongFromContainer(int32_t tinyId);
+    void SetLongInContainer(int32_t value, int32_t tinyId);
+    CString GetStringFromContainer(int32_t tinyId);
+    void SetStringInContainer(CString value, int32_t tinyId);
+
+    // The behaviour parameters of the container become properties of the
+    // object under their names; shared values (vectors, colours, rotations)
+    // are value objects that change the parameter in place.
+    void RefreshDynamicProperties();
+    void GetPropertyByName(const CString& name, CScriptValueRef value) override;
+    void SetPropertyByName(const CString& name, CScriptValueRef value) override;
+
+    void SetNamedPropertyHook(const CString& name, CScriptValueRef value) override;
+    const std::set<CString>& GetScriptSetNames() const { return m_ScriptSetNames; }
+    void Mark(CScriptTracer& tracer) override;
+
+    // The common properties, reached through the accessor map.
+    int32_t GetId(int32_t tinyId);
+    CString GetType(int32_t tinyId);
+    CBaseScriptObject* GetParent(int32_t tinyId);
+    CBaseScriptObject* GetContext(int32_t tinyId);
+    bool GetIsMouseOver(int32_t tinyId);
+    float GetStartLifeTime(int32_t tinyId);
+    float GetEndLifeTime(int32_t tinyId);
+    int32_t GetContextType(int32_t tinyId);
+    void SetContextType(int32_t value, int32_t tinyId);
+    bool GetFrozen(int32_t tinyId);
+    void SetFrozen(bool value, int32_t tinyId);
+
+protected:
+    CAssetScriptObject();
+
+    // A new object of a registered class (by class id) for this object to
+    // hold; null when the class is not registered in this presentation.
+    CBaseScriptObject* NewHeldObject(int32_t classId);
+    // A child's collection name in this class, or null.
+    const CString* FindCollectionName(int32_t classId) const;
+
+private:
+    CPropertyContainer* ChooseContainer() const;
+    void Unbind();
+
+    CVAsset* m_VAsset = nullptr;
+    CPropertyContainer* m_Container = nullptr;
+    CAssetScriptObjectStore* m_Store = nullptr;
+    CEventController* m_EventRegistry = nullptr;
+    // Held, not owned: both are traced, so neither is collected while this
+    // object lives.
+    CAssetScriptObject* m_ParentObject = nullptr;
+    CBaseScriptObject* m_TimeContextObject = nullptr;
+    bool m_TimeContextMade = false;
+    std::set<CString> m_ScriptSetNames;
+    // The value objects of shared-value parameters, by name; traced.
+    std::map<CString, CBaseScriptObject*> m_DynamicObjects;
+    // The name the parent lists this object under.
+    CString m_NameInParent;
+    bool m_CollectionsDefined = false;
+};

@@ -1,0 +1,58 @@
+// The script class "Behavior": a behaviour component's script object. Its
+// script runs with this object as scope, so the script's functions are the
+// object's; "registerForEvent(object, name, function)" binds any function to
+// an event of an asset (or of the presentation, for the global events) at
+// run time and "unregisterForEvent" with the same arguments drops the binding.
+// The bindings go when the behaviour is detached or loses its component.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "foundation/values/GUID.h"
+#include "properties/events/IEventListener.h"
+#include "script/asset/AssetScriptObject.h"
+#include "script/engine/ScriptValue.h"
+
+class CBehaviorScriptObject : public BaseScriptObjectImpl<CBehaviorScriptObject, CAssetScriptObject>,
+                              public IEventListener {
+public:
+    static constexpr const char* ClassName = "Behavior";
+    static constexpr int32_t ClassId = 0x1000400;
+    static constexpr bool Constructible = false;
+
+    ~CBehaviorScriptObject() override;
+
+    static void BuildProperties(CScriptPropertyBuilder<CBehaviorScriptObject>& builder);
+    static void BuildMethods(ScriptMethodList& methods);
+    static CBehaviorScriptObject* CreateInstance(int32_t mode, CScriptCallArgs* args);
+    using CBaseScriptObject::CreateInstance;
+
+    const CollectionNameMap& GetCollectionMap() const override;
+    void Bind(CVAsset* asset) override;
+
+    // (source, event name, function): the function is called with the
+    // behaviour as "this" when the event reaches the source's target.
+    // Registering the same triple twice keeps one.
+    void AddRegistration(const CGUID& source, const CString& name, CScriptValueRef function);
+    void RemoveRegistration(const CGUID& source, const CString& name, CScriptValueRef function);
+    // Drops every run-time binding.
+    void ClearRegistrations();
+    int32_t GetRegistrationCount() const { return static_cast<int32_t>(m_Registrations.size()); }
+
+    bool OnEvent(const CEvent& event) override;
+
+private:
+    struct Registration {
+        CGUID target;
+        int32_t eventId;
+        CGUID source;
+        std::shared_ptr<CScriptValueHolder> function;
+    };
+    CEventController* Registry() const;
+    bool IsListening(const CGUID& target, int32_t eventId) const;
+
+    std::vector<Registration> m_Registrations;
+    // The registry the bindings are entered in; they leave it with the binding.
+    CEventController* m_ListeningIn = nullptr;
+};

@@ -1,0 +1,123 @@
+// Scripts reach the presentation's components through their script objects:
+// a behaviour finds a model through the scene's layers and moves it, and
+// the frames draw it where the script put it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "presentations/PrimitivePresentations.h"
+#include "presentations/ScriptFixtures.h"
+#include "presentations/TraceDriver.h"
+#include "script/asset/TestComponentClasses.h"
+
+namespace {
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return found;
+}
+
+CCFNode& ComponentList(CCFNode& root)
+{
+    for (int32_t i = 0; i < root.GetChildCount(); ++i) {
+        if (root.GetChild(i)->GetType() == kCFNodeComponentList)
+            return *root.GetChild(i);
+    }
+    ADD_FAILURE() << "no component list";
+    return root;
+}
+
+// The primitive scene with its layer named "Front" and its box "Box", and a
+// behaviour with the script under the scene.
+std::vector<uint8_t> ScriptedBoxPresentation(const char16_t* script)
+{
+    auto root = primitivetest::PrimitiveTree(64, kPrimitiveBox, CRotation(), {255, 0, 0, 255});
+    CCFNode& list = ComponentList(*root);
+    for (int32_t i = 0; i < list.GetChildCount(); ++i) {
+        CCFNode& component = *list.GetChild(i);
+        CCFValueHolder holder;
+        CGUID id;
+        if (!component.GetProperty(kCFPropId, holder) || !holder.Get().GetGuid(id))
+            continue;
+        if (id == primitivetest::Id(40))
+            component.SetProperty(tracetest::kFixtureNameProperty, CCFValueHolder(CCFWideString(u"Front")));
+        if (id == primitivetest::Id(10))
+            component.SetProperty(tracetest::kFixtureNameProperty, CCFValueHolder(CCFWideString(u"Box")));
+    }
+    tracetest::AddScriptedBehavior(*root, list, 0, script);
+    return loadtest::WriteFile(*root);
+}
+
+}  // namespace
+
+// Frame by frame: the behaviour finds the box by position and by name,
+// moves it, and reads the new position back in the next frame; the drawn
+// items follow.
+TEST(AssetScriptsEndToEnd, AScriptMovesANodeAndTheFramesDrawItThere)
+{
+    testclasses::CScopedComponentClasses classes;
+    tracetest::CTraceOptions options;
+    options.frames = 4;
+    options.traceDrawnItems = true;
+    const tracetest::CTraceResult result = tracetest::RunTrace(
+        ScriptedBoxPresentation(u"var frame = 0;\n"
+                                u"function onUpdate() {\n"
+                                u"  var layer = scene.layers[0];\n"
+                                u"  var box = layer.models[0];\n"
+                                u"  if (frame == 0) {\n"
+                                u"    output([layer.name, layer.models.length, box.name, layer.Box === box,\n"
+                                u"            layer.models.Box === box, box.parent === layer].join());\n"
+                                u"  } else if (frame == 1) {\n"
+                                u"    box.position.x = 25;\n"
+                                u"    box.position = new Vector(25, -10, 5);\n"
+                                u"  } else {\n"
+                                u"    output('at ' + [box.position.x, box.position.y, box.position.z].join());\n"
+                                u"  }\n"
+                                u"  ++frame;\n"
+                                u"}\n"),
+        options);
+    ASSERT_TRUE(result.completed) << result.text;
+    EXPECT_TRUE(LinesStartingWith(result.text, "ReportScriptError(").empty()) << result.text;
+    const std::vector<std::string> output = LinesStartingWith(result.text, "Output(");
+    ASSERT_GE(output.size(), 2u) << result.text;
+    EXPECT_EQ(output[0], "Output(\"Front,1,Box,true,true,true\")");
+    EXPECT_EQ(output[1], "Output(\"at 25,-10,5\")");
+    // Drawn at the origin until the script moves it; from the frame of the
+    // move on (updates run before the drawing), where the script put it.
+    EXPECT_EQ(LinesStartingWith(result.text, "Drawn("),
+              (std::vector<std::string>{"Drawn(1, \"model\", 0, 0, 0)", "Drawn(2, \"model\", 25, -10, 5)",
+                                        "Drawn(3, \"model\", 25, -10, 5)"}))
+        << result.text;
+}
+
+// Positions past the end of a collection hold nothing: using one is a script
+// error the host hears, and the presentation goes on.
+TEST(AssetScriptsEndToEnd, APositionPastTheEndIsAScriptError)
+{
+    testclasses::CScopedComponentClasses classes;
+    tracetest::CTraceOptions options;
+    options.frames = 3;
+    const tracetest::CTraceResult result = tracetest::RunTrace(
+        ScriptedBoxPresentation(u"var n = 0;\n"
+                                u"function onUpdate() {\n"
+                                u"  output('models ' + scene.layers[0].models.length + ' ' + n++);\n"
+                                u"  scene.layers[0].models[1].name;\n"
+                                u"}\n"),
+        options);
+    ASSERT_TRUE(result.completed) << result.text;
+    const std::vector<std::string> errors = LinesStartingWith(result.text, "ReportScriptError(4, ");
+    ASSERT_FALSE(errors.empty()) << result.text;
+    EXPECT_NE(errors[0].find("TypeError"), std::string::npos) << errors[0];
+    const std::vector<std::string> output = LinesStartingWith(result.text, "Output(");
+    ASSERT_GE(output.size(), 2u) << result.text;
+    EXPECT_EQ(output[1], "Output(\"models 1 1\")");
+}
