@@ -3,8 +3,10 @@
 #include <string>
 
 #include "dom/values/ValueClasses.h"
+#include "foundation/files/DesktopLauncher.h"
 #include "foundation/settings/RegistryStore.h"
 #include "platform/FileRegistryStore.h"
+#include "platform/XdgDesktopLauncher.h"
 #include "platform/gl/HeadlessGLStrings.h"
 #include "platform/raster/RasterCore.h"
 #include "platform/services/DesktopPlayerServices.h"
@@ -45,6 +47,8 @@ int main(int argc, char** argv)
     RegisterSoftwareRenderContext(&CreateRasterCore);
     auto backend = CreateQtWindowBackend(argc, argv);
     SetRegistryStore(CreateFileRegistryStore());
+    // Addresses (the error screen's help page) open in the desktop's browser.
+    SetDesktopLauncher(CreateXdgDesktopLauncher());
     // This run's dump file first, then the reports of earlier runs that crashed.
     const std::string crashFolder = GetCrashFolder();
     InstallCrashHandler(crashFolder);

@@ -2,12 +2,16 @@
 
 #include <mutex>
 
+#include "foundation/settings/SystemFontLookup.h"
 #include "media/sound/SoundOutput.h"
+#include "platform/FontconfigFontLookup.h"
 #include "platform/SdlSoundOutput.h"
+#include "platform/dx7/GLDX7System.h"
 #include "platform/ffmpeg/FfmpegVideoBackend.h"
 #include "platform/gl/EglHeadlessGLBinding.h"
 #include "platform/gl/QtGLBinding.h"
 #include "render/gl/WGLRenderContext.h"
+#include "render/probe/RendererProbe.h"
 #include "shell/builtin/BuiltInPresentation.h"
 
 namespace {
@@ -17,10 +21,18 @@ void RegisterProcessServices(EGLSurfaceKind surface)
     static std::once_flag once;
     std::call_once(once, [surface] {
         SetSoundOutput(CreateSdlSoundOutput());
+        // Faces the fonts folder lacks (the error screen's among them) come from fontconfig.
+        SetSystemFontLookup(CreateFontconfigFontLookup());
         if (surface == EGLSurfaceKind::kHeadless)
             RegisterOpenGLRenderContext([] { return CreateEglHeadlessGLBinding(); });
         else
             RegisterOpenGLRenderContext([] { return CreateQtGLBinding(); });
+        // The renderer probe questions the driver, and the Direct3D 7 devices
+        // it trusts, through a context of its own, which needs no window on
+        // either desktop. The Direct3D 7 kind has no context maker here, so
+        // it is switched off for the process.
+        InstallGLRendererProbe([] { return CreateEglHeadlessGLBinding(); });
+        CRendererProbe().DisableRenderer(CRendererInfo::kDirect3D7);
     });
 }
 

@@ -69,7 +69,7 @@ ViewWindowId CHeadlessWindowBackend::CreateViewWindow(FrameWindowId frame, IView
         if (m_Cancelled)
             return kNoWindow;
         id = m_NextId++;
-        m_Views[id] = ViewRecord{id, frame, CString(), 0, false};
+        m_Views[id] = ViewRecord{id, frame, nullptr, 0, false};
         m_ViewEvents[id] = events;
     }
     events->OnViewResized(kViewWidth, kViewHeight);
@@ -91,13 +91,13 @@ uintptr_t CHeadlessWindowBackend::GetViewSurfaceHandle(ViewWindowId view)
     return m_ViewEvents.count(view) != 0 ? kViewSurface : 0;
 }
 
-void CHeadlessWindowBackend::SetViewMessage(ViewWindowId view, const CString& text, uint32_t background)
+void CHeadlessWindowBackend::SetViewImage(ViewWindowId view, std::shared_ptr<const CViewImage> image)
 {
     std::lock_guard lock(m_Mutex);
     auto found = m_Views.find(view);
     if (found != m_Views.end()) {
-        found->second.message = text;
-        found->second.messageBackground = background;
+        found->second.imagesShown += image ? 1 : 0;
+        found->second.image = std::move(image);
     }
 }
 

@@ -43,8 +43,10 @@ public:
     struct ViewRecord {
         ViewWindowId id = kNoWindow;
         FrameWindowId frame = kNoWindow;
-        CString message;
-        uint32_t messageBackground = 0;
+        // The picture shown instead of the presentation (null: none).
+        std::shared_ptr<const CViewImage> image;
+        // How many pictures were shown in all.
+        int32_t imagesShown = 0;
         bool destroyed = false;
     };
     // The client size a new view reports.
@@ -69,7 +71,7 @@ public:
     ViewWindowId CreateViewWindow(FrameWindowId frame, IViewWindowEvents* events) override;
     void DestroyViewWindow(ViewWindowId view) override;
     uintptr_t GetViewSurfaceHandle(ViewWindowId view) override;
-    void SetViewMessage(ViewWindowId view, const CString& text, uint32_t background) override;
+    void SetViewImage(ViewWindowId view, std::shared_ptr<const CViewImage> image) override;
     int32_t MessageBox(FrameWindowId owner, const CString& text, const CString& caption, uint32_t style) override;
     void CancelBlockingCalls() override;
     bool AreBlockingCallsCancelled() const override;

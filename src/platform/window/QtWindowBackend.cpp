@@ -7,12 +7,14 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -75,6 +77,42 @@ private:
 
     CQtWindowBackend& m_Backend;
     ViewWindowId m_Id;
+};
+
+// What stands in for the view's surface while an error is shown: the
+// picture the view painted, copied as it is. A click on it still reaches the
+// view (the error screen's help link).
+class CViewPicture : public QWidget {
+public:
+    CViewPicture(CQtWindowBackend& backend, ViewWindowId id, QWidget* parent)
+        : QWidget(parent), m_Backend(backend), m_Id(id)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void SetImage(std::shared_ptr<const CViewImage> image)
+    {
+        m_Image = std::move(image);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        if (!m_Image || m_Image->width <= 0 || m_Image->height <= 0)
+            return;
+        // Bytes blue, green, red, alpha are Qt's 32-bit format on this (little-endian) system.
+        const QImage picture(m_Image->bgra.data(), m_Image->width, m_Image->height, m_Image->width * 4,
+                             QImage::Format_RGB32);
+        painter.drawImage(0, 0, picture);
+    }
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    CQtWindowBackend& m_Backend;
+    ViewWindowId m_Id;
+    std::shared_ptr<const CViewImage> m_Image;
 };
 
 // A message box a frame thread waits for.
@@ -393,17 +431,15 @@ public:
         return found != m_ViewHandles.end() ? found->second : 0;
     }
 
-    void SetViewMessage(ViewWindowId view, const CString& text, uint32_t background) override
+    void SetViewImage(ViewWindowId view, std::shared_ptr<const CViewImage> image) override
     {
-        PostToMainThread([this, view, text, background] {
+        PostToMainThread([this, view, image = std::move(image)]() mutable {
             auto found = m_Views.find(view);
-            if (found == m_Views.end() || !found->second.stack || !found->second.message)
+            if (found == m_Views.end() || !found->second.stack || !found->second.picture)
                 return;
-            QLabel& label = *found->second.message;
-            label.setText(ToQString(text));
-            label.setStyleSheet(QStringLiteral("QLabel { color: white; background-color: #%1; }")
-                                    .arg(background & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
-            found->second.stack->setCurrentIndex(text.IsEmpty() ? 0 : 1);
+            const bool show = image != nullptr;
+            found->second.picture->SetImage(std::move(image));
+            found->second.stack->setCurrentIndex(show ? 1 : 0);
         });
     }
 
@@ -581,7 +617,7 @@ private:
         return answer;
     }
 
-    // GUI thread: the view fills the frame's client area; the message page
+    // GUI thread: the view fills the frame's client area; the picture page
     // stands in for it while an error is shown.
     bool MakeView(FrameWindowId frame, ViewWindowId id)
     {
@@ -594,15 +630,13 @@ private:
         auto* stack = new QStackedWidget(window);
         QWidget* container = QWidget::createWindowContainer(surface, stack);
         container->setFocusPolicy(Qt::StrongFocus);
-        auto* message = new QLabel(stack);
-        message->setAlignment(Qt::AlignCenter);
-        message->setWordWrap(true);
+        auto* picture = new CViewPicture(*this, id, stack);
         stack->addWidget(container);
-        stack->addWidget(message);
+        stack->addWidget(picture);
         window->setCentralWidget(stack);
         surface->create();
         container->setFocus();
-        m_Views[id] = ViewWidgets{stack, message};
+        m_Views[id] = ViewWidgets{stack, picture};
         {
             std::lock_guard lock(m_Mutex);
             m_ViewHandles[id] = reinterpret_cast<uintptr_t>(surface);
@@ -705,7 +739,7 @@ private:
     std::vector<QPointer<QDialog>> m_OpenDialogs;
     struct ViewWidgets {
         QPointer<QStackedWidget> stack;
-        QPointer<QLabel> message;
+        QPointer<CViewPicture> picture;
     };
     std::map<ViewWindowId, ViewWidgets> m_Views;
 };
@@ -732,16 +766,9 @@ void CViewSurface::keyReleaseEvent(QKeyEvent* event)
 
 void CViewSurface::Key(const QKeyEvent& event, CViewInputEvent::EKind kind)
 {
-    CViewInputEvent input;
-    input.kind = kind;
-    input.virtualKey = QtKeyToVirtualKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
     const QString text = event.text();
-    if (text.size() == 1)
-        input.character = text.at(0).unicode();
-    input.shift = (event.modifiers() & Qt::ShiftModifier) != 0;
-    input.control = (event.modifiers() & Qt::ControlModifier) != 0;
-    input.alt = (event.modifiers() & Qt::AltModifier) != 0;
-    Send(input);
+    Send(MakeQtKeyInput(kind, event.key(), static_cast<uint32_t>(event.modifiers().toInt()),
+                        reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int32_t>(text.size())));
 }
 
 void CViewSurface::Mouse(const QMouseEvent& event, CViewInputEvent::EKind kind)
@@ -784,6 +811,19 @@ void CViewSurface::resizeEvent(QResizeEvent* event)
 {
     QWindow::resizeEvent(event);
     m_Backend.OnViewResized(m_Id, width(), height());
+}
+
+void CViewPicture::mousePressEvent(QMouseEvent* event)
+{
+    CViewInputEvent input;
+    input.kind = CViewInputEvent::EKind::kButtonDown;
+    const QPoint at = event->position().toPoint();
+    input.x = at.x();
+    input.y = at.y();
+    if (event->button() != Qt::LeftButton)
+        return;
+    input.button = CViewInputEvent::EButton::kLeft;
+    m_Backend.OnViewInput(m_Id, input);
 }
 
 void CViewSurface::Send(const CViewInputEvent& event)

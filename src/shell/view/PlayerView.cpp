@@ -1,5 +1,6 @@
 #include "shell/view/PlayerView.h"
 
+#include "shell/crash/CrashReportOffer.h"
 #include "shell/view/InputRecords.h"
 
 namespace {
@@ -7,18 +8,26 @@ namespace {
 using EKind = CViewInputEvent::EKind;
 using EButton = CViewInputEvent::EButton;
 
-// The error screen's background, 0x00RRGGBB.
-constexpr uint32_t kErrorBackground = 0x00102040u;
-
 bool IsKey(EKind kind)
 {
     return kind == EKind::kKeyDown || kind == EKind::kKeyUp || kind == EKind::kCharacter;
 }
 
+// Every error the container shows is offered as a crash report through this
+// view's desktop, unless the services already say how.
+CPlayerContainerServices WithReportOffer(IWindowBackend& backend, CPlayerContainerServices services)
+{
+    if (!services.offerCrashReport)
+        services.offerCrashReport = [&backend](const CString& errorText, const CString& stackText) {
+            OfferCrashReport(backend, errorText, stackText, {}, ReadCrashMailSettings());
+        };
+    return services;
+}
+
 }  // namespace
 
 CPlayerView::CPlayerView(IWindowBackend& backend, CPlayerContainerServices services)
-    : m_Backend(backend), m_Container(std::move(services))
+    : m_Backend(backend), m_Container(WithReportOffer(backend, std::move(services)))
 {
 }
 
@@ -69,8 +78,16 @@ void CPlayerView::ShowErrorScreen()
 {
     if (m_View == kNoWindow)
         return;
-    const CErrorScreen screen = m_Container.GetErrorScreen();
-    m_Backend.SetViewMessage(m_View, m_Container.HasError() ? screen.message : CString(), kErrorBackground);
+    // Only an error covers the player's surface; otherwise the player draws
+    // the border and background itself.
+    auto image = std::make_shared<CViewImage>();
+    if (m_Container.HasError() && m_Container.PaintBackground(*image)) {
+        m_ShowingImage = true;
+        m_Backend.SetViewImage(m_View, std::move(image));
+    } else if (m_ShowingImage) {
+        m_ShowingImage = false;
+        m_Backend.SetViewImage(m_View, nullptr);
+    }
 }
 
 int32_t CPlayerView::Send(const CViewInputEvent& event)
@@ -83,6 +100,8 @@ int32_t CPlayerView::Send(const CViewInputEvent& event)
 
 int32_t CPlayerView::OnInput(const CViewInputEvent& event)
 {
+    if (event.kind == EKind::kButtonDown && event.button == EButton::kLeft)
+        m_Container.OpenHelpPage();
     if (!m_Container.HasPlayer())
         return -1;
     switch (event.kind) {
@@ -173,6 +192,8 @@ void CPlayerView::TakeQueued()
             m_Width = item.width;
             m_Height = item.height;
             m_Container.SetRect(item.width, item.height);
+            if (m_View != kNoWindow && m_Container.HasError())
+                ShowErrorScreen();
             continue;
         }
         if (!IsKey(item.event.kind)) {

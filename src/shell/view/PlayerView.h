@@ -83,6 +83,8 @@ private:
     // Frame thread only.
     CViewInputEvent::EButton m_HeldButton = CViewInputEvent::EButton::kNone;
     bool m_CaptureLost = false;
+    // The backend shows our picture rather than the player's surface.
+    bool m_ShowingImage = false;
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     // The last pointer position, for a release the view makes itself.
