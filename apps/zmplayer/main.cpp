@@ -5,7 +5,9 @@
 #include "dom/values/ValueClasses.h"
 #include "foundation/files/DesktopLauncher.h"
 #include "foundation/settings/RegistryStore.h"
+#include "foundation/settings/SystemFontLookup.h"
 #include "platform/FileRegistryStore.h"
+#include "platform/FontconfigFontLookup.h"
 #include "platform/XdgDesktopLauncher.h"
 #include "platform/gl/HeadlessGLStrings.h"
 #include "platform/raster/RasterCore.h"
@@ -16,37 +18,20 @@
 #include "shell/app/ThreadManager.h"
 #include "shell/crash/CrashHandler.h"
 #include "shell/crash/CrashReportOffer.h"
+#include "shell/options/CommandLine.h"
 #include "shell/view/PlayerServicesMaker.h"
-
-namespace {
-
-// The arguments as one line, as the frames parse it: an argument with a blank
-// goes in quotes so that it stays one.
-std::string JoinArguments(int argc, char** argv)
-{
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (!line.empty())
-            line.push_back(' ');
-        if (argument.find(' ') != std::string::npos)
-            line += '"' + argument + '"';
-        else
-            line += argument;
-    }
-    return line;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string commandLine = JoinArguments(argc, argv);
+    const std::string commandLine = CCommandLine::Join(argc - 1, argv + 1);
     // The software kind draws with our own rasteriser. The window backend has
     // no image path for it yet, so its frames stay in memory.
     RegisterSoftwareRenderContext(&CreateRasterCore);
     auto backend = CreateQtWindowBackend(argc, argv);
     SetRegistryStore(CreateFileRegistryStore());
+    // Texts find installed faces (and the default face) through fontconfig;
+    // without it only the user's own fonts folder is searched.
+    SetSystemFontLookup(CreateFontconfigFontLookup());
     // Addresses (the error screen's help page) open in the desktop's browser.
     SetDesktopLauncher(CreateXdgDesktopLauncher());
     // This run's dump file first, then the reports of earlier runs that crashed.

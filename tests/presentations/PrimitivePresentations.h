@@ -1,13 +1,22 @@
 // Presentations built in code as canonical trees, written by the system's
 // writer, for the headless player checks of each render context: a blue root
-// scene, and a layer with a camera and an emissive primitive model.
+// scene, and a layer with a camera and an emissive primitive model or a text.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "foundation/ScratchDirectory.h"
+#include "foundation/settings/MemoryRegistryStore.h"
+#include "foundation/settings/RegistrySettings.h"
+#include "media/fonts/FontTestSupport.h"
 #include "playback/LoadDoubles.h"
 #include "playback/aspects/SlidesFixture.h"
 #include "playback/player/Player.h"
@@ -18,6 +27,7 @@
 #include "zmfile/cf/PropertyIdMap.h"
 #include "zmfile/payloads/CFImageBufferNode.h"
 #include "zmfile/payloads/CFModelBufferNode.h"
+#include "zmfile/payloads/CFTextBufferNode.h"
 
 namespace primitivetest {
 
@@ -82,15 +92,14 @@ inline void Place(CCFNode& component, const CGUID& parent)
     AddLastingState(place);
 }
 
-// A blue scene with a layer, its camera 300 units back, and a model made by
-// a primitive word with one emissive material of the colour, optionally with
-// an image (read from a PNG) as its texture. Instances need sources (a layer
-// too) and name their parents in their placements.
-inline std::unique_ptr<CCFNode> PrimitiveTree(int32_t size, int32_t primitive, const CRotation& rotation,
-                                              const CCFColor& color, const imagecheck::CRgbImage* texture = nullptr)
+// A blue root scene on its clock with a layer (source 40, instance 30) and
+// the layer's camera 300 units back (source 20, instance 31); the trees below
+// add to its component list, the root's second child. Instances need sources
+// (a layer too) and name their parents in their placements.
+inline std::unique_ptr<CCFNode> LayerTree(int32_t width, int32_t height)
 {
     auto root = std::make_unique<CCFNode>(kCFNodePresentation);
-    root->AddChild(PresentationSettingsToCF(tracetest::CFixtureSettings(size, size)));
+    root->AddChild(PresentationSettingsToCF(tracetest::CFixtureSettings(width, height)));
     CCFNode& list = loadtest::AddNode(*root, kCFNodeComponentList);
     CCFNode& scene = loadtest::AddComponent(list, kTypeScene, CPresentation::GetRootAssetId());
     scene.SetProperty(kCFPropSourceId, CCFValueHolder(CGUID()));
@@ -99,9 +108,33 @@ inline std::unique_ptr<CCFNode> PrimitiveTree(int32_t size, int32_t primitive, c
     slidesfixture::SlideClock(loadtest::AddNode(scene, kCFNodeTimeContexts), u"First");
     AddLastingState(loadtest::AddNode(scene, kCFNodePlacement));
 
-    // Sources.
     CCFNode& camera = loadtest::AddComponent(list, kTypeCamera, Id(20));
     Set(camera, kPositionProperty, Of<CCFVector3Value>(CVector3(0.0f, 0.0f, -300.0f)));
+    loadtest::AddComponent(list, kTypeLayer, Id(40));
+    CCFNode& layer = loadtest::AddComponent(list, kTypeLayer, Id(30));
+    layer.SetProperty(kCFPropSourceId, CCFValueHolder(Id(40)));
+    Place(layer, CPresentation::GetRootAssetId());
+    CCFNode& cameraInstance = loadtest::AddComponent(list, kTypeCamera, Id(31));
+    cameraInstance.SetProperty(kCFPropSourceId, CCFValueHolder(Id(20)));
+    Place(cameraInstance, Id(30));
+    return root;
+}
+
+inline CCFNode& ComponentList(CCFNode& root)
+{
+    return *root.GetChild(1);
+}
+
+// The layer scene with a model made by a primitive word with one emissive
+// material of the colour, optionally with an image (read from a PNG) as its
+// texture.
+inline std::unique_ptr<CCFNode> PrimitiveTree(int32_t size, int32_t primitive, const CRotation& rotation,
+                                              const CCFColor& color, const imagecheck::CRgbImage* texture = nullptr)
+{
+    auto root = LayerTree(size, size);
+    CCFNode& list = ComponentList(*root);
+
+    // Sources.
     CCFNode& model = loadtest::AddComponent(list, kTypeModel, Id(10));
     model.SetProperty(kCFPropBufferId, CCFValueHolder(Id(50)));
     Set(model, kRotationProperty, Of<CCFRotationValue>(rotation));
@@ -113,13 +146,6 @@ inline std::unique_ptr<CCFNode> PrimitiveTree(int32_t size, int32_t primitive, c
     Set(material, kCullingProperty, CCFValueHolder(int32_t{0}));
 
     // Instances.
-    loadtest::AddComponent(list, kTypeLayer, Id(40));
-    CCFNode& layer = loadtest::AddComponent(list, kTypeLayer, Id(30));
-    layer.SetProperty(kCFPropSourceId, CCFValueHolder(Id(40)));
-    Place(layer, CPresentation::GetRootAssetId());
-    CCFNode& cameraInstance = loadtest::AddComponent(list, kTypeCamera, Id(31));
-    cameraInstance.SetProperty(kCFPropSourceId, CCFValueHolder(Id(20)));
-    Place(cameraInstance, Id(30));
     CCFNode& modelInstance = loadtest::AddComponent(list, kTypeModel, Id(32));
     modelInstance.SetProperty(kCFPropSourceId, CCFValueHolder(Id(10)));
     Place(modelInstance, Id(30));
@@ -149,6 +175,106 @@ inline std::unique_ptr<CCFNode> PrimitiveTree(int32_t size, int32_t primitive, c
     buffer->ResetToPrimitive(primitive, 1, 0);
     root->AddChild(std::move(buffer));
     return root;
+}
+
+// Run-time ids of a text's properties.
+constexpr int32_t kTextStringProperty = 173;
+constexpr int32_t kTextColorProperty = 177;
+constexpr int32_t kFontProperty = 178;
+constexpr int32_t kSizeProperty = 179;
+constexpr int32_t kHorzAlignProperty = 180;
+
+// A line of text as a text component shows it.
+struct CTextLine {
+    const char16_t* text = u"";
+    CCFColor color{255, 255, 255, 255};
+    const char16_t* font = u"Arial";
+    float points = 24.0f;
+    CVector3 position;
+};
+
+// The layer scene with a centred text line. The text's source keeps its image
+// in a text buffer of its own, as the writer stores a text.
+inline std::unique_ptr<CCFNode> TextTree(int32_t width, int32_t height, const CTextLine& line)
+{
+    auto root = LayerTree(width, height);
+    CCFNode& list = ComponentList(*root);
+    CCFNode& text = loadtest::AddComponent(list, kTypeText, Id(13));
+    text.SetProperty(kCFPropBufferId, CCFValueHolder(Id(52)));
+    Set(text, kTextStringProperty, slidesfixture::Text(line.text));
+    Set(text, kFontProperty, slidesfixture::Text(line.font));
+    Set(text, kSizeProperty, Of<CCFFloatValue>(line.points));
+    Set(text, kTextColorProperty, Of<CCFColorValue>(line.color));
+    Set(text, kHorzAlignProperty, CCFValueHolder(int32_t{1}));
+    Set(text, kPositionProperty, Of<CCFVector3Value>(line.position));
+    CCFNode& textInstance = loadtest::AddComponent(list, kTypeText, Id(35));
+    textInstance.SetProperty(kCFPropSourceId, CCFValueHolder(Id(13)));
+    Place(textInstance, Id(30));
+
+    auto image = std::make_unique<CCFTextBufferNode>();
+    image->SetProperty(kCFPropId, CCFValueHolder(Id(52)));
+    image->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeText));
+    root->AddChild(std::move(image));
+    return root;
+}
+
+// "Arial" for the texts of a test suite: DejaVu Sans under that name in a
+// fonts folder of its own, with an empty settings store for the catalogue.
+class CArialFontsFolder {
+public:
+    CArialFontsFolder()
+    {
+        std::filesystem::copy_file(fonttest::kDejaVuFolder + "DejaVuSans.ttf", m_Folder.Of("Arial.ttf"));
+        ::setenv("ZM_FONTS_DIR", m_Folder.Path().c_str(), 1);
+        SetRegistryStore(std::make_shared<CMemoryRegistryStore>());
+    }
+    ~CArialFontsFolder()
+    {
+        SetRegistryStore(nullptr);
+        ::unsetenv("ZM_FONTS_DIR");
+    }
+    CArialFontsFolder(const CArialFontsFolder&) = delete;
+    CArialFontsFolder& operator=(const CArialFontsFolder&) = delete;
+
+private:
+    CScratchDirectory m_Folder;
+};
+
+// "HELLO" in yellow, 24 points, at the origin of a 128 x 64 layer scene.
+inline std::unique_ptr<CCFNode> HelloTextTree()
+{
+    CTextLine line;
+    line.text = u"HELLO";
+    line.color = {255, 255, 0, 255};
+    return TextTree(128, 64, line);
+}
+
+// The frame of HelloTextTree: its letters in yellow across the middle rows,
+// centred, and the blue background above, below and at the sides.
+inline void ExpectHelloText(const imagecheck::CRgbImage& frame)
+{
+    ASSERT_EQ(frame.width, 128);
+    ASSERT_EQ(frame.height, 64);
+    int32_t inside = 0;
+    int32_t outside = 0;
+    int32_t left = frame.width;
+    int32_t right = -1;
+    for (int32_t y = 0; y < frame.height; ++y)
+        for (int32_t x = 0; x < frame.width; ++x) {
+            if (!imagecheck::Near(frame.At(x, y), {255, 255, 0}, 40))
+                continue;
+            // Vertically centred on the origin: 24 points are 32 pixels at most.
+            (y >= 16 && y < 48 ? inside : outside) += 1;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    EXPECT_GT(inside, 40);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(right - left, 40);
+    EXPECT_LT(std::abs((left + right) / 2 - 64), 6) << left << ".." << right;
+    for (const auto& [x, y] : {std::pair{0, 0}, {127, 0}, {0, 63}, {127, 63}, {64, 4}, {64, 60}})
+        EXPECT_TRUE(imagecheck::Near(frame.At(x, y), {0, 0, 255}))
+            << x << "," << y << " " << imagecheck::Show(frame.At(x, y));
 }
 
 inline bool Loaded(const CCallLog& log)

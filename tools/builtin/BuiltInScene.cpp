@@ -14,7 +14,9 @@
 #include "zmfile/cf/CFScalarValues.h"
 #include "zmfile/cf/CFWideString.h"
 #include "zmfile/cf/PropertyIdMap.h"
+#include "zmfile/payloads/CFAnimBufferNode.h"
 #include "zmfile/payloads/CFModelBufferNode.h"
+#include "zmfile/payloads/CFTextBufferNode.h"
 
 namespace {
 
@@ -29,8 +31,18 @@ constexpr int32_t kMaterialDiffuseProperty = 104;
 constexpr int32_t kMaterialAmbientProperty = 105;
 constexpr int32_t kEmissivePowerProperty = 106;
 constexpr int32_t kSubsetIndexProperty = 112;
-// The writer's id of a clock's Name.
+constexpr int32_t kTextStringProperty = 173;
+constexpr int32_t kTextColorProperty = 177;
+constexpr int32_t kTextSizeProperty = 179;
+constexpr int32_t kHorzAlignProperty = 180;
+constexpr int32_t kCentred = 1;
+// An animation track's "Property": the channel of its parent it plays.
+constexpr int32_t kTrackPropertyProperty = 47;
+// The writer's ids of a clock's Name, MaxTime and ContextType.
 constexpr int32_t kClockNameProperty = 116;
+constexpr int32_t kClockMaxTimeProperty = 111;
+constexpr int32_t kClockContextTypeProperty = 114;
+constexpr int32_t kClockLoops = 1;
 // Aspect-kept scaling of a wide (8:3) scene, so the border shows above and
 // below it in the usual window shapes.
 constexpr int32_t kScaleAspect = 32;
@@ -126,7 +138,26 @@ void AddScene(CCFNode& list)
     Set(scene, kBackgroundColorProperty, Of<CCFColorValue>(kBuiltInBackground));
     CCFNode& clock = AddNode(AddNode(scene, kCFNodeTimeContexts), kCFNodeTimeContext);
     clock.SetProperty(kClockNameProperty, Text(u"Start"));
+    // A clock's time is pinned at its end, 0 unless set. This one runs a full
+    // turn of the box and starts again; states that last for good stay on.
+    clock.SetProperty(kClockMaxTimeProperty, CCFValueHolder(kBuiltInTurnPeriodMs));
+    clock.SetProperty(kClockContextTypeProperty, CCFValueHolder(kClockLoops));
     AddLastingState(AddNode(scene, kCFNodePlacement));
+}
+
+// Two keys of one straight segment (no easing): a full turn from the resting
+// angle over the root clock's period, so the loop back is seamless.
+std::unique_ptr<CCFNode> TurnKeys()
+{
+    auto keys = std::make_unique<CCFAnimBufferNode>();
+    keys->SetProperty(kCFPropId, CCFValueHolder(Id(102)));
+    keys->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeAnimationTrack));
+    keys->AllocKeys(2);
+    keys->GetKey(0)->value = kBuiltInModelTurn;
+    keys->GetKey(1)->time = kBuiltInTurnPeriodMs;
+    keys->GetKey(1)->value = kBuiltInModelTurn + 360.0f;
+    keys->SortKeys();
+    return keys;
 }
 
 }  // namespace
@@ -157,6 +188,21 @@ std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderC
     Set(material, kMaterialAmbientProperty, Of<CCFColorValue>(kBuiltInModelColor));
     Set(material, kEmissivePowerProperty, Of<CCFFloatValue>(0.0f));
     Set(material, kSubsetIndexProperty, CCFValueHolder(int32_t{0}));
+    // The box turns about its upright axis: a track on the model's rotation.
+    CCFNode& turn = AddSource(list, kTypeAnimationTrack, 7, u"Turn");
+    turn.SetProperty(kCFPropParentId, CCFValueHolder(Id(4)));
+    turn.SetProperty(kCFPropBufferId, CCFValueHolder(Id(102)));
+    Set(turn, kTrackPropertyProperty, Text(u"Rotation.y"));
+    // The title: a text's source keeps its image in a text buffer of its own,
+    // without which the library refuses to make the text.
+    CCFNode& title = AddSource(list, kTypeText, 6, u"Title");
+    title.SetProperty(kCFPropBufferId, CCFValueHolder(Id(101)));
+    const std::string line = std::string("ZMPlayer ") + version;
+    Set(title, kTextStringProperty, Text(std::u16string(line.begin(), line.end())));
+    Set(title, kTextColorProperty, Of<CCFColorValue>(kBuiltInTitleColor));
+    Set(title, kTextSizeProperty, Of<CCFFloatValue>(kBuiltInTitlePoints));
+    Set(title, kHorzAlignProperty, CCFValueHolder(kCentred));
+    Set(title, kPositionProperty, Of<CCFVector3Value>(CVector3(0.0f, kBuiltInTitleHeight, 0.0f)));
 
     // Instances: the layer in the scene, the rest in the layer.
     AddInstance(list, kTypeLayer, 11, 1, CPresentation::GetRootAssetId());
@@ -164,12 +210,19 @@ std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderC
     AddInstance(list, kTypeLight, 13, 3, Id(11));
     AddInstance(list, kTypeModel, 14, 4, Id(11));
     AddInstance(list, kTypeMaterial, 15, 5, Id(14));
-    static_cast<void>(version);
+    AddInstance(list, kTypeText, 16, 6, Id(11));
+    AddInstance(list, kTypeAnimationTrack, 17, 7, Id(14));
 
     auto buffer = std::make_unique<CCFModelBufferNode>();
     buffer->SetProperty(kCFPropId, CCFValueHolder(Id(100)));
     buffer->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeModel));
     buffer->ResetToPrimitive(kPrimitiveBox, 1, 0);
     root->AddChild(std::move(buffer));
+    root->AddChild(TurnKeys());
+    // Empty: a text draws its image from its own properties.
+    auto image = std::make_unique<CCFTextBufferNode>();
+    image->SetProperty(kCFPropId, CCFValueHolder(Id(101)));
+    image->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeText));
+    root->AddChild(std::move(image));
     return root;
 }

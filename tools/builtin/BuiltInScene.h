@@ -19,7 +19,16 @@ inline constexpr uint8_t kBuiltInLightAmbient = 80;
 // The box's resting angles, in degrees.
 inline constexpr float kBuiltInModelTilt = 25.0f;
 inline constexpr float kBuiltInModelTurn = 35.0f;
+// From there the box turns slowly about its upright axis, once in this time.
+inline constexpr int32_t kBuiltInTurnPeriodMs = 30000;
+
+// The title line's colour, size in points and height in the scene (the
+// box's centre is at 0, y upwards), below the box.
+inline constexpr CCFColor kBuiltInTitleColor{235, 235, 245, 255};
+inline constexpr float kBuiltInTitlePoints = 10.0f;
+inline constexpr float kBuiltInTitleHeight = -95.0f;
 
 // A wide (8:3) titled scene on a border of the colour: a background, a layer
-// with a camera, a light and a lit box with its material.
+// with a camera, a light, a slowly turning lit box with its material and a
+// title line naming the program and version below the box.
 std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderColor = kBuiltInBorderColor);

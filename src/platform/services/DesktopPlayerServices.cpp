@@ -2,9 +2,7 @@
 
 #include <mutex>
 
-#include "foundation/settings/SystemFontLookup.h"
 #include "media/sound/SoundOutput.h"
-#include "platform/FontconfigFontLookup.h"
 #include "platform/SdlSoundOutput.h"
 #include "platform/dx7/GLDX7System.h"
 #include "platform/ffmpeg/FfmpegVideoBackend.h"
@@ -21,8 +19,6 @@ void RegisterProcessServices(EGLSurfaceKind surface)
     static std::once_flag once;
     std::call_once(once, [surface] {
         SetSoundOutput(CreateSdlSoundOutput());
-        // Faces the fonts folder lacks (the error screen's among them) come from fontconfig.
-        SetSystemFontLookup(CreateFontconfigFontLookup());
         if (surface == EGLSurfaceKind::kHeadless)
             RegisterOpenGLRenderContext([] { return CreateEglHeadlessGLBinding(); });
         else

@@ -14,20 +14,31 @@
 #include "media/buffers/ImageBuffer.h"
 #include "playback/player/ViewRects.h"
 #include "render/LayerBatch.h"
+#include "render/RenderObjectOwner.h"
 #include "render/TextureManager.h"
 #include "render/gl/GLMatrix.h"
 
 namespace {
 
-template <class Owner, int32_t Tag>
-Owner* OwnerOf(const RenderItem& item)
+void LoadProjection(const CCamera& camera, bool orthographic)
 {
-    if (item.object == nullptr || item.object->GetRenderTag() != Tag)
-        return nullptr;
-    return &static_cast<const CComponentRenderItem<Owner, Tag>*>(item.object)->GetOwner();
+    GLMatrix projection = ToGLMatrix(camera.GetProjection());
+    AdjustProjection(projection, orthographic, camera.GetClipNear(), camera.GetClipFar());
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection.data());
 }
 
-void ColorOf(const CSharedColor& color, float out[4])
+}  // namespace
+
+void SetGLViewportAndScissor(const CPixelRect& rect, const CPixelRect& target)
+{
+    // Window rectangles run y downwards, GL's boxes upwards.
+    const GLint bottom = RectHeight(target) - rect.bottom;
+    glViewport(rect.left, bottom, RectWidth(rect), RectHeight(rect));
+    glScissor(rect.left, bottom, RectWidth(rect), RectHeight(rect));
+}
+
+void GLColorOf(const CSharedColor& color, float out[4])
 {
     if (color) {
         out[0] = color->GetRed();
@@ -40,27 +51,9 @@ void ColorOf(const CSharedColor& color, float out[4])
     }
 }
 
-// Window rectangles run y downwards, GL's boxes upwards.
-void SetViewportAndScissor(const CPixelRect& rect, const CPixelRect& target)
-{
-    const GLint bottom = RectHeight(target) - rect.bottom;
-    glViewport(rect.left, bottom, RectWidth(rect), RectHeight(rect));
-    glScissor(rect.left, bottom, RectWidth(rect), RectHeight(rect));
-}
-
-void LoadProjection(const CCamera& camera, bool orthographic)
-{
-    GLMatrix projection = ToGLMatrix(camera.GetProjection());
-    AdjustProjection(projection, orthographic, camera.GetClipNear(), camera.GetClipFar());
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection.data());
-}
-
-}  // namespace
-
 void DrawGLLayer(const LayerBatch& batch, const CPixelRect& targetRect)
 {
-    const CLayer* layer = OwnerOf<CLayer, kRenderTagLayer>(batch.layer);
+    const CLayer* layer = RenderObjectOwner<CLayer, kRenderTagLayer>(batch.layer.object);
     if (layer == nullptr)
         return;
     GLbitfield mask = GL_DEPTH_BUFFER_BIT;
@@ -68,14 +61,14 @@ void DrawGLLayer(const LayerBatch& batch, const CPixelRect& targetRect)
     // file format has it.
     if (layer->IsBackgroundTransparent()) {
         float color[4];
-        ColorOf(layer->GetColor(), color);
+        GLColorOf(layer->GetColor(), color);
         glClearColor(color[0], color[1], color[2], color[3]);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     const CPixelRect& own = layer->GetLayerRect();
     const CPixelRect& visible = layer->GetVisibleRect();
     if (RectWidth(own) > 0 && RectHeight(own) > 0 && RectWidth(visible) > 0 && RectHeight(visible) > 0) {
-        SetViewportAndScissor(visible, targetRect);
+        SetGLViewportAndScissor(visible, targetRect);
         // The camera's projection covers the whole layer, of which only the
         // visible part is on the target.
         glViewport(own.left, RectHeight(targetRect) - own.bottom, RectWidth(own), RectHeight(own));
@@ -90,7 +83,7 @@ void DrawGLLayer(const LayerBatch& batch, const CPixelRect& targetRect)
 void DrawGLCamera(const RenderItem& item)
 {
     glDisable(GL_FOG);
-    const CCamera* camera = OwnerOf<CCamera, kRenderTagCamera>(item);
+    const CCamera* camera = RenderObjectOwner<CCamera, kRenderTagCamera>(item.object);
     if (camera == nullptr)
         return;
     LoadProjection(*camera, camera->GetOrthographic());
@@ -101,7 +94,7 @@ void DrawGLCamera(const RenderItem& item)
     glMultMatrixf(ToGLMatrix(view).data());
     if (camera->GetFogEnable()) {
         float color[4];
-        ColorOf(camera->GetFogColor(), color);
+        GLColorOf(camera->GetFogColor(), color);
         glEnable(GL_FOG);
         glHint(GL_FOG_HINT, GL_NICEST);
         glFogi(GL_FOG_MODE, GL_LINEAR);
@@ -138,15 +131,15 @@ void DrawGLLight(const RenderItem& item, int32_t index, int32_t limit)
     glLightf(unit, GL_SPOT_EXPONENT, 0.0f);
     glLightf(unit, GL_SPOT_CUTOFF, 180.0f);
     glEnable(unit);
-    const CLight* light = OwnerOf<CLight, kRenderTagLight>(item);
+    const CLight* light = RenderObjectOwner<CLight, kRenderTagLight>(item.object);
     if (light == nullptr)
         return;
     float color[4];
-    ColorOf(light->GetDiffuse(), color);
+    GLColorOf(light->GetDiffuse(), color);
     glLightfv(unit, GL_DIFFUSE, color);
-    ColorOf(light->GetAmbient(), color);
+    GLColorOf(light->GetAmbient(), color);
     glLightfv(unit, GL_AMBIENT, color);
-    ColorOf(light->GetSpecular(), color);
+    GLColorOf(light->GetSpecular(), color);
     glLightfv(unit, GL_SPECULAR, color);
     float attenuation[3];
     ComputeGLLightAttenuation(light->GetBrightness(), light->GetLinearFade(), light->GetExpFade(), attenuation);
@@ -176,7 +169,7 @@ void DrawGLLight(const RenderItem& item, int32_t index, int32_t limit)
 
 void DrawGLText(const RenderItem& item, CTextureManager& textures, int32_t unitLimit)
 {
-    CText* text = OwnerOf<CText, kRenderTagText>(item);
+    CText* text = RenderObjectOwner<CText, kRenderTagText>(item.object);
     if (text == nullptr)
         return;
     const float alpha = text->GetEffectiveOpacity() * text->GetFadeFactor();

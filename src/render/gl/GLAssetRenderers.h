@@ -8,9 +8,15 @@
 
 #include "components/traversal/PixelRect.h"
 #include "components/traversal/RenderItem.h"
+#include "properties/attributes/Attribute.h"
 
 class CTextureManager;
 struct LayerBatch;
+
+// Viewport and scissor box of a rectangle of the target, in window terms.
+void SetGLViewportAndScissor(const CPixelRect& rect, const CPixelRect& target);
+// The colour as GL's four floats; no colour is opaque black.
+void GLColorOf(const CSharedColor& color, float out[4]);
 
 // Clears the layer's area (depth, and colour unless transparent) and sets the
 // viewport to it; a layer without area hides everything its batch draws.

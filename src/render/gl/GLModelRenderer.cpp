@@ -11,27 +11,16 @@
 #include "components/model/ModelBuffer.h"
 #include "components/node/Material.h"
 #include "media/buffers/ImageBuffer.h"
+#include "render/RenderObjectOwner.h"
 #include "render/TextureManager.h"
 #include "render/VertexManager.h"
+#include "render/gl/GLAssetRenderers.h"
 #include "render/gl/GLExtensions.h"
 #include "render/gl/GLMatrix.h"
 
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
-
-void ColorOf(const CSharedColor& color, float out[4])
-{
-    if (color) {
-        out[0] = color->GetRed();
-        out[1] = color->GetGreen();
-        out[2] = color->GetBlue();
-        out[3] = color->GetAlpha();
-    } else {
-        out[0] = out[1] = out[2] = 0.0f;
-        out[3] = 1.0f;
-    }
-}
 
 bool UsesLayer(CImageBase* image, int32_t unit, int32_t unitLimit)
 {
@@ -250,11 +239,11 @@ void SetUpGLMaterial(const CMaterial& material, CTextureManager& textures, float
     if (GetGLBlendFactors(material.GetBlendMode(), source, destination))
         glBlendFunc(source, destination);
     float diffuse[4];
-    ColorOf(material.GetDiffuse(), diffuse);
+    GLColorOf(material.GetDiffuse(), diffuse);
     diffuse[3] = opacity;
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
     float ambient[4];
-    ColorOf(material.GetAmbient(), ambient);
+    GLColorOf(material.GetAmbient(), ambient);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
     const float emissive = material.GetEmissivePower() * 0.01f;
     const GLfloat emission[4] = {diffuse[0] * emissive, diffuse[1] * emissive, diffuse[2] * emissive,
@@ -262,7 +251,7 @@ void SetUpGLMaterial(const CMaterial& material, CTextureManager& textures, float
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
     if (material.GetSpecularEnable()) {
         float specular[4];
-        ColorOf(material.GetSpecular(), specular);
+        GLColorOf(material.GetSpecular(), specular);
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::min(material.GetSpecularPower() * 1.28f, 128.0f));
     }
@@ -290,9 +279,10 @@ void SetUpGLMaterial(const CMaterial& material, CTextureManager& textures, float
 
 void DrawGLModel(const RenderItem& item, CVertexManager& vertices, CTextureManager& textures, int32_t unitLimit)
 {
-    if (item.object == nullptr || item.object->GetRenderTag() != kRenderTagModel)
+    const CModel* owner = RenderObjectOwner<CModel, kRenderTagModel>(item.object);
+    if (owner == nullptr)
         return;
-    const CModel& model = static_cast<const CComponentRenderItem<CModel, kRenderTagModel>*>(item.object)->GetOwner();
+    const CModel& model = *owner;
     CModelBuffer* buffer = model.GetBuffer();
     if (buffer == nullptr)
         return;

@@ -3,24 +3,18 @@
 #include <GL/gl.h>
 
 #include "components/node/Scene.h"
-#include "playback/player/ViewRects.h"
+#include "render/RenderObjectOwner.h"
+#include "render/gl/GLAssetRenderers.h"
 
 void DrawGLScene(const RenderItem& scene, const CPixelRect& clipRect, const CPixelRect& targetRect)
 {
-    if (scene.object == nullptr || scene.object->GetRenderTag() != kRenderTagScene)
+    const CScene* owner = RenderObjectOwner<CScene, kRenderTagScene>(scene.object);
+    if (owner == nullptr)
         return;
-    const CScene& owner = static_cast<const CSceneRenderItem*>(scene.object)->GetOwner();
-    // Window rectangles run y downwards, GL's boxes upwards.
-    const GLint bottom = RectHeight(targetRect) - clipRect.bottom;
-    const GLsizei width = RectWidth(clipRect);
-    const GLsizei height = RectHeight(clipRect);
-    glViewport(clipRect.left, bottom, width, height);
-    glScissor(clipRect.left, bottom, width, height);
-    const CSharedColor& background = owner.GetBackgroundColor();
-    if (background)
-        glClearColor(background->GetRed(), background->GetGreen(), background->GetBlue(), background->GetAlpha());
-    else
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    SetGLViewportAndScissor(clipRect, targetRect);
+    float background[4];
+    GLColorOf(owner->GetBackgroundColor(), background);
+    glClearColor(background[0], background[1], background[2], background[3]);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

@@ -12,20 +12,13 @@
 #include "media/buffers/ImageBuffer.h"
 #include "playback/player/ViewRects.h"
 #include "render/LayerBatch.h"
+#include "render/RenderObjectOwner.h"
 #include "render/TextureManager.h"
 #include "render/soft/SWModelRenderer.h"
 #include "render/soft/SWRenderState.h"
 #include "render/soft/SoftRasterizer.h"
 
 namespace {
-
-template <class Owner, int32_t Tag>
-Owner* OwnerOf(const RenderItem& item)
-{
-    if (item.object == nullptr || item.object->GetRenderTag() != Tag)
-        return nullptr;
-    return &static_cast<const CComponentRenderItem<Owner, Tag>*>(item.object)->GetOwner();
-}
 
 uint32_t ArgbOf(ISoftRasterizer& rasterizer, const CColor& color)
 {
@@ -47,7 +40,7 @@ uint32_t SWColorOf(ISoftRasterizer& rasterizer, const CSharedColor& color)
 
 void DrawSWScene(ISoftRasterizer& rasterizer, const RenderItem& scene, const CPixelRect& clipRect)
 {
-    const CScene* owner = OwnerOf<CScene, kRenderTagScene>(scene);
+    const CScene* owner = RenderObjectOwner<CScene, kRenderTagScene>(scene.object);
     if (owner == nullptr)
         return;
     rasterizer.SetViewport(0, 0, RectWidth(clipRect), RectHeight(clipRect));
@@ -57,7 +50,7 @@ void DrawSWScene(ISoftRasterizer& rasterizer, const RenderItem& scene, const CPi
 
 void DrawSWLayer(ISoftRasterizer& rasterizer, const LayerBatch& batch, const CPixelRect& clipRect)
 {
-    const CLayer* layer = OwnerOf<CLayer, kRenderTagLayer>(batch.layer);
+    const CLayer* layer = RenderObjectOwner<CLayer, kRenderTagLayer>(batch.layer.object);
     if (layer == nullptr)
         return;
     // The buffer starts at the clip rectangle's corner.
@@ -78,7 +71,7 @@ void DrawSWLayer(ISoftRasterizer& rasterizer, const LayerBatch& batch, const CPi
 void DrawSWCamera(ISoftRasterizer& rasterizer, const RenderItem& item, SWRenderState& state)
 {
     rasterizer.SetFog(0);
-    const CCamera* camera = OwnerOf<CCamera, kRenderTagCamera>(item);
+    const CCamera* camera = RenderObjectOwner<CCamera, kRenderTagCamera>(item.object);
     if (camera == nullptr)
         return;
     state.camera = item.transform != nullptr ? *item.transform : camera->GetWorldMatrix();
@@ -104,7 +97,7 @@ void DrawSWLight(const RenderItem& item, int32_t index, SWRenderState& state)
 {
     if (index < 0 || index >= SWRenderState::kLightCount)
         return;
-    const CLight* light = OwnerOf<CLight, kRenderTagLight>(item);
+    const CLight* light = RenderObjectOwner<CLight, kRenderTagLight>(item.object);
     if (light == nullptr)
         return;
     SWLightRecord& record = state.lights[index];
@@ -119,7 +112,7 @@ void DrawSWLight(const RenderItem& item, int32_t index, SWRenderState& state)
 
 void DrawSWText(ISoftRasterizer& rasterizer, const RenderItem& item, CTextureManager& textures)
 {
-    CText* text = OwnerOf<CText, kRenderTagText>(item);
+    CText* text = RenderObjectOwner<CText, kRenderTagText>(item.object);
     if (text == nullptr)
         return;
     CImageBuffer* image = text->GetImageBuffer();
@@ -193,7 +186,7 @@ void DrawSWBoundingBox(ISoftRasterizer& rasterizer, const RenderItem& item, cons
     const auto& bounds = *static_cast<const CBoundsItem*>(item.object);
     // A flagged box is drawn with the camera's full projection; ours keeps one
     // projection, so both steps hand over the same matrix.
-    const CCamera* owner = OwnerOf<CCamera, kRenderTagCamera>(camera);
+    const CCamera* owner = RenderObjectOwner<CCamera, kRenderTagCamera>(camera.object);
     const bool overlay = bounds.Box.GetFlag() != 0 && owner != nullptr;
     if (overlay)
         rasterizer.SetProjectionTransformMatrix(owner->GetProjection().GetData());

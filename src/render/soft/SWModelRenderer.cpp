@@ -9,6 +9,7 @@
 #include "components/node/Light.h"
 #include "components/node/Material.h"
 #include "media/buffers/ImageBuffer.h"
+#include "render/RenderObjectOwner.h"
 #include "render/TextureManager.h"
 #include "render/VertexManager.h"
 #include "render/soft/SWAssetRenderers.h"
@@ -255,9 +256,10 @@ bool SetupSWMaterial(ISoftRasterizer& rasterizer, const CMaterial& material, CTe
 void DrawSWModel(ISoftRasterizer& rasterizer, const RenderItem& item, CVertexManager& vertices,
                  CTextureManager& textures, SWRenderState& state)
 {
-    if (item.object == nullptr || item.object->GetRenderTag() != kRenderTagModel)
+    const CModel* owner = RenderObjectOwner<CModel, kRenderTagModel>(item.object);
+    if (owner == nullptr)
         return;
-    const CModel& model = static_cast<const CComponentRenderItem<CModel, kRenderTagModel>*>(item.object)->GetOwner();
+    const CModel& model = *owner;
     CModelBuffer* buffer = model.GetBuffer();
     if (buffer == nullptr)
         return;

@@ -111,6 +111,7 @@ std::string EncodeSmtpBody(const std::string& utf8)
 }
 
 CSmtpClient::CSmtpClient(int32_t timeoutMs)
+    : m_Replies([this](char* buffer, int32_t size) { return m_Socket.ReceiveRaw(buffer, size); })
 {
     m_Socket.SetTimeout(timeoutMs);
 }
@@ -129,55 +130,18 @@ void CSmtpClient::SendText(const std::string& text)
     }
 }
 
-bool CSmtpClient::ReadLine(std::string& line)
-{
-    for (;;) {
-        const size_t end = m_Pending.find('\n');
-        if (end != std::string::npos) {
-            line = m_Pending.substr(0, end);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            m_Pending.erase(0, end + 1);
-            return true;
-        }
-        // A server that sends an endless line is not a mail server.
-        if (m_Pending.size() > 64 * 1024)
-            return false;
-        char chunk[1000];
-        const int32_t n = m_Socket.ReceiveRaw(chunk, sizeof chunk);
-        if (n <= 0)
-            return false;
-        m_Pending.append(chunk, static_cast<size_t>(n));
-    }
-}
-
 bool CSmtpClient::CheckReply(int32_t expected)
 {
-    // "250-first" lines continue the reply; "250 last" ends it.
-    std::string line, text;
-    int32_t code = 0;
-    for (;;) {
-        if (!ReadLine(line)) {
-            m_LastCode = 0;
-            m_LastError = CString(u"No reply from the mail server");
-            return false;
-        }
-        if (!text.empty())
-            text += ' ';
-        text += line;
-        if (line.size() < 3 || line[0] < '0' || line[0] > '9' || line[1] < '0' || line[1] > '9' || line[2] < '0' ||
-            line[2] > '9') {
-            code = 0;
-            break;
-        }
-        code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
-        if (line.size() == 3 || line[3] != '-')
-            break;
+    const CSmtpReply reply = m_Replies.Read();
+    if (!reply.received) {
+        m_LastCode = 0;
+        m_LastError = CString(u"No reply from the mail server");
+        return false;
     }
-    m_LastCode = code;
-    if (code == expected)
+    m_LastCode = reply.code;
+    if (reply.code == expected)
         return true;
-    m_LastError = CString::FromAnsi(text.c_str());
+    m_LastError = CString::FromAnsi(reply.text.c_str());
     return false;
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/net/Socket.h"
 #include "foundation/text/CString.h"
+#include "shell/crash/SmtpReply.h"
 
 class CSmtpClient {
 public:
@@ -37,11 +38,10 @@ public:
 private:
     bool Command(const std::string& line, int32_t expected);
     bool CheckReply(int32_t expected);
-    bool ReadLine(std::string& line);
     void SendText(const std::string& text);
 
     ZevroComm::CSocket m_Socket;
-    std::string m_Pending;  // received bytes not yet taken as lines
+    CSmtpReplyReader m_Replies;  // reads from m_Socket
     std::string m_Sender;
     std::string m_Recipient;
     CString m_LastError;

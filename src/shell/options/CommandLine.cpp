@@ -22,6 +22,21 @@ std::vector<std::string> CCommandLine::Split(const std::string& text, char separ
     return tokens;
 }
 
+std::string CCommandLine::Join(int count, const char* const* arguments)
+{
+    std::string line;
+    for (int i = 0; i < count; ++i) {
+        const std::string argument = arguments[i];
+        if (!line.empty())
+            line.push_back(' ');
+        if (argument.find(' ') != std::string::npos)
+            line += '"' + argument + '"';
+        else
+            line += argument;
+    }
+    return line;
+}
+
 bool CCommandLine::IsOptionName(const std::string& token)
 {
     return token.size() >= 2 && token[0] == '-' && !(token[1] >= '0' && token[1] <= '9');

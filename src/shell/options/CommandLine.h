@@ -25,6 +25,9 @@ public:
     using Option = std::pair<std::string, std::vector<std::string>>;
     const std::vector<Option>& GetOptions() const { return m_Options; }
 
+    // A program's arguments as one line for Parse: an argument with a blank
+    // goes in quotes so that it stays one.
+    static std::string Join(int count, const char* const* arguments);
     // The splitting step alone.
     static std::vector<std::string> Split(const std::string& text, char separator);
     // At least 2 characters, "-" first and no decimal digit second ("-1" is a value).

@@ -169,4 +169,20 @@ TEST(GLPlayer, ATexturedQuadFromAPng)
     EXPECT_TRUE(MatchesExpected(run.frame, "TexturedQuadLoaded.png"));
 }
 
+// Texts find "Arial" in a fonts folder of the suite's own.
+class GLPlayerText : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_Fonts = new primitivetest::CArialFontsFolder; }
+    static void TearDownTestSuite() { delete s_Fonts; }
+    static inline primitivetest::CArialFontsFolder* s_Fonts = nullptr;
+};
+
+// A loaded text instance in a layer, its source's image in a text buffer.
+TEST_F(GLPlayerText, ALoadedTextLineIsDrawnInItsColourAtItsPlace)
+{
+    const CGLRun run = RunGLPlayer(loadtest::WriteFile(*primitivetest::HelloTextTree()), 128, 64);
+    ASSERT_TRUE(run.loaded);
+    primitivetest::ExpectHelloText(run.frame);
+}
+
 }  // namespace

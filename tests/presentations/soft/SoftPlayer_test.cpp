@@ -153,4 +153,20 @@ TEST(SoftPlayer, ATexturedQuadFromAPng)
     EXPECT_TRUE(softtest::MatchesExpected(run.frame, "SoftTexturedQuadLoaded.png"));
 }
 
+// Texts find "Arial" in a fonts folder of the suite's own.
+class SoftPlayerText : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_Fonts = new primitivetest::CArialFontsFolder; }
+    static void TearDownTestSuite() { delete s_Fonts; }
+    static inline primitivetest::CArialFontsFolder* s_Fonts = nullptr;
+};
+
+// A loaded text instance in a layer, its source's image in a text buffer.
+TEST_F(SoftPlayerText, ALoadedTextLineIsDrawnInItsColourAtItsPlace)
+{
+    const CSoftRun run = RunSoftPlayer(loadtest::WriteFile(*primitivetest::HelloTextTree()), 128, 64);
+    ASSERT_TRUE(run.loaded);
+    primitivetest::ExpectHelloText(run.frame);
+}
+
 }  // namespace

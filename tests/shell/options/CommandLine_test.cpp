@@ -30,6 +30,17 @@ TEST(CommandLineSplit, QuotesGroupBlanksAndLeaveEmptyTokensBehind)
     EXPECT_EQ(CCommandLine::Split("", ' '), Tokens{});
 }
 
+TEST(CommandLineJoin, AnArgumentWithABlankStaysOneValue)
+{
+    const char* const arguments[] = {"-file", "/a b/c.zm", "-w", "640"};
+    const std::string line = CCommandLine::Join(4, arguments);
+    EXPECT_EQ(line, "-file \"/a b/c.zm\" -w 640");
+    CCommandLine parsed;
+    parsed.Parse(line);
+    EXPECT_EQ(parsed.GetValue("-file", 0), "/a b/c.zm");
+    EXPECT_EQ(parsed.GetValue("-w", 0), "640");
+}
+
 TEST(CommandLineGroup, ValuesFollowTheFirstOccurrenceAndLookupsAreExact)
 {
     CCommandLine line;

@@ -14,6 +14,8 @@
 
 #include "BuiltInScene.h"
 #include "foundation/ScratchDirectory.h"
+#include "foundation/settings/SystemFontLookup.h"
+#include "platform/FontconfigFontLookup.h"
 #include "platform/services/DesktopPlayerServices.h"
 #include "zmfile/image/PngCodec.h"
 #include "zmfile/writer/MediaFileSave.h"
@@ -101,7 +103,14 @@ void WritePng(const std::vector<uint8_t>& bgra, const char* path)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
-TEST(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
+// The installed faces through fontconfig, as the program finds them.
+class BuiltInPresentation : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { SetSystemFontLookup(CreateFontconfigFontLookup()); }
+    static void TearDownTestSuite() { SetSystemFontLookup(nullptr); }
+};
+
+TEST_F(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
 {
     CPlayerContainer container(CreateDesktopPlayerServices(EGLSurfaceKind::kHeadless));
     CFrameCounter observer;
@@ -135,10 +144,51 @@ TEST(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
             EXPECT_TRUE(Near(PixelAt(bgra, x, y), background)) << "at " << x << "," << y;
     for (const auto& [x, y] : {std::pair{kWidth / 2, kHeight / 2}, {kWidth / 2 - 8, kHeight / 2 + 8}})
         EXPECT_TRUE(LitShadeOf(PixelAt(bgra, x, y), ToRgb(kBuiltInModelColor))) << "at " << x << "," << y;
+    // The title line in its near-white below the box, centred: light pixels
+    // (the box has no blue to speak of) only in the scene's lowest fifth.
+    int32_t titlePixels = 0;
+    int32_t elsewhere = 0;
+    int32_t left = kWidth;
+    int32_t right = -1;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const Rgb seen = PixelAt(bgra, x, y);
+            if (std::min({seen[0], seen[1], seen[2]}) < 160)
+                continue;
+            if (y < 126 || y > 149) {
+                ++elsewhere;
+                continue;
+            }
+            ++titlePixels;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    EXPECT_GT(titlePixels, 40);
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_GT(right - left, 50) << "the title's width";
+    EXPECT_LT(std::abs((left + right) / 2 - kWidth / 2), 6) << left << ".." << right;
+
+    // The box turns: a moment later the pixels around it differ, the title's do not.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int32_t seen = observer.frames;
+    ASSERT_TRUE(WaitFor([&] { return observer.frames > seen + 1; }, std::chrono::seconds(20)));
+    std::vector<uint8_t> later(bgra.size());
+    ASSERT_TRUE(container.ReadPixels(later.data(), 0, 0, kWidth, kHeight));
+    WritePng(later, "builtin_presentation_later.png");
+    const auto changed = [&](int32_t top, int32_t bottom) {
+        int32_t count = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                count += Near(PixelAt(bgra, x, y), PixelAt(later, x, y)) ? 0 : 1;
+        return count;
+    };
+    EXPECT_GT(changed(40, 120), 100);
+    // The box's lowest corner reaches just below row 126 as it turns.
+    EXPECT_EQ(changed(130, 150), 0);
     container.Close();
 }
 
-TEST(BuiltInPresentation, AnOpenedFileTakesItsPlace)
+TEST_F(BuiltInPresentation, AnOpenedFileTakesItsPlace)
 {
     CScratchDirectory directory;
     const std::string path = (directory.Path() / "red.zm").string();
