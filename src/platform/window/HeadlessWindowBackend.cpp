@@ -69,7 +69,10 @@ ViewWindowId CHeadlessWindowBackend::CreateViewWindow(FrameWindowId frame, IView
         if (m_Cancelled)
             return kNoWindow;
         id = m_NextId++;
-        m_Views[id] = ViewRecord{id, frame, nullptr, 0, false};
+        ViewRecord record;
+        record.id = id;
+        record.frame = frame;
+        m_Views[id] = record;
         m_ViewEvents[id] = events;
     }
     events->OnViewResized(kViewWidth, kViewHeight);
@@ -101,6 +104,37 @@ void CHeadlessWindowBackend::SetViewImage(ViewWindowId view, std::shared_ptr<con
     }
 }
 
+void CHeadlessWindowBackend::SetViewCursor(ViewWindowId view, ECursorShape shape)
+{
+    std::lock_guard lock(m_Mutex);
+    auto found = m_Views.find(view);
+    if (found != m_Views.end())
+        found->second.cursor = shape;
+}
+
+bool CHeadlessWindowBackend::GetViewCursorPosition(ViewWindowId view, int32_t& x, int32_t& y)
+{
+    std::lock_guard lock(m_Mutex);
+    auto found = m_Views.find(view);
+    x = y = -1;
+    if (found == m_Views.end() || !found->second.pointerKnown)
+        return false;
+    x = found->second.pointerX;
+    y = found->second.pointerY;
+    return true;
+}
+
+void CHeadlessWindowBackend::SetViewCursorPosition(ViewWindowId view, int32_t x, int32_t y)
+{
+    std::lock_guard lock(m_Mutex);
+    auto found = m_Views.find(view);
+    if (found != m_Views.end()) {
+        found->second.pointerX = x;
+        found->second.pointerY = y;
+        found->second.pointerKnown = true;
+    }
+}
+
 bool CHeadlessWindowBackend::FeedViewInput(ViewWindowId view, const CViewInputEvent& event)
 {
     // Held while the view hears it, so that DestroyViewWindow waits for it.
@@ -108,6 +142,13 @@ bool CHeadlessWindowBackend::FeedViewInput(ViewWindowId view, const CViewInputEv
     auto found = m_ViewEvents.find(view);
     if (found == m_ViewEvents.end())
         return false;
+    const bool key = event.kind == CViewInputEvent::EKind::kKeyDown || event.kind == CViewInputEvent::EKind::kKeyUp ||
+                     event.kind == CViewInputEvent::EKind::kCharacter;
+    if (!key) {
+        m_Views[view].pointerX = event.x;
+        m_Views[view].pointerY = event.y;
+        m_Views[view].pointerKnown = true;
+    }
     found->second->OnViewInput(event);
     return true;
 }

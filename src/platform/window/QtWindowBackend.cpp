@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -414,6 +415,7 @@ public:
             std::lock_guard lock(m_Mutex);
             m_ViewEvents.erase(view);
             m_ViewHandles.erase(view);
+            m_ViewPointers.erase(view);
         }
         PostToMainThread([this, view] {
             auto found = m_Views.find(view);
@@ -443,14 +445,93 @@ public:
         });
     }
 
+    void SetViewCursor(ViewWindowId view, ECursorShape shape) override
+    {
+        PostToMainThread([this, view, shape] {
+            auto found = m_Views.find(view);
+            if (found == m_Views.end())
+                return;
+            const QCursor cursor(CursorOf(shape));
+            if (found->second.surface)
+                found->second.surface->setCursor(cursor);
+            if (found->second.picture)
+                found->second.picture->setCursor(cursor);
+        });
+    }
+
+    bool GetViewCursorPosition(ViewWindowId view, int32_t& x, int32_t& y) override
+    {
+        std::lock_guard lock(m_Mutex);
+        auto found = m_ViewPointers.find(view);
+        x = y = -1;
+        if (found == m_ViewPointers.end())
+            return false;
+        x = found->second.x();
+        y = found->second.y();
+        return true;
+    }
+
+    void SetViewCursorPosition(ViewWindowId view, int32_t x, int32_t y) override
+    {
+        {
+            std::lock_guard lock(m_Mutex);
+            if (m_ViewEvents.count(view) != 0)
+                m_ViewPointers[view] = QPoint(x, y);
+        }
+        PostToMainThread([this, view, x, y] {
+            auto found = m_Views.find(view);
+            if (found != m_Views.end() && found->second.surface)
+                QCursor::setPos(found->second.surface->mapToGlobal(QPoint(x, y)));
+        });
+    }
+
+    static Qt::CursorShape CursorOf(ECursorShape shape)
+    {
+        switch (shape) {
+            case ECursorShape::kHidden:
+                return Qt::BlankCursor;
+            case ECursorShape::kCross:
+                return Qt::CrossCursor;
+            case ECursorShape::kPointingHand:
+                return Qt::PointingHandCursor;
+            case ECursorShape::kClosedHand:
+                return Qt::ClosedHandCursor;
+            case ECursorShape::kWhatsThis:
+                return Qt::WhatsThisCursor;
+            case ECursorShape::kIBeam:
+                return Qt::IBeamCursor;
+            case ECursorShape::kForbidden:
+                return Qt::ForbiddenCursor;
+            case ECursorShape::kSizeAll:
+                return Qt::SizeAllCursor;
+            case ECursorShape::kSizeNeSw:
+                return Qt::SizeBDiagCursor;
+            case ECursorShape::kSizeNS:
+                return Qt::SizeVerCursor;
+            case ECursorShape::kSizeNwSe:
+                return Qt::SizeFDiagCursor;
+            case ECursorShape::kSizeWE:
+                return Qt::SizeHorCursor;
+            case ECursorShape::kWait:
+                return Qt::WaitCursor;
+            case ECursorShape::kArrow:
+            default:
+                return Qt::ArrowCursor;
+        }
+    }
+
     // GUI thread: a view's events, under the lock so that none arrives after
     // DestroyViewWindow returned.
     void OnViewInput(ViewWindowId view, const CViewInputEvent& event)
     {
         std::lock_guard lock(m_Mutex);
         auto found = m_ViewEvents.find(view);
-        if (found != m_ViewEvents.end())
-            found->second->OnViewInput(event);
+        if (found == m_ViewEvents.end())
+            return;
+        if (event.kind != CViewInputEvent::EKind::kKeyDown && event.kind != CViewInputEvent::EKind::kKeyUp &&
+            event.kind != CViewInputEvent::EKind::kCharacter)
+            m_ViewPointers[view] = QPoint(event.x, event.y);
+        found->second->OnViewInput(event);
     }
 
     void OnViewResized(ViewWindowId view, int32_t width, int32_t height)
@@ -636,7 +717,7 @@ private:
         window->setCentralWidget(stack);
         surface->create();
         container->setFocus();
-        m_Views[id] = ViewWidgets{stack, picture};
+        m_Views[id] = ViewWidgets{stack, picture, surface};
         {
             std::lock_guard lock(m_Mutex);
             m_ViewHandles[id] = reinterpret_cast<uintptr_t>(surface);
@@ -731,6 +812,8 @@ private:
     std::map<FrameWindowId, IFrameWindowEvents*> m_Events;
     std::map<ViewWindowId, IViewWindowEvents*> m_ViewEvents;
     std::map<ViewWindowId, uintptr_t> m_ViewHandles;
+    // The pointer as each view last saw it.
+    std::map<ViewWindowId, QPoint> m_ViewPointers;
     std::set<std::shared_ptr<PendingBox>> m_Pending;
 
     // The GUI thread alone.
@@ -740,6 +823,7 @@ private:
     struct ViewWidgets {
         QPointer<QStackedWidget> stack;
         QPointer<CViewPicture> picture;
+        QPointer<CViewSurface> surface;
     };
     std::map<ViewWindowId, ViewWidgets> m_Views;
 };

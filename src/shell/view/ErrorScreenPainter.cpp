@@ -1,6 +1,7 @@
 #include "shell/view/ErrorScreenPainter.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "foundation/errors/ZVException.h"
 #include "media/fonts/FontCatalogue.h"
@@ -66,14 +67,15 @@ CString KeepBlankLines(const CString& text)
     return kept;
 }
 
-CViewImage MakeSplash()
+// False when the title could not be drawn.
+bool MakeSplash(CViewImage& splash)
 {
-    CViewImage splash(kSplashWidth, kSplashHeight);
+    splash = CViewImage(kSplashWidth, kSplashHeight);
     Fill(splash, {0, 0, kSplashWidth, kSplashHeight}, kSplashBackground);
-    DrawWrappedText(splash, {0, 10, kSplashWidth, 10 + kSplashTitleHeight + 8}, CString(u"ZMPlayer"), kSplashBackground,
-                    kSplashTitleHeight);
+    const bool titled = DrawWrappedText(splash, {0, 10, kSplashWidth, 10 + kSplashTitleHeight + 8},
+                                        CString(u"ZMPlayer"), kSplashBackground, kSplashTitleHeight);
     Fill(splash, {40, kSplashHeight - 14, kSplashWidth - 40, kSplashHeight - 12}, kSplashRule);
-    return splash;
+    return titled;
 }
 
 }  // namespace
@@ -91,22 +93,22 @@ CErrorScreenLayout LayoutErrorScreen(int32_t width, int32_t height, int32_t spla
     return layout;
 }
 
-void DrawWrappedText(CViewImage& image, const CWindowRect& rect, const CString& text, COLORREF background,
+bool DrawWrappedText(CViewImage& image, const CWindowRect& rect, const CString& text, COLORREF background,
                      int32_t pixelHeight)
 {
     const CWindowRect clipped{std::max(0, rect.left), std::max(0, rect.top), std::min(image.width, rect.right),
                               std::min(image.height, rect.bottom)};
     if (text.IsEmpty() || clipped.Width() <= 0 || clipped.Height() <= 0)
-        return;
+        return true;
     CString path;
     int32_t faceIndex = 0;
     CFontFace face;
     try {
         if (!GetDefaultFontFile(path, faceIndex) || !face.OpenFromFile(path, faceIndex))
-            return;
+            return false;
         // Pixels at 96 dots per inch.
         if (!face.SetSize(float(pixelHeight) * 72.0f / 96.0f))
-            return;
+            return false;
         face.SetText(KeepBlankLines(text));
         CWrappedTextLayout layout(&face);
         layout.SetTextType(1);
@@ -134,7 +136,9 @@ void DrawWrappedText(CViewImage& image, const CWindowRect& rect, const CString& 
         }
     } catch (const CZVExceptionClass&) {
         // A text the rasteriser refuses leaves the background alone.
+        return false;
     }
+    return true;
 }
 
 CViewImage PaintViewBackground(const CViewBackground& background)
@@ -157,6 +161,24 @@ CViewImage PaintViewBackground(const CViewBackground& background)
 
 const CViewImage& GetSplashImage()
 {
-    static const CViewImage splash = MakeSplash();
-    return splash;
+    // Every view's frame thread may ask; the picture is made under the lock
+    // and never changes once titled, so a reference to it stays valid.
+    static std::mutex lock;
+    static CViewImage titled;
+    static bool done = false;
+    static CViewImage untitled;
+    std::lock_guard hold(lock);
+    if (done)
+        return titled;
+    CViewImage splash;
+    if (MakeSplash(splash)) {
+        titled = std::move(splash);
+        done = true;
+        return titled;
+    }
+    // Without a face yet: the same picture without its title every time,
+    // kept apart from the titled one, which a later call may make.
+    if (untitled.bgra.empty())
+        untitled = std::move(splash);
+    return untitled;
 }

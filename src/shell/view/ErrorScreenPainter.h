@@ -46,11 +46,12 @@ inline constexpr int32_t kErrorTextHeight = 14;
 CViewImage PaintViewBackground(const CViewBackground& background);
 
 // The program's splash picture, drawn here rather than loaded: its pixel
-// (0, 0) gives the error screen its background colour.
+// (0, 0) gives the error screen its background colour. Kept once its title
+// could be drawn (the desktop's fonts may be found only later).
 const CViewImage& GetSplashImage();
 
 // Draws the text white on the background colour, centred and wrapped within
 // the rectangle of the image, with the default face at pixelHeight. Nothing
-// is drawn when no face opens.
-void DrawWrappedText(CViewImage& image, const CWindowRect& rect, const CString& text, COLORREF background,
+// is drawn when no face opens: false then.
+bool DrawWrappedText(CViewImage& image, const CWindowRect& rect, const CString& text, COLORREF background,
                      int32_t pixelHeight);

@@ -1,6 +1,8 @@
 #include "shell/view/PlayerView.h"
 
+#include "foundation/errors/ZVException.h"
 #include "shell/crash/CrashReportOffer.h"
+#include "shell/view/CursorModule.h"
 #include "shell/view/InputRecords.h"
 
 namespace {
@@ -49,6 +51,8 @@ bool CPlayerView::Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget
         if (CMessageLoop* target = m_Loop.load())
             target->PostMessage(m_Router.load(), WM_VIEW_LOAD_FAILED);
     });
+    // The table is the process's: only the first view's call loads it.
+    CCursorModule::LoadCursors(CCursorModule::GetFrameCursors());
     m_View = m_Backend.CreateViewWindow(frame, this);
     if (m_View == kNoWindow)
         return false;
@@ -61,10 +65,8 @@ bool CPlayerView::Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget
 void CPlayerView::Destroy()
 {
     m_Container.Close();
-    if (m_View != kNoWindow) {
-        m_Backend.DestroyViewWindow(m_View);
-        m_View = kNoWindow;
-    }
+    if (const ViewWindowId view = m_View.exchange(kNoWindow); view != kNoWindow)
+        m_Backend.DestroyViewWindow(view);
 }
 
 bool CPlayerView::Open(const CString& name)
@@ -132,6 +134,25 @@ void CPlayerView::CancelCapture()
     m_CaptureLost = true;
     if (m_Container.HasPlayer())
         Send(release);
+}
+
+int32_t CPlayerView::SetCursorIndex(int32_t index)
+{
+    try {
+        return CCursorModule::SetCursorIndex(m_Backend, m_View.load(), index);
+    } catch (const CZVExceptionClass&) {
+        return CCursorModule::GetCursorIndex();
+    }
+}
+
+void CPlayerView::GetCursorPosition(int32_t& x, int32_t& y)
+{
+    CCursorModule::GetCursorPosition(m_Backend, m_View.load(), x, y);
+}
+
+void CPlayerView::SetCursorPosition(int32_t x, int32_t y)
+{
+    CCursorModule::SetCursorPosition(m_Backend, m_View.load(), x, y);
 }
 
 intptr_t CPlayerView::HandleMessage(uint32_t message, uintptr_t, intptr_t)

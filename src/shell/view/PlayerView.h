@@ -49,6 +49,13 @@ public:
     int32_t OnInput(const CViewInputEvent& event);
     void CancelCapture();
 
+    // Any thread (the player asks on its control thread): the cursor of the
+    // process's table shown over this view, answering the index before; the
+    // pointer in view pixels, (-1, -1) when unknown.
+    int32_t SetCursorIndex(int32_t index);
+    void GetCursorPosition(int32_t& x, int32_t& y);
+    void SetCursorPosition(int32_t x, int32_t y);
+
     intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     // GUI thread: only queue.
     void OnViewInput(const CViewInputEvent& event) override;
@@ -72,7 +79,7 @@ private:
 
     IWindowBackend& m_Backend;
     CPlayerContainer m_Container;
-    ViewWindowId m_View = kNoWindow;
+    std::atomic<ViewWindowId> m_View{kNoWindow};
     std::atomic<CMessageLoop*> m_Loop{nullptr};
     std::atomic<IMessageTarget*> m_Router{nullptr};
 
