@@ -373,6 +373,12 @@ void CPlayerContainer::SetError(uint32_t code)
     }
     if (IPlayerObserver* observer = Observer())
         observer->SetStatus(kStateError);
+    // A failed load and a missing renderer are load results the frame hears
+    // of like the player's own (the view's repost finds the error already set).
+    if (code == kErrorLoadFailed)
+        OnLoadStatus(kLoadFailed, CString(), 0);
+    else if (code == kErrorNoRenderer && m_Player.load() != nullptr)
+        OnLoadStatus(kLoadFailed, CString(), 100);
 }
 
 void CPlayerContainer::ShowLoadFailure(uint32_t code)

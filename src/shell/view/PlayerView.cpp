@@ -106,6 +106,8 @@ int32_t CPlayerView::OnInput(const CViewInputEvent& event)
         m_Container.OpenHelpPage();
     if (!m_Container.HasPlayer())
         return -1;
+    if (m_Filter && m_Filter->ProcessMessage(event))
+        return 0;
     switch (event.kind) {
         case EKind::kButtonDown:
             m_CaptureLost = false;

@@ -15,6 +15,7 @@
 #include "shell/app/WindowBackend.h"
 #include "shell/app/WindowMessage.h"
 #include "shell/view/PlayerContainer.h"
+#include "shell/view/PluginMessageFilter.h"
 
 // Posted to the view: a failed load announced on another thread.
 constexpr uint32_t WM_VIEW_LOAD_FAILED = WM_USER + 25;
@@ -39,6 +40,9 @@ public:
     void Destroy();
     ViewWindowId GetWindow() const { return m_View; }
     CPlayerContainer& GetContainer() { return m_Container; }
+    // Frame thread: the filter offered every input event while a player
+    // exists (null: none); it must outlive the view or be cleared.
+    void SetMessageFilter(IPluginMessageFilter* filter) { m_Filter = filter; }
 
     // Opens the file, or only the built-in presentation when the name is
     // empty; a failure shows the error screen.
@@ -88,6 +92,7 @@ private:
     bool m_Posted = false;
 
     // Frame thread only.
+    IPluginMessageFilter* m_Filter = nullptr;
     CViewInputEvent::EButton m_HeldButton = CViewInputEvent::EButton::kNone;
     bool m_CaptureLost = false;
     // The backend shows our picture rather than the player's surface.

@@ -18,6 +18,7 @@ public:
     {
         errors.push_back(code);
     }
+    void OnLoadStatus(int32_t kind, const CString&, int32_t value) override { loadStatuses.emplace_back(kind, value); }
     uint8_t Navigate(const CNavigateRequest& request) override
     {
         navigations.push_back(request);
@@ -26,6 +27,7 @@ public:
     std::vector<int32_t> statuses;
     std::vector<uint32_t> errors;
     std::vector<CNavigateRequest> navigations;
+    std::vector<std::pair<int32_t, int32_t>> loadStatuses;
 };
 
 // The renderer probe's flags are the process's: each test starts from a
@@ -80,8 +82,11 @@ TEST_F(ContainerTest, AMissingFileShowsTheLoadFailureScreenAndLeavesNoPlayer)
     EXPECT_EQ(screen.details, CString(u"Failed to load the presentation file. (0x800438BB)"));
     ASSERT_FALSE(observer.statuses.empty());
     EXPECT_EQ(observer.statuses.back(), CPlayerContainer::kStateError);
-    // A load failure is not an error report: the frame's OnError is not called.
+    // A load failure is not an error report: the frame's OnError is not
+    // called, but it hears of the failed load.
     EXPECT_TRUE(observer.errors.empty());
+    ASSERT_FALSE(observer.loadStatuses.empty());
+    EXPECT_EQ(observer.loadStatuses.back(), std::make_pair(CPlayerContainer::kLoadFailed, 0));
 }
 
 TEST_F(ContainerTest, AnErrorOutsideTheListedCodesShowsTheGeneralTextButKeepsItsOwnInTheDetails)

@@ -241,6 +241,35 @@ TEST(PlayerView, ResizesReachTheContainerAndNothingReachesAMissingPlayer)
     EXPECT_TRUE(f.view.Sent().empty());
 }
 
+TEST(PlayerView, APluginFilterTakesWhatItWantsBeforeThePlayer)
+{
+    class CKeyTaker : public IPluginMessageFilter {
+    public:
+        bool ProcessMessage(const CViewInputEvent& event) override
+        {
+            ++offered;
+            return event.kind == EKind::kKeyDown;
+        }
+        int32_t offered = 0;
+    } filter;
+    CHeadlessWindowBackend backend;
+    CMessageLoop loop;
+    CRecordingView view{backend, CPlayerContainerServices{}};
+    ASSERT_TRUE(view.Create(loop, backend.CreateFrameWindow(nullptr, {0, 0, 320, 240})));
+    view.SetMessageFilter(&filter);
+    // Without a player nothing is offered.
+    EXPECT_EQ(view.OnInput(Key(EKind::kKeyDown, 0x41, u'a')), -1);
+    EXPECT_EQ(filter.offered, 0);
+    view.Open(CString());
+    EXPECT_EQ(view.OnInput(Key(EKind::kKeyDown, 0x41, u'a')), 0);
+    view.OnInput(Key(EKind::kKeyUp, 0x41));
+    EXPECT_EQ(filter.offered, 2);
+    const std::vector<CSent> sent = view.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, 0x1000002);
+    view.Destroy();
+}
+
 TEST(PlayerView, AMissingFileShowsThePaintedErrorScreenInTheViewAndLeavesNoPlayer)
 {
     SetSystemFontLookup(CreateFontconfigFontLookup());
