@@ -7,6 +7,7 @@
 #include "platform/dx7/GLDX7System.h"
 #include "platform/ffmpeg/FfmpegVideoBackend.h"
 #include "platform/gl/EglHeadlessGLBinding.h"
+#include "platform/gl/HeadlessGLStrings.h"
 #include "platform/gl/QtGLBinding.h"
 #include "render/gl/WGLRenderContext.h"
 #include "render/probe/RendererProbe.h"
@@ -42,5 +43,6 @@ CPlayerContainerServices CreateDesktopPlayerServices(EGLSurfaceKind surface)
     services.bundle.renderContextFactory = ChooseAndCreateRenderContext;
     services.bundle.videoBackend = CreateFfmpegVideoBackend();
     services.builtInPresentation = GetBuiltInPresentation();
+    services.glStrings = ReadHeadlessGLStrings;
     return services;
 }

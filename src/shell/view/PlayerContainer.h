@@ -19,6 +19,7 @@
 #include "playback/player/PlayerHost.h"
 #include "playback/player/PlayerServiceBundle.h"
 #include "render/probe/RendererProbe.h"
+#include "shell/crash/SystemInfo.h"
 #include "shell/view/ErrorScreenPainter.h"
 #include "shell/view/PlayerObserver.h"
 
@@ -37,6 +38,8 @@ struct CPlayerContainerServices {
     // Offers the crash report of an error shown (its text and stack text);
     // returns when the user has answered. May be empty.
     std::function<void(const CString& errorText, const CString& stackText)> offerCrashReport;
+    // The GL driver's texts for the reports the view offers; may be empty.
+    GLStringsSource glStrings;
     // Whether the computer is online (the help line and link); empty: the
     // network interfaces are asked.
     std::function<bool()> isOnline;

@@ -20,8 +20,9 @@ bool IsKey(EKind kind)
 CPlayerContainerServices WithReportOffer(IWindowBackend& backend, CPlayerContainerServices services)
 {
     if (!services.offerCrashReport)
-        services.offerCrashReport = [&backend](const CString& errorText, const CString& stackText) {
-            OfferCrashReport(backend, errorText, stackText, {}, ReadCrashMailSettings());
+        services.offerCrashReport = [&backend, glStrings = services.glStrings](const CString& errorText,
+                                                                               const CString& stackText) {
+            OfferCrashReport(backend, errorText, stackText, glStrings, ReadCrashMailSettings());
         };
     return services;
 }

@@ -270,6 +270,24 @@ TEST(PlayerView, APluginFilterTakesWhatItWantsBeforeThePlayer)
     view.Destroy();
 }
 
+TEST(PlayerView, EveryErrorShownOffersTheCrashReportOnTheDesktop)
+{
+    CHeadlessWindowBackend backend;
+    CMessageLoop loop;
+    CPlayerContainerServices services;
+    services.isOnline = [] { return false; };
+    CPlayerView view(backend, services);
+    ASSERT_TRUE(view.Create(loop, backend.CreateFrameWindow(nullptr, {0, 0, 320, 240})));
+    view.GetContainer().ShowError(0x80040005u, 1, CString(u"disk on fire"), CString(u"Loader"), 3, "at Load");
+    view.GetContainer().ShowError(0x80040006u, 1, CString(u"again"), CString(u"Loader"), 4, "");
+    const auto dialogs = backend.GetReportDialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    const std::string document = dialogs[0].shownDocument.ToUtf8();
+    EXPECT_NE(document.find("disk on fire"), std::string::npos);
+    EXPECT_NE(document.find("at Load"), std::string::npos);
+    view.Destroy();
+}
+
 TEST(PlayerView, AMissingFileShowsThePaintedErrorScreenInTheViewAndLeavesNoPlayer)
 {
     SetSystemFontLookup(CreateFontconfigFontLookup());
