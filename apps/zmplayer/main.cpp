@@ -4,10 +4,12 @@
 
 #include "dom/values/ValueClasses.h"
 #include "dom/xml/XmlClasses.h"
+#include "foundation/files/DesktopLauncher.h"
 #include "foundation/settings/RegistryStore.h"
 #include "foundation/settings/SystemFontLookup.h"
 #include "platform/FileRegistryStore.h"
 #include "platform/FontconfigFontLookup.h"
+#include "platform/XdgDesktopLauncher.h"
 #include "platform/gl/HeadlessGLStrings.h"
 #include "platform/raster/RasterCore.h"
 #include "platform/services/DesktopPlayerServices.h"
@@ -32,6 +34,8 @@ int main(int argc, char** argv)
     // Texts find installed faces (and the default face) through fontconfig;
     // without it only the user's own fonts folder is searched.
     SetSystemFontLookup(CreateFontconfigFontLookup());
+    // Addresses (the error screen's help page) open in the desktop's browser.
+    SetDesktopLauncher(CreateXdgDesktopLauncher());
     // This run's dump file first, then the reports of earlier runs that crashed.
     const std::string crashFolder = GetCrashFolder();
     InstallCrashHandler(crashFolder);

@@ -7,9 +7,11 @@
 #include "platform/dx7/GLDX7System.h"
 #include "platform/ffmpeg/FfmpegVideoBackend.h"
 #include "platform/gl/EglHeadlessGLBinding.h"
+#include "platform/gl/HeadlessGLStrings.h"
 #include "platform/gl/QtGLBinding.h"
 #include "render/dx7/DX7RenderContext.h"
 #include "render/gl/WGLRenderContext.h"
+#include "render/probe/RendererProbe.h"
 #include "shell/builtin/BuiltInPresentation.h"
 
 namespace {
@@ -27,6 +29,12 @@ void RegisterProcessServices(EGLSurfaceKind surface)
             RegisterDX7RenderContext();
         } else
             RegisterOpenGLRenderContext([] { return CreateQtGLBinding(); });
+        // The renderer probe questions the driver, and the Direct3D 7 devices
+        // it trusts, through a context of its own, which needs no window on
+        // either desktop. The Direct3D 7 kind has no context maker here, so
+        // it is switched off for the process.
+        InstallGLRendererProbe([] { return CreateEglHeadlessGLBinding(); });
+        CRendererProbe().DisableRenderer(CRendererInfo::kDirect3D7);
     });
 }
 
@@ -40,5 +48,6 @@ CPlayerContainerServices CreateDesktopPlayerServices(EGLSurfaceKind surface)
     services.bundle.renderContextFactory = ChooseAndCreateRenderContext;
     services.bundle.videoBackend = CreateFfmpegVideoBackend();
     services.builtInPresentation = GetBuiltInPresentation();
+    services.glStrings = ReadHeadlessGLStrings;
     return services;
 }

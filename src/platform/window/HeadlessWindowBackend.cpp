@@ -69,7 +69,10 @@ ViewWindowId CHeadlessWindowBackend::CreateViewWindow(FrameWindowId frame, IView
         if (m_Cancelled)
             return kNoWindow;
         id = m_NextId++;
-        m_Views[id] = ViewRecord{id, frame, CString(), 0, false};
+        ViewRecord record;
+        record.id = id;
+        record.frame = frame;
+        m_Views[id] = record;
         m_ViewEvents[id] = events;
     }
     events->OnViewResized(kViewWidth, kViewHeight);
@@ -91,13 +94,44 @@ uintptr_t CHeadlessWindowBackend::GetViewSurfaceHandle(ViewWindowId view)
     return m_ViewEvents.count(view) != 0 ? kViewSurface : 0;
 }
 
-void CHeadlessWindowBackend::SetViewMessage(ViewWindowId view, const CString& text, uint32_t background)
+void CHeadlessWindowBackend::SetViewImage(ViewWindowId view, std::shared_ptr<const CViewImage> image)
 {
     std::lock_guard lock(m_Mutex);
     auto found = m_Views.find(view);
     if (found != m_Views.end()) {
-        found->second.message = text;
-        found->second.messageBackground = background;
+        found->second.imagesShown += image ? 1 : 0;
+        found->second.image = std::move(image);
+    }
+}
+
+void CHeadlessWindowBackend::SetViewCursor(ViewWindowId view, ECursorShape shape)
+{
+    std::lock_guard lock(m_Mutex);
+    auto found = m_Views.find(view);
+    if (found != m_Views.end())
+        found->second.cursor = shape;
+}
+
+bool CHeadlessWindowBackend::GetViewCursorPosition(ViewWindowId view, int32_t& x, int32_t& y)
+{
+    std::lock_guard lock(m_Mutex);
+    auto found = m_Views.find(view);
+    x = y = -1;
+    if (found == m_Views.end() || !found->second.pointerKnown)
+        return false;
+    x = found->second.pointerX;
+    y = found->second.pointerY;
+    return true;
+}
+
+void CHeadlessWindowBackend::SetViewCursorPosition(ViewWindowId view, int32_t x, int32_t y)
+{
+    std::lock_guard lock(m_Mutex);
+    auto found = m_Views.find(view);
+    if (found != m_Views.end()) {
+        found->second.pointerX = x;
+        found->second.pointerY = y;
+        found->second.pointerKnown = true;
     }
 }
 
@@ -108,6 +142,13 @@ bool CHeadlessWindowBackend::FeedViewInput(ViewWindowId view, const CViewInputEv
     auto found = m_ViewEvents.find(view);
     if (found == m_ViewEvents.end())
         return false;
+    const bool key = event.kind == CViewInputEvent::EKind::kKeyDown || event.kind == CViewInputEvent::EKind::kKeyUp ||
+                     event.kind == CViewInputEvent::EKind::kCharacter;
+    if (!key) {
+        m_Views[view].pointerX = event.x;
+        m_Views[view].pointerY = event.y;
+        m_Views[view].pointerKnown = true;
+    }
     found->second->OnViewInput(event);
     return true;
 }

@@ -43,8 +43,15 @@ public:
     struct ViewRecord {
         ViewWindowId id = kNoWindow;
         FrameWindowId frame = kNoWindow;
-        CString message;
-        uint32_t messageBackground = 0;
+        // The picture shown instead of the presentation (null: none).
+        std::shared_ptr<const CViewImage> image;
+        // How many pictures were shown in all.
+        int32_t imagesShown = 0;
+        ECursorShape cursor = ECursorShape::kArrow;
+        // The pointer as the view last saw it or was moved to (-1: never).
+        int32_t pointerX = -1;
+        int32_t pointerY = -1;
+        bool pointerKnown = false;
         bool destroyed = false;
     };
     // The client size a new view reports.
@@ -69,7 +76,10 @@ public:
     ViewWindowId CreateViewWindow(FrameWindowId frame, IViewWindowEvents* events) override;
     void DestroyViewWindow(ViewWindowId view) override;
     uintptr_t GetViewSurfaceHandle(ViewWindowId view) override;
-    void SetViewMessage(ViewWindowId view, const CString& text, uint32_t background) override;
+    void SetViewImage(ViewWindowId view, std::shared_ptr<const CViewImage> image) override;
+    void SetViewCursor(ViewWindowId view, ECursorShape shape) override;
+    bool GetViewCursorPosition(ViewWindowId view, int32_t& x, int32_t& y) override;
+    void SetViewCursorPosition(ViewWindowId view, int32_t x, int32_t y) override;
     int32_t MessageBox(FrameWindowId owner, const CString& text, const CString& caption, uint32_t style) override;
     void CancelBlockingCalls() override;
     bool AreBlockingCallsCancelled() const override;

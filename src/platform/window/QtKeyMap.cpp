@@ -48,3 +48,17 @@ int32_t QtKeyToVirtualKey(int qtKey, bool keypad)
             return pair.virtualKey;
     return 0;
 }
+
+CViewInputEvent MakeQtKeyInput(CViewInputEvent::EKind kind, int qtKey, uint32_t qtModifiers, const char16_t* text,
+                               int32_t textLength)
+{
+    CViewInputEvent input;
+    input.kind = kind;
+    input.virtualKey = QtKeyToVirtualKey(qtKey, (qtModifiers & Qt::KeypadModifier) != 0);
+    if (textLength == 1)
+        input.character = text[0];
+    input.shift = (qtModifiers & Qt::ShiftModifier) != 0;
+    input.control = (qtModifiers & Qt::ControlModifier) != 0;
+    input.alt = (qtModifiers & Qt::AltModifier) != 0;
+    return input;
+}

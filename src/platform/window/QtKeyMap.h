@@ -3,6 +3,14 @@
 
 #include <cstdint>
 
+#include "shell/app/ViewInput.h"
+
 // 0 for a key with no virtual key. Keypad keys (keypad set) map to the
 // numeric pad's own virtual keys.
 int32_t QtKeyToVirtualKey(int qtKey, bool keypad);
+
+// A key event of the view: the virtual key, the one UTF-16 unit the key typed
+// (0 for none or more than one) and the modifier states, from Qt's key, its
+// modifier bits (Qt::KeyboardModifiers) and its text.
+CViewInputEvent MakeQtKeyInput(CViewInputEvent::EKind kind, int qtKey, uint32_t qtModifiers, const char16_t* text,
+                               int32_t textLength);

@@ -3,16 +3,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -75,6 +78,42 @@ private:
 
     CQtWindowBackend& m_Backend;
     ViewWindowId m_Id;
+};
+
+// What stands in for the view's surface while an error is shown: the
+// picture the view painted, copied as it is. A click on it still reaches the
+// view (the error screen's help link).
+class CViewPicture : public QWidget {
+public:
+    CViewPicture(CQtWindowBackend& backend, ViewWindowId id, QWidget* parent)
+        : QWidget(parent), m_Backend(backend), m_Id(id)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void SetImage(std::shared_ptr<const CViewImage> image)
+    {
+        m_Image = std::move(image);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        if (!m_Image || m_Image->width <= 0 || m_Image->height <= 0)
+            return;
+        // Bytes blue, green, red, alpha are Qt's 32-bit format on this (little-endian) system.
+        const QImage picture(m_Image->bgra.data(), m_Image->width, m_Image->height, m_Image->width * 4,
+                             QImage::Format_RGB32);
+        painter.drawImage(0, 0, picture);
+    }
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    CQtWindowBackend& m_Backend;
+    ViewWindowId m_Id;
+    std::shared_ptr<const CViewImage> m_Image;
 };
 
 // A message box a frame thread waits for.
@@ -376,6 +415,7 @@ public:
             std::lock_guard lock(m_Mutex);
             m_ViewEvents.erase(view);
             m_ViewHandles.erase(view);
+            m_ViewPointers.erase(view);
         }
         PostToMainThread([this, view] {
             auto found = m_Views.find(view);
@@ -393,18 +433,91 @@ public:
         return found != m_ViewHandles.end() ? found->second : 0;
     }
 
-    void SetViewMessage(ViewWindowId view, const CString& text, uint32_t background) override
+    void SetViewImage(ViewWindowId view, std::shared_ptr<const CViewImage> image) override
     {
-        PostToMainThread([this, view, text, background] {
+        PostToMainThread([this, view, image = std::move(image)]() mutable {
             auto found = m_Views.find(view);
-            if (found == m_Views.end() || !found->second.stack || !found->second.message)
+            if (found == m_Views.end() || !found->second.stack || !found->second.picture)
                 return;
-            QLabel& label = *found->second.message;
-            label.setText(ToQString(text));
-            label.setStyleSheet(QStringLiteral("QLabel { color: white; background-color: #%1; }")
-                                    .arg(background & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
-            found->second.stack->setCurrentIndex(text.IsEmpty() ? 0 : 1);
+            const bool show = image != nullptr;
+            found->second.picture->SetImage(std::move(image));
+            found->second.stack->setCurrentIndex(show ? 1 : 0);
         });
+    }
+
+    void SetViewCursor(ViewWindowId view, ECursorShape shape) override
+    {
+        PostToMainThread([this, view, shape] {
+            auto found = m_Views.find(view);
+            if (found == m_Views.end())
+                return;
+            const QCursor cursor(CursorOf(shape));
+            if (found->second.surface)
+                found->second.surface->setCursor(cursor);
+            if (found->second.picture)
+                found->second.picture->setCursor(cursor);
+        });
+    }
+
+    bool GetViewCursorPosition(ViewWindowId view, int32_t& x, int32_t& y) override
+    {
+        std::lock_guard lock(m_Mutex);
+        auto found = m_ViewPointers.find(view);
+        x = y = -1;
+        if (found == m_ViewPointers.end())
+            return false;
+        x = found->second.x();
+        y = found->second.y();
+        return true;
+    }
+
+    void SetViewCursorPosition(ViewWindowId view, int32_t x, int32_t y) override
+    {
+        {
+            std::lock_guard lock(m_Mutex);
+            if (m_ViewEvents.count(view) != 0)
+                m_ViewPointers[view] = QPoint(x, y);
+        }
+        PostToMainThread([this, view, x, y] {
+            auto found = m_Views.find(view);
+            if (found != m_Views.end() && found->second.surface)
+                QCursor::setPos(found->second.surface->mapToGlobal(QPoint(x, y)));
+        });
+    }
+
+    static Qt::CursorShape CursorOf(ECursorShape shape)
+    {
+        switch (shape) {
+            case ECursorShape::kHidden:
+                return Qt::BlankCursor;
+            case ECursorShape::kCross:
+                return Qt::CrossCursor;
+            case ECursorShape::kPointingHand:
+                return Qt::PointingHandCursor;
+            case ECursorShape::kClosedHand:
+                return Qt::ClosedHandCursor;
+            case ECursorShape::kWhatsThis:
+                return Qt::WhatsThisCursor;
+            case ECursorShape::kIBeam:
+                return Qt::IBeamCursor;
+            case ECursorShape::kForbidden:
+                return Qt::ForbiddenCursor;
+            case ECursorShape::kSizeAll:
+                return Qt::SizeAllCursor;
+            case ECursorShape::kSizeNeSw:
+                return Qt::SizeBDiagCursor;
+            case ECursorShape::kSizeNS:
+                return Qt::SizeVerCursor;
+            case ECursorShape::kSizeNwSe:
+                return Qt::SizeFDiagCursor;
+            case ECursorShape::kSizeWE:
+                return Qt::SizeHorCursor;
+            case ECursorShape::kWait:
+                return Qt::WaitCursor;
+            case ECursorShape::kArrow:
+            default:
+                return Qt::ArrowCursor;
+        }
     }
 
     // GUI thread: a view's events, under the lock so that none arrives after
@@ -413,8 +526,12 @@ public:
     {
         std::lock_guard lock(m_Mutex);
         auto found = m_ViewEvents.find(view);
-        if (found != m_ViewEvents.end())
-            found->second->OnViewInput(event);
+        if (found == m_ViewEvents.end())
+            return;
+        if (event.kind != CViewInputEvent::EKind::kKeyDown && event.kind != CViewInputEvent::EKind::kKeyUp &&
+            event.kind != CViewInputEvent::EKind::kCharacter)
+            m_ViewPointers[view] = QPoint(event.x, event.y);
+        found->second->OnViewInput(event);
     }
 
     void OnViewResized(ViewWindowId view, int32_t width, int32_t height)
@@ -581,7 +698,7 @@ private:
         return answer;
     }
 
-    // GUI thread: the view fills the frame's client area; the message page
+    // GUI thread: the view fills the frame's client area; the picture page
     // stands in for it while an error is shown.
     bool MakeView(FrameWindowId frame, ViewWindowId id)
     {
@@ -594,15 +711,13 @@ private:
         auto* stack = new QStackedWidget(window);
         QWidget* container = QWidget::createWindowContainer(surface, stack);
         container->setFocusPolicy(Qt::StrongFocus);
-        auto* message = new QLabel(stack);
-        message->setAlignment(Qt::AlignCenter);
-        message->setWordWrap(true);
+        auto* picture = new CViewPicture(*this, id, stack);
         stack->addWidget(container);
-        stack->addWidget(message);
+        stack->addWidget(picture);
         window->setCentralWidget(stack);
         surface->create();
         container->setFocus();
-        m_Views[id] = ViewWidgets{stack, message};
+        m_Views[id] = ViewWidgets{stack, picture, surface};
         {
             std::lock_guard lock(m_Mutex);
             m_ViewHandles[id] = reinterpret_cast<uintptr_t>(surface);
@@ -697,6 +812,8 @@ private:
     std::map<FrameWindowId, IFrameWindowEvents*> m_Events;
     std::map<ViewWindowId, IViewWindowEvents*> m_ViewEvents;
     std::map<ViewWindowId, uintptr_t> m_ViewHandles;
+    // The pointer as each view last saw it.
+    std::map<ViewWindowId, QPoint> m_ViewPointers;
     std::set<std::shared_ptr<PendingBox>> m_Pending;
 
     // The GUI thread alone.
@@ -705,7 +822,8 @@ private:
     std::vector<QPointer<QDialog>> m_OpenDialogs;
     struct ViewWidgets {
         QPointer<QStackedWidget> stack;
-        QPointer<QLabel> message;
+        QPointer<CViewPicture> picture;
+        QPointer<CViewSurface> surface;
     };
     std::map<ViewWindowId, ViewWidgets> m_Views;
 };
@@ -732,16 +850,9 @@ void CViewSurface::keyReleaseEvent(QKeyEvent* event)
 
 void CViewSurface::Key(const QKeyEvent& event, CViewInputEvent::EKind kind)
 {
-    CViewInputEvent input;
-    input.kind = kind;
-    input.virtualKey = QtKeyToVirtualKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
     const QString text = event.text();
-    if (text.size() == 1)
-        input.character = text.at(0).unicode();
-    input.shift = (event.modifiers() & Qt::ShiftModifier) != 0;
-    input.control = (event.modifiers() & Qt::ControlModifier) != 0;
-    input.alt = (event.modifiers() & Qt::AltModifier) != 0;
-    Send(input);
+    Send(MakeQtKeyInput(kind, event.key(), static_cast<uint32_t>(event.modifiers().toInt()),
+                        reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int32_t>(text.size())));
 }
 
 void CViewSurface::Mouse(const QMouseEvent& event, CViewInputEvent::EKind kind)
@@ -784,6 +895,19 @@ void CViewSurface::resizeEvent(QResizeEvent* event)
 {
     QWindow::resizeEvent(event);
     m_Backend.OnViewResized(m_Id, width(), height());
+}
+
+void CViewPicture::mousePressEvent(QMouseEvent* event)
+{
+    CViewInputEvent input;
+    input.kind = CViewInputEvent::EKind::kButtonDown;
+    const QPoint at = event->position().toPoint();
+    input.x = at.x();
+    input.y = at.y();
+    if (event->button() != Qt::LeftButton)
+        return;
+    input.button = CViewInputEvent::EButton::kLeft;
+    m_Backend.OnViewInput(m_Id, input);
 }
 
 void CViewSurface::Send(const CViewInputEvent& event)

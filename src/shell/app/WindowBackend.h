@@ -11,9 +11,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "foundation/text/CString.h"
+#include "shell/app/CursorShape.h"
+#include "shell/app/ViewImage.h"
 #include "shell/app/ViewInput.h"
 
 // Message box styles and answers (the Windows values).
@@ -129,9 +132,30 @@ public:
     virtual void DestroyViewWindow(ViewWindowId view) = 0;
     // What the view's GL binding draws into (0: nothing to draw into).
     virtual uintptr_t GetViewSurfaceHandle(ViewWindowId view) = 0;
-    // The screen shown instead of the presentation: white text on the colour
-    // (0x00RRGGBB); an empty text shows the presentation again.
-    virtual void SetViewMessage(ViewWindowId view, const CString& text, uint32_t background) = 0;
+    // The picture shown instead of the presentation (the error screen),
+    // copied as it is; null shows the presentation again.
+    virtual void SetViewImage(ViewWindowId view, std::shared_ptr<const CViewImage> image) = 0;
+    // Any thread, never waiting: the pointer's shape over the view.
+    virtual void SetViewCursor(ViewWindowId view, ECursorShape shape)
+    {
+        (void)view;
+        (void)shape;
+    }
+    // Any thread, never waiting: the pointer in view client pixels as the
+    // view last saw it; false when it has not seen it.
+    virtual bool GetViewCursorPosition(ViewWindowId view, int32_t& x, int32_t& y)
+    {
+        (void)view;
+        x = y = -1;
+        return false;
+    }
+    // Any thread: moves the pointer to view client pixels.
+    virtual void SetViewCursorPosition(ViewWindowId view, int32_t x, int32_t y)
+    {
+        (void)view;
+        (void)x;
+        (void)y;
+    }
 
     // Any thread, the main thread included: a modal box owned by the window
     // (kNoWindow: none); returns the button pressed, kIdCancel once

@@ -3,6 +3,10 @@
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/ByteBuffer.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/files/DesktopLauncher.h"
+#include "foundation/net/HTTPUtils.h"
+#include "foundation/settings/RegistrySettings.h"
+#include "media/fonts/FontCatalogue.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerFactory.h"
 
@@ -33,6 +37,13 @@ CString Details(const CString& message, uint32_t code)
     return CString::Formatted(u"%s (0x%08X)", message.GetText(), code);
 }
 
+// The background colour the splash picture gives the screen: its corner pixel.
+COLORREF SplashCornerColour()
+{
+    const uint32_t rgb = GetSplashImage().RgbAt(0, 0);
+    return ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+}
+
 }  // namespace
 
 CString LoadErrorText(uint32_t code)
@@ -45,7 +56,19 @@ CString LoadErrorText(uint32_t code)
     }
 }
 
-CPlayerContainer::CPlayerContainer(CPlayerContainerServices services) : m_Services(std::move(services)) {}
+CPlayerContainer::CPlayerContainer(CPlayerContainerServices services)
+    : m_Services(std::move(services)), m_Probe(std::make_unique<CRendererProbe>())
+{
+    m_RendererInfo.kind = CRendererInfo::kAutomatic;
+    CRegistrySettings::SetRootPath(CString(u"Software\\Zevro\\Client\\3.0"));
+    // Text components look their faces up here; loading it now keeps the
+    // first presentation from paying for the scan.
+    try {
+        GetFontCatalogue().Load();
+    } catch (const CZVExceptionClass&) {
+        // No font library: texts draw nothing, the rest plays.
+    }
+}
 
 CPlayerContainer::~CPlayerContainer()
 {
@@ -57,6 +80,51 @@ void CPlayerContainer::Init(WindowHandle window, int32_t width, int32_t height)
     m_Window = window;
     m_Width = width;
     m_Height = height;
+    m_Initialised = true;
+    if (!m_BackgroundOverride)
+        m_BackgroundColor = SplashCornerColour();
+}
+
+void CPlayerContainer::SetBackgroundColor(COLORREF colour)
+{
+    if (m_Initialised)
+        return;
+    m_BackgroundColor = colour;
+    m_BackgroundOverride = true;
+}
+
+void CPlayerContainer::SetBorderColor(COLORREF colour)
+{
+    m_BorderColor = colour;
+    m_BorderColorSet = true;
+    if (CPlayer* player = m_Player.load()) {
+        try {
+            // The player takes red in the low byte too.
+            player->SetBorderColor(static_cast<int32_t>(colour & 0x00FFFFFFu));
+        } catch (...) {
+        }
+    }
+}
+
+void CPlayerContainer::SetShowDetails(bool show)
+{
+    m_ShowDetails = show;
+}
+
+int32_t CPlayerContainer::GetFixedTime()
+{
+    CPlayer* player = m_Player.load();
+    return player ? player->GetPresentationTime() : 0;
+}
+
+void CPlayerContainer::Restart()
+{
+    if (CPlayer* player = m_Player.load()) {
+        try {
+            player->RestartPresentation();
+        } catch (...) {
+        }
+    }
 }
 
 void CPlayerContainer::SetBaseURL(const CString& url)
@@ -81,6 +149,14 @@ void CPlayerContainer::ReleasePlayer()
     }
 }
 
+void CPlayerContainer::ReadScriptDebuggerPreference()
+{
+    uint32_t value = 0;
+    if (!m_ScriptDebugger &&
+        RegistryReadDWORD(CString(kRendererPreferencesKey), CString("EnableScriptDebugger"), value))
+        m_ScriptDebugger = value != 0;
+}
+
 void CPlayerContainer::Start()
 {
     ReleasePlayer();
@@ -90,7 +166,11 @@ void CPlayerContainer::Start()
     ZV_CHECK(player != nullptr, kErrorGeneral, "no player could be made");
     m_Player = player;
     player->SetBaseURL(m_BaseURL);
+    ReadScriptDebuggerPreference();
+    player->SetClientMode(m_ScriptDebugger ? kClientModeScriptDebugger : 0);
     player->EnableBuiltInPresentation(false, m_LoadBuiltIn);
+    if (m_BorderColorSet)
+        player->SetBorderColor(static_cast<int32_t>(m_BorderColor.load() & 0x00FFFFFFu));
     player->SetRasterizerPath(m_RasterizerPath);
     if (m_Services.preparePlayer)
         m_Services.preparePlayer(*player);
@@ -168,7 +248,7 @@ void CPlayerContainer::SetRunning(bool running)
     m_Running = running;
     if (running && !m_PausedByUser)
         Play();
-    else if (!running && !m_Paused)
+    else if (!running && !m_Paused && m_PauseWhenInactive == 1)
         Pause(false);
 }
 
@@ -226,23 +306,65 @@ void CPlayerContainer::DisableRenderer(int32_t kind)
 {
     std::lock_guard hold(m_ErrorLock);
     if (kind == CRendererInfo::kOpenGL)
-        m_OpenGLOff = true;
+        m_Switches.openGLOff = true;
     else if (kind == CRendererInfo::kDirect3D7)
-        m_Direct3DOff = true;
+        m_Switches.direct3D7Off = true;
     else if (kind == CRendererInfo::kSoftware)
-        m_SoftwareOff = true;
+        m_Switches.softwareOff = true;
+}
+
+void CPlayerContainer::KeepOnlyRenderer(int32_t kind)
+{
+    if (kind != CRendererInfo::kOpenGL && kind != CRendererInfo::kDirect3D7 && kind != CRendererInfo::kSoftware)
+        return;
+    std::lock_guard hold(m_ErrorLock);
+    m_Switches.openGLOff = kind != CRendererInfo::kOpenGL;
+    m_Switches.direct3D7Off = kind != CRendererInfo::kDirect3D7;
+    m_Switches.softwareOff = kind != CRendererInfo::kSoftware;
+}
+
+RendererSwitches CPlayerContainer::GetRendererSwitches() const
+{
+    std::lock_guard hold(m_ErrorLock);
+    return m_Switches;
 }
 
 bool CPlayerContainer::IsRendererAvailable(int32_t kind) const
 {
     std::lock_guard hold(m_ErrorLock);
-    return kind == CRendererInfo::kOpenGL && !m_OpenGLOff;
+    return m_Probe->IsAvailable(kind);
 }
 
 int32_t CPlayerContainer::GetRendererKind() const
 {
     std::lock_guard hold(m_ErrorLock);
     return m_RendererInfo.kind;
+}
+
+void CPlayerContainer::SetRendererKind(int32_t kind)
+{
+    {
+        std::lock_guard hold(m_ErrorLock);
+        if (m_RendererInfo.kind == kind)
+            return;
+        m_RendererInfo.kind = kind;
+    }
+    ApplyRendererInfo();
+}
+
+void CPlayerContainer::ApplyRendererInfo()
+{
+    CRendererInfo info;
+    {
+        std::lock_guard hold(m_ErrorLock);
+        info = m_RendererInfo;
+    }
+    if (CPlayer* player = m_Player.load()) {
+        try {
+            player->SetRendererInfo(info);
+        } catch (...) {
+        }
+    }
 }
 
 bool CPlayerContainer::HasError() const
@@ -265,6 +387,12 @@ void CPlayerContainer::SetError(uint32_t code)
     }
     if (IPlayerObserver* observer = Observer())
         observer->SetStatus(kStateError);
+    // A failed load and a missing renderer are load results the frame hears
+    // of like the player's own (the view's repost finds the error already set).
+    if (code == kErrorLoadFailed)
+        OnLoadStatus(kLoadFailed, CString(), 0);
+    else if (code == kErrorNoRenderer && m_Player.load() != nullptr)
+        OnLoadStatus(kLoadFailed, CString(), 100);
 }
 
 void CPlayerContainer::ShowLoadFailure(uint32_t code)
@@ -275,9 +403,44 @@ void CPlayerContainer::ShowLoadFailure(uint32_t code)
             return;
     }
     SetError(code);
+    const CString message = LoadErrorText(code);
+    bool offered = false;
+    const CString shown = WithHelp(message, offered);
     std::lock_guard hold(m_ErrorLock);
-    m_Error.message = LoadErrorText(code);
-    m_Error.details = Details(m_Error.message, code);
+    m_Error.message = shown;
+    m_Error.details = Details(message, code);
+    m_Error.helpOffered = offered;
+}
+
+bool CPlayerContainer::IsOnline() const
+{
+    if (m_Services.isOnline)
+        return m_Services.isOnline();
+    bool connected = false;
+    IsInternetConnected(connected);
+    return connected;
+}
+
+CString CPlayerContainer::WithHelp(const CString& message, bool& offered) const
+{
+    const bool connected = IsOnline();
+    offered = connected;
+    return connected ? message + CString(kHelpText) : message;
+}
+
+CString CPlayerContainer::FormatHelpURL() const
+{
+    uint32_t code = 0;
+    {
+        std::lock_guard hold(m_ErrorLock);
+        code = m_Error.code;
+    }
+    if (code == 0)
+        return CString();
+    CString version;
+    RegistryReadString(CString(u"Software\\Zevro\\Client\\3.0\\CurrentVersion"), CString(), version,
+                       CRegistryKey::LocalMachine());
+    return CString::Formatted(kHelpAddress, version.GetText(), code);
 }
 
 void CPlayerContainer::OnLoadFailed()
@@ -287,6 +450,13 @@ void CPlayerContainer::OnLoadFailed()
 
 void CPlayerContainer::OnNoRenderer()
 {
+    CPlayer* player = m_Player.load();
+    if (const int32_t active = m_ActivePresentation.load(); player && active != 0) {
+        try {
+            player->DestroyPresentation(active);
+        } catch (...) {
+        }
+    }
     ShowLoadFailure(kErrorNoRenderer);
 }
 
@@ -304,13 +474,55 @@ void CPlayerContainer::ShowError(uint32_t code, int32_t cause, const CString& te
         CString details = CString::Formatted(u"%s (0x%08X)\n%s (%d)", message.GetText(), code, file.GetText(), line);
         if (!ShowsOwnText(code))
             message = LoadErrorText(kErrorGeneral);
+        bool offered = false;
+        message = WithHelp(message, offered);
         std::lock_guard hold(m_ErrorLock);
         m_Error.message = message;
         m_Error.details = details;
+        m_Error.helpOffered = offered;
     }
     if (IPlayerObserver* observer = Observer())
         observer->OnError(code, cause, text.IsEmpty() ? nullptr : text.GetText(),
                           file.IsEmpty() ? nullptr : file.GetText(), line, data);
+    // Every error shown, not only the first, is offered as a report.
+    if (m_Services.offerCrashReport)
+        m_Services.offerCrashReport(text, data ? CString(data) : CString());
+}
+
+bool CPlayerContainer::OpenHelpPage()
+{
+    if (!HasError() || !IsOnline())
+        return false;
+    CNavigateRequest request;
+    request.url = FormatHelpURL();
+    request.target = CString(kHelpTarget);
+    if (IPlayerObserver* observer = Observer())
+        observer->Navigate(request);
+    else
+        OpenInDesktop(request.url);
+    return true;
+}
+
+bool CPlayerContainer::PaintBackground(CViewImage& image) const
+{
+    CViewBackground background;
+    {
+        std::lock_guard hold(m_ErrorLock);
+        const bool error = static_cast<int32_t>(m_Error.code) < 0;
+        if (!error && m_Player.load() != nullptr && m_ActivePresentation.load() != 0)
+            return false;
+        background.error = error;
+        const CString& details = m_Error.details.IsEmpty() ? m_Error.message : m_Error.details;
+        background.text = m_ShowDetails ? details : m_Error.message;
+    }
+    background.width = m_Width;
+    background.height = m_Height;
+    background.borderColorSet = m_BorderColorSet;
+    background.borderColor = m_BorderColor;
+    background.backgroundColor = m_BackgroundColor;
+    background.splash = &GetSplashImage();
+    image = PaintViewBackground(background);
+    return true;
 }
 
 bool CPlayerContainer::ReadPixels(void* destination, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -441,9 +653,8 @@ void CPlayerContainer::NegotiateRenderer(const CRendererInfo& info)
     CRendererInfo chosen = info;
     {
         std::lock_guard hold(m_ErrorLock);
-        // Only OpenGL draws here; a presentation asking for software only gets none.
-        const bool usable = !m_OpenGLOff && info.kind != CRendererInfo::kSoftware;
-        chosen.kind = usable ? CRendererInfo::kOpenGL : CRendererInfo::kNone;
+        m_Probe = std::make_unique<CRendererProbe>();
+        chosen.kind = m_Probe->Negotiate(m_Switches, info);
     }
     if (chosen.kind == CRendererInfo::kNone) {
         OnNoRenderer();

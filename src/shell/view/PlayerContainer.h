@@ -18,6 +18,9 @@
 
 #include "playback/player/PlayerHost.h"
 #include "playback/player/PlayerServiceBundle.h"
+#include "render/probe/RendererProbe.h"
+#include "shell/crash/SystemInfo.h"
+#include "shell/view/ErrorScreenPainter.h"
 #include "shell/view/PlayerObserver.h"
 
 class CInputStream;
@@ -32,6 +35,14 @@ struct CPlayerContainerServices {
     // Called with each new player before it is created (sound output and
     // the like that the bundle does not carry); may be empty.
     std::function<void(CPlayer&)> preparePlayer;
+    // Offers the crash report of an error shown (its text and stack text);
+    // returns when the user has answered. May be empty.
+    std::function<void(const CString& errorText, const CString& stackText)> offerCrashReport;
+    // The GL driver's texts for the reports the view offers; may be empty.
+    GLStringsSource glStrings;
+    // Whether the computer is online (the help line and link); empty: the
+    // network interfaces are asked.
+    std::function<bool()> isOnline;
 };
 
 // The texts and colours of the screen shown while no presentation is.
@@ -39,6 +50,8 @@ struct CErrorScreen {
     uint32_t code = 0;
     CString message;
     CString details;
+    // The message ends with the help line: a click opens the help page.
+    bool helpOffered = false;
 };
 
 class CPlayerContainer : public IPlayerHost {
@@ -46,6 +59,15 @@ public:
     static constexpr uint32_t kErrorLoadFailed = 0x800438bbu;
     static constexpr uint32_t kErrorNoRenderer = 0x800438d0u;
     static constexpr uint32_t kErrorGeneral = 0x80044e20u;
+    // The client mode bit that lets presentations start the script debugger.
+    static constexpr int32_t kClientModeScriptDebugger = 0x20;
+    // The help line appended to an error when the computer is online.
+    static constexpr const char16_t* kHelpText = u"\n\nClick here for additional information.";
+    // The error-help page; the version text and the code fill it in.
+    static constexpr const char16_t* kHelpAddress =
+        u"https://help.zevro.invalid/client/error/clienterrorhelp.php3?lang=en&vers=%s&id=%08X";
+    // The browser window a help page opens in.
+    static constexpr const char16_t* kHelpTarget = u"_ZevroClientError_";
     // Load-status kind of a failed load.
     static constexpr int32_t kLoadFailed = 4;
     // Player states as the observer hears them.
@@ -77,6 +99,20 @@ public:
     // the name is its source. The stream must last until the load ends.
     bool OpenStream(CInputStream* stream, const CString& name, int32_t flags);
     bool IsOpened() const { return m_Opened; }
+    void SetPauseWhenInactive(int32_t value) { m_PauseWhenInactive = value; }
+    // The current presentation's clock in milliseconds; 0 without a player.
+    int32_t GetFixedTime();
+    // Starts the active presentation again.
+    void Restart();
+    // 0x00BBGGRR. The border shows while nothing is; the player gets it too.
+    void SetBorderColor(COLORREF colour);
+    // Takes effect only before Init; otherwise the splash's corner colour is the background.
+    void SetBackgroundColor(COLORREF colour);
+    COLORREF GetBackgroundColor() const { return m_BackgroundColor; }
+    // The error screen shows the details rather than the message.
+    void SetShowDetails(bool show);
+    // The script debugger may be started (also when the preference says so).
+    void SetScriptDebugger(bool enable) { m_ScriptDebugger = enable; }
     bool HasPlayer() const;
     void SetRect(int32_t width, int32_t height);
     void SetRunning(bool running);
@@ -87,17 +123,34 @@ public:
     // To the player; false without one.
     bool HandleInput(const IInputMessage& message);
 
-    // Renderer control: only OpenGL draws on this system, so negotiation
-    // chooses it unless it was switched off.
+    // Renderer control: negotiation asks the process's renderer probe,
+    // narrowed by this container's switches and the presentation's request.
     void DisableRenderer(int32_t kind);
+    // Switches off the two other kinds of 2, 3 and 4; others do nothing.
+    void KeepOnlyRenderer(int32_t kind);
+    RendererSwitches GetRendererSwitches() const;
     bool IsRendererAvailable(int32_t kind) const;
     int32_t GetRendererKind() const;
+    // A different kind is stored and sent to the player.
+    void SetRendererKind(int32_t kind);
+    // Sends the stored renderer info to the player again.
+    void ApplyRendererInfo();
     // The software rasteriser has no library here; the path stays empty and
     // no file is ever written for it.
     const CString& GetRasterizerPath() const { return m_RasterizerPath; }
 
     bool HasError() const;
     CErrorScreen GetErrorScreen() const;
+    // What the view shows while the player draws nothing (no player, an
+    // error, or no active presentation): the background or the error screen.
+    // False, with the image untouched, while the player draws.
+    bool PaintBackground(CViewImage& image) const;
+    // The help page of the shown error, "" without one.
+    CString FormatHelpURL() const;
+    // A click on the error screen: with an error shown and the computer
+    // online, the frame (or, before one observes, the desktop) is asked to
+    // open the help page. True when it was asked.
+    bool OpenHelpPage();
     // Clears a shown load failure the way a new open does (tests, the frame).
     void OnLoadFailed();
     void OnNoRenderer();
@@ -139,6 +192,10 @@ private:
     void ReleasePlayer();
     void SetError(uint32_t code);
     void ShowLoadFailure(uint32_t code);
+    // The message with the help line when the computer is online.
+    CString WithHelp(const CString& message, bool& offered) const;
+    void ReadScriptDebuggerPreference();
+    bool IsOnline() const;
     IPlayerObserver* Observer() const { return m_Observer.load(std::memory_order_acquire); }
 
     CPlayerContainerServices m_Services;
@@ -161,13 +218,21 @@ private:
     bool m_Running = false;
     bool m_Paused = false;
     bool m_PausedByUser = false;
+    int32_t m_PauseWhenInactive = 1;
+    bool m_ScriptDebugger = false;
+    std::atomic<bool> m_ShowDetails{false};
+    COLORREF m_BackgroundColor = 0;
+    bool m_BackgroundOverride = false;
+    bool m_Initialised = false;
+    std::atomic<COLORREF> m_BorderColor{0};
+    std::atomic<bool> m_BorderColorSet{false};
 
     mutable std::mutex m_ErrorLock;
     CErrorScreen m_Error;
     CRendererInfo m_RendererInfo;
-    bool m_OpenGLOff = false;
-    bool m_Direct3DOff = false;
-    bool m_SoftwareOff = false;
+    RendererSwitches m_Switches;
+    // Replaced at every negotiation; its flags are the process's.
+    std::unique_ptr<CRendererProbe> m_Probe;
 };
 
 // The text of an error code as the error screen shows it.

@@ -1,5 +1,8 @@
 #include "shell/view/PlayerView.h"
 
+#include "foundation/errors/ZVException.h"
+#include "shell/crash/CrashReportOffer.h"
+#include "shell/view/CursorModule.h"
 #include "shell/view/InputRecords.h"
 
 namespace {
@@ -7,18 +10,27 @@ namespace {
 using EKind = CViewInputEvent::EKind;
 using EButton = CViewInputEvent::EButton;
 
-// The error screen's background, 0x00RRGGBB.
-constexpr uint32_t kErrorBackground = 0x00102040u;
-
 bool IsKey(EKind kind)
 {
     return kind == EKind::kKeyDown || kind == EKind::kKeyUp || kind == EKind::kCharacter;
 }
 
+// Every error the container shows is offered as a crash report through this
+// view's desktop, unless the services already say how.
+CPlayerContainerServices WithReportOffer(IWindowBackend& backend, CPlayerContainerServices services)
+{
+    if (!services.offerCrashReport)
+        services.offerCrashReport = [&backend, glStrings = services.glStrings](const CString& errorText,
+                                                                               const CString& stackText) {
+            OfferCrashReport(backend, errorText, stackText, glStrings, ReadCrashMailSettings());
+        };
+    return services;
+}
+
 }  // namespace
 
 CPlayerView::CPlayerView(IWindowBackend& backend, CPlayerContainerServices services)
-    : m_Backend(backend), m_Container(std::move(services))
+    : m_Backend(backend), m_Container(WithReportOffer(backend, std::move(services)))
 {
 }
 
@@ -40,6 +52,8 @@ bool CPlayerView::Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget
         if (CMessageLoop* target = m_Loop.load())
             target->PostMessage(m_Router.load(), WM_VIEW_LOAD_FAILED);
     });
+    // The table is the process's: only the first view's call loads it.
+    CCursorModule::LoadCursors(CCursorModule::GetFrameCursors());
     m_View = m_Backend.CreateViewWindow(frame, this);
     if (m_View == kNoWindow)
         return false;
@@ -52,10 +66,8 @@ bool CPlayerView::Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget
 void CPlayerView::Destroy()
 {
     m_Container.Close();
-    if (m_View != kNoWindow) {
-        m_Backend.DestroyViewWindow(m_View);
-        m_View = kNoWindow;
-    }
+    if (const ViewWindowId view = m_View.exchange(kNoWindow); view != kNoWindow)
+        m_Backend.DestroyViewWindow(view);
 }
 
 bool CPlayerView::Open(const CString& name)
@@ -76,8 +88,16 @@ void CPlayerView::ShowErrorScreen()
 {
     if (m_View == kNoWindow)
         return;
-    const CErrorScreen screen = m_Container.GetErrorScreen();
-    m_Backend.SetViewMessage(m_View, m_Container.HasError() ? screen.message : CString(), kErrorBackground);
+    // Only an error covers the player's surface; otherwise the player draws
+    // the border and background itself.
+    auto image = std::make_shared<CViewImage>();
+    if (m_Container.HasError() && m_Container.PaintBackground(*image)) {
+        m_ShowingImage = true;
+        m_Backend.SetViewImage(m_View, std::move(image));
+    } else if (m_ShowingImage) {
+        m_ShowingImage = false;
+        m_Backend.SetViewImage(m_View, nullptr);
+    }
 }
 
 int32_t CPlayerView::Send(const CViewInputEvent& event)
@@ -90,8 +110,12 @@ int32_t CPlayerView::Send(const CViewInputEvent& event)
 
 int32_t CPlayerView::OnInput(const CViewInputEvent& event)
 {
+    if (event.kind == EKind::kButtonDown && event.button == EButton::kLeft)
+        m_Container.OpenHelpPage();
     if (!m_Container.HasPlayer())
         return -1;
+    if (m_Filter && m_Filter->ProcessMessage(event))
+        return 0;
     switch (event.kind) {
         case EKind::kButtonDown:
             m_CaptureLost = false;
@@ -120,6 +144,25 @@ void CPlayerView::CancelCapture()
     m_CaptureLost = true;
     if (m_Container.HasPlayer())
         Send(release);
+}
+
+int32_t CPlayerView::SetCursorIndex(int32_t index)
+{
+    try {
+        return CCursorModule::SetCursorIndex(m_Backend, m_View.load(), index);
+    } catch (const CZVExceptionClass&) {
+        return CCursorModule::GetCursorIndex();
+    }
+}
+
+void CPlayerView::GetCursorPosition(int32_t& x, int32_t& y)
+{
+    CCursorModule::GetCursorPosition(m_Backend, m_View.load(), x, y);
+}
+
+void CPlayerView::SetCursorPosition(int32_t x, int32_t y)
+{
+    CCursorModule::SetCursorPosition(m_Backend, m_View.load(), x, y);
 }
 
 intptr_t CPlayerView::HandleMessage(uint32_t message, uintptr_t, intptr_t)
@@ -180,6 +223,8 @@ void CPlayerView::TakeQueued()
             m_Width = item.width;
             m_Height = item.height;
             m_Container.SetRect(item.width, item.height);
+            if (m_View != kNoWindow && m_Container.HasError())
+                ShowErrorScreen();
             continue;
         }
         if (!IsKey(item.event.kind)) {

@@ -15,6 +15,7 @@
 #include "shell/app/WindowBackend.h"
 #include "shell/app/WindowMessage.h"
 #include "shell/view/PlayerContainer.h"
+#include "shell/view/PluginMessageFilter.h"
 
 // Posted to the view: a failed load announced on another thread.
 constexpr uint32_t WM_VIEW_LOAD_FAILED = WM_USER + 25;
@@ -39,6 +40,9 @@ public:
     void Destroy();
     ViewWindowId GetWindow() const { return m_View; }
     CPlayerContainer& GetContainer() { return m_Container; }
+    // Frame thread: the filter offered every input event while a player
+    // exists (null: none); it must outlive the view or be cleared.
+    void SetMessageFilter(IPluginMessageFilter* filter) { m_Filter = filter; }
 
     // Opens the file, or only the built-in presentation when the name is
     // empty; a failure shows the error screen.
@@ -50,6 +54,13 @@ public:
     // an event that reached no player.
     int32_t OnInput(const CViewInputEvent& event);
     void CancelCapture();
+
+    // Any thread (the player asks on its control thread): the cursor of the
+    // process's table shown over this view, answering the index before; the
+    // pointer in view pixels, (-1, -1) when unknown.
+    int32_t SetCursorIndex(int32_t index);
+    void GetCursorPosition(int32_t& x, int32_t& y);
+    void SetCursorPosition(int32_t x, int32_t y);
 
     intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     // GUI thread: only queue.
@@ -74,7 +85,7 @@ private:
 
     IWindowBackend& m_Backend;
     CPlayerContainer m_Container;
-    ViewWindowId m_View = kNoWindow;
+    std::atomic<ViewWindowId> m_View{kNoWindow};
     std::atomic<CMessageLoop*> m_Loop{nullptr};
     std::atomic<IMessageTarget*> m_Router{nullptr};
 
@@ -83,8 +94,11 @@ private:
     bool m_Posted = false;
 
     // Frame thread only.
+    IPluginMessageFilter* m_Filter = nullptr;
     CViewInputEvent::EButton m_HeldButton = CViewInputEvent::EButton::kNone;
     bool m_CaptureLost = false;
+    // The backend shows our picture rather than the player's surface.
+    bool m_ShowingImage = false;
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     // The last pointer position, for a release the view makes itself.

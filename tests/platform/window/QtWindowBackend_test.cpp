@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -172,6 +173,46 @@ TEST_F(QtWindowBackendTest, ReportDialogShowsTheDocumentAsTheFieldsChangeAndAnsw
     EXPECT_EQ(answer.choice, EReportChoice::Submit);
     EXPECT_EQ(answer.fields.description.ToUtf8(), "I pressed play");
     EXPECT_FALSE(answer.fields.includeSystemInfo);
+}
+
+TEST_F(QtWindowBackendTest, TheViewShowsThePaintedPictureInPlaceOfItsSurfaceWithItsCursor)
+{
+    class CNoViewEvents : public IViewWindowEvents {
+    public:
+        void OnViewInput(const CViewInputEvent&) override {}
+        void OnViewResized(int32_t, int32_t) override {}
+    } viewEvents;
+    CountingEvents events;
+    const int32_t code = RunWith([&] {
+        const FrameWindowId window = m_Backend->CreateFrameWindow(&events, CWindowRect{});
+        m_Backend->SetWindowTitle(window, CString(u"Frame P"));
+        m_Backend->SetWindowRect(window, CWindowRect{0, 0, 200, 120}, true);
+        m_Backend->ShowWindow(window, SW_SHOWNORMAL);
+        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Frame P") != nullptr; }); }));
+        const ViewWindowId view = m_Backend->CreateViewWindow(window, &viewEvents);
+        ASSERT_NE(view, kNoWindow);
+        const auto stack = [] { return TopLevel("Frame P")->findChild<QStackedWidget*>(); };
+        ASSERT_TRUE(AskGui([&] { return stack() != nullptr && stack()->currentIndex() == 0; }));
+
+        auto picture = std::make_shared<CViewImage>(200, 120);
+        for (size_t i = 0; i < picture->bgra.size(); i += 4) {
+            picture->bgra[i + 2] = 0xC0;  // red
+            picture->bgra[i + 3] = 0xFF;
+        }
+        m_Backend->SetViewImage(view, picture);
+        m_Backend->SetViewCursor(view, ECursorShape::kWait);
+        ASSERT_TRUE(WaitUntil([&] { return AskGui([&] { return stack()->currentIndex() == 1; }); }));
+        EXPECT_TRUE(AskGui([&] {
+            QWidget* shown = stack()->currentWidget();
+            const QImage seen = shown->grab().toImage();
+            return seen.pixelColor(10, 10) == QColor(0xC0, 0, 0) && shown->cursor().shape() == Qt::WaitCursor;
+        }));
+        m_Backend->SetViewImage(view, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return AskGui([&] { return stack()->currentIndex() == 0; }); }));
+        m_Backend->DestroyViewWindow(view);
+        m_Backend->DestroyFrameWindow(window);
+    });
+    EXPECT_EQ(code, 7);
 }
 
 TEST_F(QtWindowBackendTest, ARunWithoutWindowsNeedsNoDesktop)

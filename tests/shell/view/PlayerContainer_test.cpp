@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ScratchDirectory.h"
+#include "foundation/settings/MemoryRegistryStore.h"
+#include "foundation/settings/RegistrySettings.h"
+#include "playback/player/Player.h"
+#include "render/dx7/DX7System.h"
+#include "render/probe/GLProbeWindow.h"
 
 namespace {
 
@@ -13,14 +18,57 @@ public:
     {
         errors.push_back(code);
     }
+    void OnLoadStatus(int32_t kind, const CString&, int32_t value) override { loadStatuses.emplace_back(kind, value); }
+    uint8_t Navigate(const CNavigateRequest& request) override
+    {
+        navigations.push_back(request);
+        return 1;
+    }
     std::vector<int32_t> statuses;
     std::vector<uint32_t> errors;
+    std::vector<CNavigateRequest> navigations;
+    std::vector<std::pair<int32_t, int32_t>> loadStatuses;
 };
 
-TEST(PlayerContainer, AMissingFileShowsTheLoadFailureScreenAndLeavesNoPlayer)
+// The renderer probe's flags are the process's: each test starts from a
+// fresh probe that finds no OpenGL driver (no bindings) and no Direct3D 7
+// device, so only the software kind is available.
+class ContainerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetRegistryStore(std::make_shared<CMemoryRegistryStore>());
+        m_Bindings = GetProbeGLBindings();
+        m_System = GetDX7System();
+        SetProbeGLBindings({});
+        SetDX7System(nullptr);
+        CRendererProbe::ResetForTest();
+    }
+    void TearDown() override
+    {
+        // The desktop's probe again, as the other tests of the process found it.
+        SetProbeGLBindings(m_Bindings);
+        SetDX7System(m_System);
+        CRendererProbe::ResetForTest();
+        if (m_System)
+            CRendererProbe().DisableRenderer(CRendererInfo::kDirect3D7);
+        SetRegistryStore(nullptr);
+    }
+    GLBindingFactory m_Bindings;
+    std::shared_ptr<IDX7System> m_System;
+
+    static CPlayerContainerServices Offline()
+    {
+        CPlayerContainerServices services;
+        services.isOnline = [] { return false; };
+        return services;
+    }
+};
+
+TEST_F(ContainerTest, AMissingFileShowsTheLoadFailureScreenAndLeavesNoPlayer)
 {
     CScratchDirectory scratch;
-    CPlayerContainer container{CPlayerContainerServices{}};
+    CPlayerContainer container{Offline()};
     CObserver observer;
     container.SetObserver(&observer);
     container.Init(0, 320, 240);
@@ -34,13 +82,16 @@ TEST(PlayerContainer, AMissingFileShowsTheLoadFailureScreenAndLeavesNoPlayer)
     EXPECT_EQ(screen.details, CString(u"Failed to load the presentation file. (0x800438BB)"));
     ASSERT_FALSE(observer.statuses.empty());
     EXPECT_EQ(observer.statuses.back(), CPlayerContainer::kStateError);
-    // A load failure is not an error report: the frame's OnError is not called.
+    // A load failure is not an error report: the frame's OnError is not
+    // called, but it hears of the failed load.
     EXPECT_TRUE(observer.errors.empty());
+    ASSERT_FALSE(observer.loadStatuses.empty());
+    EXPECT_EQ(observer.loadStatuses.back(), std::make_pair(CPlayerContainer::kLoadFailed, 0));
 }
 
-TEST(PlayerContainer, AnErrorOutsideTheListedCodesShowsTheGeneralTextButKeepsItsOwnInTheDetails)
+TEST_F(ContainerTest, AnErrorOutsideTheListedCodesShowsTheGeneralTextButKeepsItsOwnInTheDetails)
 {
-    CPlayerContainer container{CPlayerContainerServices{}};
+    CPlayerContainer container{Offline()};
     CObserver observer;
     container.SetObserver(&observer);
     container.ShowError(0x80040005u, 7, CString(u"disk on fire"), CString(u"Loader"), 12, "");
@@ -53,9 +104,9 @@ TEST(PlayerContainer, AnErrorOutsideTheListedCodesShowsTheGeneralTextButKeepsIts
     EXPECT_EQ(observer.errors, (std::vector<uint32_t>{0x80040005u, 0x800438bbu}));
 }
 
-TEST(PlayerContainer, ANewOpenClearsAShownLoadFailure)
+TEST_F(ContainerTest, ANewOpenClearsAShownLoadFailure)
 {
-    CPlayerContainer container{CPlayerContainerServices{}};
+    CPlayerContainer container{Offline()};
     container.OnLoadFailed();
     ASSERT_TRUE(container.HasError());
     // Without a name only the built-in presentation (none here) would play.
@@ -64,6 +115,136 @@ TEST(PlayerContainer, ANewOpenClearsAShownLoadFailure)
     EXPECT_TRUE(container.HasPlayer());
     container.Close();
     EXPECT_FALSE(container.HasPlayer());
+}
+
+TEST_F(ContainerTest, OnlineTheErrorOffersItsHelpPageOfflineItDoesNot)
+{
+    for (const bool online : {true, false}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        CPlayerContainerServices services;
+        services.isOnline = [online] { return online; };
+        CPlayerContainer container{services};
+        CObserver observer;
+        container.SetObserver(&observer);
+        EXPECT_FALSE(container.OpenHelpPage());  // no error shown yet
+        container.OnLoadFailed();
+        const CErrorScreen screen = container.GetErrorScreen();
+        const CString expected(u"Failed to load the presentation file.");
+        EXPECT_EQ(screen.message,
+                  online ? expected + CString(u"\n\nClick here for additional information.") : expected);
+        // The details never carry the help line.
+        EXPECT_EQ(screen.details, CString(u"Failed to load the presentation file. (0x800438BB)"));
+        EXPECT_EQ(container.OpenHelpPage(), online);
+        ASSERT_EQ(observer.navigations.size(), online ? 1u : 0u);
+        if (online) {
+            const std::string url = observer.navigations[0].url.ToUtf8();
+            EXPECT_NE(url.find("/client/error/clienterrorhelp.php3?lang=en&vers=&id=800438BB"), std::string::npos)
+                << url;
+            EXPECT_EQ(observer.navigations[0].target, CString(u"_ZevroClientError_"));
+        }
+    }
+}
+
+TEST_F(ContainerTest, EveryShownErrorIsOfferedAsAReportButALoadFailureIsNot)
+{
+    std::vector<std::pair<CString, CString>> offers;
+    CPlayerContainerServices services = Offline();
+    services.offerCrashReport = [&](const CString& text, const CString& stack) { offers.emplace_back(text, stack); };
+    CPlayerContainer container{services};
+    container.OnLoadFailed();
+    EXPECT_TRUE(offers.empty());
+    container.ShowError(0x80040005u, 1, CString(u"first"), CString(u"A"), 1, "stack one");
+    container.ShowError(0x80040006u, 1, CString(u"second"), CString(u"B"), 2, "stack two");
+    ASSERT_EQ(offers.size(), 2u);
+    EXPECT_EQ(offers[1].first, CString(u"second"));
+    EXPECT_EQ(offers[1].second, CString(u"stack two"));
+    // The screen still shows the first error.
+    EXPECT_EQ(container.GetErrorScreen().code, 0x800438bbu);
+}
+
+TEST_F(ContainerTest, NegotiationAsksTheProbeWithTheSwitchesAndTheRequest)
+{
+    struct Case {
+        const char* name;
+        int32_t keepOnly;  // 0: no switch
+        int32_t requested;
+        int32_t chosen;
+    };
+    const Case cases[] = {
+        {"automatic", 0, CRendererInfo::kAutomatic, CRendererInfo::kSoftware},
+        {"software asked", 0, CRendererInfo::kSoftware, CRendererInfo::kSoftware},
+        {"hardware only", 0, CRendererProbe::kHardware, CRendererInfo::kNone},
+        {"only OpenGL kept", CRendererInfo::kOpenGL, CRendererInfo::kAutomatic, CRendererInfo::kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRendererProbe::ResetForTest();
+        CPlayerContainer container{Offline()};
+        if (c.keepOnly != 0)
+            container.KeepOnlyRenderer(c.keepOnly);
+        CRendererInfo request;
+        request.kind = c.requested;
+        request.secondValue = 9;
+        container.NegotiateRenderer(request);
+        if (c.chosen == CRendererInfo::kNone) {
+            EXPECT_EQ(container.GetErrorScreen().code, CPlayerContainer::kErrorNoRenderer);
+            EXPECT_EQ(container.GetRendererKind(), CRendererInfo::kAutomatic);
+        } else {
+            EXPECT_FALSE(container.HasError());
+            EXPECT_EQ(container.GetRendererKind(), c.chosen);
+        }
+    }
+}
+
+TEST_F(ContainerTest, KeepingOneRendererSwitchesTheOtherTwoOff)
+{
+    CPlayerContainer container{Offline()};
+    container.KeepOnlyRenderer(7);  // names no renderer: nothing changes
+    RendererSwitches off = container.GetRendererSwitches();
+    EXPECT_FALSE(off.openGLOff || off.direct3D7Off || off.softwareOff);
+    container.KeepOnlyRenderer(CRendererInfo::kDirect3D7);
+    off = container.GetRendererSwitches();
+    EXPECT_TRUE(off.openGLOff);
+    EXPECT_FALSE(off.direct3D7Off);
+    EXPECT_TRUE(off.softwareOff);
+}
+
+TEST_F(ContainerTest, TheBackgroundIsTheSplashCornerUnlessSetBeforeInit)
+{
+    CPlayerContainer splashColoured{Offline()};
+    splashColoured.Init(0, 40, 30);
+    EXPECT_EQ(splashColoured.GetBackgroundColor(), 0x00402010u);
+    splashColoured.SetBackgroundColor(0x000000FFu);  // too late
+    EXPECT_EQ(splashColoured.GetBackgroundColor(), 0x00402010u);
+
+    CPlayerContainer overridden{Offline()};
+    overridden.SetBackgroundColor(0x0000FF00u);
+    overridden.Init(0, 40, 30);
+    CViewImage image;
+    ASSERT_TRUE(overridden.PaintBackground(image));
+    EXPECT_EQ(image.RgbAt(20, 15), 0x00FF00u);
+    // The border colour shows while there is no error.
+    overridden.SetBorderColor(0x00FF0000u);
+    ASSERT_TRUE(overridden.PaintBackground(image));
+    EXPECT_EQ(image.RgbAt(20, 15), 0x0000FFu);
+    // An error shows the background again, with the details when asked for.
+    overridden.OnLoadFailed();
+    ASSERT_TRUE(overridden.PaintBackground(image));
+    EXPECT_EQ(image.RgbAt(0, 0), 0x00FF00u);
+}
+
+TEST_F(ContainerTest, TheScriptDebuggerPreferenceSetsTheClientMode)
+{
+    for (const uint32_t preference : {0u, 1u}) {
+        RegistryWriteDWORD(CString(kRendererPreferencesKey), CString("EnableScriptDebugger"), preference);
+        int32_t clientMode = -1;
+        CPlayerContainerServices services = Offline();
+        services.preparePlayer = [&](CPlayer& player) { clientMode = player.GetClientMode(); };
+        CPlayerContainer container{services};
+        container.OpenFile(CString(), 0);
+        EXPECT_EQ(clientMode, preference ? CPlayerContainer::kClientModeScriptDebugger : 0) << preference;
+        container.Close();
+    }
 }
 
 }  // namespace

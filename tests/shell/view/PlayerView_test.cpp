@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/settings/SystemFontLookup.h"
+#include "platform/FontconfigFontLookup.h"
 #include "platform/window/HeadlessWindowBackend.h"
 #include "shell/view/InputRecords.h"
 #include "shell/view/KeyTable.h"
@@ -239,24 +241,93 @@ TEST(PlayerView, ResizesReachTheContainerAndNothingReachesAMissingPlayer)
     EXPECT_TRUE(f.view.Sent().empty());
 }
 
-TEST(PlayerView, AMissingFileShowsTheErrorTextInTheViewAndLeavesNoPlayer)
+TEST(PlayerView, APluginFilterTakesWhatItWantsBeforeThePlayer)
+{
+    class CKeyTaker : public IPluginMessageFilter {
+    public:
+        bool ProcessMessage(const CViewInputEvent& event) override
+        {
+            ++offered;
+            return event.kind == EKind::kKeyDown;
+        }
+        int32_t offered = 0;
+    } filter;
+    CHeadlessWindowBackend backend;
+    CMessageLoop loop;
+    CRecordingView view{backend, CPlayerContainerServices{}};
+    ASSERT_TRUE(view.Create(loop, backend.CreateFrameWindow(nullptr, {0, 0, 320, 240})));
+    view.SetMessageFilter(&filter);
+    // Without a player nothing is offered.
+    EXPECT_EQ(view.OnInput(Key(EKind::kKeyDown, 0x41, u'a')), -1);
+    EXPECT_EQ(filter.offered, 0);
+    view.Open(CString());
+    EXPECT_EQ(view.OnInput(Key(EKind::kKeyDown, 0x41, u'a')), 0);
+    view.OnInput(Key(EKind::kKeyUp, 0x41));
+    EXPECT_EQ(filter.offered, 2);
+    const std::vector<CSent> sent = view.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, 0x1000002);
+    view.Destroy();
+}
+
+TEST(PlayerView, EveryErrorShownOffersTheCrashReportOnTheDesktop)
 {
     CHeadlessWindowBackend backend;
     CMessageLoop loop;
-    CPlayerView view(backend, CPlayerContainerServices{});
+    CPlayerContainerServices services;
+    services.isOnline = [] { return false; };
+    CPlayerView view(backend, services);
+    ASSERT_TRUE(view.Create(loop, backend.CreateFrameWindow(nullptr, {0, 0, 320, 240})));
+    view.GetContainer().ShowError(0x80040005u, 1, CString(u"disk on fire"), CString(u"Loader"), 3, "at Load");
+    view.GetContainer().ShowError(0x80040006u, 1, CString(u"again"), CString(u"Loader"), 4, "");
+    const auto dialogs = backend.GetReportDialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    const std::string document = dialogs[0].shownDocument.ToUtf8();
+    EXPECT_NE(document.find("disk on fire"), std::string::npos);
+    EXPECT_NE(document.find("at Load"), std::string::npos);
+    view.Destroy();
+}
+
+TEST(PlayerView, AMissingFileShowsThePaintedErrorScreenInTheViewAndLeavesNoPlayer)
+{
+    SetSystemFontLookup(CreateFontconfigFontLookup());
+    CHeadlessWindowBackend backend;
+    CMessageLoop loop;
+    CPlayerContainerServices services;
+    services.isOnline = [] { return false; };
+    CPlayerView view(backend, services);
     ASSERT_TRUE(view.Create(loop, backend.CreateFrameWindow(nullptr, {0, 0, 320, 240})));
     EXPECT_FALSE(view.Open(CString(u"/nonexistent/missing.zm")));
     EXPECT_FALSE(view.GetContainer().HasPlayer());
     EXPECT_EQ(view.GetContainer().GetErrorScreen().details,
               CString(u"Failed to load the presentation file. (0x800438BB)"));
-    const std::vector<CHeadlessWindowBackend::ViewRecord> views = backend.GetViews();
+    std::vector<CHeadlessWindowBackend::ViewRecord> views = backend.GetViews();
     ASSERT_EQ(views.size(), 1u);
-    EXPECT_EQ(views[0].message, CString(u"Failed to load the presentation file."));
+    ASSERT_TRUE(views[0].image);
+    // The picture covers the view: the background at the corner, white text
+    // below the centred splash.
+    const CViewImage& image = *views[0].image;
+    ASSERT_EQ(image.width, CHeadlessWindowBackend::kViewWidth);
+    ASSERT_EQ(image.height, CHeadlessWindowBackend::kViewHeight);
+    EXPECT_EQ(image.RgbAt(0, 0), GetSplashImage().RgbAt(0, 0));
+    int32_t white = 0;
+    for (int32_t y = 160; y < 180; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+            white += image.RgbAt(x, y) == 0xFFFFFFu ? 1 : 0;
+    EXPECT_GT(white, 20);
+    // A resize paints the screen again at the new size.
+    ASSERT_TRUE(backend.ResizeView(view.GetWindow(), 200, 100));
+    view.HandleMessage(WM_VIEW_EVENTS, 0, 0);  // as the frame thread takes the queue
+    const auto resized = backend.GetViews()[0].image;
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->width, 200);
+    EXPECT_EQ(resized->height, 100);
     // The next open that works shows the presentation again.
     view.Open(CString());
-    EXPECT_TRUE(backend.GetViews()[0].message.IsEmpty());
+    EXPECT_FALSE(backend.GetViews()[0].image);
     view.Destroy();
     EXPECT_TRUE(backend.GetViews()[0].destroyed);
+    SetSystemFontLookup(nullptr);
 }
 
 }  // namespace
