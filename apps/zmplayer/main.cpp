@@ -5,6 +5,7 @@
 #include "dom/values/ValueClasses.h"
 #include "foundation/settings/RegistryStore.h"
 #include "platform/FileRegistryStore.h"
+#include "platform/XdgDesktopLauncher.h"
 #include "platform/gl/HeadlessGLStrings.h"
 #include "platform/raster/RasterCore.h"
 #include "platform/services/DesktopPlayerServices.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
     RegisterSoftwareRenderContext(&CreateRasterCore);
     auto backend = CreateQtWindowBackend(argc, argv);
     SetRegistryStore(CreateFileRegistryStore());
+    // Scripts' navigate requests open in the user's browser.
+    SetDesktopLauncher(CreateXdgDesktopLauncher());
     // This run's dump file first, then the reports of earlier runs that crashed.
     const std::string crashFolder = GetCrashFolder();
     InstallCrashHandler(crashFolder);

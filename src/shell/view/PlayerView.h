@@ -42,7 +42,9 @@ public:
 
     // Opens the file, or only the built-in presentation when the name is
     // empty; a failure shows the error screen.
-    bool Open(const CString& name);
+    bool Open(const CString& name, int32_t flags = 1);
+    // Shows the container's error screen, or the presentation when there is none.
+    void ShowErrorScreen();
 
     // Frame thread: the input dispatcher; answers the player's result, -1 for
     // an event that reached no player.
@@ -67,7 +69,6 @@ private:
     };
     void Queue(const CQueued& item);
     void TakeQueued();
-    void ShowErrorScreen();
     int32_t Send(const CViewInputEvent& event);
 
     IWindowBackend& m_Backend;
