@@ -32,6 +32,9 @@ bool CMainFrame::OpenPresentationFile(const CString& name, int32_t flags)
     const bool opened = m_View && m_View->Open(name, flags);
     if (!opened)
         RemoveFromRecentList(name);
+    else if ((flags & 1) != 0)
+        // A synchronous open has loaded when it returns; only the others announce it.
+        Post(WM_PRESENTATION_LOADED);
     return opened;
 }
 
@@ -42,6 +45,8 @@ bool CMainFrame::OpenProjectorPresentation(int32_t flags)
     m_Loaded = false;
     const bool opened = m_Projector->Open(m_View->GetContainer(), ProgramPath(), flags);
     m_View->ShowErrorScreen();
+    if (opened && (flags & 1) != 0)
+        Post(WM_PRESENTATION_LOADED);
     return opened;
 }
 
