@@ -1,5 +1,7 @@
-// The real program: "-help" without a display, and one frame opened and
-// closed under Xvfb. Each run is bounded in time so that a hang fails the test.
+// The real program: "-help" without a display; under Xvfb one frame opened
+// and closed, and the built-in presentation shown when no file is given. Each
+// run is bounded in time so that a hang fails the test, and keeps its settings
+// and sockets in its own folder.
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,13 @@ std::string SanitizerOptions()
     return "LSAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=suppressions=" + folder + "/qt_tsan.supp ";
 }
 
+// The settings store and the request sockets inside the test's folder.
+std::string PrivateFolders(const CScratchDirectory& directory)
+{
+    const std::string path = directory.Path().string();
+    return "ZM_CONFIG_HOME='" + path + "/config' XDG_RUNTIME_DIR='" + path + "' ";
+}
+
 TEST(Desktop, HelpPrintsTheUsageAndNeedsNoDisplay)
 {
     std::string output;
@@ -56,15 +65,55 @@ TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfb)
     // the program must then end by itself, with code 0, within 30 seconds.
     directory.Write("run.sh",
                     "\"$1\" -i -w 640 -h 400 & program=$!\n"
-                    "\"$2\" ZMPlayer 30000 || { kill -9 $program; exit 3; }\n"
+                    "\"$2\" 'Zevro Player 3' 30000 || { kill -9 $program; exit 3; }\n"
                     "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
                     "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
                     "wait $program\n");
     const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
+                                PrivateFolders(directory) +
                                 "timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24' sh run.sh " + ZMPLAYER_PATH +
                                 " " + X11_CLOSE_WINDOW_PATH + " 2>&1";
     std::string output;
     EXPECT_EQ(RunShell(command, &output), 0) << output;
+}
+
+TEST(Desktop, WithNoArgumentTheProgramPlaysItsBuiltInPresentation)
+{
+    if (RunShell("command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    CScratchDirectory directory;
+    // Two seconds after the window appears, then every second (a sanitizer
+    // build on a busy machine starts slower), the window's part of the screen
+    // is cut out and its distinct colours counted: a blank window has one or
+    // two, the built-in presentation its border, background and lit box.
+    directory.Write(
+        "run.sh",
+        "\"$1\" & program=$!\n"
+        "for i in $(seq 300); do xwininfo -name 'Zevro Player 3' >/dev/null 2>&1 && break; sleep 0.1; done\n"
+        "sleep 1\n"
+        "for i in $(seq 30); do sleep 1\n"
+        "  geometry=$(xwininfo -name 'Zevro Player 3' | awk '/Absolute upper-left X/{x=$4} "
+        "/Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print w \"x\" h \"+\" x "
+        "\"+\" y}')\n"
+        "  import -window root shot.png\n"
+        "  convert shot.png -crop \"$geometry\" +repage window.png\n"
+        "  colours=$(convert window.png -format '%k' info:)\n"
+        "  [ \"$colours\" -gt 3 ] && break; done\n"
+        "echo \"$colours $i\"\n"
+        "\"$2\" 'Zevro Player 3' 30000 || { kill -9 $program; exit 3; }\n"
+        "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
+        "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
+        "wait $program\n");
+    const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
+                                PrivateFolders(directory) +
+                                "SDL_AUDIODRIVER=dummy timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24' sh "
+                                "run.sh " +
+                                ZMPLAYER_PATH + " " + X11_CLOSE_WINDOW_PATH + " 2>/dev/null";
+    std::string output;
+    ASSERT_EQ(RunShell(command, &output), 0) << output;
+    // Kept beside the test program for a look.
+    RunShell("cp '" + directory.Of("window.png") + "' desktop_builtin_window.png");
+    EXPECT_GT(std::atoi(output.c_str()), 3) << output;
 }
 
 }  // namespace

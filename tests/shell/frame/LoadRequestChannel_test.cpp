@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,34 @@ TEST_F(LoadRequestChannelTest, StoppingAnswersAWaitingRequestAndAnOpenFolderIsRe
     EXPECT_TRUE(GetLoadRequestFolder().empty());
     CLoadRequestServer refused;
     EXPECT_FALSE(refused.Start([] { return true; }));
+}
+
+TEST_F(LoadRequestChannelTest, ARequestFromAnotherUserIsRefusedEvenWhenItReachesTheSocket)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs to start a process of another user";
+    CServedChannel channel;
+    const std::string path = channel.server.GetPath();
+    // Opened up by hand, so that only the peer check stands in the way.
+    ASSERT_EQ(::chmod(m_Runtime.Path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(m_Runtime.Of("zmplayer").c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    // Made before the fork: the child of a process with threads allocates nothing.
+    const std::string request = Words(1, 0, 4) + "a.zm";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int32_t answer = SendRaw(path, request);
+        ::_exit(answer == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(channel.handled.empty());
+    // The same request from this user is taken.
+    EXPECT_EQ(SendRaw(path, request), 7);
 }
 
 }  // namespace
