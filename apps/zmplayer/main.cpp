@@ -20,6 +20,7 @@
 #include "shell/association/FileAssociation.h"
 #include "shell/crash/CrashHandler.h"
 #include "shell/crash/CrashReportOffer.h"
+#include "shell/projector/RunningProjector.h"
 #include "shell/options/CommandLine.h"
 #include "shell/view/PlayerServicesMaker.h"
 
@@ -34,7 +35,8 @@ int main(int argc, char** argv)
     // Texts find installed faces (and the default face) through fontconfig;
     // without it only the user's own fonts folder is searched.
     SetSystemFontLookup(CreateFontconfigFontLookup());
-    // Addresses (the error screen's help page) open in the desktop's browser.
+    // Scripts' navigate requests and the error screen's help page open in the
+    // user's browser.
     SetDesktopLauncher(CreateXdgDesktopLauncher());
     // This run's dump file first, then the reports of earlier runs that crashed.
     const std::string crashFolder = GetCrashFolder();
@@ -47,6 +49,8 @@ int main(int argc, char** argv)
     SetPlayerServicesMaker([] { return CreateDesktopPlayerServices(EGLSurfaceKind::kOnScreen); });
     // Frames make ".zm" files open with this program (unless quiet).
     EnableFileAssociationOffer(true);
+    // A copy with a presentation appended plays it by itself.
+    SetProjectorReader(&ReadRunningProjector);
     int32_t exitCode = 0;
     {
         CThreadManager manager(*backend);

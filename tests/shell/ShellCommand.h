@@ -30,3 +30,11 @@ inline std::string SanitizerOptions()
     const std::string folder = SHELL_TEST_DIR;
     return "LSAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=suppressions=" + folder + "/qt_tsan.supp ";
 }
+
+// The program's own folders inside a test's scratch folder: the settings store,
+// the request sockets and the XDG data and config homes (the ".zm" association).
+inline std::string PrivateFolders(const std::string& folder)
+{
+    return "ZM_CONFIG_HOME='" + folder + "/config' XDG_RUNTIME_DIR='" + folder + "' XDG_DATA_HOME='" + folder +
+           "/data' XDG_CONFIG_HOME='" + folder + "/config' ";
+}

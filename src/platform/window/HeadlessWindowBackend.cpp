@@ -204,6 +204,81 @@ void CHeadlessWindowBackend::SetForegroundWindow(FrameWindowId window)
         record->foreground = true;
 }
 
+bool CHeadlessWindowBackend::GetWindowState(FrameWindowId window, CWindowState& state)
+{
+    std::lock_guard lock(m_Mutex);
+    const WindowRecord* record = Find(window);
+    if (record == nullptr || record->destroyed)
+        return false;
+    state.normal = record->rect;
+    state.showCommand = record->showCommand < 0 ? SW_SHOWNORMAL : record->showCommand;
+    return true;
+}
+
+void CHeadlessWindowBackend::SetWindowSizeLocked(FrameWindowId window, bool locked)
+{
+    std::lock_guard lock(m_Mutex);
+    if (WindowRecord* record = Find(window))
+        record->sizeLocked = locked;
+}
+
+CWindowRect CHeadlessWindowBackend::GetWorkArea()
+{
+    std::lock_guard lock(m_Mutex);
+    return m_WorkArea;
+}
+
+void CHeadlessWindowBackend::SetWorkArea(const CWindowRect& area)
+{
+    std::lock_guard lock(m_Mutex);
+    m_WorkArea = area;
+}
+
+void CHeadlessWindowBackend::Beep()
+{
+    std::lock_guard lock(m_Mutex);
+    ++m_Beeps;
+}
+
+int32_t CHeadlessWindowBackend::GetBeepCount() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_Beeps;
+}
+
+CString CHeadlessWindowBackend::AskOpenFileName(FrameWindowId, const CString& filter)
+{
+    std::lock_guard lock(m_Mutex);
+    m_OpenFilters.push_back(filter);
+    if (m_Cancelled || m_OpenNames.empty())
+        return CString();
+    CString path = m_OpenNames.front();
+    m_OpenNames.pop_front();
+    return path;
+}
+
+void CHeadlessWindowBackend::AddOpenFileName(const CString& path)
+{
+    std::lock_guard lock(m_Mutex);
+    m_OpenNames.push_back(path);
+}
+
+std::vector<CString> CHeadlessWindowBackend::GetOpenFilters() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_OpenFilters;
+}
+
+void CHeadlessWindowBackend::DropFiles(FrameWindowId window, std::vector<CString> paths)
+{
+    PostToMainThread([this, window, paths = std::move(paths)] {
+        std::lock_guard lock(m_Mutex);
+        auto found = m_Events.find(window);
+        if (found != m_Events.end())
+            found->second->OnFilesDropped(paths);
+    });
+}
+
 int32_t CHeadlessWindowBackend::MessageBox(FrameWindowId owner, const CString& text, const CString& caption,
                                            uint32_t style)
 {

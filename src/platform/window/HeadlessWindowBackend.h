@@ -30,6 +30,7 @@ public:
         int32_t showCommand = -1;
         bool foreground = false;
         bool destroyed = false;
+        bool sizeLocked = false;
     };
     struct MessageBoxRecord {
         FrameWindowId owner = kNoWindow;
@@ -73,6 +74,11 @@ public:
     void SetWindowRect(FrameWindowId window, const CWindowRect& rect, bool centre) override;
     void ShowWindow(FrameWindowId window, int32_t showCommand) override;
     void SetForegroundWindow(FrameWindowId window) override;
+    bool GetWindowState(FrameWindowId window, CWindowState& state) override;
+    void SetWindowSizeLocked(FrameWindowId window, bool locked) override;
+    CWindowRect GetWorkArea() override;
+    void Beep() override;
+    CString AskOpenFileName(FrameWindowId owner, const CString& filter) override;
     ViewWindowId CreateViewWindow(FrameWindowId frame, IViewWindowEvents* events) override;
     void DestroyViewWindow(ViewWindowId view) override;
     uintptr_t GetViewSurfaceHandle(ViewWindowId view) override;
@@ -108,6 +114,13 @@ public:
 
     // As the user closing the window: the frame is told on the main loop.
     void RequestClose(FrameWindowId window);
+    // As the desktop would on a drop, told on the main loop; nothing for a gone window.
+    void DropFiles(FrameWindowId window, std::vector<CString> paths);
+    void SetWorkArea(const CWindowRect& area);
+    // The open dialog's script: names handed out in order, then "" (declined).
+    void AddOpenFileName(const CString& path);
+    std::vector<CString> GetOpenFilters() const;
+    int32_t GetBeepCount() const;
 
     // As the desktop would, on the calling thread (standing for the GUI
     // thread): false when the view is gone.
@@ -145,5 +158,9 @@ private:
     std::deque<CReportDialogAnswer> m_ReportAnswers;
     std::vector<ReportDialogRecord> m_ReportDialogs;
     std::deque<CString> m_SaveNames;
+    std::deque<CString> m_OpenNames;
+    std::vector<CString> m_OpenFilters;
+    CWindowRect m_WorkArea{0, 0, 1280, 800};
+    int32_t m_Beeps = 0;
     std::vector<CString> m_SavePrompts;
 };

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWidget>
@@ -46,12 +50,37 @@ public:
     CFrameWidget(CQtWindowBackend& backend, FrameWindowId id) : m_Backend(backend), m_Id(id)
     {
         setCentralWidget(new QWidget(this));
+        setAcceptDrops(true);
     }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override;
+    void moveEvent(QMoveEvent* event) override
+    {
+        QMainWindow::moveEvent(event);
+        RecordState();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QMainWindow::resizeEvent(event);
+        RecordState();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QMainWindow::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange)
+            RecordState();
+    }
 
 private:
+    void RecordState();
+
     CQtWindowBackend& m_Backend;
     FrameWindowId m_Id;
 };
@@ -217,10 +246,14 @@ public:
         PostToMainThread([this, id, initial] {
             EnsureApplication();
             auto* widget = new CFrameWidget(*this, id);
-            if (initial.Width() > 0 && initial.Height() > 0)
-                widget->setGeometry(initial.left, initial.top, initial.Width(), initial.Height());
-            else
+            // The outer top-left and the inner size, as SetWindowRect and the
+            // reported state have them, so that a saved place comes back the same.
+            if (initial.Width() > 0 && initial.Height() > 0) {
+                widget->resize(initial.Width(), initial.Height());
+                widget->move(initial.left, initial.top);
+            } else {
                 widget->resize(kDefaultWidth, kDefaultHeight);
+            }
             m_Widgets[id] = widget;
         });
         return id;
@@ -231,6 +264,7 @@ public:
         {
             std::lock_guard lock(m_Mutex);
             m_Events.erase(window);
+            m_States.erase(window);
         }
         PostToMainThread([this, window] {
             auto found = m_Widgets.find(window);
@@ -284,6 +318,82 @@ public:
             widget.raise();
             widget.activateWindow();
         });
+    }
+
+    bool GetWindowState(FrameWindowId window, CWindowState& state) override
+    {
+        std::lock_guard lock(m_Mutex);
+        auto found = m_States.find(window);
+        if (found == m_States.end() || m_Events.count(window) == 0)
+            return false;
+        state = found->second;
+        return true;
+    }
+
+    void SetWindowSizeLocked(FrameWindowId window, bool locked) override
+    {
+        OnWidget(window, [locked](QWidget& widget) {
+            if (locked) {
+                widget.setFixedSize(widget.size());
+            } else {
+                widget.setMinimumSize(0, 0);
+                widget.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            }
+        });
+    }
+
+    CWindowRect GetWorkArea() override
+    {
+        return OnGuiAndWait<CWindowRect>(IWindowBackend::GetWorkArea(), [] {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            if (screen == nullptr)
+                return CWindowRect{0, 0, 1024, 768};
+            const QRect area = screen->availableGeometry();
+            return CWindowRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+        });
+    }
+
+    void Beep() override
+    {
+        PostToMainThread([this] {
+            EnsureApplication();
+            QApplication::beep();
+        });
+    }
+
+    CString AskOpenFileName(FrameWindowId owner, const CString& filter) override
+    {
+        return OnGuiAndWait<CString>(CString(), [this, owner, filter] {
+            QWidget* parent = nullptr;
+            if (auto found = m_Widgets.find(owner); found != m_Widgets.end())
+                parent = found->second.data();
+            QFileDialog dialog(parent, QString(), QString(), ToQString(filter));
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setDefaultSuffix(QStringLiteral("zm"));
+            m_OpenDialogs.push_back(&dialog);
+            const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+            std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
+            if (!accepted || IsCancelled())
+                return CString();
+            return CString(dialog.selectedFiles().first().toStdU16String());
+        });
+    }
+
+    // GUI thread: where a frame window now stands.
+    void OnWindowState(FrameWindowId window, const CWindowState& state)
+    {
+        std::lock_guard lock(m_Mutex);
+        m_States[window] = state;
+    }
+
+    // GUI thread: files dropped on a frame window.
+    void OnFilesDropped(FrameWindowId window, const std::vector<CString>& paths)
+    {
+        std::lock_guard lock(m_Mutex);
+        auto found = m_Events.find(window);
+        if (found != m_Events.end())
+            found->second->OnFilesDropped(paths);
     }
 
     int32_t MessageBox(FrameWindowId owner, const CString& text, const CString& caption, uint32_t style) override
@@ -814,6 +924,7 @@ private:
     std::map<ViewWindowId, uintptr_t> m_ViewHandles;
     // The pointer as each view last saw it.
     std::map<ViewWindowId, QPoint> m_ViewPointers;
+    std::map<FrameWindowId, CWindowState> m_States;
     std::set<std::shared_ptr<PendingBox>> m_Pending;
 
     // The GUI thread alone.
@@ -913,6 +1024,33 @@ void CViewPicture::mousePressEvent(QMouseEvent* event)
 void CViewSurface::Send(const CViewInputEvent& event)
 {
     m_Backend.OnViewInput(m_Id, event);
+}
+
+void CFrameWidget::dropEvent(QDropEvent* event)
+{
+    // Local files as paths; anything else stays in the list, empty, so that
+    // the frame sees how many things were dropped.
+    std::vector<CString> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        paths.push_back(url.isLocalFile() ? CString(url.toLocalFile().toStdU16String()) : CString());
+    event->acceptProposedAction();
+    m_Backend.OnFilesDropped(m_Id, paths);
+}
+
+void CFrameWidget::RecordState()
+{
+    CWindowState state;
+    const Qt::WindowStates now = windowState();
+    state.showCommand = (now & Qt::WindowMinimized)   ? SW_SHOWMINIMIZED
+                        : (now & Qt::WindowMaximized) ? SW_SHOWMAXIMIZED
+                                                      : SW_SHOWNORMAL;
+    // The normal rectangle changes only while the window is in its normal state.
+    CWindowState before;
+    if (m_Backend.GetWindowState(m_Id, before))
+        state.normal = before.normal;
+    if ((now & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
+        state.normal = CWindowRect{x(), y(), x() + width(), y() + height()};
+    m_Backend.OnWindowState(m_Id, state);
 }
 
 void CFrameWidget::closeEvent(QCloseEvent* event)

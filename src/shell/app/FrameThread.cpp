@@ -2,8 +2,9 @@
 
 #include "shell/app/MainFrame.h"
 #include "shell/app/MessageLoop.h"
+#include "shell/frame/FrameTexts.h"
+#include "shell/frame/WindowPlacement.h"
 #include "shell/options/UsageText.h"
-#include "shell/projector/AppendedPresentation.h"
 
 void ShowUsageBox(IWindowBackend& backend)
 {
@@ -26,20 +27,21 @@ int32_t FrameThreadProc(const FrameThreadStart& start, IWindowBackend& backend, 
         ShowUsageBox(backend);
         return 0;
     }
-    // A projector copy plays the presentation appended to its own file; one
-    // that cannot read itself ends here.
-    try {
-        CAppendedPresentation appended = ReadAppendedPresentation(GetRunningExecutablePath());
-        frame.SetProjector(appended.projector);
-        frame.SetAppendedPresentation(std::move(appended));
-    } catch (const CZevroException&) {
-        backend.MessageBox(kNoWindow, CString(kProjectorReadFailedText), CString(kApplicationErrorCaption),
-                           MB_ICONHAND);
-        return 0;
+    // A presentation appended to the program makes this a projector frame.
+    if (const ProjectorReader& reader = GetProjectorReader()) {
+        CProjectorRead read = reader();
+        if (read.failed) {
+            backend.MessageBox(kNoWindow, CString(kProjectorErrorText), CString(kProjectorErrorCaption), MB_ICONHAND);
+            return 0;
+        }
+        frame.SetProjector(std::move(read.presentation));
     }
 
-    // The backend picks the first size and place; a saved placement is not kept yet.
-    if (!frame.Create(loop, CWindowRect{}, base))
+    // The window starts where the last normal-view frame was closed, or over
+    // the work area less a margin.
+    CWindowPlacement placement(backend.GetWorkArea());
+    const bool placementSaved = placement.Load(CString(kPlayerSettingsKey), CString(kMainFramePrefix));
+    if (!frame.Create(loop, placement.normal, base))
         return 0;
     // Registered once the window exists, so that a close for every frame
     // reaches this one too; a frame born during shutdown ends at once.
@@ -47,10 +49,15 @@ int32_t FrameThreadProc(const FrameThreadStart& start, IWindowBackend& backend, 
         return 0;
     int32_t width = 0;
     int32_t height = 0;
-    const bool fullView = IsOneOfWords(frame.GetEffectiveOptions().Get(OPTION_VIEW).ToU16String(), {"Full"});
-    if (!fullView && frame.GetRequestedSize(width, height))
+    const int32_t viewMode = frame.GetSettings().viewMode;
+    if (viewMode != kViewFull && frame.GetRequestedSize(width, height)) {
         backend.SetWindowRect(frame.GetWindow(), CWindowRect{0, 0, width, height}, true);
-    backend.ShowWindow(frame.GetWindow(), start.showCommand);
+        backend.ShowWindow(frame.GetWindow(), start.showCommand);
+    } else if (viewMode != kViewFull && viewMode != kViewCompact && placementSaved) {
+        placement.Apply(backend, frame.GetWindow(), start.showCommand);
+    } else {
+        backend.ShowWindow(frame.GetWindow(), start.showCommand);
+    }
     backend.SetForegroundWindow(frame.GetWindow());
     frame.CreateView(base);
 

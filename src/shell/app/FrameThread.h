@@ -9,9 +9,6 @@
 #include "shell/app/AppModule.h"
 #include "shell/app/WindowBackend.h"
 
-inline constexpr const char16_t* kProjectorReadFailedText = u"Error with file";
-inline constexpr const char16_t* kApplicationErrorCaption = u"Application Error";
-
 // What a new frame thread is handed: its command line (the process's own for
 // the first frame, empty for later ones) and the show command.
 struct FrameThreadStart {

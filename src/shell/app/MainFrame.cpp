@@ -1,27 +1,48 @@
 #include "shell/app/MainFrame.h"
 
+#include "foundation/settings/RegistrySettings.h"
+#include "playback/player/RenderContext.h"
 #include "shell/association/FileAssociation.h"
 #include "shell/config/StartupConfig.h"
+#include "shell/frame/FrameTexts.h"
+#include "shell/frame/WindowPlacement.h"
+#include "shell/options/ColorParser.h"
+#include "shell/projector/AppendedPresentation.h"
 #include "shell/view/PlayerServicesMaker.h"
 #include "shell/view/PlayerView.h"
 
 namespace {
 
-// A digits-only option as a window size; sizes past 32 bits stick at the limit.
-int32_t SizeOf(const CString& digits)
+// An option as atoi reads it: leading blanks, a sign, then digits; 0 without
+// any. Values past 32 bits stick at the limit.
+int32_t IntegerOf(const CString& text)
 {
+    const std::u16string digits = text.ToU16String();
+    size_t at = 0;
+    while (at < digits.size() && (digits[at] == u' ' || digits[at] == u'\t'))
+        ++at;
+    bool negative = false;
+    if (at < digits.size() && (digits[at] == u'-' || digits[at] == u'+'))
+        negative = digits[at++] == u'-';
     int64_t value = 0;
-    for (char16_t c : digits.ToU16String()) {
-        value = value * 10 + (c - u'0');
-        if (value > INT32_MAX)
-            return INT32_MAX;
-    }
-    return static_cast<int32_t>(value);
+    for (; at < digits.size() && digits[at] >= u'0' && digits[at] <= u'9'; ++at)
+        value = std::min<int64_t>(value * 10 + (digits[at] - u'0'), INT32_MAX);
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+bool IsWord(const CString& text, const char* word)
+{
+    return IsOneOfWords(text.ToU16String(), {word});
 }
 
 }  // namespace
 
-CMainFrame::CMainFrame(IWindowBackend& backend) : m_Backend(backend) {}
+CMainFrame::CMainFrame(IWindowBackend& backend) : m_Backend(backend), m_Recent(CString(kPlayerSettingsKey))
+{
+    uint32_t debugger = 0;
+    m_ScriptErrorBoxEnabled =
+        RegistryReadDWORD(CString(kScriptPreferencesKey), CString(u"EnableScriptDebugger"), debugger) && debugger != 0;
+}
 
 CMainFrame::~CMainFrame()
 {
@@ -30,16 +51,90 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::Create(CMessageLoop& loop, const CWindowRect& initial, const CString& base)
 {
-    m_Effective = BuildEffectiveOptions(m_Options, base);
     m_Loop.store(&loop);
+    // Other programs' requests wait on the loop like any message.
+    m_Requests.Start([this] { return Post(WM_LOAD_REQUESTS); });
+    m_Effective = BuildEffectiveOptions(m_Options, base);
+    ApplyOptions();
     m_Window = m_Backend.CreateFrameWindow(this, initial);
-    if (m_Window == kNoWindow)
+    if (m_Window == kNoWindow) {
+        m_Requests.Stop();
         return false;
-    // A projector is titled with its program's name.
-    const bool named = m_Projector && !m_Appended.info.name.IsEmpty();
-    m_Backend.SetWindowTitle(m_Window, named ? m_Appended.info.name : CString(kFrameTitle));
+    }
+    SetTitle(CString());
+    if (!IsProjector()) {
+        m_Recent.SetMaximum(CRecentDocumentList::kDefaultMaximum);
+        m_Recent.Read();
+    }
     loop.SetMainWindow(this);
     return true;
+}
+
+void CMainFrame::ApplyOptions()
+{
+    const COptionMap& map = m_Effective;
+    auto given = [&](OptionKey key) { return !map.Get(key).IsEmpty(); };
+    CFrameSettings& s = m_Settings;
+    if (given(OPTION_FILE))
+        m_CurrentName = map.Get(OPTION_FILE);
+    if (given(OPTION_COOP))
+        s.pauseWhenInactive = IntegerOf(map.Get(OPTION_COOP));
+    const std::pair<OptionKey, int32_t*> sizes[] = {{OPTION_WIDTH, &s.windowWidth},
+                                                    {OPTION_HEIGHT, &s.windowHeight},
+                                                    {OPTION_PWIDTH, &s.presentationWidth},
+                                                    {OPTION_PHEIGHT, &s.presentationHeight}};
+    for (const auto& [key, field] : sizes)
+        if (given(key))
+            *field = IntegerOf(map.Get(key));
+    const CString scale = map.Get(OPTION_SCALE);
+    for (const auto& [word, mode] : {std::pair{"Free", 0}, {"Exact", 16}, {"Aspect", 32}})
+        if (IsWord(scale, word)) {
+            s.scaleMode = mode;
+            s.scaleSet = true;
+        }
+    const CString view = map.Get(OPTION_VIEW);
+    for (const auto& [word, mode] : {std::pair{"Normal", 0}, {"Full", 2}, {"Compact", 1}})
+        if (IsWord(view, word))
+            s.viewMode = mode;
+    if (given(OPTION_BORDERCOLOR)) {
+        // 0xRRGGBB to red in the low byte.
+        const uint32_t rgb = ColorValue(map.Get(OPTION_BORDERCOLOR));
+        s.borderColor = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+        s.borderColorSet = true;
+    }
+    const std::pair<OptionKey, bool*> switches[] = {{OPTION_QUIET, &s.quiet},
+                                                    {OPTION_DISABLE_EXIT, &s.exitDisabled},
+                                                    {OPTION_DISABLE_SWITCH, &s.switchingDisabled},
+                                                    {OPTION_DISABLE_PLUGINS, &s.pluginsDisabled},
+                                                    {OPTION_DISABLE_PWNDS, &s.pluginWindowsDisabled}};
+    for (const auto& [key, field] : switches)
+        if (given(key))
+            *field = IntegerOf(map.Get(key)) != 0;
+    if (given(OPTION_DISABLE_SPLASH))
+        s.splashWanted = IntegerOf(map.Get(OPTION_DISABLE_SPLASH)) == 0;
+    const CString renderer = map.Get(OPTION_RENDERER);
+    const int32_t kinds[] = {CRendererInfo::kOpenGL, CRendererInfo::kDirect3D7, CRendererInfo::kSoftware};
+    for (const auto& [word, kept] : {std::pair{"GL", kinds[0]}, {"DX7", kinds[1]}, {"SW", kinds[2]}})
+        if (IsWord(renderer, word))
+            for (int32_t kind : kinds)
+                if (kind != kept)
+                    s.renderersOff.push_back(kind);
+    const std::pair<OptionKey, int32_t> off[] = {
+        {OPTION_GL_OFF, kinds[0]}, {OPTION_DX7_OFF, kinds[1]}, {OPTION_SW_OFF, kinds[2]}};
+    for (const auto& [key, kind] : off)
+        if (given(key))
+            s.renderersOff.push_back(kind);
+    // A projector shows its own program and asks the user nothing.
+    if (IsProjector())
+        s.quiet = true;
+}
+
+void CMainFrame::ApplyContainerOptions(CPlayerContainer& container)
+{
+    // The built-in presentation is the splash.
+    container.SetLoadBuiltIn(m_Settings.splashWanted);
+    for (int32_t kind : m_Settings.renderersOff)
+        container.DisableRenderer(kind);
 }
 
 void CMainFrame::CreateView(const CString& base)
@@ -53,60 +148,27 @@ void CMainFrame::CreateView(const CString& base)
         m_View.reset();
         return;
     }
-    m_View->GetContainer().SetBaseURL(base);
-    if (m_Projector) {
-        // A projector is quiet: it never offers the association.
-        m_View->GetContainer().SetLoadBuiltIn(IsSplashWanted());
-        OpenProjectorPresentation();
+    CPlayerContainer& container = m_View->GetContainer();
+    container.SetObserver(this);
+    container.SetBaseURL(base);
+    ApplyContainerOptions(container);
+    if (IsProjector()) {
+        OpenProjectorPresentation(1);
         return;
     }
-    if (!IsQuiet())
+    if (!m_Settings.quiet)
         OfferFileAssociation(m_Backend, GetRunningExecutablePath());
-    const CString file =
-        m_Effective.Has(OPTION_FILE) ? ResolvePresentationReference(base, m_Effective.Get(OPTION_FILE)) : CString();
-    m_View->Open(file);
-}
-
-void CMainFrame::SetAppendedPresentation(CAppendedPresentation appended)
-{
-    m_Appended = std::move(appended);
-}
-
-bool CMainFrame::IsNonZero(int32_t key) const
-{
-    if (!m_Effective.Has(key))
-        return false;
-    for (char16_t c : m_Effective.Get(key).ToU16String())
-        if (c != u'0')
-            return true;
-    return false;
-}
-
-bool CMainFrame::IsSplashWanted() const
-{
-    return !IsNonZero(OPTION_DISABLE_SPLASH);
-}
-
-bool CMainFrame::IsQuiet() const
-{
-    return IsNonZero(OPTION_QUIET);
-}
-
-void CMainFrame::OpenProjectorPresentation()
-{
-    if (!m_Appended.connection) {
-        // No appended data: the splash alone, as a plain player with no file.
-        m_View->Open(CString());
+    if (!m_CurrentName.IsEmpty()) {
+        OpenPresentationFile(m_CurrentName, 1);
         return;
     }
-    const CString source = CString::FromAnsi(GetRunningExecutablePath().c_str());
-    // The load is synchronous: once it returns the presentation holds its own copy.
-    m_View->OpenStream(m_Appended.connection->GetInputStream(), source);
-    m_Appended.connection.reset();
+    m_View->Open(CString());
 }
 
 void CMainFrame::DestroyWindow()
 {
+    // No request waits for a frame that is going.
+    m_Requests.Stop();
     // The player's GL context goes before the window it draws into.
     m_View.reset();
     if (m_Window == kNoWindow)
@@ -119,11 +181,17 @@ void CMainFrame::DestroyWindow()
 
 bool CMainFrame::GetRequestedSize(int32_t& width, int32_t& height) const
 {
-    if (!m_Effective.Has(OPTION_WIDTH) || !m_Effective.Has(OPTION_HEIGHT))
+    if (m_Settings.windowWidth < 0 || m_Settings.windowHeight < 0)
         return false;
-    width = SizeOf(m_Effective.Get(OPTION_WIDTH));
-    height = SizeOf(m_Effective.Get(OPTION_HEIGHT));
+    width = m_Settings.windowWidth;
+    height = m_Settings.windowHeight;
     return true;
+}
+
+bool CMainFrame::Post(uint32_t message, uintptr_t wParam)
+{
+    CMessageLoop* loop = m_Loop.load();
+    return loop != nullptr && loop->PostMessage(this, message, wParam);
 }
 
 intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
@@ -133,18 +201,82 @@ intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
         return m_View ? m_View->HandleMessage(message, wParam, lParam) : 0;
     switch (message) {
         case WM_CLOSE:
-            DestroyWindow();
-            // The frame's end is its thread's end.
-            if (CMessageLoop* loop = m_Loop.load())
-                loop->PostQuitMessage(0);
+            OnClose(wParam);
+            return 0;
+        case WM_COMMAND:
+            OnCommand(static_cast<uint32_t>(wParam & 0xFFFF));
+            return 0;
+        case WM_DROPFILES:
+            OnDropFiles();
+            return 0;
+        case WM_PRESENTATION_LOADED:
+            OnPresentationLoaded();
+            return 0;
+        case WM_PLAYER_ERROR:
+            // A failed presentation leaves the recent list.
+            if (!m_CurrentName.IsEmpty())
+                RemoveFromRecentList(m_CurrentName);
+            return 0;
+        case WM_SIZE_LOCK:
+            m_SizeLocked = wParam != 0;
+            if (m_Window != kNoWindow)
+                m_Backend.SetWindowSizeLocked(m_Window, m_SizeLocked);
+            return 0;
+        case WM_LOAD_REQUESTS:
+            m_Requests.TakeRequests([this](const CLoadRequest& request) { return OnLoadRequest(request); });
             return 0;
         default:
             return 0;
     }
 }
 
+void CMainFrame::OnClose(uintptr_t wParam)
+{
+    if (m_Window == kNoWindow)
+        return;
+    // Only a close from inside the program (wParam set) passes "-d exit".
+    if (m_Settings.exitDisabled && wParam == 0) {
+        m_Backend.Beep();
+        return;
+    }
+    SavePlacement();
+    if (m_View)
+        m_View->GetContainer().Close();
+    DestroyWindow();
+    // The frame's end is its thread's end.
+    if (CMessageLoop* loop = m_Loop.load())
+        loop->PostQuitMessage(0);
+}
+
+void CMainFrame::SavePlacement()
+{
+    // Compact and full-screen views keep the placement of the last normal one.
+    if (m_Settings.viewMode != kViewNormal)
+        return;
+    // The desktop's rectangle replaces the default's, so no work area is asked for.
+    CWindowPlacement placement{CWindowRect{}};
+    if (placement.Get(m_Backend, m_Window))
+        placement.Save(CString(kPlayerSettingsKey), CString(kMainFramePrefix));
+}
+
 void CMainFrame::OnCloseRequested()
 {
-    if (CMessageLoop* loop = m_Loop.load())
-        loop->PostMessage(this, WM_CLOSE);
+    Post(WM_CLOSE);
+}
+
+void CMainFrame::OnFilesDropped(const std::vector<CString>& paths)
+{
+    {
+        std::lock_guard hold(m_DropLock);
+        m_Drops.push_back(paths);
+    }
+    Post(WM_DROPFILES);
+}
+
+void CMainFrame::OnCommand(uint32_t command)
+{
+    if (command == ID_FILE_OPEN)
+        OnFileOpen();
+    else if (command >= ID_FILE_MRU_FIRST && command <= ID_FILE_MRU_LAST)
+        OnRecentFile(command);
 }

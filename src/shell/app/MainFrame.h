@@ -1,22 +1,64 @@
 // The frame window's logic, on its frame thread: its options, its window in
-// the backend, its player view and the handling of its messages.
+// the backend, its player view, every way it opens a presentation (options,
+// the open dialog, the recent list, a dropped file, another program's
+// request, the projector's appended presentation), its title, and the
+// player's requests that reach it as the container's observer.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "shell/app/MessageLoop.h"
 #include "shell/app/WindowBackend.h"
+#include "shell/frame/LoadRequestChannel.h"
+#include "shell/frame/ProjectorHook.h"
+#include "shell/frame/RecentDocumentList.h"
 #include "shell/options/FrameOptions.h"
 #include "shell/options/OptionMap.h"
-#include "shell/projector/AppendedPresentation.h"
+#include "shell/view/PlayerObserver.h"
 
 class CPlayerView;
+class CPlayerContainer;
 
-inline constexpr const char16_t* kFrameTitle = u"ZMPlayer";
+// Posted to the frame when a presentation has finished loading.
+constexpr uint32_t WM_PRESENTATION_LOADED = WM_USER + 36;
+// wParam 1 locks the window's size, 0 frees it.
+constexpr uint32_t WM_SIZE_LOCK = WM_USER + 1423;
+// The frame's own: requests from other programs wait; an error was reported.
+constexpr uint32_t WM_LOAD_REQUESTS = WM_USER + 2100;
+constexpr uint32_t WM_PLAYER_ERROR = WM_USER + 2101;
+// Commands (WM_COMMAND's wParam).
+constexpr uint32_t ID_FILE_OPEN = 57601;
+constexpr uint32_t ID_FILE_MRU_FIRST = 57616;
+constexpr uint32_t ID_FILE_MRU_LAST = 57631;
 
-class CMainFrame : public IMessageTarget, public IFrameWindowEvents {
+// The frame's settings from its options.
+struct CFrameSettings {
+    int32_t windowWidth = -1;
+    int32_t windowHeight = -1;
+    int32_t presentationWidth = -1;
+    int32_t presentationHeight = -1;
+    int32_t scaleMode = 0;  // 0 free, 16 exact, 32 aspect
+    bool scaleSet = false;
+    uint32_t borderColor = 0;  // red in the low byte
+    bool borderColorSet = false;
+    int32_t viewMode = 0;  // 0 normal, 1 compact, 2 full screen
+    bool quiet = false;
+    bool exitDisabled = false;
+    bool switchingDisabled = false;
+    bool pluginsDisabled = false;
+    bool pluginWindowsDisabled = false;
+    bool splashWanted = true;
+    int32_t pauseWhenInactive = 0;
+    // Renderer kinds switched off (2 OpenGL, 3 Direct3D 7, 4 software).
+    std::vector<int32_t> renderersOff;
+};
+
+class CMainFrame : public IMessageTarget, public IFrameWindowEvents, public IPlayerObserver {
 public:
     explicit CMainFrame(IWindowBackend& backend);
     ~CMainFrame() override;
@@ -25,23 +67,18 @@ public:
 
     CFrameOptions& GetOptions() { return m_Options; }
     const COptionMap& GetEffectiveOptions() const { return m_Effective; }
-    bool IsProjector() const { return m_Projector; }
-    void SetProjector(bool projector) { m_Projector = projector; }
-    // The projector's presentation and program information (projector mode).
-    void SetAppendedPresentation(CAppendedPresentation appended);
-    const CProjectorInfo& GetProjectorInfo() const { return m_Appended.info; }
-    // The built-in presentation is the splash; "-d splash" or "DisableSplash"
-    // with a number other than 0 turns it off.
-    bool IsSplashWanted() const;
-    // "-q" or "Quiet" with a number other than 0.
-    bool IsQuiet() const;
+    const CFrameSettings& GetSettings() const { return m_Settings; }
+    bool IsProjector() const { return m_Projector != nullptr; }
+    // Before Create: the presentation appended to the program (projector mode).
+    void SetProjector(std::unique_ptr<IProjectorPresentation> projector) { m_Projector = std::move(projector); }
 
-    // Merges the option maps (default search, "startup.cfg", command line)
-    // and creates the window, whose messages go to the loop. The loop must
-    // outlive the window.
+    // Merges the option maps (default search, "startup.cfg", command line),
+    // applies them, creates the window, reads the recent list and starts
+    // listening for other programs' requests. The loop must outlive the window.
     bool Create(CMessageLoop& loop, const CWindowRect& initial, const CString& base);
     // Makes the player view (when the process installed player services)
-    // and opens the file the options name, or the built-in presentation.
+    // and opens the first presentation: the projector's, else the one the
+    // options name, else only the built-in one.
     void CreateView(const CString& base);
     CPlayerView* GetView() const { return m_View.get(); }
     // Removes the view and the window; their events stop.
@@ -52,23 +89,69 @@ public:
     // unless both were given.
     bool GetRequestedSize(int32_t& width, int32_t& height) const;
 
+    // Opens a name (a path or an address); true when it opened. The title
+    // and the recent list follow once it has loaded; a failure drops the name
+    // from the recent list.
+    bool OpenPresentationFile(const CString& name, int32_t flags);
+    bool OpenProjectorPresentation(int32_t flags);
+    void SetTitle(const CString& name);
+    void RemoveFromRecentList(const CString& name);
+    const CRecentDocumentList& GetRecentList() const { return m_Recent; }
+    const CString& GetCurrentName() const { return m_CurrentName; }
+    // The socket other programs reach this frame on; empty without one.
+    const std::string& GetLoadRequestPath() const { return m_Requests.GetPath(); }
+    bool IsPresentationLoaded() const { return m_Loaded.load(); }
+
     intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
-    // GUI thread: only posts to the frame's loop.
+    // GUI thread: only post to the frame's loop.
     void OnCloseRequested() override;
+    void OnFilesDropped(const std::vector<CString>& paths) override;
+
+    // The player's requests; most come on its control thread.
+    void Alert(const CString& text) override;
+    void Output(const CString& text) override;
+    void Beep() override;
+    uint8_t Confirm(const CString& text) override;
+    uint8_t Navigate(const CNavigateRequest& request) override;
+    void ReportScriptError(const CScriptErrorReport& report) override;
+    void OnLoadStatus(int32_t kind, const CString& text, int32_t value) override;
+    void OnError(uint32_t code, int32_t cause, const char16_t* text, const char16_t* file, int32_t line,
+                 const char* detail) override;
 
 private:
-    // A digits-only option holding a number other than 0.
-    bool IsNonZero(int32_t key) const;
-    // Plays the presentation appended to the executable, after the splash.
-    void OpenProjectorPresentation();
+    void ApplyOptions();
+    void ApplyContainerOptions(CPlayerContainer& container);
+    bool Post(uint32_t message, uintptr_t wParam = 0);
+    void OnClose(uintptr_t wParam);
+    void SavePlacement();
+    void OnPresentationLoaded();
+    void OnCommand(uint32_t command);
+    void OnFileOpen();
+    void OnRecentFile(uint32_t command);
+    void OnDropFiles();
+    int32_t OnLoadRequest(const CLoadRequest& request);
+    void WriteRecentList();
 
     IWindowBackend& m_Backend;
     CFrameOptions m_Options;
     COptionMap m_Effective;
-    bool m_Projector = false;
-    CAppendedPresentation m_Appended;
+    CFrameSettings m_Settings;
+    std::unique_ptr<IProjectorPresentation> m_Projector;
     FrameWindowId m_Window = kNoWindow;
     std::unique_ptr<CPlayerView> m_View;
     // Set before the window exists and read by the GUI thread's events.
     std::atomic<CMessageLoop*> m_Loop{nullptr};
+
+    // The frame thread alone.
+    CString m_CurrentName;
+    CRecentDocumentList m_Recent;
+    CLoadRequestServer m_Requests;
+    bool m_SizeLocked = false;
+
+    std::mutex m_DropLock;
+    std::deque<std::vector<CString>> m_Drops;
+
+    // Touched by the control thread too.
+    std::atomic<bool> m_Loaded{false};
+    std::atomic<bool> m_ScriptErrorBoxEnabled{false};
 };

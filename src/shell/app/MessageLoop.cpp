@@ -113,7 +113,8 @@ bool CMessageLoop::PostCloseToMainWindow()
     std::lock_guard lock(m_Mutex);
     if (m_Ended || m_MainWindow == nullptr)
         return false;
-    m_Posted.push_back({m_MainWindow, WM_CLOSE, 0, 0});
+    // A nonzero wParam: a close that no "disable exit" option refuses.
+    m_Posted.push_back({m_MainWindow, WM_CLOSE, 1, 0});
     m_Changed.notify_all();
     return true;
 }

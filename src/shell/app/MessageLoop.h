@@ -49,7 +49,8 @@ public:
     int32_t Run();
     // A window that the thread manager closes on shutdown (WM_CLOSE).
     void SetMainWindow(IMessageTarget* window);
-    // Posts WM_CLOSE to the main window; false when there is none or the loop ended.
+    // Posts WM_CLOSE with wParam 1 (a close that is always carried out) to
+    // the main window; false when there is none or the loop ended.
     bool PostCloseToMainWindow();
     bool IsOnLoopThread() const;
     // Sent messages not yet handled.

@@ -39,6 +39,7 @@ constexpr int32_t SW_HIDE = 0;
 constexpr int32_t SW_SHOWNORMAL = 1;
 constexpr int32_t SW_SHOWMINIMIZED = 2;
 constexpr int32_t SW_SHOWMAXIMIZED = 3;
+constexpr int32_t SW_MINIMIZE = 6;
 
 using FrameWindowId = uint32_t;
 constexpr FrameWindowId kNoWindow = 0;
@@ -59,6 +60,16 @@ public:
     virtual ~IFrameWindowEvents() = default;
     // The user asked to close the window (the close box, the window manager).
     virtual void OnCloseRequested() = 0;
+    // Files dropped on the window: local paths, an empty entry for anything
+    // that is no local file.
+    virtual void OnFilesDropped(const std::vector<CString>& paths) { (void)paths; }
+};
+
+// Where a frame window stands: its normal (restored) outer rectangle and
+// whether it is shown minimised or maximised (a show command).
+struct CWindowState {
+    CWindowRect normal;
+    int32_t showCommand = SW_SHOWNORMAL;
 };
 
 // One screen of the desktop, for the crash report's system information.
@@ -123,6 +134,25 @@ public:
     virtual void SetWindowRect(FrameWindowId window, const CWindowRect& rect, bool centre) = 0;
     virtual void ShowWindow(FrameWindowId window, int32_t showCommand) = 0;
     virtual void SetForegroundWindow(FrameWindowId window) = 0;
+    // The window's placement as last reported by the desktop; false for an
+    // unknown window. Never waits for the GUI thread.
+    virtual bool GetWindowState(FrameWindowId window, CWindowState& state)
+    {
+        (void)window;
+        (void)state;
+        return false;
+    }
+    // While locked the user cannot resize the window.
+    virtual void SetWindowSizeLocked(FrameWindowId window, bool locked)
+    {
+        (void)window;
+        (void)locked;
+    }
+    // The desktop's work area (the primary screen less its panels). Waits
+    // for the GUI thread; the fallback once blocking calls are cancelled.
+    virtual CWindowRect GetWorkArea() { return CWindowRect{0, 0, 1024, 768}; }
+    // The desktop's simple beep.
+    virtual void Beep() {}
 
     // Frame threads: the player view, a child filling the frame's client area
     // with an OpenGL surface. Waits until the GUI thread has made it (kNoWindow
@@ -176,6 +206,14 @@ public:
     virtual CReportDialogAnswer ShowReportDialog(const CReportDialogRequest& request)
     {
         return {EReportChoice::DontSend, request.fields};
+    }
+    // A file to open, owned by the window: "" when the user declined. The
+    // filter names the files offered ("Zevro Media Files (*.zm)").
+    virtual CString AskOpenFileName(FrameWindowId owner, const CString& filter)
+    {
+        (void)owner;
+        (void)filter;
+        return CString();
     }
     // A file name to save to, "" when the user declined.
     virtual CString AskSaveFileName(const CString& caption, const CString& suggestedName)

@@ -11,9 +11,11 @@ constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_QUIT = 0x0012;
 constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_NCMOUSEMOVE = 0x00A0;
+constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uint32_t WM_TIMER = 0x0113;
 constexpr uint32_t WM_SYSTIMER = 0x0118;
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+constexpr uint32_t WM_DROPFILES = 0x0233;
 constexpr uint32_t WM_USER = 0x0400;
 // Posted to the thread manager: open another frame with an empty command line.
 constexpr uint32_t WM_NEW_FRAME = WM_USER + 1500;

@@ -70,9 +70,9 @@ void CPlayerView::Destroy()
         m_Backend.DestroyViewWindow(view);
 }
 
-bool CPlayerView::Open(const CString& name)
+bool CPlayerView::Open(const CString& name, int32_t flags)
 {
-    const bool opened = m_Container.OpenFile(name, 1);
+    const bool opened = m_Container.OpenFile(name, flags);
     ShowErrorScreen();
     return opened;
 }

@@ -46,9 +46,11 @@ public:
 
     // Opens the file, or only the built-in presentation when the name is
     // empty; a failure shows the error screen.
-    bool Open(const CString& name);
+    bool Open(const CString& name, int32_t flags = 1);
     // Opens a presentation held in a stream (a projector's own) the same way.
     bool OpenStream(CInputStream* stream, const CString& name);
+    // Shows the container's error screen, or the presentation when there is none.
+    void ShowErrorScreen();
 
     // Frame thread: the input dispatcher; answers the player's result, -1 for
     // an event that reached no player.
@@ -80,7 +82,6 @@ private:
     };
     void Queue(const CQueued& item);
     void TakeQueued();
-    void ShowErrorScreen();
     int32_t Send(const CViewInputEvent& event);
 
     IWindowBackend& m_Backend;

@@ -88,7 +88,7 @@ TEST_F(ThreadManagerTest, ClosingTheLastFrameEndsTheLoop)
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(m_Manager.GetThreadCount(), 0);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].title.ToUtf8(), "ZMPlayer");
+    EXPECT_EQ(shown[0].title.ToUtf8(), "Zevro Player 3");
     EXPECT_EQ(shown[0].showCommand, SW_SHOWNORMAL);
     EXPECT_EQ(shown[0].rect.Width(), 800);
     EXPECT_EQ(shown[0].rect.Height(), 600);
@@ -96,12 +96,18 @@ TEST_F(ThreadManagerTest, ClosingTheLastFrameEndsTheLoop)
     EXPECT_TRUE(m_Backend.GetWindows()[0].destroyed);
 }
 
-TEST_F(ThreadManagerTest, OneSizeAloneLeavesTheWindowWhereTheBackendPutIt)
+TEST_F(ThreadManagerTest, OneSizeAloneLeavesTheWindowAtItsFirstPlacement)
 {
+    m_Backend.SetWorkArea({0, 0, 1280, 800});
     RunWith("-i -w 800", [&] {
         ASSERT_TRUE(
             Backend::WaitUntil([&] { return m_Backend.GetLiveWindowCount() == 1 && m_Backend.GetWindows()[0].shown; }));
-        EXPECT_EQ(m_Backend.GetWindows()[0].rect.Width(), 0);
+        // Nothing saved: the work area less 100 pixels on every side.
+        const CWindowRect rect = m_Backend.GetWindows()[0].rect;
+        EXPECT_EQ(rect.left, 100);
+        EXPECT_EQ(rect.top, 100);
+        EXPECT_EQ(rect.Width(), 1080);
+        EXPECT_EQ(rect.Height(), 600);
         EXPECT_FALSE(m_Backend.GetWindows()[0].centred);
     });
 }

@@ -54,8 +54,9 @@ TEST(ProjectorDesktop, ACopyWithNoArgumentsPlaysItsAppendedPresentation)
                     "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
                     "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
                     "wait $program\n");
-    const std::string command = "cd '" + directory.Path().string() + "' && XDG_DATA_HOME='" + directory.Of("data") +
-                                "' XDG_CONFIG_HOME='" + directory.Of("config") + "' " + SanitizerOptions() +
+    // Its settings, crash reports, sockets and XDG folders in the scratch folder.
+    const std::string command = "cd '" + directory.Path().string() + "' && " +
+                                PrivateFolders(directory.Path().string()) + SanitizerOptions() +
                                 "SDL_AUDIODRIVER=dummy timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24' sh "
                                 "run.sh ./tour " +
                                 X11_CLOSE_WINDOW_PATH + " 2>/dev/null";

@@ -18,8 +18,10 @@
 #include "shell/app/FrameThread.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/ThreadManager.h"
+#include "shell/frame/FrameTexts.h"
 #include "shell/projector/AppendedPresentation.h"
 #include "shell/projector/Projector.h"
+#include "shell/projector/RunningProjector.h"
 #include "shell/view/PlayerServicesMaker.h"
 #include "shell/view/PlayerView.h"
 #include "zmfile/writer/MediaFileSave.h"
@@ -43,10 +45,12 @@ protected:
         writer.Write(output);
         output.Close();
         SetRunningExecutablePath(m_Directory.Of("tour"));
+        SetProjectorReader(&ReadRunningProjector);
     }
     void TearDown() override
     {
         SetRunningExecutablePath(std::string());
+        SetProjectorReader(nullptr);
         SetPlayerServicesMaker(nullptr);
     }
 
@@ -82,10 +86,10 @@ TEST_F(ProjectorFrameTest, PlaysItsPresentationAfterTheSplash)
         CMainFrame frame(backend);
         const CString base = GetFrameBase();
         ParseCommandLine(frame.GetOptions(), line, base);
-        CAppendedPresentation appended = ReadAppendedPresentation(GetRunningExecutablePath());
-        ASSERT_TRUE(appended.projector);
-        frame.SetProjector(true);
-        frame.SetAppendedPresentation(std::move(appended));
+        CProjectorRead read = ReadRunningProjector();
+        ASSERT_FALSE(read.failed);
+        ASSERT_NE(read.presentation, nullptr);
+        frame.SetProjector(std::move(read.presentation));
         ASSERT_TRUE(frame.Create(loop, CWindowRect{}, base));
         frame.CreateView(base);
         ASSERT_NE(frame.GetView(), nullptr);
@@ -127,8 +131,8 @@ TEST_F(ProjectorFrameTest, TheFrameThreadStartsInProjectorModeOrEndsWithTheError
     EXPECT_EQ(manager.Run("", SW_SHOWNORMAL), 0);
     EXPECT_TRUE(backend.GetWindows().empty());
     ASSERT_EQ(backend.GetMessageBoxes().size(), 1u);
-    EXPECT_EQ(backend.GetMessageBoxes()[0].text.ToU16String(), kProjectorReadFailedText);
-    EXPECT_EQ(backend.GetMessageBoxes()[0].caption.ToU16String(), kApplicationErrorCaption);
+    EXPECT_EQ(backend.GetMessageBoxes()[0].text.ToU16String(), kProjectorErrorText);
+    EXPECT_EQ(backend.GetMessageBoxes()[0].caption.ToU16String(), kProjectorErrorCaption);
     EXPECT_EQ(backend.GetMessageBoxes()[0].style, MB_ICONHAND);
 }
 

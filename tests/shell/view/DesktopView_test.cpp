@@ -8,8 +8,8 @@
 #include <string>
 
 #include "BuiltInScene.h"
-#include "shell/ShellCommand.h"
 #include "foundation/ScratchDirectory.h"
+#include "shell/ShellCommand.h"
 #include "zmfile/writer/MediaFileSave.h"
 
 namespace {
@@ -23,34 +23,36 @@ TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
     // A red border (0x00BBGGRR) tells it from the built-in presentation's blue.
     SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString((directory.Path() / "red.zm").string().c_str()),
                   EMediaFileIds::kGuids);
-    // The 640 x 400 window (centred by the program) holds a 640 x 240 scene
+    // The window's title names the file once it has loaded. The 640 x 400
+    // window (centred by the program) holds a 640 x 240 scene
     // between two 80-pixel border bands. The window is closed as a
     // window manager would, and the program must end by itself.
-    directory.Write("run.sh",
-                    "\"$1\" red.zm -i -w 640 -h 400 & program=$!\n"
-                    "for i in $(seq 300); do xwininfo -name ZMPlayer >/dev/null 2>&1 && break; sleep 0.1; done\n"
-                    // The file replaces the built-in presentation once loaded: up to 30
-                    // screenshots a second apart, until the top band is red.
-                    "for i in $(seq 30); do sleep 1\n"
-                    "  geometry=$(xwininfo -name ZMPlayer | awk '/Absolute upper-left X/{x=$4} "
-                    "/Absolute upper-left Y/{y=$4} END{print x, y}')\n"
-                    "  set -- \"$1\" \"$2\" $geometry\n"
-                    "  import -window root shot.png\n"
-                    "  top=$(convert shot.png -format \"%[fx:int(255*(p{$(($3 + 320)),$(($4 + 20))}.r - "
-                    "p{$(($3 + 320)),$(($4 + 20))}.g))]\" info:)\n"
-                    "  [ \"$top\" -gt 100 ] && break; done\n"
-                    "for p in \"$(($3 + 320)),$(($4 + 20))\" \"$(($3 + 20)),$(($4 + 200))\" "
-                    "\"$(($3 + 320)),$(($4 + 380))\"; do\n"
-                    "  convert shot.png -format \"%[fx:int(255*p{$p}.r)] %[fx:int(255*p{$p}.g)] "
-                    "%[fx:int(255*p{$p}.b)]\\n\" info:\n"
-                    "done\n"
-                    "\"$2\" ZMPlayer 30000 || { kill -9 $program; exit 3; }\n"
-                    "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
-                    "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
-                    "wait $program\n");
-    // The ".zm" association goes to the scratch folder's XDG folders.
-    const std::string command = "cd '" + directory.Path().string() + "' && XDG_DATA_HOME='" + directory.Of("data") +
-                                "' XDG_CONFIG_HOME='" + directory.Of("config") + "' " + SanitizerOptions() +
+    directory.Write(
+        "run.sh",
+        "\"$1\" red.zm -i -w 640 -h 400 & program=$!\n"
+        "for i in $(seq 300); do xwininfo -name 'red.zm - Zevro Player 3' >/dev/null 2>&1 && break; sleep 0.1; done\n"
+        // The file replaces the built-in presentation once loaded: up to 30
+        // screenshots a second apart, until the top band is red.
+        "for i in $(seq 30); do sleep 1\n"
+        "  geometry=$(xwininfo -name 'red.zm - Zevro Player 3' | awk '/Absolute upper-left X/{x=$4} "
+        "/Absolute upper-left Y/{y=$4} END{print x, y}')\n"
+        "  set -- \"$1\" \"$2\" $geometry\n"
+        "  import -window root shot.png\n"
+        "  top=$(convert shot.png -format \"%[fx:int(255*(p{$(($3 + 320)),$(($4 + 20))}.r - "
+        "p{$(($3 + 320)),$(($4 + 20))}.g))]\" info:)\n"
+        "  [ \"$top\" -gt 100 ] && break; done\n"
+        "for p in \"$(($3 + 320)),$(($4 + 20))\" \"$(($3 + 20)),$(($4 + 200))\" "
+        "\"$(($3 + 320)),$(($4 + 380))\"; do\n"
+        "  convert shot.png -format \"%[fx:int(255*p{$p}.r)] %[fx:int(255*p{$p}.g)] "
+        "%[fx:int(255*p{$p}.b)]\\n\" info:\n"
+        "done\n"
+        "\"$2\" 'red.zm - Zevro Player 3' 30000 || { kill -9 $program; exit 3; }\n"
+        "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
+        "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
+        "wait $program\n");
+    // The settings store, the request sockets and the ".zm" association stay in the test's folder.
+    const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
+                                PrivateFolders(directory.Path().string()) +
                                 "SDL_AUDIODRIVER=dummy timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24' sh "
                                 "run.sh " +
                                 ZMPLAYER_PATH + " " + X11_CLOSE_WINDOW_PATH + " 2>/dev/null";

@@ -1,0 +1,146 @@
+// The frame's ways of opening a presentation, its title and its recent list.
+#include <unistd.h>
+
+#include <climits>
+
+#include "shell/app/MainFrame.h"
+#include "shell/frame/FrameTexts.h"
+#include "shell/view/PlayerView.h"
+
+namespace {
+
+// The running program's path, the projector presentation's source name.
+CString ProgramPath()
+{
+    char path[PATH_MAX + 1] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", path, PATH_MAX);
+    return length > 0 ? CString::FromAnsi(std::string(path, static_cast<size_t>(length)).c_str()) : CString();
+}
+
+bool EndsWithZm(const CString& path)
+{
+    const int32_t length = path.GetLength();
+    return length >= 3 && path.Mid(length - 3).EqualsText(u".zm", 3, false);
+}
+
+}  // namespace
+
+bool CMainFrame::OpenPresentationFile(const CString& name, int32_t flags)
+{
+    m_CurrentName = name;
+    m_Loaded = false;
+    const bool opened = m_View && m_View->Open(name, flags);
+    if (!opened)
+        RemoveFromRecentList(name);
+    else if ((flags & 1) != 0)
+        // A synchronous open has loaded when it returns; only the others announce it.
+        Post(WM_PRESENTATION_LOADED);
+    return opened;
+}
+
+bool CMainFrame::OpenProjectorPresentation(int32_t flags)
+{
+    if (!m_Projector || !m_View)
+        return false;
+    m_Loaded = false;
+    const bool opened = m_Projector->Open(m_View->GetContainer(), ProgramPath(), flags);
+    m_View->ShowErrorScreen();
+    if (opened && (flags & 1) != 0)
+        Post(WM_PRESENTATION_LOADED);
+    return opened;
+}
+
+void CMainFrame::OnPresentationLoaded()
+{
+    m_Loaded = true;
+    if (m_Projector) {
+        m_Projector->ReleaseConnection();
+    } else if (!m_CurrentName.IsEmpty()) {
+        m_Recent.Add(m_CurrentName);
+        WriteRecentList();
+    }
+    SetTitle(m_CurrentName);
+}
+
+void CMainFrame::SetTitle(const CString& name)
+{
+    if (m_Window == kNoWindow)
+        return;
+    CString title(kPlayerTitle);
+    if (m_Projector) {
+        title = m_Projector->GetInfo().name;
+    } else if (!name.IsEmpty()) {
+        CString shown = name;
+        for (char separator : {'\\', '/'}) {
+            const int32_t at = shown.ReverseFindChar(separator);
+            if (at >= 0)
+                shown = shown.Mid(at + 1);
+        }
+        title = shown + CString(u" - ") + title;
+    }
+    m_Backend.SetWindowTitle(m_Window, title);
+}
+
+void CMainFrame::RemoveFromRecentList(const CString& name)
+{
+    if (m_Projector)
+        return;
+    m_Recent.Remove(name);
+    WriteRecentList();
+}
+
+void CMainFrame::WriteRecentList()
+{
+    // A store that cannot be written leaves the list as it is in memory.
+    m_Recent.Write();
+}
+
+void CMainFrame::OnFileOpen()
+{
+    if (m_Projector || m_Window == kNoWindow)
+        return;
+    const CString path = m_Backend.AskOpenFileName(m_Window, CString(kOpenFilter));
+    if (!path.IsEmpty())
+        OpenPresentationFile(path, 0);
+}
+
+void CMainFrame::OnRecentFile(uint32_t command)
+{
+    if (m_Projector)
+        return;
+    const auto index = static_cast<size_t>(command - ID_FILE_MRU_FIRST);
+    const std::vector<CString>& entries = m_Recent.GetEntries();
+    if (index >= entries.size()) {
+        m_Backend.Beep();
+        return;
+    }
+    // A copy: the open rewrites the list.
+    const CString entry = entries[index];
+    OpenPresentationFile(entry, 0);
+}
+
+void CMainFrame::OnDropFiles()
+{
+    std::vector<CString> paths;
+    {
+        std::lock_guard hold(m_DropLock);
+        if (m_Drops.empty())
+            return;
+        paths = std::move(m_Drops.front());
+        m_Drops.pop_front();
+    }
+    // Exactly one local file whose name ends in ".zm", in any case.
+    if (m_Projector || paths.size() != 1 || !EndsWithZm(paths[0]))
+        return;
+    if (OpenPresentationFile(paths[0], 0) && m_Window != kNoWindow)
+        m_Backend.SetForegroundWindow(m_Window);
+}
+
+int32_t CMainFrame::OnLoadRequest(const CLoadRequest& request)
+{
+    if (request.kind == CLoadRequest::kSizeLock) {
+        HandleMessage(WM_SIZE_LOCK, request.value != 0 ? 1 : 0, 0);
+        return 1;
+    }
+    return OpenPresentationFile(request.name, request.value) ? 1 : 0;
+}

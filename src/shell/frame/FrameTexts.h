@@ -1,0 +1,18 @@
+// The frame's fixed texts: its title, its settings keys and the captions of
+// the boxes it shows for scripts.
+#pragma once
+
+inline constexpr const char16_t* kPlayerTitle = u"Zevro Player 3";
+// The player's key in the settings store (current user), with its trailing separator.
+inline constexpr const char16_t* kPlayerSettingsKey = u"Software\\Zevro\\ZMPlayer\\";
+inline constexpr const char16_t* kScriptPreferencesKey = u"Software\\Zevro\\Client\\3.0\\Preferences";
+inline constexpr const char16_t* kMainFramePrefix = u"MainFrame";
+
+inline constexpr const char16_t* kAlertCaption = u"Zevro Script Alert";
+inline constexpr const char16_t* kConfirmCaption = u"Zevro Script Confirm";
+inline constexpr const char16_t* kScriptErrorCaption = u"Zevro Script Error";
+inline constexpr const char16_t* kScriptErrorFormat =
+    u"Script Error: %s(%ld)\r\n\r\n%s\r\nPress Retry to continue or Cancel to suppress additional error messages.";
+inline constexpr const char16_t* kOpenFilter = u"Zevro Media Files (*.zm)";
+inline constexpr const char16_t* kProjectorErrorText = u"Error with file";
+inline constexpr const char16_t* kProjectorErrorCaption = u"Application Error";

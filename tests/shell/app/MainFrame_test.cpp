@@ -1,0 +1,412 @@
+// The frame on its own thread over the headless backend, with headless
+// players: how it opens presentations (options, dialog, recent entry, drop,
+// another program's request), its title and recent list, closing, and its
+// placement from one start to the next.
+#include "shell/app/MainFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "BuiltInScene.h"
+#include "foundation/ScratchDirectory.h"
+#include "foundation/files/DesktopLauncher.h"
+#include "foundation/settings/MemoryRegistryStore.h"
+#include "foundation/settings/RegistrySettings.h"
+#include "platform/services/DesktopPlayerServices.h"
+#include "platform/window/HeadlessWindowBackend.h"
+#include "shell/app/ThreadManager.h"
+#include "shell/frame/LoadRequestChannel.h"
+#include "shell/frame/ProjectorHook.h"
+#include "shell/frame/WindowPlacement.h"
+#include "shell/view/PlayerContainer.h"
+#include "shell/view/PlayerServicesMaker.h"
+#include "zmfile/writer/MediaFileSave.h"
+
+namespace {
+
+using Backend = CHeadlessWindowBackend;
+
+const CString kRecentKey(u"Software\\Zevro\\ZMPlayer\\MRU\\Recent Document List");
+
+// One process-wide setting per test: a settings store in memory, headless
+// players, and the frames' sockets in a folder of the test's own.
+class MainFrameTest : public testing::Test {
+protected:
+    MainFrameTest()
+    {
+        SetRegistryStore(m_Store);
+        SetPlayerServicesMaker([] { return CreateDesktopPlayerServices(EGLSurfaceKind::kHeadless); });
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime != nullptr)
+            m_SavedRuntime = runtime;
+        ::setenv("XDG_RUNTIME_DIR", m_Runtime.Path().c_str(), 1);
+        m_Backend.SetWorkArea({0, 0, 1280, 800});
+    }
+    ~MainFrameTest() override
+    {
+        SetPlayerServicesMaker(nullptr);
+        SetRegistryStore(nullptr);
+        if (m_SavedRuntime.empty())
+            ::unsetenv("XDG_RUNTIME_DIR");
+        else
+            ::setenv("XDG_RUNTIME_DIR", m_SavedRuntime.c_str(), 1);
+    }
+
+    // A presentation file in the test's folder.
+    CString Fixture(const std::string& name)
+    {
+        const std::string path = m_Files.Of(name);
+        SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString::FromAnsi(path.c_str()), EMediaFileIds::kGuids);
+        return CString::FromAnsi(path.c_str());
+    }
+
+    // Runs one frame with the command line while the driver works from
+    // another thread; the frames left open are closed after it.
+    int32_t RunWith(const std::string& commandLine, const std::function<void()>& driver)
+    {
+        CThreadManager manager(m_Backend);
+        std::thread driving([&] {
+            driver();
+            m_Backend.PostToMainThread([&] { manager.CloseAllFrames(); });
+        });
+        const int32_t exitCode = manager.Run(commandLine, SW_SHOWNORMAL);
+        driving.join();
+        return exitCode;
+    }
+
+    // The live frame window, once there is one.
+    FrameWindowId LiveWindow()
+    {
+        FrameWindowId found = kNoWindow;
+        Backend::WaitUntil([&] {
+            for (const auto& window : m_Backend.GetWindows())
+                if (!window.destroyed && window.shown)
+                    found = window.id;
+            return found != kNoWindow;
+        });
+        return found;
+    }
+    CString TitleOf(FrameWindowId window)
+    {
+        for (const auto& record : m_Backend.GetWindows())
+            if (record.id == window)
+                return record.title;
+        return CString();
+    }
+    bool WaitForTitle(FrameWindowId window, const std::string& title)
+    {
+        return Backend::WaitUntil([&] { return TitleOf(window).ToUtf8() == title; }, 30000);
+    }
+    CString StoredRecent(int32_t number)
+    {
+        CString value;
+        CRegistrySettings settings(CRegistryKey::CurrentUser(), kRecentKey);
+        return settings.GetString(CString::Formatted(u"Document%d", number), CString());
+    }
+    // The one frame socket of the test's folder.
+    std::string FrameSocket()
+    {
+        std::vector<std::string> sockets;
+        Backend::WaitUntil([&] {
+            sockets = ListLoadRequestSockets();
+            return sockets.size() == 1;
+        });
+        return sockets.size() == 1 ? sockets[0] : std::string();
+    }
+
+    std::shared_ptr<CMemoryRegistryStore> m_Store = std::make_shared<CMemoryRegistryStore>();
+    CScratchDirectory m_Runtime;
+    CScratchDirectory m_Files;
+    std::string m_SavedRuntime;
+    Backend m_Backend;
+};
+
+TEST_F(MainFrameTest, TheFileOptionGivesTheTitleAndTheRecentListOnceLoaded)
+{
+    const CString fixture = Fixture("fixture.zm");
+    RunWith(fixture.ToUtf8() + " -i", [&] {
+        const FrameWindowId window = LiveWindow();
+        ASSERT_NE(window, kNoWindow);
+        EXPECT_TRUE(WaitForTitle(window, "fixture.zm - Zevro Player 3")) << TitleOf(window).ToUtf8();
+        EXPECT_TRUE(Backend::WaitUntil([&] { return StoredRecent(1) == fixture; }));
+    });
+}
+
+TEST_F(MainFrameTest, OnlyOneDroppedPresentationOpensWhateverTheCaseOfItsExtension)
+{
+    const CString upper = Fixture("Y.ZM");
+    const CString other = Fixture("other.zm");
+    RunWith("-i", [&] {
+        const FrameWindowId window = LiveWindow();
+        ASSERT_NE(window, kNoWindow);
+        EXPECT_TRUE(WaitForTitle(window, "Zevro Player 3"));
+        // A text file, two presentations at once and something not local are ignored.
+        m_Backend.DropFiles(window, {m_Files.TextOf("x.txt")});
+        m_Backend.DropFiles(window, {upper, other});
+        m_Backend.DropFiles(window, {CString()});
+        m_Backend.DropFiles(window, {upper});
+        EXPECT_TRUE(WaitForTitle(window, "Y.ZM - Zevro Player 3")) << TitleOf(window).ToUtf8();
+        EXPECT_EQ(StoredRecent(1), upper);
+        EXPECT_TRUE(StoredRecent(2).IsEmpty());
+    });
+}
+
+TEST_F(MainFrameTest, AnotherProgramsRequestOpensItsFileInTheRunningFrame)
+{
+    const CString fixture = Fixture("asked.zm");
+    RunWith("-i", [&] {
+        const FrameWindowId window = LiveWindow();
+        ASSERT_NE(window, kNoWindow);
+        const std::string socket = FrameSocket();
+        ASSERT_FALSE(socket.empty());
+        // Only the user may reach the socket's folder.
+        struct stat folder {};
+        ASSERT_EQ(::stat(m_Runtime.Of("zmplayer").c_str(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u);
+
+        int32_t result = -1;
+        ASSERT_TRUE(SendLoadRequest(socket, {CLoadRequest::kOpen, 0, fixture}, result));
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(WaitForTitle(window, "asked.zm - Zevro Player 3")) << TitleOf(window).ToUtf8();
+        // A missing file fails and stays out of the list; the title stays.
+        ASSERT_TRUE(SendLoadRequest(socket, {CLoadRequest::kOpen, 0, m_Files.TextOf("missing.zm")}, result));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(StoredRecent(1), fixture);
+        EXPECT_TRUE(StoredRecent(2).IsEmpty());
+        // The size lock goes the same way.
+        ASSERT_TRUE(SendLoadRequest(socket, {CLoadRequest::kSizeLock, 1, CString()}, result));
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(m_Backend.GetWindows().back().sizeLocked);
+    });
+    // The socket goes with the frame.
+    EXPECT_TRUE(ListLoadRequestSockets().empty());
+}
+
+// A frame made here, its loop on a thread of its own, so that the test can
+// post it the messages its menus will send.
+struct CFrameOnLoop {
+    CMessageLoop loop;
+    CMainFrame frame;
+    std::thread thread;
+
+    CFrameOnLoop(Backend& backend, const std::string& commandLine) : frame(backend)
+    {
+        const CString base = GetFrameBase();
+        ParseCommandLine(frame.GetOptions(), commandLine, base);
+        EXPECT_TRUE(frame.Create(loop, {0, 0, 640, 480}, base));
+        backend.ShowWindow(frame.GetWindow(), SW_SHOWNORMAL);
+        frame.CreateView(base);
+        thread = std::thread([this] { loop.Run(); });
+    }
+    ~CFrameOnLoop()
+    {
+        loop.PostMessage(&frame, WM_CLOSE, 1);
+        thread.join();
+    }
+    void Command(uint32_t id) { loop.PostMessage(&frame, WM_COMMAND, id); }
+};
+
+TEST_F(MainFrameTest, TheOpenDialogAndTheRecentEntriesOpenTheirFilesAndAMissingEntryBeeps)
+{
+    const CString first = Fixture("first.zm");
+    const CString second = Fixture("second.zm");
+    RegistryWriteString(kRecentKey, CString(u"Document1"), first);
+    RegistryWriteDWORD(kRecentKey, CString(u"DocumentCount"), 12);
+    m_Backend.AddOpenFileName(second);
+    CFrameOnLoop f(m_Backend, "-i");
+    const FrameWindowId window = f.frame.GetWindow();
+
+    f.Command(ID_FILE_OPEN);
+    EXPECT_TRUE(WaitForTitle(window, "second.zm - Zevro Player 3")) << TitleOf(window).ToUtf8();
+    ASSERT_EQ(m_Backend.GetOpenFilters().size(), 1u);
+    EXPECT_EQ(m_Backend.GetOpenFilters()[0].ToUtf8(), "Zevro Media Files (*.zm)");
+    EXPECT_TRUE(Backend::WaitUntil([&] { return StoredRecent(1) == second && StoredRecent(2) == first; }));
+
+    // The second entry (the first file) moves back to the top once it has loaded.
+    f.Command(ID_FILE_MRU_FIRST + 1);
+    EXPECT_TRUE(WaitForTitle(window, "first.zm - Zevro Player 3")) << TitleOf(window).ToUtf8();
+    EXPECT_TRUE(Backend::WaitUntil([&] { return StoredRecent(1) == first && StoredRecent(2) == second; }));
+
+    // No third entry, and a declined dialog: a beep, nothing opened.
+    f.Command(ID_FILE_MRU_FIRST + 2);
+    f.Command(ID_FILE_OPEN);
+    EXPECT_TRUE(
+        Backend::WaitUntil([&] { return m_Backend.GetBeepCount() == 1 && m_Backend.GetOpenFilters().size() == 2; }));
+    EXPECT_EQ(TitleOf(window).ToUtf8(), "first.zm - Zevro Player 3");
+}
+
+TEST_F(MainFrameTest, WithExitDisabledTheUsersCloseOnlyBeepsButTheProgramsCloseEndsTheFrame)
+{
+    CFrameOnLoop f(m_Backend, "-i -d exit");
+    // As the GUI thread tells it of the close box.
+    f.frame.OnCloseRequested();
+    ASSERT_TRUE(Backend::WaitUntil([&] { return m_Backend.GetBeepCount() == 1; }));
+    EXPECT_EQ(m_Backend.GetLiveWindowCount(), 1);
+    f.loop.PostMessage(&f.frame, WM_CLOSE, 1);
+    EXPECT_TRUE(Backend::WaitUntil([&] { return m_Backend.GetLiveWindowCount() == 0; }));
+}
+
+TEST_F(MainFrameTest, ThePlacementIsSavedOnCloseAndRestoredOnTheNextStart)
+{
+    // The first start: nothing saved, the work area less 100 pixels.
+    RunWith("-i", [&] {
+        const FrameWindowId window = LiveWindow();
+        ASSERT_NE(window, kNoWindow);
+        const CWindowRect first = m_Backend.GetWindows().back().rect;
+        EXPECT_EQ(first.left, 100);
+        EXPECT_EQ(first.bottom, 700);
+        // The user moves the window and minimises it.
+        m_Backend.SetWindowRect(window, {30, 40, 530, 440}, false);
+        m_Backend.ShowWindow(window, SW_SHOWMINIMIZED);
+    });
+    CWindowPlacement saved{CWindowRect{}};
+    ASSERT_TRUE(saved.Load(CString(u"Software\\Zevro\\ZMPlayer"), CString(u"MainFrame")));
+    EXPECT_EQ(saved.showCommand, SW_SHOWMINIMIZED);
+    EXPECT_EQ(saved.normal.left, 30);
+    EXPECT_EQ(saved.normal.bottom, 440);
+
+    // The next start comes back there, shown normally rather than minimised.
+    RunWith("-i", [&] {
+        const FrameWindowId window = LiveWindow();
+        ASSERT_NE(window, kNoWindow);
+        const auto record = m_Backend.GetWindows().back();
+        EXPECT_EQ(record.rect.left, 30);
+        EXPECT_EQ(record.rect.top, 40);
+        EXPECT_EQ(record.rect.Width(), 500);
+        EXPECT_EQ(record.showCommand, SW_SHOWNORMAL);
+    });
+    // A full-screen frame leaves the stored placement alone.
+    RunWith("-i -v full", [&] {
+        const FrameWindowId window = LiveWindow();
+        m_Backend.SetWindowRect(window, {0, 0, 1280, 800}, false);
+    });
+    ASSERT_TRUE(saved.Load(CString(u"Software\\Zevro\\ZMPlayer"), CString(u"MainFrame")));
+    EXPECT_EQ(saved.normal.left, 30);
+}
+
+// An appended presentation as a projector reader would hand it over.
+class CFakeProjector : public IProjectorPresentation {
+public:
+    CFakeProjector(CString file, std::atomic<int32_t>& released) : m_File(std::move(file)), m_Released(released)
+    {
+        m_Info.name = CString(u"Cube Show");
+    }
+    const CProjectorInfo& GetInfo() const override { return m_Info; }
+    bool Open(CPlayerContainer& container, const CString& sourceName, int32_t flags) override
+    {
+        EXPECT_FALSE(sourceName.IsEmpty());
+        return container.OpenFile(m_File, flags);
+    }
+    void ReleaseConnection() override { ++m_Released; }
+
+private:
+    CString m_File;
+    CProjectorInfo m_Info;
+    std::atomic<int32_t>& m_Released;
+};
+
+TEST_F(MainFrameTest, AProjectorFrameShowsItsProgramsNameAndKeepsNoRecentList)
+{
+    const CString fixture = Fixture("appended.zm");
+    std::atomic<int32_t> released{0};
+    SetProjectorReader([&] {
+        CProjectorRead read;
+        read.presentation = std::make_unique<CFakeProjector>(fixture, released);
+        return read;
+    });
+    RunWith("-i", [&] {
+        const FrameWindowId window = LiveWindow();
+        ASSERT_NE(window, kNoWindow);
+        EXPECT_TRUE(WaitForTitle(window, "Cube Show"));
+        EXPECT_TRUE(Backend::WaitUntil([&] { return released.load() == 1; }));
+        // A drop is no way in for a projector.
+        m_Backend.DropFiles(window, {Fixture("dropped.zm")});
+    });
+    EXPECT_TRUE(StoredRecent(1).IsEmpty());
+
+    // A program that cannot be read says so and opens no window.
+    SetProjectorReader([] {
+        CProjectorRead read;
+        read.failed = true;
+        return read;
+    });
+    EXPECT_EQ(RunWith("-i", [] {}), 0);
+    SetProjectorReader(nullptr);
+    const auto boxes = m_Backend.GetMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.ToUtf8(), "Error with file");
+    EXPECT_EQ(boxes[0].caption.ToUtf8(), "Application Error");
+    EXPECT_EQ(boxes[0].style, MB_ICONHAND);
+    EXPECT_EQ(m_Backend.GetLiveWindowCount(), 0);
+}
+
+class CRecordingLauncher : public IDesktopLauncher {
+public:
+    bool Open(const std::string& target) override
+    {
+        opened.push_back(target);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+TEST_F(MainFrameTest, TheScriptBoxesGoThroughTheBackendWithTheirCaptions)
+{
+    // The script-error box shows only with the preference, until Cancel.
+    RegistryWriteDWORD(CString(u"Software\\Zevro\\Client\\3.0\\Preferences"), CString(u"EnableScriptDebugger"), 1);
+    CMainFrame frame(m_Backend);
+    frame.Alert(CString(u"hello"));
+    m_Backend.AddDialogAnswer(kIdOk);
+    m_Backend.AddDialogAnswer(kIdCancel);
+    EXPECT_EQ(frame.Confirm(CString(u"sure?")), 1);
+    EXPECT_EQ(frame.Confirm(CString(u"sure?")), 0);
+    CScriptErrorReport report;
+    report.message = CString(u"x is not defined");
+    report.fileName = CString(u"behavior.js");
+    report.line = 12;
+    m_Backend.AddDialogAnswer(kIdRetry);
+    m_Backend.AddDialogAnswer(kIdCancel);
+    frame.ReportScriptError(report);
+    frame.ReportScriptError(report);
+    frame.ReportScriptError(report);
+
+    const auto boxes = m_Backend.GetMessageBoxes();
+    ASSERT_EQ(boxes.size(), 5u);
+    EXPECT_EQ(boxes[0].caption.ToUtf8(), "Zevro Script Alert");
+    EXPECT_EQ(boxes[0].text.ToUtf8(), "hello");
+    EXPECT_EQ(boxes[1].caption.ToUtf8(), "Zevro Script Confirm");
+    EXPECT_EQ(boxes[1].style, MB_OKCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(boxes[3].caption.ToUtf8(), "Zevro Script Error");
+    EXPECT_EQ(boxes[3].style, 0x15u);
+    EXPECT_EQ(boxes[3].text.ToUtf8(),
+              "Script Error: x is not defined(12)\r\n\r\nbehavior.js\r\nPress Retry to continue or Cancel to "
+              "suppress additional error messages.");
+
+    // Without the preference no box at all.
+    SetRegistryStore(std::make_shared<CMemoryRegistryStore>());
+    CMainFrame quiet(m_Backend);
+    quiet.ReportScriptError(report);
+    EXPECT_EQ(m_Backend.GetMessageBoxes().size(), 5u);
+}
+
+TEST_F(MainFrameTest, NavigateHandsOnlyWebAndMailAddressesToTheDesktop)
+{
+    auto launcher = std::make_shared<CRecordingLauncher>();
+    SetDesktopLauncher(launcher);
+    CMainFrame frame(m_Backend);
+    for (const char16_t* address : {u"https://example.com/a?b=1", u"MAILTO:someone@example.com", u"file:///etc/passwd",
+                                    u"/usr/bin/xterm", u"-e rm", u"javascript:alert('http://x')"}) {
+        CNavigateRequest request;
+        request.url = CString(address);
+        EXPECT_EQ(frame.Navigate(request), 1);
+    }
+    SetDesktopLauncher(nullptr);
+    EXPECT_EQ(launcher->opened, (std::vector<std::string>{"https://example.com/a?b=1", "MAILTO:someone@example.com"}));
+}
+
+}  // namespace
