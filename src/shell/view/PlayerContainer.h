@@ -74,6 +74,8 @@ public:
     bool OpenFile(const CString& name, int32_t flags);
     bool IsOpened() const { return m_Opened; }
     bool HasPlayer() const;
+    // The running player, null without one (handed to plug-ins).
+    CPlayer* GetPlayer() const { return m_Player.load(); }
     void SetRect(int32_t width, int32_t height);
     void SetRunning(bool running);
     void Pause(bool byUser);
@@ -100,6 +102,11 @@ public:
     // Records the error, builds its screen and tells the observer.
     void ShowError(uint32_t code, int32_t cause, const CString& text, const CString& file, int32_t line,
                    const char* data);
+    // The player's option (CPlayer::DoOption); false without a player. Any
+    // thread, the player's own control thread included.
+    bool PlayerOption(int32_t option, void* value);
+    // The current presentation's clock in milliseconds; 0 without a player.
+    int32_t GetFixedTime();
     // Reads the player's frame (tests, screenshots); false without a player.
     bool ReadPixels(void* destination, int32_t x, int32_t y, int32_t width, int32_t height);
     // The player's state (tests): whether it shows a presentation.

@@ -75,6 +75,8 @@ void CPlayerView::ShowErrorScreen()
 
 int32_t CPlayerView::Send(const CViewInputEvent& event)
 {
+    if (m_InputFilter && m_InputFilter(event))
+        return 0;
     if (IsKey(event.kind)) {
         return SendRecord(MakeKeyMessage(event)) ? 1 : 0;
     }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include "shell/app/MessageLoop.h"
@@ -46,6 +47,10 @@ public:
     // Shows the container's error screen, or the presentation when there is none.
     void ShowErrorScreen();
 
+    // Frame thread: sees every key and mouse event before the player; an
+    // event it answers true for never reaches the player.
+    void SetInputFilter(std::function<bool(const CViewInputEvent&)> filter) { m_InputFilter = std::move(filter); }
+
     // Frame thread: the input dispatcher; answers the player's result, -1 for
     // an event that reached no player.
     int32_t OnInput(const CViewInputEvent& event);
@@ -73,6 +78,7 @@ private:
 
     IWindowBackend& m_Backend;
     CPlayerContainer m_Container;
+    std::function<bool(const CViewInputEvent&)> m_InputFilter;
     ViewWindowId m_View = kNoWindow;
     std::atomic<CMessageLoop*> m_Loop{nullptr};
     std::atomic<IMessageTarget*> m_Router{nullptr};
