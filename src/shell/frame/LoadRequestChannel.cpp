@@ -15,7 +15,10 @@
 
 namespace {
 
+// What a peer gets to send its request or take its answer.
 constexpr int kTimeoutSeconds = 3;
+// An open starts a whole player: the asker waits that long for the frame's answer.
+constexpr int kAnswerTimeoutSeconds = 60;
 constexpr uint32_t kMaxNameBytes = CLoadRequest::kMaxNameCharacters * 4;
 
 bool IsPrivateFolder(const std::string& path)
@@ -36,11 +39,12 @@ bool FillAddress(const std::string& path, sockaddr_un& address)
     return true;
 }
 
-void SetTimeouts(int socket)
+void SetTimeouts(int socket, int receiveSeconds = kTimeoutSeconds)
 {
     timeval limit{kTimeoutSeconds, 0};
-    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    limit.tv_sec = receiveSeconds;
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
 }
 
 bool ReadAll(int socket, void* buffer, size_t count)
@@ -161,7 +165,7 @@ bool SendLoadRequest(const std::string& socketPath, const CLoadRequest& request,
     const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (connection < 0)
         return false;
-    SetTimeouts(connection);
+    SetTimeouts(connection, kAnswerTimeoutSeconds);
     const std::string name = request.kind == CLoadRequest::kOpen ? request.name.ToUtf8() : std::string();
     std::vector<uint8_t> message(12 + name.size());
     PutWord(&message[0], request.kind);

@@ -37,7 +37,7 @@ struct CLoadRequest {
 std::string GetLoadRequestFolder();
 // The sockets of the user's running frames, in no particular order.
 std::vector<std::string> ListLoadRequestSockets();
-// Sends one request and waits (a few seconds at most) for the answer; false
+// Sends one request and waits (up to a minute) for the answer; false
 // when the socket could not be reached or gave no answer.
 bool SendLoadRequest(const std::string& socketPath, const CLoadRequest& request, int32_t& result);
 

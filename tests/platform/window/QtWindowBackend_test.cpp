@@ -9,13 +9,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDropEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QUrl>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +40,17 @@ bool WaitUntil(const std::function<bool()>& condition)
 class CountingEvents : public IFrameWindowEvents {
 public:
     void OnCloseRequested() override { ++closeRequests; }
+    void OnFilesDropped(const std::vector<CString>& paths) override
+    {
+        std::lock_guard hold(lock);
+        for (const CString& path : paths)
+            dropped.push_back(path.ToUtf8());
+        ++drops;
+    }
     std::atomic<int32_t> closeRequests{0};
+    std::atomic<int32_t> drops{0};
+    std::mutex lock;
+    std::vector<std::string> dropped;
 };
 
 class QtWindowBackendTest : public testing::Test {
@@ -106,6 +120,49 @@ TEST_F(QtWindowBackendTest, TheCloseBoxOnlyAsksTheFrameAndEventsStopWithTheWindo
         EXPECT_EQ(events.closeRequests.load(), 1);
     });
     EXPECT_EQ(code, 7);
+}
+
+TEST_F(QtWindowBackendTest, TheWindowStateFollowsTheWindowAndDropsArriveAsLocalPaths)
+{
+    CountingEvents events;
+    RunWith([&] {
+        const FrameWindowId window = m_Backend->CreateFrameWindow(&events, CWindowRect{10, 20, 410, 320});
+        m_Backend->SetWindowTitle(window, CString(u"Frame S"));
+        m_Backend->ShowWindow(window, SW_SHOWNORMAL);
+        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Frame S") != nullptr; }); }));
+        m_Backend->SetWindowRect(window, CWindowRect{30, 40, 530, 440}, false);
+        CWindowState state;
+        EXPECT_TRUE(WaitUntil([&] {
+            return m_Backend->GetWindowState(window, state) && state.normal.left == 30 && state.normal.top == 40 &&
+                   state.normal.Width() == 500 && state.normal.Height() == 400;
+        })) << state.normal.left
+            << "," << state.normal.top << " " << state.normal.Width() << "x" << state.normal.Height();
+        // Maximised: the normal rectangle is kept for the next start.
+        m_Backend->ShowWindow(window, SW_SHOWMAXIMIZED);
+        EXPECT_TRUE(WaitUntil(
+            [&] { return m_Backend->GetWindowState(window, state) && state.showCommand == SW_SHOWMAXIMIZED; }));
+        EXPECT_EQ(state.normal.left, 30);
+        EXPECT_EQ(state.normal.Width(), 500);
+
+        // One local file and one web address: the address has no path.
+        EXPECT_TRUE(AskGui([] {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.zm")), QUrl(QStringLiteral("https://x/y.zm"))});
+            // Entered first, as the desktop does: the window becomes the drop's target.
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(TopLevel("Frame S"), &enter);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(TopLevel("Frame S"), &drop);
+            return enter.isAccepted();
+        }));
+        EXPECT_TRUE(WaitUntil([&] { return events.drops.load() == 1; }));
+        {
+            std::lock_guard hold(events.lock);
+            EXPECT_EQ(events.dropped, (std::vector<std::string>{"/tmp/a b.zm", ""}));
+        }
+        m_Backend->DestroyFrameWindow(window);
+        EXPECT_FALSE(m_Backend->GetWindowState(window, state));
+    });
 }
 
 TEST_F(QtWindowBackendTest, AnOpenBoxAFrameWaitsForEndsWithCancelAtShutdown)

@@ -21,7 +21,9 @@
 #include "platform/window/HeadlessWindowBackend.h"
 #include "shell/app/ThreadManager.h"
 #include "shell/frame/LoadRequestChannel.h"
+#include "shell/frame/ProjectorHook.h"
 #include "shell/frame/WindowPlacement.h"
+#include "shell/view/PlayerContainer.h"
 #include "shell/view/PlayerServicesMaker.h"
 #include "zmfile/writer/MediaFileSave.h"
 
@@ -285,6 +287,62 @@ TEST_F(MainFrameTest, ThePlacementIsSavedOnCloseAndRestoredOnTheNextStart)
     });
     ASSERT_TRUE(saved.Load(CString(u"Software\\Zevro\\ZMPlayer"), CString(u"MainFrame")));
     EXPECT_EQ(saved.normal.left, 30);
+}
+
+// An appended presentation as a projector reader would hand it over.
+class CFakeProjector : public IProjectorPresentation {
+public:
+    CFakeProjector(CString file, std::atomic<int32_t>& released) : m_File(std::move(file)), m_Released(released)
+    {
+        m_Info.name = CString(u"Cube Show");
+    }
+    const CProjectorInfo& GetInfo() const override { return m_Info; }
+    bool Open(CPlayerContainer& container, const CString& sourceName, int32_t flags) override
+    {
+        EXPECT_FALSE(sourceName.IsEmpty());
+        return container.OpenFile(m_File, flags);
+    }
+    void ReleaseConnection() override { ++m_Released; }
+
+private:
+    CString m_File;
+    CProjectorInfo m_Info;
+    std::atomic<int32_t>& m_Released;
+};
+
+TEST_F(MainFrameTest, AProjectorFrameShowsItsProgramsNameAndKeepsNoRecentList)
+{
+    const CString fixture = Fixture("appended.zm");
+    std::atomic<int32_t> released{0};
+    SetProjectorReader([&] {
+        CProjectorRead read;
+        read.presentation = std::make_unique<CFakeProjector>(fixture, released);
+        return read;
+    });
+    RunWith("-i", [&] {
+        const FrameWindowId window = LiveWindow();
+        ASSERT_NE(window, kNoWindow);
+        EXPECT_TRUE(WaitForTitle(window, "Cube Show"));
+        EXPECT_TRUE(Backend::WaitUntil([&] { return released.load() == 1; }));
+        // A drop is no way in for a projector.
+        m_Backend.DropFiles(window, {Fixture("dropped.zm")});
+    });
+    EXPECT_TRUE(StoredRecent(1).IsEmpty());
+
+    // A program that cannot be read says so and opens no window.
+    SetProjectorReader([] {
+        CProjectorRead read;
+        read.failed = true;
+        return read;
+    });
+    EXPECT_EQ(RunWith("-i", [] {}), 0);
+    SetProjectorReader(nullptr);
+    const auto boxes = m_Backend.GetMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.ToUtf8(), "Error with file");
+    EXPECT_EQ(boxes[0].caption.ToUtf8(), "Application Error");
+    EXPECT_EQ(boxes[0].style, MB_ICONHAND);
+    EXPECT_EQ(m_Backend.GetLiveWindowCount(), 0);
 }
 
 class CRecordingLauncher : public IDesktopLauncher {
