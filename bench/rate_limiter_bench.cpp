@@ -5,7 +5,8 @@
 //
 // Counters: "fps" (frames a second over the 100 frames) and, for the limited
 // run, "fps_x_target" (fps / 30). The controller sleeps whole milliseconds
-// (33 a frame), so a held rate reads about 30.3: the goal is within 5% of 30.
+// (33 a frame less the frame's own time, truncated), so a held rate reads
+// between 29 and 31: the goal is within 5% of 30, and a run outside it fails.
 // The unlimited run's fps shows that the limiter, not the frame's work, sets
 // the limited one.
 #include <benchmark/benchmark.h>

@@ -21,16 +21,26 @@ CString CSpeedTest::GetTestName()
     return TestNameOf(m_Sink.GetPresentationName());
 }
 
+void CSpeedTest::StartTimer()
+{
+    std::lock_guard hold(m_Lock);
+    m_Timer.Start();
+}
+
 void CSpeedTest::AddSample(int32_t sample)
 {
-    if (m_Count == 0)
-        m_Timer.Start();
-    m_Sum += sample;
-    ++m_Count;
-    if (m_RateReported || m_Timer.GetElapsedMilliseconds() < m_Duration)
-        return;
-    m_RateReported = true;
-    const double average = static_cast<double>(m_Sum) / m_Count;
+    double average = 0;
+    {
+        std::lock_guard hold(m_Lock);
+        if (m_Count == 0)
+            m_Timer.Start();
+        m_Sum += sample;
+        ++m_Count;
+        if (m_RateReported || m_Timer.GetElapsedMilliseconds() < m_Duration)
+            return;
+        m_RateReported = true;
+        average = static_cast<double>(m_Sum) / m_Count;
+    }
     const CString name = GetTestName();
     const CString version = m_Sink.GetBuildVersion();
     m_Sink.ReportSpeedTest(CString::Formatted(u"?filename=%s&fps=%f&duration=%ld&buildversion=%s", name.GetText(),
@@ -39,12 +49,16 @@ void CSpeedTest::AddSample(int32_t sample)
 
 void CSpeedTest::ReportLoadDuration()
 {
-    if (m_LoadReported)
-        return;
-    m_LoadReported = true;
+    int32_t elapsed = 0;
+    {
+        std::lock_guard hold(m_Lock);
+        if (m_LoadReported)
+            return;
+        m_LoadReported = true;
+        elapsed = static_cast<int32_t>(m_Timer.GetElapsedMilliseconds());
+    }
     const CString name = GetTestName();
     const CString version = m_Sink.GetBuildVersion();
-    const int32_t elapsed = static_cast<int32_t>(m_Timer.GetElapsedMilliseconds());
     m_Sink.ReportLoadDuration(
         CString::Formatted(u"?filename=%s&duration=%ld&buildversion=%s", name.GetText(), elapsed, version.GetText()));
 }

@@ -5,10 +5,11 @@
 // of an address that the sink opens.
 //
 // Samples come on the player's control thread; the timer is also started on
-// the frame thread at an open, while no player runs.
+// the frame thread at an open.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "foundation/text/CString.h"
 #include "foundation/threads/TimeSource.h"
@@ -38,7 +39,7 @@ public:
     // One frame's rate; reports the average once the duration has passed.
     void AddSample(int32_t sample);
     // Starts the timer unless it runs already (an open).
-    void StartTimer() { m_Timer.Start(); }
+    void StartTimer();
     // Reports the milliseconds since the timer started.
     void ReportLoadDuration();
 
@@ -49,6 +50,8 @@ public:
 private:
     ISpeedTestSink& m_Sink;
     int32_t m_Duration;
+    // An open on the frame thread may meet the last frames of the player it replaces.
+    std::mutex m_Lock;
     CTimer m_Timer;
     int64_t m_Sum = 0;
     int32_t m_Count = 0;
