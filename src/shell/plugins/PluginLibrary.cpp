@@ -7,27 +7,6 @@
 
 #include <string>
 
-namespace {
-
-// Closes the descriptor on every path out.
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_Fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_Fd >= 0)
-            close(m_Fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_Fd; }
-
-private:
-    int m_Fd;
-};
-
-}  // namespace
-
 bool IsTrustedPluginFileMode(uint32_t mode)
 {
     return S_ISREG(mode) && (mode & S_IWOTH) == 0;
@@ -55,30 +34,38 @@ CPluginLibrary::~CPluginLibrary()
     m_Entries.clear();
     if (m_Module)
         dlclose(m_Module);
+    if (m_File >= 0)
+        close(m_File);
 }
 
 bool CPluginLibrary::Load(const std::string& path)
 {
     // The checked file is the one loaded: the mode is read from the open
     // descriptor, and the library is loaded through that same descriptor, so
-    // a file swapped in after the check is never run.
-    CFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0)
+    // a file swapped in after the check is never run. The descriptor stays
+    // open while the library is loaded: the loader knows libraries by the
+    // name they were loaded under, and a reused descriptor number would name
+    // the earlier library.
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         return false;
     struct stat info {};
-    if (fstat(file.Get(), &info) != 0 || !IsTrustedPluginFileMode(info.st_mode))
+    void* module = nullptr;
+    if (fstat(file, &info) == 0 && IsTrustedPluginFileMode(info.st_mode))
+        module = dlopen(("/proc/self/fd/" + std::to_string(file)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        close(file);
         return false;
-    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(file.Get());
-    void* module = dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module)
-        return false;
+    }
     auto count = reinterpret_cast<PluginCountFunction>(dlsym(module, kPluginCountExport));
     auto get = reinterpret_cast<PluginGetFunction>(dlsym(module, kPluginGetExport));
     auto release = reinterpret_cast<PluginReleaseFunction>(dlsym(module, kPluginReleaseExport));
     if (!count || !get || !release) {
         dlclose(module);
+        close(file);
         return false;
     }
+    m_File = file;
     m_Module = module;
     m_GetCount = count;
     m_GetEntry = get;

@@ -32,6 +32,7 @@ public:
     IPlugin* AttachEntry(size_t position, CPluginHostRecord* host);
 
 private:
+    int m_File = -1;
     void* m_Module = nullptr;
     int32_t m_Count = 0;
     std::vector<Entry> m_Entries;

@@ -104,6 +104,7 @@ TEST_F(FrameMeterTest, SpeedoPlaysTheFramesAtTheFixedTimeShowsTheFiguresAndClose
         const auto boxes = SpeedBoxes();
         ASSERT_EQ(boxes.size(), before + 1);
         const std::string text = boxes.back().text.ToUtf8();
+        RecordProperty(std::string("report ") + c.values, text);
         EXPECT_EQ(boxes.back().style, MB_ICONEXCLAMATION);
         EXPECT_EQ(boxes.back().owner, kNoWindow);
         EXPECT_EQ(text.rfind("10 Frames (10-20) with 20ms frame time.\nThread: ", 0), 0u) << text;

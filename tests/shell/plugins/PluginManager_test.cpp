@@ -138,6 +138,20 @@ TEST_F(PluginManagerTest, FilesOthersCanReplaceAreNeverLoaded)
     EXPECT_EQ(Calls(), (std::vector<std::string>{"create 0", "attach 0 ", "detach 0", "release 0"}));
 }
 
+TEST_F(PluginManagerTest, EveryLibraryOfTheFolderIsLoadedOnItsOwn)
+{
+    const std::string folder = CopyPlugin("two", 0755, 0755);
+    std::filesystem::copy_file(folder + "/copy.wpg", folder + "/second.wpg");
+    {
+        CPluginManager manager;
+        manager.LoadPluginsFrom(folder, &m_Host);
+        EXPECT_EQ(manager.GetCount(), 2);
+    }
+    // Two libraries, each with its own entry 0, each released to its own library.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"create 0", "attach 0 ", "create 0", "attach 0 ", "detach 0",
+                                                 "release 0", "detach 0", "release 0"}));
+}
+
 TEST_F(PluginManagerTest, FilesThatAreNoPluginLibrariesAreSkipped)
 {
     m_Scratch.Write("text.wpg", "not a library");
