@@ -449,3 +449,47 @@ bool CHeadlessWindowBackend::WaitUntil(const std::function<bool()>& condition, i
     }
     return true;
 }
+
+void CHeadlessWindowBackend::SetStatusParts(FrameWindowId window, const std::vector<int32_t>& rightEdges)
+{
+    std::lock_guard lock(m_Mutex);
+    if (WindowRecord* record = Find(window))
+        record->statusParts = rightEdges;
+}
+
+void CHeadlessWindowBackend::SetStatusText(FrameWindowId window, int32_t part, const CString& text)
+{
+    std::lock_guard lock(m_Mutex);
+    if (WindowRecord* record = Find(window))
+        record->statusTexts[part] = text;
+}
+
+bool CHeadlessWindowBackend::DockWindow(FrameWindowId frame, uintptr_t window, int32_t side, int32_t size,
+                                        const CString& title)
+{
+    std::lock_guard lock(m_Mutex);
+    // Any non-zero id stands for a window here.
+    if (window == 0 || !Find(frame))
+        return false;
+    m_Docked.push_back({frame, window, side, size, title});
+    return true;
+}
+
+bool CHeadlessWindowBackend::ToggleCapsLock()
+{
+    std::lock_guard lock(m_Mutex);
+    ++m_CapsLockToggles;
+    return true;
+}
+
+std::vector<CHeadlessWindowBackend::DockRecord> CHeadlessWindowBackend::GetDockedWindows() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_Docked;
+}
+
+int32_t CHeadlessWindowBackend::GetCapsLockToggles() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_CapsLockToggles;
+}

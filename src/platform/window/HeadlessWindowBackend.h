@@ -31,6 +31,15 @@ public:
         bool foreground = false;
         bool destroyed = false;
         bool sizeLocked = false;
+        std::vector<int32_t> statusParts;
+        std::map<int32_t, CString> statusTexts;
+    };
+    struct DockRecord {
+        FrameWindowId frame = kNoWindow;
+        uintptr_t window = 0;
+        int32_t side = 0;
+        int32_t size = 0;
+        CString title;
     };
     struct MessageBoxRecord {
         FrameWindowId owner = kNoWindow;
@@ -78,6 +87,10 @@ public:
     void SetWindowSizeLocked(FrameWindowId window, bool locked) override;
     CWindowRect GetWorkArea() override;
     void Beep() override;
+    void SetStatusParts(FrameWindowId window, const std::vector<int32_t>& rightEdges) override;
+    void SetStatusText(FrameWindowId window, int32_t part, const CString& text) override;
+    bool DockWindow(FrameWindowId frame, uintptr_t window, int32_t side, int32_t size, const CString& title) override;
+    bool ToggleCapsLock() override;
     CString AskOpenFileName(FrameWindowId owner, const CString& filter) override;
     ViewWindowId CreateViewWindow(FrameWindowId frame, IViewWindowEvents* events) override;
     void DestroyViewWindow(ViewWindowId view) override;
@@ -121,6 +134,8 @@ public:
     void AddOpenFileName(const CString& path);
     std::vector<CString> GetOpenFilters() const;
     int32_t GetBeepCount() const;
+    std::vector<DockRecord> GetDockedWindows() const;
+    int32_t GetCapsLockToggles() const;
 
     // As the desktop would, on the calling thread (standing for the GUI
     // thread): false when the view is gone.
@@ -162,5 +177,7 @@ private:
     std::vector<CString> m_OpenFilters;
     CWindowRect m_WorkArea{0, 0, 1280, 800};
     int32_t m_Beeps = 0;
+    std::vector<DockRecord> m_Docked;
+    int32_t m_CapsLockToggles = 0;
     std::vector<CString> m_SavePrompts;
 };

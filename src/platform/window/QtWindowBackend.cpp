@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -39,6 +41,7 @@
 
 #include "platform/gl/QtGLBinding.h"
 #include "platform/window/QtKeyMap.h"
+#include "platform/window/XTestKeyboard.h"
 
 namespace {
 
@@ -360,6 +363,69 @@ public:
             QApplication::beep();
         });
     }
+
+    void SetStatusParts(FrameWindowId window, const std::vector<int32_t>& rightEdges) override
+    {
+        OnWidget(window, [rightEdges](QWidget& widget) {
+            QStatusBar* bar = static_cast<QMainWindow&>(widget).statusBar();
+            for (QLabel* label : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+                bar->removeWidget(label);
+                delete label;
+            }
+            int32_t left = 0;
+            for (size_t part = 0; part < rightEdges.size(); ++part) {
+                auto* label = new QLabel(bar);
+                label->setObjectName(QStringLiteral("part%1").arg(part));
+                const bool last = rightEdges[part] < 0;
+                if (!last) {
+                    label->setFixedWidth(std::max(0, rightEdges[part] - left));
+                    left = rightEdges[part];
+                }
+                bar->addWidget(label, last ? 1 : 0);
+            }
+        });
+    }
+
+    void SetStatusText(FrameWindowId window, int32_t part, const CString& text) override
+    {
+        OnWidget(window, [part, text](QWidget& widget) {
+            QStatusBar* bar = static_cast<QMainWindow&>(widget).statusBar();
+            if (auto* label = bar->findChild<QLabel*>(QStringLiteral("part%1").arg(part)))
+                label->setText(ToQString(text));
+        });
+    }
+
+    bool DockWindow(FrameWindowId frame, uintptr_t window, int32_t side, int32_t size, const CString& title) override
+    {
+        if (window == 0)
+            return false;
+        return OnGuiAndWait<bool>(false, [this, frame, window, side, size, title] {
+            auto found = m_Widgets.find(frame);
+            if (found == m_Widgets.end() || !found->second)
+                return false;
+            auto& main = static_cast<QMainWindow&>(*found->second);
+            // Another program's window, embedded as X11 re-parents it.
+            QWindow* foreign = QWindow::fromWinId(static_cast<WId>(window));
+            if (!foreign)
+                return false;
+            auto* dock = new QDockWidget(ToQString(title), &main);
+            dock->setWidget(QWidget::createWindowContainer(foreign, dock));
+            static const std::map<int32_t, Qt::DockWidgetArea> kAreas = {
+                {1, Qt::LeftDockWidgetArea}, {2, Qt::TopDockWidgetArea}, {3, Qt::BottomDockWidgetArea}};
+            const auto area = kAreas.find(side);
+            main.addDockWidget(area != kAreas.end() ? area->second : Qt::RightDockWidgetArea, dock);
+            if (side == 4 && size > 0) {
+                // The width asked for, and twice that as height.
+                main.resizeDocks({dock}, {size}, Qt::Horizontal);
+                main.resizeDocks({dock}, {size * 2}, Qt::Vertical);
+            } else if (side == 5) {
+                dock->hide();
+            }
+            return true;
+        });
+    }
+
+    bool ToggleCapsLock() override { return ToggleCapsLockWithXTest(); }
 
     CString AskOpenFileName(FrameWindowId owner, const CString& filter) override
     {

@@ -1,5 +1,7 @@
 #include "playback/controller/Controller.h"
 
+#include <time.h>
+
 #include <chrono>
 
 #include "foundation/errors/Log.h"
@@ -17,6 +19,15 @@ constexpr int32_t kBudgetedPriority = 2;
 int32_t LowWord(int64_t value)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value) & 0xFFFFFFFFu));
+}
+
+// Processor time of the calling thread in microseconds.
+int64_t ThreadTimeUs()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0;
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 }  // namespace
@@ -194,8 +205,13 @@ void CController::RunPass()
                 m_State.store(PLAYSTATE_PAUSE, std::memory_order_release);
                 [[fallthrough]];
             case PLAYSTATE_PLAY:
-                if (m_FrameRecord)
-                    m_FrameRecord->Tick(start, 0, 0);
+                if (m_FrameRecord) {
+                    // The thread's own processor time beside the wall clock,
+                    // so that a measurement can tell waiting from working.
+                    const uint64_t thread = static_cast<uint64_t>(ThreadTimeUs());
+                    m_FrameRecord->Tick(start, static_cast<int32_t>(thread & 0xFFFFFFFFu),
+                                        static_cast<int32_t>(thread >> 32));
+                }
                 if (client)
                     client->OnControllerFrame();
                 break;

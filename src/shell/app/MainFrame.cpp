@@ -7,6 +7,7 @@
 #include "shell/frame/FrameTexts.h"
 #include "shell/frame/WindowPlacement.h"
 #include "shell/options/ColorParser.h"
+#include "shell/plugins/PluginManager.h"
 #include "shell/projector/AppendedPresentation.h"
 #include "shell/view/PlayerServicesMaker.h"
 #include "shell/view/PlayerView.h"
@@ -37,7 +38,11 @@ bool IsWord(const CString& text, const char* word)
 
 }  // namespace
 
-CMainFrame::CMainFrame(IWindowBackend& backend) : m_Backend(backend), m_Recent(CString(kPlayerSettingsKey))
+CMainFrame::CMainFrame(IWindowBackend& backend)
+    : m_Backend(backend),
+      m_Recent(CString(kPlayerSettingsKey)),
+      m_Meter(std::make_unique<CFrameMeter>(backend, static_cast<IFrameMeterHost&>(*this))),
+      m_Plugins(std::make_unique<CPluginManager>())
 {
     uint32_t debugger = 0;
     m_ScriptErrorBoxEnabled =
@@ -127,6 +132,7 @@ void CMainFrame::ApplyOptions()
     // A projector shows its own program and asks the user nothing.
     if (IsProjector())
         s.quiet = true;
+    m_Meter->Arm(map, m_Options.speedometer);
 }
 
 void CMainFrame::ApplyContainerOptions(CPlayerContainer& container)
@@ -141,8 +147,10 @@ void CMainFrame::CreateView(const CString& base)
 {
     const PlayerServicesMaker& maker = GetPlayerServicesMaker();
     CMessageLoop* loop = m_Loop.load();
-    if (!maker || !loop || m_Window == kNoWindow)
+    if (!maker || !loop || m_Window == kNoWindow) {
+        SetUpDebugMode();
         return;
+    }
     m_View = std::make_unique<CPlayerView>(m_Backend, maker());
     if (!m_View->Create(*loop, m_Window, this)) {
         m_View.reset();
@@ -150,8 +158,10 @@ void CMainFrame::CreateView(const CString& base)
     }
     CPlayerContainer& container = m_View->GetContainer();
     container.SetObserver(this);
+    m_MeteredContainer = &container;
     container.SetBaseURL(base);
     ApplyContainerOptions(container);
+    SetUpDebugMode();
     if (IsProjector()) {
         OpenProjectorPresentation(1);
         return;
@@ -171,6 +181,7 @@ void CMainFrame::DestroyWindow()
     m_Requests.Stop();
     // The player's GL context goes before the window it draws into.
     m_View.reset();
+    m_MeteredContainer = nullptr;
     if (m_Window == kNoWindow)
         return;
     m_Backend.DestroyFrameWindow(m_Window);
@@ -205,6 +216,16 @@ intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
             return 0;
         case WM_COMMAND:
             OnCommand(static_cast<uint32_t>(wParam & 0xFFFF));
+            return 0;
+        case WM_TIMER:
+            if (wParam == kFrameRateTimer) {
+                m_Meter->OnTimer();
+            } else if (wParam == kPluginStartTimer) {
+                if (CMessageLoop* loop = m_Loop.load())
+                    loop->KillTimer(this, kPluginStartTimer);
+                if (IPlayerObserver* plugins = PluginObserver())
+                    plugins->Notify(kNotifyCreated, 0);
+            }
             return 0;
         case WM_DROPFILES:
             OnDropFiles();
@@ -242,6 +263,9 @@ void CMainFrame::OnClose(uintptr_t wParam)
     SavePlacement();
     if (m_View)
         m_View->GetContainer().Close();
+    // Only once the player has stopped: its thread calls the plug-ins too.
+    UnloadPlugins();
+    m_Meter->RestoreCapsLock();
     DestroyWindow();
     // The frame's end is its thread's end.
     if (CMessageLoop* loop = m_Loop.load())
@@ -279,4 +303,8 @@ void CMainFrame::OnCommand(uint32_t command)
         OnFileOpen();
     else if (command >= ID_FILE_MRU_FIRST && command <= ID_FILE_MRU_LAST)
         OnRecentFile(command);
+    else if (m_Meter->OnCommand(command))
+        return;
+    else if (command >= ID_PLUGIN_COMMAND_FIRST && command <= ID_PLUGIN_COMMAND_LAST && m_DebugMode)
+        m_Plugins->OnCommand(static_cast<int32_t>(command));
 }

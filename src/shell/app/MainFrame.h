@@ -17,12 +17,15 @@
 #include "shell/frame/LoadRequestChannel.h"
 #include "shell/frame/ProjectorHook.h"
 #include "shell/frame/RecentDocumentList.h"
+#include "shell/measure/FrameMeter.h"
 #include "shell/options/FrameOptions.h"
 #include "shell/options/OptionMap.h"
+#include "shell/plugins/PluginInterface.h"
 #include "shell/view/PlayerObserver.h"
 
 class CPlayerView;
 class CPlayerContainer;
+class CPluginManager;
 
 // Posted to the frame when a presentation has finished loading.
 constexpr uint32_t WM_PRESENTATION_LOADED = WM_USER + 36;
@@ -35,6 +38,11 @@ constexpr uint32_t WM_PLAYER_ERROR = WM_USER + 2101;
 constexpr uint32_t ID_FILE_OPEN = 57601;
 constexpr uint32_t ID_FILE_MRU_FIRST = 57616;
 constexpr uint32_t ID_FILE_MRU_LAST = 57631;
+// The plug-ins' own commands.
+constexpr uint32_t ID_PLUGIN_COMMAND_FIRST = 40000;
+constexpr uint32_t ID_PLUGIN_COMMAND_LAST = 49999;
+// Timer 2: the plug-ins hear once that the frame is up.
+constexpr uintptr_t kPluginStartTimer = 2;
 
 // The frame's settings from its options.
 struct CFrameSettings {
@@ -58,7 +66,11 @@ struct CFrameSettings {
     std::vector<int32_t> renderersOff;
 };
 
-class CMainFrame : public IMessageTarget, public IFrameWindowEvents, public IPlayerObserver {
+class CMainFrame : public IMessageTarget,
+                   public IFrameWindowEvents,
+                   public IPlayerObserver,
+                   private IFrameMeterHost,
+                   private IPluginHost {
 public:
     explicit CMainFrame(IWindowBackend& backend);
     ~CMainFrame() override;
@@ -101,6 +113,10 @@ public:
     // The socket other programs reach this frame on; empty without one.
     const std::string& GetLoadRequestPath() const { return m_Requests.GetPath(); }
     bool IsPresentationLoaded() const { return m_Loaded.load(); }
+    // Plug-ins load and the "Debug" commands work (the preference "DebugMode").
+    bool IsDebugMode() const { return m_DebugMode.load(); }
+    CPluginManager* GetPluginManager() const { return m_Plugins.get(); }
+    const CFrameMeter& GetMeter() const { return *m_Meter; }
 
     intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     // GUI thread: only post to the frame's loop.
@@ -113,7 +129,9 @@ public:
     void Beep() override;
     uint8_t Confirm(const CString& text) override;
     uint8_t Navigate(const CNavigateRequest& request) override;
+    void ExternalCommand(const CString& command, const CString& parameter) override;
     void ReportScriptError(const CScriptErrorReport& report) override;
+    void Notify(int32_t code, int32_t value) override;
     void OnLoadStatus(int32_t kind, const CString& text, int32_t value) override;
     void OnError(uint32_t code, int32_t cause, const char16_t* text, const char16_t* file, int32_t line,
                  const char* detail) override;
@@ -131,6 +149,24 @@ private:
     void OnDropFiles();
     int32_t OnLoadRequest(const CLoadRequest& request);
     void WriteRecentList();
+
+    // Plug-ins (debug mode only).
+    void SetUpDebugMode();
+    void DockPluginWindows();
+    void UnloadPlugins();
+    void TellPluginsOfPlayer();
+    // The observer's calls that reach the plug-ins first.
+    IPlayerObserver* PluginObserver() const;
+    int32_t OpenPresentation(const CString& name, int32_t noAutoPlay) override;
+    bool SetBaseURL(const CString& url) override;
+    int32_t ClosePresentation() override;
+
+    // Measuring.
+    CPlayerContainer* GetMeteredContainer() override;
+    FrameWindowId GetMeteredWindow() override { return m_Window; }
+    void PostMeteredClose() override { Post(WM_CLOSE, 0); }
+    void SetFrameRateTimer(bool on) override;
+    void OpenReport(const CNavigateRequest& request) override { Navigate(request); }
 
     IWindowBackend& m_Backend;
     CFrameOptions m_Options;
@@ -151,7 +187,14 @@ private:
     std::mutex m_DropLock;
     std::deque<std::vector<CString>> m_Drops;
 
+    std::unique_ptr<CFrameMeter> m_Meter;
+    std::unique_ptr<CPluginManager> m_Plugins;
+    CPluginHostRecord m_PluginHost;
+    bool m_DebugModeDecided = false;
+
     // Touched by the control thread too.
+    std::atomic<bool> m_DebugMode{false};
+    std::atomic<CPlayerContainer*> m_MeteredContainer{nullptr};
     std::atomic<bool> m_Loaded{false};
     std::atomic<bool> m_ScriptErrorBoxEnabled{false};
 };

@@ -5,6 +5,7 @@
 
 #include "shell/app/MainFrame.h"
 #include "shell/frame/FrameTexts.h"
+#include "shell/plugins/PluginManager.h"
 #include "shell/view/PlayerView.h"
 
 namespace {
@@ -29,7 +30,15 @@ bool CMainFrame::OpenPresentationFile(const CString& name, int32_t flags)
 {
     m_CurrentName = name;
     m_Loaded = false;
+    m_Meter->OnOpening(name);
+    if (m_DebugMode) {
+        // The player goes with the open.
+        m_PluginHost.player = nullptr;
+        m_Plugins->SetHost(&m_PluginHost);
+    }
     const bool opened = m_View && m_View->Open(name, flags);
+    if (opened)
+        m_Meter->OnOpened();
     if (!opened)
         RemoveFromRecentList(name);
     else if ((flags & 1) != 0)
@@ -53,6 +62,8 @@ bool CMainFrame::OpenProjectorPresentation(int32_t flags)
 void CMainFrame::OnPresentationLoaded()
 {
     m_Loaded = true;
+    m_Meter->OnLoaded();
+    TellPluginsOfPlayer();
     if (m_Projector) {
         m_Projector->ReleaseConnection();
     } else if (!m_CurrentName.IsEmpty()) {

@@ -153,6 +153,34 @@ public:
     virtual CWindowRect GetWorkArea() { return CWindowRect{0, 0, 1024, 768}; }
     // The desktop's simple beep.
     virtual void Beep() {}
+    // The frame's status bar: the right edges of its parts in pixels (-1
+    // reaches the right end), and one part's text.
+    virtual void SetStatusParts(FrameWindowId window, const std::vector<int32_t>& rightEdges)
+    {
+        (void)window;
+        (void)rightEdges;
+    }
+    virtual void SetStatusText(FrameWindowId window, int32_t part, const CString& text)
+    {
+        (void)window;
+        (void)part;
+        (void)text;
+    }
+    // Docks a desktop window of another program's making (a plug-in's) in
+    // the frame on a side (EPluginDockSide) with a size along it, under the
+    // title; false when the id names no window.
+    virtual bool DockWindow(FrameWindowId frame, uintptr_t window, int32_t side, int32_t size, const CString& title)
+    {
+        (void)frame;
+        (void)window;
+        (void)side;
+        (void)size;
+        (void)title;
+        return false;
+    }
+    // Toggles Caps Lock on the keyboard the way a press and release would (an
+    // outside marker for measurements); false when the desktop cannot.
+    virtual bool ToggleCapsLock() { return false; }
 
     // Frame threads: the player view, a child filling the frame's client area
     // with an OpenGL surface. Waits until the GUI thread has made it (kNoWindow

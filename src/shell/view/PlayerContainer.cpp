@@ -139,6 +139,12 @@ bool CPlayerContainer::HasPlayer() const
     return m_Player.load() != nullptr;
 }
 
+bool CPlayerContainer::PlayerOption(int32_t option, void* value)
+{
+    CPlayer* player = m_Player.load();
+    return player != nullptr && player->DoOption(option, value);
+}
+
 void CPlayerContainer::ReleasePlayer()
 {
     // Host calls that come while it is destroyed find no player.

@@ -114,6 +114,8 @@ public:
     // The script debugger may be started (also when the preference says so).
     void SetScriptDebugger(bool enable) { m_ScriptDebugger = enable; }
     bool HasPlayer() const;
+    // The running player, null without one (handed to plug-ins).
+    CPlayer* GetPlayer() const { return m_Player.load(); }
     void SetRect(int32_t width, int32_t height);
     void SetRunning(bool running);
     void Pause(bool byUser);
@@ -157,6 +159,9 @@ public:
     // Records the error, builds its screen and tells the observer.
     void ShowError(uint32_t code, int32_t cause, const CString& text, const CString& file, int32_t line,
                    const char* data);
+    // The player's option (CPlayer::DoOption); false without a player. Any
+    // thread, the player's own control thread included.
+    bool PlayerOption(int32_t option, void* value);
     // Reads the player's frame (tests, screenshots); false without a player.
     bool ReadPixels(void* destination, int32_t x, int32_t y, int32_t width, int32_t height);
     // The player's state (tests): whether it shows a presentation.

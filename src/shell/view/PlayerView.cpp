@@ -114,7 +114,7 @@ int32_t CPlayerView::OnInput(const CViewInputEvent& event)
         m_Container.OpenHelpPage();
     if (!m_Container.HasPlayer())
         return -1;
-    if (m_Filter && m_Filter->ProcessMessage(event))
+    if (m_Filter && m_Filter->ProcessMessage(event) != 0)
         return 0;
     switch (event.kind) {
         case EKind::kButtonDown:

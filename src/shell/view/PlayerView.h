@@ -9,13 +9,14 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include "shell/app/MessageLoop.h"
 #include "shell/app/WindowBackend.h"
 #include "shell/app/WindowMessage.h"
+#include "shell/plugins/PluginInterface.h"
 #include "shell/view/PlayerContainer.h"
-#include "shell/view/PluginMessageFilter.h"
 
 // Posted to the view: a failed load announced on another thread.
 constexpr uint32_t WM_VIEW_LOAD_FAILED = WM_USER + 25;
@@ -51,6 +52,8 @@ public:
     bool OpenStream(CInputStream* stream, const CString& name);
     // Shows the container's error screen, or the presentation when there is none.
     void ShowErrorScreen();
+
+    // Frame thread: sees every key and mouse event before the player; an
 
     // Frame thread: the input dispatcher; answers the player's result, -1 for
     // an event that reached no player.

@@ -245,10 +245,10 @@ TEST(PlayerView, APluginFilterTakesWhatItWantsBeforeThePlayer)
 {
     class CKeyTaker : public IPluginMessageFilter {
     public:
-        bool ProcessMessage(const CViewInputEvent& event) override
+        uint8_t ProcessMessage(const CViewInputEvent& event) override
         {
             ++offered;
-            return event.kind == EKind::kKeyDown;
+            return event.kind == EKind::kKeyDown ? 1 : 0;
         }
         int32_t offered = 0;
     } filter;
