@@ -1,6 +1,7 @@
 #include "script/asset/AssetScriptClasses.h"
 
 #include "script/asset/AssetCollectionScriptObject.h"
+#include "script/asset/TimeContextScriptObject.h"
 #include "script/engine/ScriptClassTable.h"
 
 void InstallAssetScriptClasses()
@@ -9,4 +10,7 @@ void InstallAssetScriptClasses()
     if (!GetScriptClassRegistration(CAssetCollectionScriptObject::ClassId).init)
         InstallScriptClassRegistration(CAssetCollectionScriptObject::ClassId,
                                        ScriptClassRegistrationOf<CAssetCollectionScriptObject>());
+    if (!GetScriptClassRegistration(CTimeContextScriptObject::ClassId).init)
+        InstallScriptClassRegistration(CTimeContextScriptObject::ClassId,
+                                       ScriptClassRegistrationOf<CTimeContextScriptObject>());
 }

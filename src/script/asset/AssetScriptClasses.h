@@ -1,6 +1,7 @@
 // The script classes this folder makes for every presentation: the
-// "collection" class of the children collections. The component classes
-// themselves build on CAssetScriptObject and CNodeScriptObject elsewhere.
+// "collection" class of the children collections and the "context" class of
+// their timelines. The component classes themselves build on
+// CAssetScriptObject and CNodeScriptObject elsewhere.
 #pragma once
 
 void InstallAssetScriptClasses();
