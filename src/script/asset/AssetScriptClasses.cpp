@@ -1,6 +1,7 @@
 #include "script/asset/AssetScriptClasses.h"
 
 #include "script/asset/AssetCollectionScriptObject.h"
+#include "script/asset/EventScriptObjects.h"
 #include "script/asset/TimeContextScriptObject.h"
 #include "script/engine/ScriptClassTable.h"
 
@@ -13,4 +14,5 @@ void InstallAssetScriptClasses()
     if (!GetScriptClassRegistration(CTimeContextScriptObject::ClassId).init)
         InstallScriptClassRegistration(CTimeContextScriptObject::ClassId,
                                        ScriptClassRegistrationOf<CTimeContextScriptObject>());
+    InstallEventScriptClasses();
 }
