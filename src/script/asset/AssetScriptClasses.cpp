@@ -1,6 +1,7 @@
 #include "script/asset/AssetScriptClasses.h"
 
 #include "script/asset/AssetCollectionScriptObject.h"
+#include "script/asset/DeprecatedAssetScriptObject.h"
 #include "script/asset/EventScriptObjects.h"
 #include "script/asset/TimeContextScriptObject.h"
 #include "script/engine/ScriptClassTable.h"
@@ -15,4 +16,7 @@ void InstallAssetScriptClasses()
         InstallScriptClassRegistration(CTimeContextScriptObject::ClassId,
                                        ScriptClassRegistrationOf<CTimeContextScriptObject>());
     InstallEventScriptClasses();
+    if (!GetScriptClassRegistration(CDeprecatedAssetScriptObject::ClassId).init)
+        InstallScriptClassRegistration(CDeprecatedAssetScriptObject::ClassId,
+                                       ScriptClassRegistrationOf<CDeprecatedAssetScriptObject>());
 }
