@@ -5,6 +5,7 @@
 #include "playback/timeline/TimeContext.h"
 #include "playback/vasset/VAssetTimeContext.h"
 #include "script/asset/AssetScriptFixture.h"
+#include "script/engine/ScriptContext.h"
 
 namespace {
 
@@ -121,4 +122,13 @@ TEST_F(TimeContextScriptObjectTest, AnUnboundObjectAnswersDefaults)
     ASSERT_NE(object, nullptr);
     object->Bind(nullptr);
     EXPECT_EQ(Run(u"c.maxTime = 2; c.play(); [c.maxTime, c.paused, c.currentSlide].join()"), u"0,true,");
+}
+
+// The component object keeps its context object through collections: what
+// a script hung on it is still there.
+TEST_F(TimeContextScriptObjectTest, TheContextObjectLivesWithItsComponentObject)
+{
+    Run(u"scene.context.note = 'kept'");
+    m_Dom.GetEngine()->GetGlobalContext()->DoGarbageCollection(false);
+    EXPECT_EQ(Run(u"scene.context.note"), u"kept");
 }

@@ -9,6 +9,7 @@
 #include "properties/events/EventController.h"
 #include "properties/events/IEventListener.h"
 #include "script/asset/AssetScriptFixture.h"
+#include "script/engine/ScriptContext.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ TEST_F(PresentationScriptObjectTest, FiredEventsReachListenersAndBecomeTheLatest
     EXPECT_NE(fresh, id);
     EXPECT_EQ(Run(u"presentation.fireEvent(new ZVEvent('onFresh')); presentation.latestEvent.name"), u"onFresh");
     EXPECT_EQ(registry.GetEventId(CString(u"onFresh")), fresh);
+    // The event object lives with the presentation object.
+    Run(u"presentation.latestEvent.note = 'kept'; l = null");
+    m_Dom.GetEngine()->GetGlobalContext()->DoGarbageCollection(false);
+    EXPECT_EQ(Run(u"presentation.latestEvent.note"), u"kept");
     for (const char16_t* bad :
          {u"presentation.fireEvent(new Color())", u"presentation.fireEvent(3)", u"presentation.fireEvent()"}) {
         SCOPED_TRACE(CString(bad).ToUtf8());
