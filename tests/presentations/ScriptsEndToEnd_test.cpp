@@ -143,3 +143,25 @@ TEST(ScriptsEndToEnd, FunctionsRegisteredForEventsRunUntilUnregistered)
                                                 "ReportScriptError(1, \"Invalid Argument\")",
                                                 "ReportScriptError(8, \"Incorrect Number of Arguments\")"}));
 }
+
+// The scene's timeline steered by a script over fixed steps of 40 ms, each
+// frame reading the time before it acts: paused, the time holds; played
+// again, it moves on by the steps; a seek moves it.
+TEST(ScriptsEndToEnd, AScriptPausesPlaysAndSeeksTheScenesTimeline)
+{
+    testclasses::CScopedComponentClasses classes;
+    const tracetest::CTraceResult result =
+        RunScripts({u"var frame = 0; function onUpdate() { var c = scene.context;"
+                    u" var ms = Math.round(c.contextTime * 1000);"
+                    u" if (frame == 0) { c.maxTime = 10; } if (frame == 1) { c.pause(); } if (frame == 3) { c.play(); "
+                    u"} if (frame == 5) { c.contextTime = 2; }"
+                    u" output(frame++ + ':' + c.paused + ':' + ms); }"},
+                   8);
+    ASSERT_TRUE(result.completed) << result.text;
+    const std::vector<std::string> lines = LinesStartingWith(result.text, "Output(");
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Output(\"0:false:0\")", "Output(\"1:true:40\")", "Output(\"2:true:40\")",
+                                        "Output(\"3:false:40\")", "Output(\"4:false:80\")", "Output(\"5:false:120\")",
+                                        "Output(\"6:false:2040\")"}))
+        << result.text;
+}

@@ -12,6 +12,7 @@
 #include "playback/vasset/VAssetNode.h"
 #include "properties/events/EventController.h"
 #include "script/asset/AssetScriptObject.h"
+#include "script/asset/EventScriptObjects.h"
 #include "script/engine/ScriptErrors.h"
 #include "script/engine/ScriptTypeConverter.h"
 
@@ -75,6 +76,34 @@ void RegisterMeltEvent(CAssetScriptObject& self, const CString& name, bool on)
     component.GetOrCreateMeltHandler().RegisterMeltOnce(id, on);
 }
 
+// A copy of the event object's record, aimed at this component under the
+// registry's id of the object's name, dispatched before the call returns.
+bool FireEvent(CScriptCallArgs& args)
+{
+    CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
+    if (!self)
+        return true;
+    if (args.Count() != 1)
+        throw CScriptErrorException(kScriptErrorArgumentCount);
+    CScriptValueRef argument = args.Arg(0);
+    if (argument.IsNull())
+        return true;
+    if (!argument.IsObject())
+        throw CScriptErrorException(kScriptErrorTypeAssignment);
+    auto* event = static_cast<CSuperEventScriptObject*>(
+        CBaseScriptObject::FromScriptValueOfType(argument, CSuperEventScriptObject::ClassId));
+    if (!event)
+        throw CScriptErrorException(kScriptErrorInvalidArgument);
+    CEventController* registry = self->GetVAsset()->GetEventRegistry();
+    if (!registry)
+        throw CScriptErrorException(kScriptErrorGeneral);
+    CEvent copy = event->GetEvent();
+    copy.SetTarget(self->GetVAsset()->GetId());
+    copy.SetId(registry->GetEventId(event->GetName()));
+    registry->DispatchEvent(copy);
+    return true;
+}
+
 bool RegisterMeltOnce(CScriptCallArgs& args)
 {
     CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
@@ -123,6 +152,7 @@ void CAssetScriptObject::BuildCommonMethodTable(ScriptMethodList& methods)
     AddMethod(methods, u"detach", &Detach, 0);
     AddMethod(methods, u"dump", &Dump, 0);
     AddMethod(methods, u"load", &Load, 2);
+    AddMethod(methods, u"fireEvent", &FireEvent, 1);
     AddMethod(methods, u"meltOnce", &MeltOnce, 0);
     AddMethod(methods, u"registerMeltOnce", &RegisterMeltOnce, 1);
     AddMethod(methods, u"unregisterMeltOnce", &UnregisterMeltOnce, 1);

@@ -17,6 +17,7 @@
 #include "properties/containers/DynamicParamHolder.h"
 #include "properties/containers/Memento.h"
 #include "script/asset/AssetScriptObjectStore.h"
+#include "script/asset/TimeContextScriptObject.h"
 #include "script/dom/DOMObjectData.h"
 #include "script/engine/GlobalScriptObject.h"
 #include "script/engine/ScriptClass.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int32_t kTinyIdName = 36;
 constexpr int32_t kTinyIdActive = 38;
-constexpr int32_t kTimeContextClassId = 10;
 constexpr float kMillisecondsToSeconds = 0.001f;
 
 ScriptAccessorMap<CAssetScriptObject>& AssetAccessors()
@@ -181,6 +181,7 @@ void CAssetScriptObject::Unbind()
         m_Store->ForgetBound(this);
     m_Store = nullptr;
     m_VAsset = nullptr;
+    PointTimeContextObject();
     m_EventRegistry = nullptr;
     SetPropertyContainer(nullptr);
 }
@@ -196,6 +197,7 @@ void CAssetScriptObject::Bind(CVAsset* asset)
     if (!m_CollectionsDefined)
         DefineCollections(GetCollectionMap());
     m_VAsset = asset;
+    PointTimeContextObject();
     if (CDOMObjectData* data = GetGlobalObject()->GetDOMObjectData()) {
         m_Store = &data->store;
         m_Store->TrackBound(this);
@@ -298,9 +300,16 @@ CBaseScriptObject* CAssetScriptObject::GetContext(int32_t)
     IsBound(true);
     if (!m_TimeContextMade) {
         m_TimeContextMade = true;
-        m_TimeContextObject = NewHeldObject(kTimeContextClassId);
+        m_TimeContextObject = NewHeldObject(CTimeContextScriptObject::ClassId);
+        PointTimeContextObject();
     }
     return m_TimeContextObject;
+}
+
+void CAssetScriptObject::PointTimeContextObject()
+{
+    if (m_TimeContextObject && m_TimeContextObject->GetClassId() == CTimeContextScriptObject::ClassId)
+        static_cast<CTimeContextScriptObject*>(m_TimeContextObject)->SetVAsset(m_VAsset);
 }
 
 bool CAssetScriptObject::GetIsMouseOver(int32_t)

@@ -145,6 +145,8 @@ protected:
 private:
     CPropertyContainer* ChooseContainer() const;
     void Unbind();
+    // The "context" object follows the binding.
+    void PointTimeContextObject();
 
     CVAsset* m_VAsset = nullptr;
     CPropertyContainer* m_Container = nullptr;

@@ -37,3 +37,12 @@ void CAssetScriptObjectStore::ReleaseAll()
     }
     m_Bound.clear();
 }
+
+CVAsset* CAssetScriptObjectStore::FindBoundAsset(const CGUID& id) const
+{
+    for (CAssetScriptObject* object : m_Bound) {
+        if (CVAsset* asset = object->GetBoundAsset(); asset && asset->GetId() == id)
+            return asset;
+    }
+    return nullptr;
+}

@@ -6,6 +6,7 @@
 #include <set>
 
 class CAssetScriptObject;
+class CGUID;
 class CVAsset;
 
 class CAssetScriptObjectStore {
@@ -27,6 +28,8 @@ public:
     // Takes every bound object off its asset and unbinds it: scripts that
     // still hold one see an object without a component.
     void ReleaseAll();
+    // The asset of that id among those bound to an object; null when none is.
+    CVAsset* FindBoundAsset(const CGUID& id) const;
 
 private:
     std::set<CAssetScriptObject*> m_Bound;

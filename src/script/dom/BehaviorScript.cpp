@@ -4,6 +4,7 @@
 #include "properties/events/Event.h"
 #include "properties/events/EventController.h"
 #include "properties/events/EventTargets.h"
+#include "script/dom/HandlerEvent.h"
 #include "script/engine/BaseScriptObject.h"
 #include "script/engine/ScriptEngine.h"
 
@@ -78,7 +79,8 @@ bool CBehaviorScript::OnEvent(const CEvent& event)
         return false;
     // A copy: the handler may unwire this very function.
     const CString name = found->second;
-    m_Engine.CallFunction(m_Key, name, nullptr);
+    CHandlerEvent argument(m_Engine.GetGlobalObject(), m_Registry, event);
+    m_Engine.CallFunction(m_Key, name, argument.Get());
     return false;
 }
 

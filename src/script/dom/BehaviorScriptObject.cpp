@@ -7,6 +7,7 @@
 #include "properties/events/EventController.h"
 #include "properties/events/EventTargets.h"
 #include "script/asset/AssetScriptMethods.h"
+#include "script/dom/HandlerEvent.h"
 #include "script/engine/GlobalScriptObject.h"
 #include "script/engine/ScriptContext.h"
 #include "script/engine/ScriptErrors.h"
@@ -179,13 +180,14 @@ bool CBehaviorScriptObject::OnEvent(const CEvent& event)
     // A copy: handlers may register and unregister while this runs.
     const std::vector<Registration> registrations = m_Registrations;
     CScriptContext* context = GetGlobalObject()->GetGlobalContext();
+    CHandlerEvent argument(GetGlobalObject(), m_ListeningIn, event);
     bool cancel = false;
     for (const Registration& registration : registrations) {
         if (registration.target != event.GetTarget() || registration.eventId != event.GetId())
             continue;
         bool answer = cancel;
         // A failed call has been reported; delivery goes on.
-        if (context->CallFunctionValue(registration.function->Ref(), this, nullptr, &answer))
+        if (context->CallFunctionValue(registration.function->Ref(), this, argument.Get(), &answer))
             cancel = answer;
     }
     return cancel;

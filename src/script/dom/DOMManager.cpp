@@ -16,6 +16,7 @@
 #include "script/dom/BehaviorScriptObject.h"
 #include "script/dom/GlobalFunctions.h"
 #include "script/dom/PlayerHostCalls.h"
+#include "script/dom/PresentationScriptObject.h"
 #include "script/engine/ScriptClass.h"
 #include "script/engine/ScriptClassTable.h"
 #include "script/engine/ScriptEngine.h"
@@ -31,7 +32,7 @@ constexpr int32_t kStackChunkBytes = 8192;
 constexpr char16_t kGlobalAliases[] =
     u"var global = this, Global = this;"
     u"if (!('scene' in this)) { this.scene = {}; this.Scene = this.scene; }"
-    u"this.presentation = {}; this.Presentation = this.presentation;";
+    u"if (!('presentation' in this)) { this.presentation = {}; this.Presentation = this.presentation; }";
 
 bool IsJavaScriptBehavior(CVAsset* asset, int32_t* key)
 {
@@ -85,6 +86,7 @@ void CDOMManager::InitializeScripting(const CScriptingSetup& setup)
     global->SetErrorTexts(kScriptErrorTexts, kScriptErrorTextCount);
     DefineGlobalFunctions(*m_Engine);
     InstallAssetScriptClasses();
+    InstallPresentationScriptClass();
     if (!GetScriptClassRegistration(CBehaviorScriptObject::ClassId).init)
         InstallScriptClassRegistration(CBehaviorScriptObject::ClassId,
                                        ScriptClassRegistrationOf<CBehaviorScriptObject>());
@@ -98,6 +100,19 @@ void CDOMManager::InitializeScripting(const CScriptingSetup& setup)
 
 void CDOMManager::DefineGlobalObjects()
 {
+    CGlobalScriptObject* global = m_Engine->GetGlobalObject();
+    CBaseScriptObject* prototype = nullptr;
+    if (global->LookupPrototype(CPresentationScriptObject::ClassId, &prototype) && prototype &&
+        prototype->GetClassRecord()) {
+        if (CBaseScriptObject* presentation =
+                ScriptClassRegistry::NewObject(*prototype->GetClassRecord(), m_Engine->GetGlobalContext(), global)) {
+            // Rooted until the global's properties hold it.
+            presentation->AddRoot();
+            global->DefineObjectProperty(presentation, u"presentation");
+            global->DefineObjectProperty(presentation, u"Presentation");
+            presentation->RemoveRoot();
+        }
+    }
     bool failed = false;
     CString ignored;
     m_Engine->EvaluateInGlobal(CString(u"Globals"), CString(kGlobalAliases), &failed, &ignored);

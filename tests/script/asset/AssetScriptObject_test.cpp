@@ -160,3 +160,12 @@ TEST_F(AssetScriptObjectTest, ParametersArePropertiesOfTheObject)
     EXPECT_TRUE(Fails(u"a.offset = new Vector(1, 1, 1);"));
     EXPECT_EQ(Run(u"a.offset.y"), u"6");
 }
+
+// The withdrawn "Asset" class is still named, and constructing it says why
+// it fails.
+TEST_F(AssetScriptObjectTest, ConstructingTheWithdrawnAssetClassFails)
+{
+    EXPECT_EQ(Run(u"typeof Asset"), u"function");
+    const std::u16string failure = Run(u"new Asset()");
+    EXPECT_NE(failure.find(u"deprecated"), std::u16string::npos) << CString(failure).ToUtf8();
+}

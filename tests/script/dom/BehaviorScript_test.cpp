@@ -8,6 +8,8 @@
 #include "properties/events/EventController.h"
 #include "properties/events/EventTargets.h"
 #include "script/ScriptTestSupport.h"
+#include "script/asset/EventScriptObjects.h"
+#include "script/engine/ScriptClassTable.h"
 
 namespace {
 
@@ -59,4 +61,36 @@ TEST_F(BehaviorScriptTest, EventNamedFunctionsAreWiredToTheirTargets)
     script.ClearRegistrations();
     registry.DispatchEvent(CEvent(g_GlobalEventTarget, kEventOnUpdate));
     EXPECT_EQ(ReportedTexts().size(), 3u);
+}
+
+// A handler receives the event that arrived: its name, its parameters as
+// properties (written in their own kinds) and a text listing them by name.
+// Each call gets an object of its own: a kept one keeps its event, and an
+// assignment to a name the event lacks adds a text parameter.
+TEST_F(BehaviorScriptTest, HandlersReceiveTheEventWithItsParameters)
+{
+    InstallEventScriptClasses();
+    ASSERT_GT(RegisterScriptClasses(engine.GetGlobalContext(), engine.GetGlobalObject()), 0u);
+    CBehaviorScript script(engine, &registry, 9, own, parent, false);
+    ASSERT_TRUE(script.Run(CString(u"B"), CString(u"var kept; function onMouseDown(e) { if (kept) report(String(kept));"
+                                                  u" kept = e; e.keyCode = '7';"
+                                                  u" report([e.name, e.keyCode, typeof e.keyCode, e.ctrl, e.keyChar,"
+                                                  u" String(e)].join('|')); }")));
+    const int32_t id = GetBuiltInEventId(CString(u"onMouseDown"));
+    registry.RegisterEventName(CString(u"onMouseDown"), id);
+    CEvent first(parent, id);
+    first.SetParameter(CString(u"keyCode"), CAttribute(int32_t{65}));
+    first.SetParameter(CString(u"ctrl"), CAttribute(true));
+    first.SetParameter(CString(u"keyChar"), CAttribute(u"A"));
+    first.SetParameter(CString(u"at"), CAttribute(CVector3(1, 2, 3)));  // no script form: not shown
+    registry.DispatchEvent(first);
+    CEvent second(parent, id);
+    second.SetParameter(CString(u"shift"), CAttribute(false));
+    registry.DispatchEvent(second);
+    EXPECT_EQ(ReportedTexts(),
+              (std::vector<std::u16string>{u"onMouseDown|7|number|true|A|Scene (onMouseDown) ctrl, keyChar, keyCode",
+                                           u"Scene (onMouseDown) ctrl, keyChar, keyCode",
+                                           u"onMouseDown|7|string|||Scene (onMouseDown) shift"}));
+    script.ClearRegistrations();
+    ReleaseScriptClasses();
 }

@@ -1,0 +1,44 @@
+#include "script/dom/HandlerEvent.h"
+
+#include "foundation/errors/ZVException.h"
+#include "properties/events/EventController.h"
+#include "script/asset/AssetScriptObjectStore.h"
+#include "script/dom/DOMObjectData.h"
+#include "script/engine/GlobalScriptObject.h"
+#include "script/engine/ScriptClass.h"
+
+CHandlerEvent::CHandlerEvent(CGlobalScriptObject* global, CEventController* registry, const CEvent& event)
+    : m_Global(global)
+{
+    CBaseScriptObject* prototype = nullptr;
+    if (!global || !global->LookupPrototype(CSuperEventScriptObject::ClassId, &prototype) || !prototype ||
+        !prototype->GetClassRecord())
+        return;
+    CBaseScriptObject* made =
+        ScriptClassRegistry::NewObject(*prototype->GetClassRecord(), global->GetGlobalContext(), nullptr);
+    if (!made || made->GetClassId() != CSuperEventScriptObject::ClassId)
+        return;
+    m_Object = static_cast<CSuperEventScriptObject*>(made);
+    m_Object->AddRoot();
+    m_Object->SetEventSource(this);
+    try {
+        m_Object->SetEvent(event, registry ? registry->GetEventName(event.GetId()) : CString());
+    } catch (const CZevroException&) {
+        // An asset parameter that finds no asset: the handler still runs,
+        // without the parameters not yet shown.
+    }
+}
+
+CHandlerEvent::~CHandlerEvent()
+{
+    if (!m_Object)
+        return;
+    m_Object->SetEventSource(nullptr);
+    m_Object->RemoveRoot();
+}
+
+CVAsset* CHandlerEvent::FindEventAsset(const CGUID& id)
+{
+    CDOMObjectData* data = m_Global ? m_Global->GetDOMObjectData() : nullptr;
+    return data ? data->store.FindBoundAsset(id) : nullptr;
+}
