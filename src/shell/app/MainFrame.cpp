@@ -60,6 +60,11 @@ bool CMainFrame::Create(CMessageLoop& loop, const CWindowRect& initial, const CS
         return false;
     }
     SetTitle(CString());
+    SetMenus();
+    m_SavedRect = initial;
+    if (m_Settings.viewMode != kViewModeNormal)
+        SetViewMode(m_Settings.viewMode, false);
+    loop.AddIdleHandler(this);
     if (!IsProjector()) {
         m_Recent.SetMaximum(CRecentDocumentList::kDefaultMaximum);
         m_Recent.Read();
@@ -171,8 +176,10 @@ void CMainFrame::DestroyWindow()
         return;
     m_Backend.DestroyFrameWindow(m_Window);
     m_Window = kNoWindow;
-    if (CMessageLoop* loop = m_Loop.load())
+    if (CMessageLoop* loop = m_Loop.load()) {
+        loop->RemoveIdleHandler(this);
         loop->SetMainWindow(nullptr);
+    }
 }
 
 bool CMainFrame::GetRequestedSize(int32_t& width, int32_t& height) const
@@ -200,7 +207,17 @@ intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
             OnClose(wParam);
             return 0;
         case WM_COMMAND:
-            OnCommand(static_cast<uint32_t>(wParam & 0xFFFF));
+            RunCommand(static_cast<uint32_t>(wParam & 0xFFFF));
+            return 0;
+        case WM_CONTEXTMENU:
+            // The keyboard's menu key comes as -1, which the backend places.
+            if (m_Window != kNoWindow) {
+                if (lParam == -1)
+                    m_Backend.ShowPopupMenu(m_Window, -1, -1);
+                else
+                    m_Backend.ShowPopupMenu(m_Window, static_cast<int16_t>(lParam & 0xFFFF),
+                                            static_cast<int16_t>((lParam >> 16) & 0xFFFF));
+            }
             return 0;
         case WM_DROPFILES:
             OnDropFiles();
@@ -247,7 +264,7 @@ void CMainFrame::OnClose(uintptr_t wParam)
 void CMainFrame::SavePlacement()
 {
     // Compact and full-screen views keep the placement of the last normal one.
-    if (m_Settings.viewMode != kViewNormal)
+    if (m_ViewMode != kViewModeNormal)
         return;
     // The desktop's rectangle replaces the default's, so no work area is asked for.
     CWindowPlacement placement{CWindowRect{}};
@@ -267,12 +284,4 @@ void CMainFrame::OnFilesDropped(const std::vector<CString>& paths)
         m_Drops.push_back(paths);
     }
     Post(WM_DROPFILES);
-}
-
-void CMainFrame::OnCommand(uint32_t command)
-{
-    if (command == ID_FILE_OPEN)
-        OnFileOpen();
-    else if (command >= ID_FILE_MRU_FIRST && command <= ID_FILE_MRU_LAST)
-        OnRecentFile(command);
 }

@@ -30,6 +30,8 @@ bool CMainFrame::OpenPresentationFile(const CString& name, int32_t flags)
     m_CurrentName = name;
     m_Loaded = false;
     const bool opened = m_View && m_View->Open(name, flags);
+    if (opened)
+        ApplyPresentationSettings();
     if (!opened)
         RemoveFromRecentList(name);
     else if ((flags & 1) != 0)
@@ -45,6 +47,8 @@ bool CMainFrame::OpenProjectorPresentation(int32_t flags)
     m_Loaded = false;
     const bool opened = m_Projector->Open(m_View->GetContainer(), ProgramPath(), flags);
     m_View->ShowErrorScreen();
+    if (opened)
+        ApplyPresentationSettings();
     if (opened && (flags & 1) != 0)
         Post(WM_PRESENTATION_LOADED);
     return opened;
@@ -53,6 +57,8 @@ bool CMainFrame::OpenProjectorPresentation(int32_t flags)
 void CMainFrame::OnPresentationLoaded()
 {
     m_Loaded = true;
+    // A new presentation shows its alerts again.
+    m_AlertsSuppressed = false;
     if (m_Projector) {
         m_Projector->ReleaseConnection();
     } else if (!m_CurrentName.IsEmpty()) {

@@ -196,6 +196,42 @@ void CPlayerContainer::Close()
     m_Opened = false;
 }
 
+int32_t CPlayerContainer::GetPlayState() const
+{
+    CPlayer* player = m_Player.load();
+    return player ? player->GetPlayState() : CPlayer::kNotPlaying;
+}
+
+void CPlayerContainer::Restart()
+{
+    CPlayer* player = m_Player.load();
+    if (!player)
+        return;
+    try {
+        player->RestartPresentation();
+    } catch (...) {
+    }
+}
+
+void CPlayerContainer::ApplyPresentationSettings(const int32_t* scaleMode, int32_t width, int32_t height,
+                                                 const uint32_t* borderColor)
+{
+    CPlayer* player = m_Player.load();
+    if (!player)
+        return;
+    try {
+        if (scaleMode)
+            player->SetScaleMode(*scaleMode);
+        if (width >= 0 && height >= 0) {
+            const CPixelRect rect{0, 0, width, height};
+            player->SetPresentationSize(&rect);
+        }
+        if (borderColor)
+            player->SetBorderColor(static_cast<int32_t>(*borderColor));
+    } catch (...) {
+    }
+}
+
 bool CPlayerContainer::HandleInput(const IInputMessage& message)
 {
     CPlayer* player = m_Player.load();
@@ -229,6 +265,33 @@ int32_t CPlayerContainer::GetRendererKind() const
 {
     std::lock_guard hold(m_ErrorLock);
     return m_RendererInfo.kind;
+}
+
+void CPlayerContainer::SetRendererKind(int32_t kind)
+{
+    CRendererInfo info;
+    {
+        std::lock_guard hold(m_ErrorLock);
+        if (m_RendererInfo.kind == kind)
+            return;
+        m_RendererInfo.kind = kind;
+        info = m_RendererInfo;
+    }
+    if (CPlayer* player = m_Player.load())
+        player->SetRendererInfo(info);
+}
+
+void CPlayerContainer::ApplyRendererInfo()
+{
+    CRendererInfo info;
+    {
+        std::lock_guard hold(m_ErrorLock);
+        info = m_RendererInfo;
+    }
+    if (info.kind == CRendererInfo::kNone)
+        return;
+    if (CPlayer* player = m_Player.load())
+        player->SetRendererInfo(info);
 }
 
 bool CPlayerContainer::HasError() const
