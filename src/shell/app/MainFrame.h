@@ -36,6 +36,8 @@ constexpr uint32_t WM_PLAYER_STATE = WM_USER + 2102;
 // The popup menu; lParam holds the screen point (low word x, high word y),
 // -1 for the keyboard's menu key.
 constexpr uint32_t WM_CONTEXTMENU = 0x007B;
+// The frame's timer that watches the play state after a pause or restart.
+constexpr uintptr_t kPlayStateTimer = 0x7707;
 
 // The frame's settings from its options.
 struct CFrameSettings {
@@ -142,6 +144,8 @@ private:
     void RunCommand(uint32_t command);
     void OnViewCommand(int32_t mode);
     void OnPauseCommand();
+    void WatchPlayState();
+    void OnStateTimer();
     void OnRendererCommand(int32_t kind);
     void OnAppAbout();
     void OnAppInfo();
@@ -173,6 +177,8 @@ private:
     // The rectangle compact and normal view return to.
     CWindowRect m_SavedRect;
     std::vector<CCommandState> m_ShownStates;
+    // Ticks left to watch the player's play state after a pause or restart.
+    int32_t m_StateChecks = 0;
 
     std::mutex m_DropLock;
     std::deque<std::vector<CString>> m_Drops;

@@ -67,9 +67,11 @@ void CMainFrame::RunCommand(uint32_t command)
         case ID_CONTROL_RESTART:
             if (m_View)
                 m_View->GetContainer().Restart();
+            WatchPlayState();
             break;
         case ID_CONTROL_PAUSE:
             OnPauseCommand();
+            WatchPlayState();
             break;
         case ID_RENDERER_OPENGL:
             OnRendererCommand(CRendererInfo::kOpenGL);
@@ -96,6 +98,26 @@ void CMainFrame::OnPauseCommand()
         container.Play();
     else
         container.Pause(true);
+}
+
+void CMainFrame::WatchPlayState()
+{
+    // The player changes its state on its own thread a little later, and
+    // tells nobody; the pause item follows within a few ticks.
+    CMessageLoop* loop = m_Loop.load();
+    if (!loop)
+        return;
+    m_StateChecks = 20;
+    loop->SetTimer(this, kPlayStateTimer, 50);
+}
+
+void CMainFrame::OnStateTimer()
+{
+    const std::vector<CCommandState> before = m_ShownStates;
+    UpdateUI();
+    CMessageLoop* loop = m_Loop.load();
+    if (loop && (--m_StateChecks <= 0 || before != m_ShownStates))
+        loop->KillTimer(this, kPlayStateTimer);
 }
 
 void CMainFrame::OnRendererCommand(int32_t kind)

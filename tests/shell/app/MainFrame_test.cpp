@@ -444,8 +444,12 @@ TEST_F(MainFrameTest, TheCommandsDoTheirWorkAndTheirItemsFollow)
     EXPECT_TRUE(state(ID_RENDERER_OPENGL).checked);
     EXPECT_FALSE(m_Backend.ChooseMenuItem(window, ID_RENDERER_SOFTWARE));
 
+    // The pause item toggles from the menu and back from the keyboard.
+    const bool paused = state(ID_CONTROL_PAUSE).checked;
     EXPECT_TRUE(m_Backend.ChooseMenuItem(window, ID_CONTROL_PAUSE));
+    EXPECT_TRUE(Backend::WaitUntil([&] { return state(ID_CONTROL_PAUSE).checked != paused; }));
     EXPECT_TRUE(m_Backend.PressKey(window, 'P', kAccelControl));
+    EXPECT_TRUE(Backend::WaitUntil([&] { return state(ID_CONTROL_PAUSE).checked == paused; }));
     EXPECT_TRUE(m_Backend.ChooseMenuItem(window, ID_CONTROL_RESTART));
 
     // Normal, full screen, normal: back where it was.
