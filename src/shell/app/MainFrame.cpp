@@ -60,7 +60,6 @@ bool CMainFrame::Create(CMessageLoop& loop, const CWindowRect& initial, const CS
         return false;
     }
     SetTitle(CString());
-    SetMenus();
     m_SavedRect = initial;
     if (m_Settings.viewMode != kViewModeNormal)
         SetViewMode(m_Settings.viewMode, false);
@@ -69,6 +68,7 @@ bool CMainFrame::Create(CMessageLoop& loop, const CWindowRect& initial, const CS
         m_Recent.SetMaximum(CRecentDocumentList::kDefaultMaximum);
         m_Recent.Read();
     }
+    SetMenus();
     loop.SetMainWindow(this);
     return true;
 }

@@ -27,6 +27,10 @@ void CMainFrame::OnContextMenu(int32_t x, int32_t y, bool keyboard)
 void CMainFrame::SetMenus()
 {
     CMenuItem bar = BuildMenuBar(IsProjector());
+    std::vector<std::u16string> documents;
+    for (const CString& entry : m_Recent.GetEntries())
+        documents.push_back(entry.ToU16String());
+    FillRecentMenu(bar, documents);
     CMenuItem popup = BuildPopupMenu(IsProjector());
     // There is no such renderer here; the item never shows.
     RemoveMenuCommand(popup, ID_RENDERER_DX9);

@@ -99,6 +99,7 @@ void CMainFrame::WriteRecentList()
 {
     // A store that cannot be written leaves the list as it is in memory.
     m_Recent.Write();
+    SetMenus();
 }
 
 void CMainFrame::OnFileOpen()

@@ -1,5 +1,6 @@
 #include "shell/frame/FrameCommands.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -70,6 +71,24 @@ CMenuItem BuildPopupMenu(bool projector)
     };
     popup.items.insert(popup.items.end(), rest.begin(), rest.end());
     return popup;
+}
+
+void FillRecentMenu(CMenuItem& menuBar, const std::vector<std::u16string>& documents)
+{
+    for (CMenuItem& popup : menuBar.items)
+        for (CMenuItem& item : popup.items) {
+            if (!item.IsPopup() || item.text != u"Recent" || documents.empty())
+                continue;
+            item.items.clear();
+            const size_t count = std::min<size_t>(documents.size(), ID_FILE_MRU_LAST - ID_FILE_MRU_FIRST + 1);
+            for (size_t i = 0; i < count; ++i) {
+                std::u16string text = u"&";
+                for (char c : std::to_string(i + 1))
+                    text += static_cast<char16_t>(c);
+                text += u" " + documents[i];
+                item.items.push_back(Item(ID_FILE_MRU_FIRST + static_cast<uint32_t>(i), text.c_str()));
+            }
+        }
 }
 
 CMenuItem BuildDebugMenu()

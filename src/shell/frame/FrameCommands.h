@@ -48,6 +48,9 @@ struct CMenuItem {
 // bar's popups or the popup's items.
 CMenuItem BuildMenuBar(bool projector);
 CMenuItem BuildPopupMenu(bool projector);
+// Fills the bar's "Recent" popup with the documents, most recent first
+// ("&1 name", up to 16); without any it keeps its "(empty)" item.
+void FillRecentMenu(CMenuItem& menuBar, const std::vector<std::u16string>& documents);
 // The frame-rate menu, appended as "Debug" in debug mode.
 CMenuItem BuildDebugMenu();
 // Removes every item with the command, at any depth.

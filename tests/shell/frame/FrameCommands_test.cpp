@@ -41,6 +41,22 @@ TEST(FrameCommandsTest, TheMenusHoldTheirItemsInOrder)
     EXPECT_EQ(BuildDebugMenu().items.back().text, u"240ms");
 }
 
+TEST(FrameCommandsTest, TheRecentPopupListsTheDocumentsOrKeepsItsEmptyItem)
+{
+    CMenuItem bar = BuildMenuBar(false);
+    FillRecentMenu(bar, {});
+    EXPECT_EQ(Texts(bar.items[0].items[1]), (std::vector<std::string>{"(empty)"}));
+    std::vector<std::u16string> documents;
+    for (int i = 0; i < 20; ++i)
+        documents.push_back(u"/p/" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u".zm");
+    FillRecentMenu(bar, documents);
+    const CMenuItem& recent = bar.items[0].items[1];
+    ASSERT_EQ(recent.items.size(), 16u);
+    EXPECT_EQ(recent.items[0].text, u"&1 /p/a.zm");
+    EXPECT_EQ(recent.items[15].text, u"&16 /p/p.zm");
+    EXPECT_EQ(recent.items[15].id, ID_FILE_MRU_LAST);
+}
+
 TEST(FrameCommandsTest, TheAcceleratorsNameTheirCommands)
 {
     const struct {
