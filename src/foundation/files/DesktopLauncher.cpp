@@ -7,6 +7,11 @@ namespace {
 std::mutex g_LauncherLock;
 std::shared_ptr<IDesktopLauncher> g_Launcher;
 
+bool HasPrefix(const CString& text, const CString& prefix)
+{
+    return text.GetLength() > prefix.GetLength() && text.Find(prefix) == 0;
+}
+
 }  // namespace
 
 void SetDesktopLauncher(std::shared_ptr<IDesktopLauncher> launcher)
@@ -29,4 +34,12 @@ bool OpenInDesktop(const CString& target)
     } catch (...) {
         return false;
     }
+}
+
+bool IsNavigableAddress(const CString& address)
+{
+    CString lower = address;
+    lower.MakeLower();
+    return HasPrefix(lower, CString(u"http://")) || HasPrefix(lower, CString(u"https://")) ||
+           HasPrefix(lower, CString(u"mailto:"));
 }

@@ -20,3 +20,6 @@ public:
 void SetDesktopLauncher(std::shared_ptr<IDesktopLauncher> launcher);
 // False when no launcher is installed or it refused the target.
 bool OpenInDesktop(const CString& target);
+// Whether an address from a presentation may be handed to the desktop: only
+// web and mail addresses leave the player.
+bool IsNavigableAddress(const CString& address);

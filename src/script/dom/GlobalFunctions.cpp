@@ -108,20 +108,7 @@ bool ReportErrorNative(CScriptCallArgs& args)
     return true;
 }
 
-bool HasPrefix(const CString& text, const CString& prefix)
-{
-    return text.GetLength() > prefix.GetLength() && text.Find(prefix) == 0;
-}
-
 }  // namespace
-
-bool IsNavigableAddress(const CString& address)
-{
-    CString lower = address;
-    lower.MakeLower();
-    return HasPrefix(lower, CString(u"http://")) || HasPrefix(lower, CString(u"https://")) ||
-           HasPrefix(lower, CString(u"mailto:"));
-}
 
 void DefineGlobalFunctions(CScriptEngine& engine)
 {

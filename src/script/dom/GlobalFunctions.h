@@ -3,12 +3,9 @@
 // "externalCommand", "getTime" and "collectGarbage".
 #pragma once
 
+#include "foundation/files/DesktopLauncher.h"
 #include "foundation/text/CString.h"
 
 class CScriptEngine;
 
 void DefineGlobalFunctions(CScriptEngine& engine);
-
-// Whether a script may hand the address to the desktop: only web and mail
-// addresses leave the player.
-bool IsNavigableAddress(const CString& address);

@@ -1,7 +1,6 @@
 #include "shell/frame/NavigateRequest.h"
 
 #include "foundation/files/DesktopLauncher.h"
-#include "script/dom/GlobalFunctions.h"
 
 bool OpenNavigateRequest(const CNavigateRequest& request)
 {

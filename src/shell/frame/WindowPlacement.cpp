@@ -75,7 +75,12 @@ bool CWindowPlacement::Load(const CString& key, const CString& prefix)
         return false;
     std::array<uint8_t, kRecordBytes> bytes = ToBytes();
     std::copy(value.data.begin(), value.data.end(), bytes.begin());
-    FromBytes(bytes);
+    CWindowPlacement read(*this);
+    read.FromBytes(bytes);
+    // A window of no size could not be seen or grabbed again: keep the default.
+    if (read.normal.Width() <= 0 || read.normal.Height() <= 0)
+        return false;
+    *this = read;
     return true;
 }
 

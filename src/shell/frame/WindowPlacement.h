@@ -19,7 +19,7 @@ public:
 
     // Reads the value below the current user's key; true when read. A value
     // longer than the record is refused; a shorter one overwrites only the
-    // leading fields.
+    // leading fields. A rectangle of no width or height is refused too.
     bool Load(const CString& key, const CString& prefix);
     // Writes the whole record; true on success.
     bool Save(const CString& key, const CString& prefix) const;

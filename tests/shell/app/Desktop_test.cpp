@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "foundation/ScratchDirectory.h"
@@ -56,25 +57,43 @@ TEST(Desktop, HelpPrintsTheUsageAndNeedsNoDisplay)
     EXPECT_NE(output.find("-i or -ignore\t\tIgnore the configuration file.\n"), std::string::npos);
 }
 
-TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfb)
+TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfbAndReopensItWhereItWas)
 {
-    if (RunShell("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed; the desktop test needs it (package xvfb)";
+    if (RunShell("command -v xvfb-run >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run and xwininfo are needed (packages xvfb, x11-utils)";
     CScratchDirectory directory;
     // The program starts, its window is closed as a window manager would, and
     // the program must then end by itself, with code 0, within 30 seconds.
-    directory.Write("run.sh",
-                    "\"$1\" -i -w 640 -h 400 & program=$!\n"
-                    "\"$2\" 'Zevro Player 3' 30000 || { kill -9 $program; exit 3; }\n"
-                    "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
-                    "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
-                    "wait $program\n");
+    // The second start, without a size, comes back at the first one's place.
+    directory.Write(
+        "run.sh",
+        "for args in '-i -w 640 -h 400' '-i'; do\n"
+        "  \"$1\" $args & program=$!\n"
+        "  for i in $(seq 300); do xwininfo -name 'Zevro Player 3' >/dev/null 2>&1 && break; sleep 0.1; done\n"
+        "  sleep 1\n"
+        "  xwininfo -name 'Zevro Player 3' | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} "
+        "/Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}' >> places.txt\n"
+        "  \"$2\" 'Zevro Player 3' 30000 || { kill -9 $program; exit 3; }\n"
+        "  for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
+        "  if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
+        "  wait $program || exit 5\n"
+        "done\n");
     const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
                                 PrivateFolders(directory) +
-                                "timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24' sh run.sh " + ZMPLAYER_PATH +
+                                "timeout -k 5 180 xvfb-run -a -s '-screen 0 1024x768x24' sh run.sh " + ZMPLAYER_PATH +
                                 " " + X11_CLOSE_WINDOW_PATH + " 2>&1";
     std::string output;
     EXPECT_EQ(RunShell(command, &output), 0) << output;
+    std::istringstream places(directory.Read("places.txt"));
+    int first[4] = {}, second[4] = {};
+    places >> first[0] >> first[1] >> first[2] >> first[3] >> second[0] >> second[1] >> second[2] >> second[3];
+    ASSERT_FALSE(places.fail()) << directory.Read("places.txt");
+    // Centred at the asked size the first time.
+    EXPECT_EQ(first[2], 640);
+    EXPECT_EQ(first[3], 400);
+    EXPECT_NEAR(first[0], (1024 - 640) / 2, 2);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(second[i], first[i]) << i;
 }
 
 TEST(Desktop, WithNoArgumentTheProgramPlaysItsBuiltInPresentation)

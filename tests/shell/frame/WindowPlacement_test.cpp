@@ -70,6 +70,14 @@ TEST_F(WindowPlacementTest, ALongerValueIsRefusedAndAShorterOneOverwritesOnlyThe
     EXPECT_EQ(placement.normal.left, 100);
     EXPECT_EQ(placement.normal.bottom, 700);
 
+    // A rectangle of no size cannot be shown: the record stays as it was.
+    CWindowPlacement empty(CWindowRect{0, 0, 1000, 800});
+    std::array<uint8_t, 44> bytes = empty.ToBytes();
+    std::copy(bytes.begin() + 28, bytes.begin() + 32, bytes.begin() + 36);  // right = left
+    Store(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(empty.Load(kKey, kPrefix));
+    EXPECT_EQ(empty.normal.Width(), 800);
+
     // Text of the right size is no placement.
     CWindowPlacement other(CWindowRect{0, 0, 1000, 800});
     Store(std::vector<uint8_t>(44, 0x31), kRegSz);
