@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "BuiltInScene.h"
@@ -346,13 +347,21 @@ TEST_F(MainFrameTest, AProjectorFrameShowsItsProgramsNameAndKeepsNoRecentList)
     EXPECT_EQ(m_Backend.GetLiveWindowCount(), 0);
 }
 
+// Frames open addresses on their own threads.
 class CRecordingLauncher : public IDesktopLauncher {
 public:
     bool Open(const std::string& target) override
     {
+        std::lock_guard hold(lock);
         opened.push_back(target);
         return true;
     }
+    size_t Count()
+    {
+        std::lock_guard hold(lock);
+        return opened.size();
+    }
+    std::mutex lock;
     std::vector<std::string> opened;
 };
 
@@ -485,7 +494,7 @@ TEST_F(MainFrameTest, TheCommandsDoTheirWorkAndTheirItemsFollow)
     EXPECT_TRUE(m_Backend.PressKey(window, 'O', kAccelControl));
     EXPECT_TRUE(Backend::WaitUntil([&] { return m_Backend.GetOpenFilters().size() == asked + 1; }));
     EXPECT_TRUE(m_Backend.ChooseMenuItem(window, ID_APP_ABOUT));
-    EXPECT_TRUE(Backend::WaitUntil([&] { return launcher->opened.size() == 1; }));
+    EXPECT_TRUE(Backend::WaitUntil([&] { return launcher->Count() == 1; }));
     SetDesktopLauncher(nullptr);
 }
 
