@@ -237,6 +237,7 @@ public:
                 return;
             delete found->second.data();
             m_Widgets.erase(found);
+            m_Menus.erase(window);
         });
     }
 
