@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -77,7 +78,12 @@ public:
 
 class QtWindowBackendTest : public testing::Test {
 protected:
-    void SetUp() override { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+    // Offscreen unless a run under a real X server asks for its own platform.
+    void SetUp() override
+    {
+        const char* platform = std::getenv("ZM_QT_TEST_PLATFORM");
+        setenv("QT_QPA_PLATFORM", platform != nullptr ? platform : "offscreen", 1);
+    }
 
     // Runs the check on the GUI thread and waits for its answer.
     bool AskGui(const std::function<bool()>& check)
@@ -368,6 +374,24 @@ TEST_F(QtWindowBackendTest, TheAlertAnswersWhetherItsBoxWasTickedAndThePromptIts
         prompting.join();
         EXPECT_EQ(answer.ToU16String(), std::u16string(255, u'y'));
     });
+}
+
+// The same menus on a real X server: this program runs its menu test again
+// under Xvfb with Qt's X11 platform.
+TEST(QtWindowBackendXvfb, TheMenuBarHoldsItsItemsInOrderOnARealDisplay)
+{
+    if (std::getenv("ZM_QT_TEST_PLATFORM") != nullptr)
+        GTEST_SKIP() << "already the run under Xvfb";
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is needed (package xvfb)";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // X's own libraries are left out of the sanitizers' reports, as in the desktop tests.
+    const std::string folder = QT_SUPPRESSIONS_DIR;
+    const std::string command = "LSAN_OPTIONS=suppressions=" + folder +
+                                "/qt_lsan.supp TSAN_OPTIONS=suppressions=" + folder +
+                                "/qt_tsan.supp ZM_QT_TEST_PLATFORM=xcb timeout -k 5 120 xvfb-run -a '" + self +
+                                "' --gtest_filter=QtWindowBackendTest.TheMenusBecomeActions* >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 }  // namespace
