@@ -48,10 +48,12 @@ std::string PrivateFolders(const CScratchDirectory& directory)
 
 TEST(Desktop, HelpPrintsTheUsageAndNeedsNoDisplay)
 {
+    // Its own settings folder: a crash report left by another run would be offered first.
+    CScratchDirectory directory;
     std::string output;
-    const int status = RunShell(
-        "env -u DISPLAY -u WAYLAND_DISPLAY " + SanitizerOptions() + "timeout -k 5 60 " + ZMPLAYER_PATH + " -help",
-        &output);
+    const int status = RunShell("env -u DISPLAY -u WAYLAND_DISPLAY " + SanitizerOptions() + PrivateFolders(directory) +
+                                    "timeout -k 5 60 " + ZMPLAYER_PATH + " -help",
+                                &output);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(output.rfind("Usage: zmplayer [-w width][-h height]", 0), 0u) << output;
     EXPECT_NE(output.find("-i or -ignore\t\tIgnore the configuration file.\n"), std::string::npos);
