@@ -493,3 +493,172 @@ int32_t CHeadlessWindowBackend::GetCapsLockToggles() const
     std::lock_guard lock(m_Mutex);
     return m_CapsLockToggles;
 }
+
+CWindowRect CHeadlessWindowBackend::GetScreenRect()
+{
+    std::lock_guard lock(m_Mutex);
+    return m_Screen;
+}
+
+void CHeadlessWindowBackend::SetScreenRect(const CWindowRect& screen)
+{
+    std::lock_guard lock(m_Mutex);
+    m_Screen = screen;
+}
+
+void CHeadlessWindowBackend::SetFrameMenus(FrameWindowId window, const CMenuItem& menuBar, const CMenuItem& popup)
+{
+    std::lock_guard lock(m_Mutex);
+    if (WindowRecord* record = Find(window)) {
+        record->menuBar = menuBar;
+        record->popupMenu = popup;
+    }
+}
+
+void CHeadlessWindowBackend::SetCommandStates(FrameWindowId window, const std::vector<CCommandState>& states)
+{
+    std::lock_guard lock(m_Mutex);
+    if (WindowRecord* record = Find(window))
+        for (const CCommandState& state : states)
+            record->states[state.command] = state;
+}
+
+void CHeadlessWindowBackend::ShowPopupMenu(FrameWindowId window, int32_t x, int32_t y)
+{
+    std::lock_guard lock(m_Mutex);
+    const WindowRecord* record = Find(window);
+    if (record == nullptr)
+        return;
+    // The view fills the window here.
+    if (x == -1 && y == -1)
+        PlaceKeyboardPopupMenu(m_CursorX, m_CursorY, record->rect, x, y);
+    m_Popups.push_back({window, x, y});
+}
+
+void CHeadlessWindowBackend::SetViewMode(FrameWindowId window, const CViewModeRequest& request)
+{
+    std::lock_guard lock(m_Mutex);
+    WindowRecord* record = Find(window);
+    if (record == nullptr)
+        return;
+    record->viewMode = request;
+    ++record->viewModeChanges;
+    record->rect = request.rect;
+    if (request.centre) {
+        const int32_t width = request.rect.Width();
+        const int32_t height = request.rect.Height();
+        record->rect.left = m_WorkArea.left + (m_WorkArea.Width() - width) / 2;
+        record->rect.top = m_WorkArea.top + (m_WorkArea.Height() - height) / 2;
+        record->rect.right = record->rect.left + width;
+        record->rect.bottom = record->rect.top + height;
+    }
+    if (request.show)
+        record->shown = true;
+}
+
+void CHeadlessWindowBackend::AddAlertAnswer(bool ticked)
+{
+    std::lock_guard lock(m_Mutex);
+    m_AlertAnswers.push_back(ticked);
+}
+
+int32_t CHeadlessWindowBackend::ShowAlertDialog(const CString& caption, const CString& text)
+{
+    std::lock_guard lock(m_Mutex);
+    bool ticked = false;
+    if (!m_AlertAnswers.empty()) {
+        ticked = m_AlertAnswers.front();
+        m_AlertAnswers.pop_front();
+    }
+    if (m_Cancelled)
+        ticked = false;
+    m_Boxes.push_back({kNoWindow, text, caption, MB_OK | MB_ICONEXCLAMATION, ticked ? 1 : 0, true});
+    return ticked ? 1 : 0;
+}
+
+void CHeadlessWindowBackend::AddPromptAnswer(const CString& text)
+{
+    std::lock_guard lock(m_Mutex);
+    m_PromptAnswers.push_back(text);
+}
+
+CString CHeadlessWindowBackend::ShowPromptDialog(FrameWindowId owner, const CString& message,
+                                                 const CString& defaultText)
+{
+    std::lock_guard lock(m_Mutex);
+    m_Prompts.push_back({owner, message, defaultText});
+    if (m_Cancelled)
+        return CString();
+    if (m_PromptAnswers.empty())
+        return defaultText;
+    CString answer = m_PromptAnswers.front();
+    m_PromptAnswers.pop_front();
+    return answer;
+}
+
+std::vector<CHeadlessWindowBackend::PromptRecord> CHeadlessWindowBackend::GetPrompts() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_Prompts;
+}
+
+void CHeadlessWindowBackend::ShowProgramInfoDialog(FrameWindowId owner, const CString& name, const CString& author,
+                                                   const CString& description)
+{
+    std::lock_guard lock(m_Mutex);
+    m_InfoDialogs.push_back({owner, name, author, description});
+}
+
+std::vector<CHeadlessWindowBackend::CProjectorInfoRecord> CHeadlessWindowBackend::GetProgramInfoDialogs() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_InfoDialogs;
+}
+
+bool CHeadlessWindowBackend::ChooseMenuItem(FrameWindowId window, uint32_t command)
+{
+    std::lock_guard lock(m_Mutex);
+    const WindowRecord* record = Find(window);
+    auto events = m_Events.find(window);
+    if (record == nullptr || events == m_Events.end())
+        return false;
+    if (!FindMenuCommand(record->menuBar, command) && !FindMenuCommand(record->popupMenu, command))
+        return false;
+    auto state = record->states.find(command);
+    if (state != record->states.end() && !state->second.enabled)
+        return false;
+    events->second->OnCommand(command);
+    return true;
+}
+
+bool CHeadlessWindowBackend::PressKey(FrameWindowId window, int32_t virtualKey, uint32_t modifiers)
+{
+    const uint32_t command = FindAcceleratorCommand(virtualKey, modifiers);
+    std::lock_guard lock(m_Mutex);
+    auto events = m_Events.find(window);
+    if (command == 0 || events == m_Events.end())
+        return false;
+    events->second->OnCommand(command);
+    return true;
+}
+
+void CHeadlessWindowBackend::RequestContextMenu(FrameWindowId window, int32_t x, int32_t y, bool keyboard)
+{
+    std::lock_guard lock(m_Mutex);
+    auto events = m_Events.find(window);
+    if (events != m_Events.end())
+        events->second->OnContextMenu(x, y, keyboard);
+}
+
+void CHeadlessWindowBackend::SetCursorPosition(int32_t x, int32_t y)
+{
+    std::lock_guard lock(m_Mutex);
+    m_CursorX = x;
+    m_CursorY = y;
+}
+
+std::vector<CHeadlessWindowBackend::PopupRecord> CHeadlessWindowBackend::GetPopupMenus() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_Popups;
+}

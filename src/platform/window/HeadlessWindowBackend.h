@@ -17,6 +17,12 @@
 
 class CHeadlessWindowBackend : public IWindowBackend {
 public:
+    struct CProjectorInfoRecord {
+        FrameWindowId owner = kNoWindow;
+        CString name;
+        CString author;
+        CString description;
+    };
     // A scripted answer that keeps the box open until CancelBlockingCalls
     // (for frame threads only: the main thread would wait for itself).
     static constexpr int32_t kHoldUntilCancelled = -1;
@@ -33,6 +39,11 @@ public:
         bool sizeLocked = false;
         std::vector<int32_t> statusParts;
         std::map<int32_t, CString> statusTexts;
+        CMenuItem menuBar;
+        CMenuItem popupMenu;
+        std::map<uint32_t, CCommandState> states;
+        CViewModeRequest viewMode;
+        int32_t viewModeChanges = 0;
     };
     struct DockRecord {
         FrameWindowId frame = kNoWindow;
@@ -40,6 +51,16 @@ public:
         int32_t side = 0;
         int32_t size = 0;
         CString title;
+    };
+    struct PopupRecord {
+        FrameWindowId window = kNoWindow;
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    struct PromptRecord {
+        FrameWindowId owner = kNoWindow;
+        CString message;
+        CString defaultText;
     };
     struct MessageBoxRecord {
         FrameWindowId owner = kNoWindow;
@@ -106,7 +127,34 @@ public:
     std::vector<CScreenInfo> GetScreens() override;
     CReportDialogAnswer ShowReportDialog(const CReportDialogRequest& request) override;
     CString AskSaveFileName(const CString& caption, const CString& suggestedName) override;
+    CWindowRect GetScreenRect() override;
+    void SetFrameMenus(FrameWindowId window, const CMenuItem& menuBar, const CMenuItem& popup) override;
+    void SetCommandStates(FrameWindowId window, const std::vector<CCommandState>& states) override;
+    void ShowPopupMenu(FrameWindowId window, int32_t x, int32_t y) override;
+    void SetViewMode(FrameWindowId window, const CViewModeRequest& request) override;
+    // Alerts are recorded with the message boxes (style MB_OK | MB_ICONEXCLAMATION).
+    int32_t ShowAlertDialog(const CString& caption, const CString& text) override;
+    CString ShowPromptDialog(FrameWindowId owner, const CString& message, const CString& defaultText) override;
+    void ShowProgramInfoDialog(FrameWindowId owner, const CString& name, const CString& author,
+                               const CString& description) override;
 
+    // The alert's script: whether "do not display again" is ticked, in order, then not.
+    void AddAlertAnswer(bool ticked);
+    // The prompt's script: texts handed out in order, then the default text.
+    void AddPromptAnswer(const CString& text);
+    std::vector<PromptRecord> GetPrompts() const;
+    std::vector<CProjectorInfoRecord> GetProgramInfoDialogs() const;
+    // As the user choosing a menu item: false (nothing sent) when no menu of
+    // the window holds the command or its item is disabled.
+    bool ChooseMenuItem(FrameWindowId window, uint32_t command);
+    // As a key pressed in the window: its accelerator's command, if any, is
+    // sent; false when the key has none.
+    bool PressKey(FrameWindowId window, int32_t virtualKey, uint32_t modifiers);
+    // As a right click at the screen point, or the keyboard's menu key.
+    void RequestContextMenu(FrameWindowId window, int32_t x, int32_t y, bool keyboard);
+    void SetCursorPosition(int32_t x, int32_t y);
+    void SetScreenRect(const CWindowRect& screen);
+    std::vector<PopupRecord> GetPopupMenus() const;
     // The script: answers handed out in order, then the default.
     void AddDialogAnswer(int32_t answer);
     void SetDefaultDialogAnswer(int32_t answer);
@@ -180,4 +228,12 @@ private:
     std::vector<DockRecord> m_Docked;
     int32_t m_CapsLockToggles = 0;
     std::vector<CString> m_SavePrompts;
+    std::deque<CString> m_PromptAnswers;
+    std::deque<bool> m_AlertAnswers;
+    std::vector<PromptRecord> m_Prompts;
+    std::vector<CProjectorInfoRecord> m_InfoDialogs;
+    std::vector<PopupRecord> m_Popups;
+    int32_t m_CursorX = 0;
+    int32_t m_CursorY = 0;
+    CWindowRect m_Screen{0, 0, 1280, 800};
 };

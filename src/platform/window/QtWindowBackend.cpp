@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -97,7 +99,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override { Mouse(*event, CViewInputEvent::EKind::kButtonDown); }
-    void mouseReleaseEvent(QMouseEvent* event) override { Mouse(*event, CViewInputEvent::EKind::kButtonUp); }
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override { Mouse(*event, CViewInputEvent::EKind::kDoubleClick); }
     void mouseMoveEvent(QMouseEvent* event) override { Mouse(*event, CViewInputEvent::EKind::kMouseMove); }
     void wheelEvent(QWheelEvent* event) override;
@@ -275,6 +277,7 @@ public:
                 return;
             delete found->second.data();
             m_Widgets.erase(found);
+            m_Menus.erase(window);
         });
     }
 
@@ -443,6 +446,270 @@ public:
             if (!accepted || IsCancelled())
                 return CString();
             return CString(dialog.selectedFiles().first().toStdU16String());
+        });
+    }
+
+    int32_t ShowAlertDialog(const CString& caption, const CString& text) override
+    {
+        return OnGuiAndWait<int32_t>(0, [this, caption, text] {
+            // No owner, in front of every window.
+            QDialog dialog(nullptr,
+                           Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            dialog.setWindowTitle(ToQString(caption));
+            dialog.setObjectName(QStringLiteral("alert"));
+            auto* layout = new QVBoxLayout(&dialog);
+            auto* message = new QLabel(ExpandTabs(ToQString(text)), &dialog);
+            message->setTextFormat(Qt::PlainText);
+            layout->addWidget(message);
+            auto* suppress = new QCheckBox(QStringLiteral("Do not display this message again"), &dialog);
+            layout->addWidget(suppress);
+            auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+            QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+            layout->addWidget(buttons);
+            m_OpenDialogs.push_back(&dialog);
+            dialog.exec();
+            std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
+            return !IsCancelled() && suppress->isChecked() ? 1 : 0;
+        });
+    }
+
+    CString ShowPromptDialog(FrameWindowId owner, const CString& message, const CString& defaultText) override
+    {
+        return OnGuiAndWait<CString>(CString(), [this, owner, message, defaultText] {
+            QDialog dialog(WidgetOf(owner), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            dialog.setWindowTitle(QStringLiteral("Prompt"));
+            auto* layout = new QVBoxLayout(&dialog);
+            layout->addWidget(new QLabel(ToQString(message), &dialog));
+            auto* field = new QLineEdit(ToQString(defaultText), &dialog);
+            field->setMaxLength(255);
+            field->selectAll();
+            layout->addWidget(field);
+            // Only OK closes it.
+            auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+            QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+            layout->addWidget(buttons);
+            field->setFocus();
+            m_OpenDialogs.push_back(&dialog);
+            dialog.exec();
+            std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
+            if (IsCancelled())
+                return CString();
+            return CString(field->text().toStdU16String());
+        });
+    }
+
+    void ShowProgramInfoDialog(FrameWindowId owner, const CString& name, const CString& author,
+                               const CString& description) override
+    {
+        OnGuiAndWait<int32_t>(0, [this, owner, name, author, description] {
+            QDialog dialog(WidgetOf(owner));
+            dialog.setWindowTitle(QStringLiteral("About"));
+            auto* layout = new QVBoxLayout(&dialog);
+            auto* group = new QLabel(QStringLiteral("Program Information"), &dialog);
+            QFont bold = group->font();
+            bold.setBold(true);
+            group->setFont(bold);
+            layout->addWidget(group);
+            layout->addWidget(new QLabel(QStringLiteral("Name: ") + ToQString(name), &dialog));
+            layout->addWidget(new QLabel(QStringLiteral("Author: ") + ToQString(author), &dialog));
+            layout->addWidget(new QLabel(QStringLiteral("Description:"), &dialog));
+            auto* text = new QPlainTextEdit(ToQString(description), &dialog);
+            text->setReadOnly(true);
+            layout->addWidget(text);
+            auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+            QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+            layout->addWidget(buttons);
+            m_OpenDialogs.push_back(&dialog);
+            dialog.exec();
+            std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
+            return 0;
+        });
+    }
+
+    QWidget* WidgetOf(FrameWindowId window)
+    {
+        auto found = m_Widgets.find(window);
+        return found == m_Widgets.end() ? nullptr : found->second.data();
+    }
+
+    // Tabs stop every 10 characters, as the alert has always shown them.
+    static QString ExpandTabs(const QString& text)
+    {
+        QString expanded;
+        int32_t column = 0;
+        for (QChar c : text) {
+            if (c == u'\t') {
+                const int32_t spaces = 10 - column % 10;
+                expanded += QString(spaces, u' ');
+                column += spaces;
+            } else {
+                expanded += c;
+                column = c == u'\n' ? 0 : column + 1;
+            }
+        }
+        return expanded;
+    }
+
+    // GUI thread: a menu item or accelerator chose the command.
+    void SendCommand(FrameWindowId window, uint32_t command)
+    {
+        std::lock_guard lock(m_Mutex);
+        auto found = m_Events.find(window);
+        if (found != m_Events.end())
+            found->second->OnCommand(command);
+    }
+    void SendContextMenu(FrameWindowId window, int32_t x, int32_t y, bool keyboard)
+    {
+        std::lock_guard lock(m_Mutex);
+        auto found = m_Events.find(window);
+        if (found != m_Events.end())
+            found->second->OnContextMenu(x, y, keyboard);
+    }
+    // GUI thread: a key in a view; true when it was an accelerator, which
+    // the view then does not see (as a translated accelerator).
+    bool ViewKey(ViewWindowId view, const QKeyEvent& event)
+    {
+        auto found = m_Views.find(view);
+        if (found == m_Views.end())
+            return false;
+        if (event.key() == Qt::Key_Menu) {
+            SendContextMenu(found->second.frame, 0, 0, true);
+            return true;
+        }
+        const int32_t key = QtKeyToVirtualKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
+        uint32_t modifiers = 0;
+        if (event.modifiers() & Qt::ShiftModifier)
+            modifiers |= kAccelShift;
+        if (event.modifiers() & Qt::ControlModifier)
+            modifiers |= kAccelControl;
+        if (event.modifiers() & Qt::AltModifier)
+            modifiers |= kAccelAlt;
+        const uint32_t command = FindAcceleratorCommand(key, modifiers);
+        if (command == 0)
+            return false;
+        // A disabled item's accelerator does nothing.
+        auto menus = m_Menus.find(found->second.frame);
+        if (menus != m_Menus.end()) {
+            auto action = menus->second.actions.find(command);
+            if (action != menus->second.actions.end() && action->second && !action->second->isEnabled())
+                return true;
+        }
+        SendCommand(found->second.frame, command);
+        return true;
+    }
+    // GUI thread: a right click in a view.
+    void ViewContextClick(ViewWindowId view, QPoint global)
+    {
+        auto found = m_Views.find(view);
+        if (found != m_Views.end())
+            SendContextMenu(found->second.frame, global.x(), global.y(), false);
+    }
+
+    QMenu* BuildMenu(FrameWindowId window, const CMenuItem& popup, QWidget* parent)
+    {
+        auto* menu = new QMenu(ToQString(CString(popup.text)), parent);
+        for (const CMenuItem& item : popup.items) {
+            if (item.IsSeparator()) {
+                menu->addSeparator();
+            } else if (item.IsPopup()) {
+                menu->addMenu(BuildMenu(window, item, menu));
+            } else {
+                QAction* action = menu->addAction(ToQString(CString(item.text)));
+                action->setStatusTip(ToQString(CString(GetCommandHelpText(item.id))));
+                const uint32_t command = item.id;
+                QObject::connect(action, &QAction::triggered,
+                                 [this, window, command] { SendCommand(window, command); });
+                m_Menus[window].actions.emplace(command, action);
+            }
+        }
+        return menu;
+    }
+
+    void SetFrameMenus(FrameWindowId window, const CMenuItem& menuBar, const CMenuItem& popup) override
+    {
+        OnWidget(window, [this, window, menuBar, popup](QWidget& widget) {
+            auto& frame = static_cast<QMainWindow&>(widget);
+            frame.menuBar()->clear();
+            m_Menus[window] = FrameMenus{};
+            for (const CMenuItem& item : menuBar.items)
+                frame.menuBar()->addMenu(BuildMenu(window, item, frame.menuBar()));
+            m_Menus[window].popup = BuildMenu(window, popup, &frame);
+            frame.statusBar()->showMessage(QStringLiteral("Ready"));
+        });
+    }
+
+    void SetCommandStates(FrameWindowId window, const std::vector<CCommandState>& states) override
+    {
+        OnWidget(window, [this, window, states](QWidget&) {
+            auto& actions = m_Menus[window].actions;
+            for (const CCommandState& state : states)
+                for (auto [at, end] = actions.equal_range(state.command); at != end; ++at)
+                    if (QAction* action = at->second) {
+                        action->setEnabled(state.enabled);
+                        action->setCheckable(state.checked || action->isCheckable());
+                        action->setChecked(state.checked);
+                    }
+        });
+    }
+
+    void ShowPopupMenu(FrameWindowId window, int32_t x, int32_t y) override
+    {
+        OnWidget(window, [this, window, x, y](QWidget& widget) {
+            QMenu* popup = m_Menus[window].popup;
+            if (popup == nullptr || popup->isVisible())
+                return;
+            QPoint at(x, y);
+            if (x == -1 && y == -1) {
+                QWidget* view = static_cast<QMainWindow&>(widget).centralWidget();
+                const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
+                int32_t px = 0;
+                int32_t py = 0;
+                const QPoint cursor = QCursor::pos();
+                PlaceKeyboardPopupMenu(
+                    cursor.x(), cursor.y(),
+                    CWindowRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()}, px,
+                    py);
+                at = QPoint(px, py);
+            }
+            popup->popup(at);
+        });
+    }
+
+    CWindowRect GetScreenRect() override
+    {
+        return OnGuiAndWait<CWindowRect>(IWindowBackend::GetScreenRect(), [] {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            if (screen == nullptr)
+                return CWindowRect{0, 0, 1024, 768};
+            const QRect area = screen->geometry();
+            return CWindowRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+        });
+    }
+
+    void SetViewMode(FrameWindowId window, const CViewModeRequest& request) override
+    {
+        OnWidget(window, [request](QWidget& widget) {
+            auto& frame = static_cast<QMainWindow&>(widget);
+            const bool bars = request.mode == kViewModeNormal;
+            const bool wasVisible = frame.isVisible();
+            Qt::WindowFlags flags = Qt::Window;
+            if (!bars)
+                flags |= Qt::FramelessWindowHint;
+            if (request.topmost)
+                flags |= Qt::WindowStaysOnTopHint;
+            frame.setWindowFlags(flags);
+            frame.menuBar()->setVisible(bars);
+            frame.statusBar()->setVisible(bars);
+            frame.resize(request.rect.Width(), request.rect.Height());
+            if (request.centre) {
+                const QRect desktop = frame.screen()->availableGeometry();
+                frame.move(desktop.center() - QPoint(request.rect.Width() / 2, request.rect.Height() / 2));
+            } else {
+                frame.move(request.rect.left, request.rect.top);
+            }
+            // Changing the flags hides the window; it comes back as it was, or now for a user's switch.
+            if (wasVisible || request.show)
+                frame.show();
         });
     }
 
@@ -893,7 +1160,7 @@ private:
         window->setCentralWidget(stack);
         surface->create();
         container->setFocus();
-        m_Views[id] = ViewWidgets{stack, picture, surface};
+        m_Views[id] = ViewWidgets{stack, picture, surface, frame};
         {
             std::lock_guard lock(m_Mutex);
             m_ViewHandles[id] = reinterpret_cast<uintptr_t>(surface);
@@ -1001,12 +1268,21 @@ private:
         QPointer<QStackedWidget> stack;
         QPointer<CViewPicture> picture;
         QPointer<CViewSurface> surface;
+        FrameWindowId frame = kNoWindow;
     };
+    // Each frame's menu actions by command, and its popup menu.
+    struct FrameMenus {
+        std::multimap<uint32_t, QPointer<QAction>> actions;
+        QPointer<QMenu> popup;
+    };
+    std::map<FrameWindowId, FrameMenus> m_Menus;
     std::map<ViewWindowId, ViewWidgets> m_Views;
 };
 
 void CViewSurface::keyPressEvent(QKeyEvent* event)
 {
+    if (m_Backend.ViewKey(m_Id, *event))
+        return;
     Key(*event, CViewInputEvent::EKind::kKeyDown);
     // The text the key typed follows as its own character event.
     const QString text = event->text();
@@ -1017,6 +1293,14 @@ void CViewSurface::keyPressEvent(QKeyEvent* event)
         character.virtualKey = QtKeyToVirtualKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
         Send(character);
     }
+}
+
+void CViewSurface::mouseReleaseEvent(QMouseEvent* event)
+{
+    Mouse(*event, CViewInputEvent::EKind::kButtonUp);
+    // A right button's release asks for the popup menu, after the view has seen it.
+    if (event->button() == Qt::RightButton)
+        m_Backend.ViewContextClick(m_Id, event->globalPosition().toPoint());
 }
 
 void CViewSurface::keyReleaseEvent(QKeyEvent* event)

@@ -67,10 +67,15 @@ bool CMainFrame::Create(CMessageLoop& loop, const CWindowRect& initial, const CS
         return false;
     }
     SetTitle(CString());
+    m_SavedRect = initial;
+    if (m_Settings.viewMode != kViewModeNormal)
+        SetViewMode(m_Settings.viewMode, false);
+    loop.AddIdleHandler(this);
     if (!IsProjector()) {
         m_Recent.SetMaximum(CRecentDocumentList::kDefaultMaximum);
         m_Recent.Read();
     }
+    SetMenus();
     loop.SetMainWindow(this);
     return true;
 }
@@ -186,8 +191,10 @@ void CMainFrame::DestroyWindow()
         return;
     m_Backend.DestroyFrameWindow(m_Window);
     m_Window = kNoWindow;
-    if (CMessageLoop* loop = m_Loop.load())
+    if (CMessageLoop* loop = m_Loop.load()) {
+        loop->RemoveIdleHandler(this);
         loop->SetMainWindow(nullptr);
+    }
 }
 
 bool CMainFrame::GetRequestedSize(int32_t& width, int32_t& height) const
@@ -215,7 +222,17 @@ intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
             OnClose(wParam);
             return 0;
         case WM_COMMAND:
-            OnCommand(static_cast<uint32_t>(wParam & 0xFFFF));
+            RunCommand(static_cast<uint32_t>(wParam & 0xFFFF));
+            return 0;
+        case WM_CONTEXTMENU:
+            // The keyboard's menu key comes as -1, which the backend places.
+            if (m_Window != kNoWindow) {
+                if (lParam == -1)
+                    m_Backend.ShowPopupMenu(m_Window, -1, -1);
+                else
+                    m_Backend.ShowPopupMenu(m_Window, static_cast<int16_t>(lParam & 0xFFFF),
+                                            static_cast<int16_t>((lParam >> 16) & 0xFFFF));
+            }
             return 0;
         case WM_TIMER:
             if (wParam == kFrameRateTimer) {
@@ -225,6 +242,8 @@ intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
                     loop->KillTimer(this, kPluginStartTimer);
                 if (IPlayerObserver* plugins = PluginObserver())
                     plugins->Notify(kNotifyCreated, 0);
+            } else if (wParam == kPlayStateTimer) {
+                OnStateTimer();
             }
             return 0;
         case WM_DROPFILES:
@@ -275,7 +294,7 @@ void CMainFrame::OnClose(uintptr_t wParam)
 void CMainFrame::SavePlacement()
 {
     // Compact and full-screen views keep the placement of the last normal one.
-    if (m_Settings.viewMode != kViewNormal)
+    if (m_ViewMode != kViewModeNormal)
         return;
     // The desktop's rectangle replaces the default's, so no work area is asked for.
     CWindowPlacement placement{CWindowRect{}};
@@ -295,16 +314,4 @@ void CMainFrame::OnFilesDropped(const std::vector<CString>& paths)
         m_Drops.push_back(paths);
     }
     Post(WM_DROPFILES);
-}
-
-void CMainFrame::OnCommand(uint32_t command)
-{
-    if (command == ID_FILE_OPEN)
-        OnFileOpen();
-    else if (command >= ID_FILE_MRU_FIRST && command <= ID_FILE_MRU_LAST)
-        OnRecentFile(command);
-    else if (m_Meter->OnCommand(command))
-        return;
-    else if (command >= ID_PLUGIN_COMMAND_FIRST && command <= ID_PLUGIN_COMMAND_LAST && m_DebugMode)
-        m_Plugins->OnCommand(static_cast<int32_t>(command));
 }

@@ -34,15 +34,15 @@ constexpr uint32_t WM_SIZE_LOCK = WM_USER + 1423;
 // The frame's own: requests from other programs wait; an error was reported.
 constexpr uint32_t WM_LOAD_REQUESTS = WM_USER + 2100;
 constexpr uint32_t WM_PLAYER_ERROR = WM_USER + 2101;
-// Commands (WM_COMMAND's wParam).
-constexpr uint32_t ID_FILE_OPEN = 57601;
-constexpr uint32_t ID_FILE_MRU_FIRST = 57616;
-constexpr uint32_t ID_FILE_MRU_LAST = 57631;
-// The plug-ins' own commands.
-constexpr uint32_t ID_PLUGIN_COMMAND_FIRST = 40000;
-constexpr uint32_t ID_PLUGIN_COMMAND_LAST = 49999;
 // Timer 2: the plug-ins hear once that the frame is up.
 constexpr uintptr_t kPluginStartTimer = 2;
+// The player's play state changed: the menu items follow on the next idle.
+constexpr uint32_t WM_PLAYER_STATE = WM_USER + 2102;
+// The popup menu; lParam holds the screen point (low word x, high word y),
+// -1 for the keyboard's menu key.
+constexpr uint32_t WM_CONTEXTMENU = 0x007B;
+// The frame's timer that watches the play state after a pause or restart.
+constexpr uintptr_t kPlayStateTimer = 0x7707;
 
 // The frame's settings from its options.
 struct CFrameSettings {
@@ -69,6 +69,7 @@ struct CFrameSettings {
 class CMainFrame : public IMessageTarget,
                    public IFrameWindowEvents,
                    public IPlayerObserver,
+                   public IIdleHandler,
                    private IFrameMeterHost,
                    private IPluginHost {
 public:
@@ -122,9 +123,21 @@ public:
     // GUI thread: only post to the frame's loop.
     void OnCloseRequested() override;
     void OnFilesDropped(const std::vector<CString>& paths) override;
+    void OnCommand(uint32_t command) override;
+    void OnContextMenu(int32_t x, int32_t y, bool keyboard) override;
+
+    // The menu items' states from the frame's state, told to the backend
+    // when they change; runs whenever the loop goes idle.
+    void UpdateUI();
+    bool OnIdle(int32_t idleCount) override;
+    int32_t GetViewMode() const { return m_ViewMode; }
+    // Mode 0 normal, 1 compact, 2 full screen; any other does nothing. A
+    // user's switch (interactive) shows the window at once.
+    void SetViewMode(int32_t mode, bool interactive);
 
     // The player's requests; most come on its control thread.
     void Alert(const CString& text) override;
+    void Prompt(const CString& text, const CString& defaultText, int32_t capacity, char16_t* buffer) override;
     void Output(const CString& text) override;
     void Beep() override;
     uint8_t Confirm(const CString& text) override;
@@ -133,6 +146,7 @@ public:
     void ReportScriptError(const CScriptErrorReport& report) override;
     void Notify(int32_t code, int32_t value) override;
     void OnLoadStatus(int32_t kind, const CString& text, int32_t value) override;
+    void SetStatus(int32_t status) override;
     void OnError(uint32_t code, int32_t cause, const char16_t* text, const char16_t* file, int32_t line,
                  const char* detail) override;
 
@@ -143,7 +157,17 @@ private:
     void OnClose(uintptr_t wParam);
     void SavePlacement();
     void OnPresentationLoaded();
-    void OnCommand(uint32_t command);
+    void RunCommand(uint32_t command);
+    void OnViewCommand(int32_t mode);
+    void OnPauseCommand();
+    void WatchPlayState();
+    void OnStateTimer();
+    void OnRendererCommand(int32_t kind);
+    void OnAppAbout();
+    void OnAppInfo();
+    void SetMenus();
+    void SaveWindowRect();
+    void ApplyPresentationSettings();
     void OnFileOpen();
     void OnRecentFile(uint32_t command);
     void OnDropFiles();
@@ -183,6 +207,12 @@ private:
     CRecentDocumentList m_Recent;
     CLoadRequestServer m_Requests;
     bool m_SizeLocked = false;
+    int32_t m_ViewMode = 0;
+    // The rectangle compact and normal view return to.
+    CWindowRect m_SavedRect;
+    std::vector<CCommandState> m_ShownStates;
+    // Ticks left to watch the player's play state after a pause or restart.
+    int32_t m_StateChecks = 0;
 
     std::mutex m_DropLock;
     std::deque<std::vector<CString>> m_Drops;
@@ -197,4 +227,6 @@ private:
     std::atomic<CPlayerContainer*> m_MeteredContainer{nullptr};
     std::atomic<bool> m_Loaded{false};
     std::atomic<bool> m_ScriptErrorBoxEnabled{false};
+    // Set by a ticked "do not display again", until the next presentation.
+    std::atomic<bool> m_AlertsSuppressed{false};
 };

@@ -2,6 +2,8 @@
 // through the window backend and run on the calling thread (the player's
 // control thread); window work for a finished load or an error is posted
 // to the frame's own thread.
+#include <algorithm>
+
 #include "foundation/errors/Log.h"
 #include "shell/app/MainFrame.h"
 #include "shell/frame/FrameTexts.h"
@@ -13,7 +15,23 @@ void CMainFrame::Alert(const CString& text)
 {
     if (IPlayerObserver* plugins = PluginObserver())
         plugins->Alert(text);
-    m_Backend.MessageBox(m_Window, text, CString(kAlertCaption), MB_OK | MB_ICONEXCLAMATION);
+    if (m_AlertsSuppressed.load())
+        return;
+    // The dialog has no owner: it stays in front of the frame on its own.
+    m_Backend.Beep();
+    if (m_Backend.ShowAlertDialog(CString(kAlertCaption), text) != 0)
+        m_AlertsSuppressed = true;
+}
+
+void CMainFrame::Prompt(const CString& text, const CString& defaultText, int32_t capacity, char16_t* buffer)
+{
+    if (buffer == nullptr || capacity <= 0)
+        return;
+    CString answer = m_Backend.ShowPromptDialog(m_Window, text, defaultText);
+    // The field holds no more; the caller gets it whole and terminated.
+    const int32_t length = std::min({answer.GetLength(), kPromptTextLimit, capacity - 1});
+    std::copy_n(answer.GetText(), length, buffer);
+    buffer[length] = u'\0';
 }
 
 void CMainFrame::Output(const CString& text)
@@ -80,6 +98,12 @@ void CMainFrame::OnLoadStatus(int32_t kind, const CString& text, int32_t value)
         m_Meter->OnLoaded();
         Post(WM_PRESENTATION_LOADED);
     }
+}
+
+void CMainFrame::SetStatus(int32_t)
+{
+    // Any message wakes the loop, whose idle round updates the items.
+    Post(WM_PLAYER_STATE);
 }
 
 void CMainFrame::OnError(uint32_t code, int32_t cause, const char16_t* text, const char16_t* file, int32_t line,

@@ -39,6 +39,7 @@ bool CMainFrame::OpenPresentationFile(const CString& name, int32_t flags)
     const bool opened = m_View && m_View->Open(name, flags);
     if (opened)
         m_Meter->OnOpened();
+    ApplyPresentationSettings();
     if (!opened)
         RemoveFromRecentList(name);
     else if ((flags & 1) != 0)
@@ -54,6 +55,8 @@ bool CMainFrame::OpenProjectorPresentation(int32_t flags)
     m_Loaded = false;
     const bool opened = m_Projector->Open(m_View->GetContainer(), ProgramPath(), flags);
     m_View->ShowErrorScreen();
+    if (opened)
+        ApplyPresentationSettings();
     if (opened && (flags & 1) != 0)
         Post(WM_PRESENTATION_LOADED);
     return opened;
@@ -64,6 +67,8 @@ void CMainFrame::OnPresentationLoaded()
     m_Loaded = true;
     m_Meter->OnLoaded();
     TellPluginsOfPlayer();
+    // A new presentation shows its alerts again.
+    m_AlertsSuppressed = false;
     if (m_Projector) {
         m_Projector->ReleaseConnection();
     } else if (!m_CurrentName.IsEmpty()) {
@@ -104,6 +109,7 @@ void CMainFrame::WriteRecentList()
 {
     // A store that cannot be written leaves the list as it is in memory.
     m_Recent.Write();
+    SetMenus();
 }
 
 void CMainFrame::OnFileOpen()

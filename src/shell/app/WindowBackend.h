@@ -18,6 +18,7 @@
 #include "shell/app/CursorShape.h"
 #include "shell/app/ViewImage.h"
 #include "shell/app/ViewInput.h"
+#include "shell/frame/FrameCommands.h"
 
 // Message box styles and answers (the Windows values).
 constexpr uint32_t MB_OK = 0x00000000;
@@ -53,6 +54,15 @@ struct CWindowRect {
     int32_t Height() const { return bottom - top; }
 };
 
+// Where the keyboard's menu key opens the popup menu: at the cursor when it
+// is over the view, else at the view's centre (screen coordinates).
+inline void PlaceKeyboardPopupMenu(int32_t cursorX, int32_t cursorY, const CWindowRect& view, int32_t& x, int32_t& y)
+{
+    const bool inside = cursorX >= view.left && cursorX < view.right && cursorY >= view.top && cursorY < view.bottom;
+    x = inside ? cursorX : view.left + view.Width() / 2;
+    y = inside ? cursorY : view.top + view.Height() / 2;
+}
+
 // What the desktop tells a frame window. Called on the GUI thread; an
 // implementation only posts to its frame's loop.
 class IFrameWindowEvents {
@@ -63,6 +73,32 @@ public:
     // Files dropped on the window: local paths, an empty entry for anything
     // that is no local file.
     virtual void OnFilesDropped(const std::vector<CString>& paths) { (void)paths; }
+    // A menu item or an accelerator chose the command.
+    virtual void OnCommand(uint32_t command) { (void)command; }
+    // The user asked for the popup menu: a right click at the screen point,
+    // or the keyboard's menu key (keyboard set, the point meaningless).
+    virtual void OnContextMenu(int32_t x, int32_t y, bool keyboard)
+    {
+        (void)x;
+        (void)y;
+        (void)keyboard;
+    }
+};
+
+// The frame's view modes.
+constexpr int32_t kViewModeNormal = 0;
+constexpr int32_t kViewModeCompact = 1;
+constexpr int32_t kViewModeFullScreen = 2;
+// Where a frame window shows in a view mode: normal has its caption, borders,
+// menu bar and status bar; compact none of them; full screen is compact and
+// always on top. The rectangle is the outer one.
+struct CViewModeRequest {
+    int32_t mode = kViewModeNormal;
+    CWindowRect rect;
+    bool topmost = false;
+    bool centre = false;
+    // Shown at once (a user's command) rather than at the window's first show.
+    bool show = false;
 };
 
 // Where a frame window stands: its normal (restored) outer rectangle and
@@ -182,6 +218,40 @@ public:
     // outside marker for measurements); false when the desktop cannot.
     virtual bool ToggleCapsLock() { return false; }
 
+    // The primary screen's whole rectangle. Waits for the GUI thread.
+    virtual CWindowRect GetScreenRect() { return CWindowRect{0, 0, 1024, 768}; }
+
+    // Menus and view modes; none of these waits for the GUI thread. The
+    // menus become the window's menu bar and its popup menu, whose items
+    // send their commands through IFrameWindowEvents::OnCommand, as do the
+    // accelerators (GetAcceleratorTable) pressed in the window.
+    virtual void SetFrameMenus(FrameWindowId window, const CMenuItem& menuBar, const CMenuItem& popup)
+    {
+        (void)window;
+        (void)menuBar;
+        (void)popup;
+    }
+    // The items of every menu of the window with these commands follow the states.
+    virtual void SetCommandStates(FrameWindowId window, const std::vector<CCommandState>& states)
+    {
+        (void)window;
+        (void)states;
+    }
+    // Opens the popup menu at the screen point; a point of (-1, -1) stands
+    // for the keyboard's menu key: the menu opens at the cursor, or at the
+    // view's centre when the cursor is outside the window.
+    virtual void ShowPopupMenu(FrameWindowId window, int32_t x, int32_t y)
+    {
+        (void)window;
+        (void)x;
+        (void)y;
+    }
+    virtual void SetViewMode(FrameWindowId window, const CViewModeRequest& request)
+    {
+        (void)window;
+        (void)request;
+    }
+
     // Frame threads: the player view, a child filling the frame's client area
     // with an OpenGL surface. Waits until the GUI thread has made it (kNoWindow
     // once blocking calls are cancelled); its events stop for good once
@@ -242,6 +312,32 @@ public:
         (void)owner;
         (void)filter;
         return CString();
+    }
+    // The script's alert: the text with a "Do not display this message
+    // again" box; 1 when it was ticked, 0 when not, -1 when no dialog could
+    // be shown. No owner: it stays in front of every window.
+    virtual int32_t ShowAlertDialog(const CString& caption, const CString& text)
+    {
+        MessageBox(kNoWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
+    // The script's prompt: the text the user left in the field, which starts
+    // as the default text, all of it selected. Closed only with OK; "" once
+    // blocking calls are cancelled.
+    virtual CString ShowPromptDialog(FrameWindowId owner, const CString& message, const CString& defaultText)
+    {
+        (void)owner;
+        (void)message;
+        return defaultText;
+    }
+    // A projector's program information.
+    virtual void ShowProgramInfoDialog(FrameWindowId owner, const CString& name, const CString& author,
+                                       const CString& description)
+    {
+        (void)owner;
+        (void)name;
+        (void)author;
+        (void)description;
     }
     // A file name to save to, "" when the user declined.
     virtual CString AskSaveFileName(const CString& caption, const CString& suggestedName)

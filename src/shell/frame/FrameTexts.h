@@ -2,6 +2,8 @@
 // the boxes it shows for scripts.
 #pragma once
 
+#include <cstdint>
+
 inline constexpr const char16_t* kPlayerTitle = u"Zevro Player 3";
 // The player's key in the settings store (current user), with its trailing separator.
 inline constexpr const char16_t* kPlayerSettingsKey = u"Software\\Zevro\\ZMPlayer\\";
@@ -16,3 +18,7 @@ inline constexpr const char16_t* kScriptErrorFormat =
 inline constexpr const char16_t* kOpenFilter = u"Zevro Media Files (*.zm)";
 inline constexpr const char16_t* kProjectorErrorText = u"Error with file";
 inline constexpr const char16_t* kProjectorErrorCaption = u"Application Error";
+// The about page, opened in the web browser.
+inline constexpr const char16_t* kAboutPageAddress = u"http://www.zevro.com/player/about.html";
+// The prompt returns at most this many characters, as its field holds.
+inline constexpr int32_t kPromptTextLimit = 255;

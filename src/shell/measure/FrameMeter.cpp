@@ -147,7 +147,7 @@ bool CFrameMeter::OnCommand(uint32_t command)
         OnShowFrameRate();
     else if (command == ID_TOGGLE_RATE_LIMITER)
         OnToggleRateLimiter();
-    else if (command >= ID_FRAME_TIME_FIRST && command <= ID_FRAME_TIME_LAST)
+    else if (command >= ID_FRAME_TIME_FIRST && command <= ID_NORMAL_FRAME_TIME)
         OnFrameTime(command);
     else
         return false;

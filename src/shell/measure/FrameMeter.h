@@ -20,11 +20,6 @@
 class CPlayerContainer;
 struct CNavigateRequest;
 
-// Commands of the "Debug" menu.
-constexpr uint32_t ID_SHOW_FRAME_RATE = 410;
-constexpr uint32_t ID_TOGGLE_RATE_LIMITER = 411;
-constexpr uint32_t ID_FRAME_TIME_FIRST = 412;  // "1ms" ... "240ms"
-constexpr uint32_t ID_FRAME_TIME_LAST = 421;   // real time
 // The frame-rate display's timer.
 constexpr uintptr_t kFrameRateTimer = 1;
 

@@ -296,6 +296,31 @@ void CPlayerContainer::Close()
     m_Opened = false;
 }
 
+int32_t CPlayerContainer::GetPlayState() const
+{
+    CPlayer* player = m_Player.load();
+    return player ? player->GetPlayState() : CPlayer::kNotPlaying;
+}
+
+void CPlayerContainer::ApplyPresentationSettings(const int32_t* scaleMode, int32_t width, int32_t height,
+                                                 const uint32_t* borderColor)
+{
+    CPlayer* player = m_Player.load();
+    if (!player)
+        return;
+    try {
+        if (scaleMode)
+            player->SetScaleMode(*scaleMode);
+        if (width >= 0 && height >= 0) {
+            const CPixelRect rect{0, 0, width, height};
+            player->SetPresentationSize(&rect);
+        }
+        if (borderColor)
+            player->SetBorderColor(static_cast<int32_t>(*borderColor));
+    } catch (...) {
+    }
+}
+
 bool CPlayerContainer::HandleInput(const IInputMessage& message)
 {
     CPlayer* player = m_Player.load();
@@ -365,6 +390,8 @@ void CPlayerContainer::ApplyRendererInfo()
         std::lock_guard hold(m_ErrorLock);
         info = m_RendererInfo;
     }
+    if (info.kind == CRendererInfo::kNone)
+        return;
     if (CPlayer* player = m_Player.load()) {
         try {
             player->SetRendererInfo(info);

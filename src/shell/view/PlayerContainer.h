@@ -122,6 +122,14 @@ public:
     void Play();
     // Releases the player.
     void Close();
+    // The player's play state (CPlayer::kPlaying, kNotPlaying, kFailed);
+    // kNotPlaying without a player.
+    int32_t GetPlayState() const;
+    // The scale mode (0, 16, 32), the presentation's size (both or neither
+    // given, -1 when absent) and the border colour (red in the low byte; -1:
+    // unset), after an open. Nothing without a player.
+    void ApplyPresentationSettings(const int32_t* scaleMode, int32_t width, int32_t height,
+                                   const uint32_t* borderColor);
     // To the player; false without one.
     bool HandleInput(const IInputMessage& message);
 
@@ -133,9 +141,10 @@ public:
     RendererSwitches GetRendererSwitches() const;
     bool IsRendererAvailable(int32_t kind) const;
     int32_t GetRendererKind() const;
-    // A different kind is stored and sent to the player.
+    // The user's choice of renderer: when it differs from the current one it
+    // is stored and passed to the player.
     void SetRendererKind(int32_t kind);
-    // Sends the stored renderer info to the player again.
+    // Passes the chosen renderer to the player again.
     void ApplyRendererInfo();
     // The software rasteriser has no library here; the path stays empty and
     // no file is ever written for it.

@@ -10,15 +10,21 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QUrl>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -54,9 +60,31 @@ public:
     std::vector<std::string> dropped;
 };
 
+class CommandEvents : public IFrameWindowEvents {
+public:
+    void OnCloseRequested() override {}
+    void OnCommand(uint32_t command) override
+    {
+        std::lock_guard hold(lock);
+        commands.push_back(command);
+    }
+    std::vector<uint32_t> Commands()
+    {
+        std::lock_guard hold(lock);
+        return commands;
+    }
+    std::mutex lock;
+    std::vector<uint32_t> commands;
+};
+
 class QtWindowBackendTest : public testing::Test {
 protected:
-    void SetUp() override { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+    // Offscreen unless a run under a real X server asks for its own platform.
+    void SetUp() override
+    {
+        const char* platform = std::getenv("ZM_QT_TEST_PLATFORM");
+        setenv("QT_QPA_PLATFORM", platform != nullptr ? platform : "offscreen", 1);
+    }
 
     // Runs the check on the GUI thread and waits for its answer.
     bool AskGui(const std::function<bool()>& check)
@@ -284,6 +312,127 @@ TEST_F(QtWindowBackendTest, ARunWithoutWindowsNeedsNoDesktop)
     EXPECT_EQ(QApplication::instance(), nullptr);
     if (!kept.empty())
         setenv("DISPLAY", kept.c_str(), 1);
+}
+
+TEST_F(QtWindowBackendTest, TheMenusBecomeActionsThatFollowTheirStatesAndSendTheirCommands)
+{
+    CommandEvents events;
+    RunWith([&] {
+        const FrameWindowId window = m_Backend->CreateFrameWindow(&events, CWindowRect{10, 20, 410, 320});
+        m_Backend->SetWindowTitle(window, CString(u"Frame M"));
+        CMenuItem popup = BuildPopupMenu(false);
+        RemoveMenuCommand(popup, ID_RENDERER_DX9);
+        m_Backend->SetFrameMenus(window, BuildMenuBar(false), popup);
+        m_Backend->SetCommandStates(window, {{ID_VIEW_NORMAL, false, true}, {ID_CONTROL_PAUSE, true, true}});
+        m_Backend->ShowWindow(window, SW_SHOWNORMAL);
+        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Frame M") != nullptr; }); }));
+        EXPECT_TRUE(AskGui([] {
+            auto* frame = static_cast<QMainWindow*>(TopLevel("Frame M"));
+            QStringList titles;
+            for (QAction* action : frame->menuBar()->actions())
+                titles << action->text();
+            if (titles != QStringList{"&File", "&View", "&Control", "&Help"})
+                return false;
+            QAction* view = frame->menuBar()->actions()[1];
+            const QList<QAction*> items = view->menu()->actions();
+            return items.size() == 3 && items[0]->text() == "&Normal Mode\tESC" && !items[0]->isEnabled() &&
+                   items[0]->isChecked() && items[2]->text() == "Full Screen Mode\tF11" &&
+                   items[0]->statusTip() == "Switch to Normal Viewing Mode (with Menus and Borders)";
+        }));
+        // Choosing an item sends its command.
+        EXPECT_TRUE(AskGui([] {
+            auto* frame = static_cast<QMainWindow*>(TopLevel("Frame M"));
+            QAction* control = frame->menuBar()->actions()[2];
+            control->menu()->actions()[0]->trigger();
+            return true;
+        }));
+        EXPECT_TRUE(WaitUntil([&] { return events.Commands() == std::vector<uint32_t>{ID_CONTROL_PAUSE}; }));
+
+        // Full screen: no menu or status bar, on top, past the screen's edges; normal brings them back.
+        const CWindowRect screen = m_Backend->GetScreenRect();
+        CViewModeRequest full;
+        full.mode = kViewModeFullScreen;
+        full.rect = {screen.left - 1, screen.top - 2, screen.right + 3, screen.bottom + 3};
+        full.topmost = true;
+        full.show = true;
+        m_Backend->SetViewMode(window, full);
+        EXPECT_TRUE(WaitUntil([&] {
+            return AskGui([&] {
+                auto* frame = static_cast<QMainWindow*>(TopLevel("Frame M"));
+                return frame != nullptr && !frame->menuBar()->isVisible() && !frame->statusBar()->isVisible() &&
+                       (frame->windowFlags() & Qt::WindowStaysOnTopHint) && frame->width() == screen.Width() + 4 &&
+                       frame->height() == screen.Height() + 5;
+            });
+        }));
+        CViewModeRequest normal;
+        normal.rect = {10, 20, 410, 320};
+        normal.show = true;
+        m_Backend->SetViewMode(window, normal);
+        EXPECT_TRUE(WaitUntil([&] {
+            return AskGui([&] {
+                auto* frame = static_cast<QMainWindow*>(TopLevel("Frame M"));
+                return frame != nullptr && frame->menuBar()->isVisible() &&
+                       !(frame->windowFlags() & Qt::FramelessWindowHint) && frame->width() == 400;
+            });
+        }));
+        m_Backend->DestroyFrameWindow(window);
+    });
+}
+
+TEST_F(QtWindowBackendTest, TheAlertAnswersWhetherItsBoxWasTickedAndThePromptItsText)
+{
+    RunWith([&] {
+        std::atomic<int32_t> alert{-2};
+        std::thread asking(
+            [&] { alert = m_Backend->ShowAlertDialog(CString(u"Zevro Script Alert"), CString(u"a\tb")); });
+        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Zevro Script Alert") != nullptr; }); }));
+        EXPECT_TRUE(AskGui([] {
+            QWidget* dialog = TopLevel("Zevro Script Alert");
+            auto* label = dialog->findChild<QLabel*>();
+            if (label == nullptr || label->text() != QString("a") + QString(9, ' ') + "b")
+                return false;
+            dialog->findChild<QCheckBox*>()->setChecked(true);
+            static_cast<QDialog*>(dialog)->accept();
+            return true;
+        }));
+        asking.join();
+        EXPECT_EQ(alert.load(), 1);
+
+        CString answer;
+        std::thread prompting(
+            [&] { answer = m_Backend->ShowPromptDialog(kNoWindow, CString(u"name?"), CString(u"abc")); });
+        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Prompt") != nullptr; }); }));
+        EXPECT_TRUE(AskGui([] {
+            QWidget* dialog = TopLevel("Prompt");
+            auto* field = dialog->findChild<QLineEdit*>();
+            // The default text starts selected: typing replaces it.
+            if (field->selectedText() != "abc")
+                return false;
+            field->insert(QString(300, 'y'));
+            static_cast<QDialog*>(dialog)->accept();
+            return true;
+        }));
+        prompting.join();
+        EXPECT_EQ(answer.ToU16String(), std::u16string(255, u'y'));
+    });
+}
+
+// The same menus on a real X server: this program runs its menu test again
+// under Xvfb with Qt's X11 platform.
+TEST(QtWindowBackendXvfb, TheMenuBarHoldsItsItemsInOrderOnARealDisplay)
+{
+    if (std::getenv("ZM_QT_TEST_PLATFORM") != nullptr)
+        GTEST_SKIP() << "already the run under Xvfb";
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is needed (package xvfb)";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // X's own libraries are left out of the sanitizers' reports, as in the desktop tests.
+    const std::string folder = QT_SUPPRESSIONS_DIR;
+    const std::string command = "LSAN_OPTIONS=suppressions=" + folder +
+                                "/qt_lsan.supp TSAN_OPTIONS=suppressions=" + folder +
+                                "/qt_tsan.supp ZM_QT_TEST_PLATFORM=xcb timeout -k 5 120 xvfb-run -a '" + self +
+                                "' --gtest_filter=QtWindowBackendTest.TheMenusBecomeActions* >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 }  // namespace

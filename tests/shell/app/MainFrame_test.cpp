@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "BuiltInScene.h"
@@ -19,12 +20,15 @@
 #include "foundation/settings/RegistrySettings.h"
 #include "platform/services/DesktopPlayerServices.h"
 #include "platform/window/HeadlessWindowBackend.h"
+#include "playback/player/RenderContext.h"
 #include "shell/app/ThreadManager.h"
+#include "shell/frame/FrameCommands.h"
 #include "shell/frame/LoadRequestChannel.h"
 #include "shell/frame/ProjectorHook.h"
 #include "shell/frame/WindowPlacement.h"
 #include "shell/view/PlayerContainer.h"
 #include "shell/view/PlayerServicesMaker.h"
+#include "shell/view/PlayerView.h"
 #include "zmfile/writer/MediaFileSave.h"
 
 namespace {
@@ -345,13 +349,21 @@ TEST_F(MainFrameTest, AProjectorFrameShowsItsProgramsNameAndKeepsNoRecentList)
     EXPECT_EQ(m_Backend.GetLiveWindowCount(), 0);
 }
 
+// Frames open addresses on their own threads.
 class CRecordingLauncher : public IDesktopLauncher {
 public:
     bool Open(const std::string& target) override
     {
+        std::lock_guard hold(lock);
         opened.push_back(target);
         return true;
     }
+    size_t Count()
+    {
+        std::lock_guard hold(lock);
+        return opened.size();
+    }
+    std::mutex lock;
     std::vector<std::string> opened;
 };
 
@@ -407,6 +419,160 @@ TEST_F(MainFrameTest, NavigateHandsOnlyWebAndMailAddressesToTheDesktop)
     }
     SetDesktopLauncher(nullptr);
     EXPECT_EQ(launcher->opened, (std::vector<std::string>{"https://example.com/a?b=1", "MAILTO:someone@example.com"}));
+}
+
+CHeadlessWindowBackend::WindowRecord RecordOf(Backend& backend, FrameWindowId window)
+{
+    for (const auto& record : backend.GetWindows())
+        if (record.id == window)
+            return record;
+    return {};
+}
+CCommandState StateOf(Backend& backend, FrameWindowId window, uint32_t command)
+{
+    const auto record = RecordOf(backend, window);
+    auto found = record.states.find(command);
+    return found == record.states.end() ? CCommandState{} : found->second;
+}
+
+TEST_F(MainFrameTest, TheCommandsDoTheirWorkAndTheirItemsFollow)
+{
+    auto launcher = std::make_shared<CRecordingLauncher>();
+    SetDesktopLauncher(launcher);
+    const CString fixture = Fixture("fixture.zm");
+    m_Backend.SetScreenRect({0, 0, 1280, 800});
+    CFrameOnLoop f(m_Backend, fixture.ToUtf8() + " -i");
+    const FrameWindowId window = f.frame.GetWindow();
+    ASSERT_TRUE(WaitForTitle(window, "fixture.zm - Zevro Player 3"));
+    auto state = [&](uint32_t command) { return StateOf(m_Backend, window, command); };
+    auto rect = [&] { return RecordOf(m_Backend, window).rect; };
+    auto mode = [&] { return RecordOf(m_Backend, window).viewMode.mode; };
+    ASSERT_TRUE(Backend::WaitUntil([&] { return state(ID_CONTROL_PAUSE).enabled; }));
+
+    // The popup never offers a renderer this system lacks; OpenGL is the one chosen.
+    EXPECT_EQ(FindMenuCommand(RecordOf(m_Backend, window).popupMenu, ID_RENDERER_DX9), nullptr);
+    EXPECT_FALSE(m_Backend.ChooseMenuItem(window, ID_RENDERER_DX9));
+    EXPECT_TRUE(state(ID_RENDERER_OPENGL).checked);
+    // The software item is offered exactly when the renderer probe found the software renderer.
+    const bool software = f.frame.GetView()->GetContainer().IsRendererAvailable(CRendererInfo::kSoftware);
+    EXPECT_EQ(state(ID_RENDERER_SOFTWARE).enabled, software);
+
+    // The pause item toggles from the menu and back from the keyboard.
+    const bool paused = state(ID_CONTROL_PAUSE).checked;
+    EXPECT_TRUE(m_Backend.ChooseMenuItem(window, ID_CONTROL_PAUSE));
+    EXPECT_TRUE(Backend::WaitUntil([&] { return state(ID_CONTROL_PAUSE).checked != paused; }));
+    EXPECT_TRUE(m_Backend.PressKey(window, 'P', kAccelControl));
+    EXPECT_TRUE(Backend::WaitUntil([&] { return state(ID_CONTROL_PAUSE).checked == paused; }));
+    EXPECT_TRUE(m_Backend.ChooseMenuItem(window, ID_CONTROL_RESTART));
+
+    // Normal, full screen, normal: back where it was.
+    const CWindowRect normal = rect();
+    EXPECT_TRUE(m_Backend.PressKey(window, 0x7A, 0));
+    ASSERT_TRUE(Backend::WaitUntil([&] { return mode() == kViewModeFullScreen; }));
+    EXPECT_TRUE(RecordOf(m_Backend, window).viewMode.topmost);
+    EXPECT_EQ((std::vector<int32_t>{rect().left, rect().top, rect().Width(), rect().Height()}),
+              (std::vector<int32_t>{-1, -2, 1284, 805}));
+    EXPECT_TRUE(
+        Backend::WaitUntil([&] { return state(ID_VIEW_FULLSCREEN).checked && !state(ID_VIEW_NORMAL).checked; }));
+    EXPECT_TRUE(m_Backend.PressKey(window, 0x1B, 0));
+    ASSERT_TRUE(Backend::WaitUntil([&] { return mode() == kViewModeNormal; }));
+    EXPECT_EQ(rect().left, normal.left);
+    EXPECT_EQ(rect().Width(), normal.Width());
+    EXPECT_EQ(rect().Height(), normal.Height());
+
+    // Compact centres and grows a pixel; full screen from there returns to compact's place.
+    EXPECT_TRUE(m_Backend.ChooseMenuItem(window, ID_VIEW_COMPACT));
+    ASSERT_TRUE(Backend::WaitUntil([&] { return mode() == kViewModeCompact; }));
+    const CWindowRect compact = rect();
+    EXPECT_EQ(compact.Height(), normal.Height() + 1);
+    EXPECT_EQ(compact.left, (1280 - normal.Width()) / 2);
+    EXPECT_TRUE(m_Backend.PressKey(window, 0x7A, 0));
+    ASSERT_TRUE(Backend::WaitUntil([&] { return mode() == kViewModeFullScreen; }));
+    EXPECT_TRUE(m_Backend.PressKey(window, 0x78, 0));
+    ASSERT_TRUE(Backend::WaitUntil([&] { return mode() == kViewModeNormal; }));
+    EXPECT_EQ(rect().top, compact.top);
+    EXPECT_EQ(rect().Height(), compact.Height());
+
+    // Open asks for a file; About opens the about page.
+    const size_t asked = m_Backend.GetOpenFilters().size();
+    EXPECT_TRUE(m_Backend.PressKey(window, 'O', kAccelControl));
+    EXPECT_TRUE(Backend::WaitUntil([&] { return m_Backend.GetOpenFilters().size() == asked + 1; }));
+    EXPECT_TRUE(m_Backend.ChooseMenuItem(window, ID_APP_ABOUT));
+    EXPECT_TRUE(Backend::WaitUntil([&] { return launcher->Count() == 1; }));
+    SetDesktopLauncher(nullptr);
+}
+
+TEST_F(MainFrameTest, WithSwitchingDisabledTheFrameKeepsTheViewItStartedIn)
+{
+    const CString fixture = Fixture("fixture.zm");
+    CFrameOnLoop f(m_Backend, fixture.ToUtf8() + " -i -v full -d switch");
+    const FrameWindowId window = f.frame.GetWindow();
+    ASSERT_TRUE(WaitForTitle(window, "fixture.zm - Zevro Player 3"));
+    EXPECT_EQ(RecordOf(m_Backend, window).viewMode.mode, kViewModeFullScreen);
+    EXPECT_FALSE(StateOf(m_Backend, window, ID_VIEW_NORMAL).enabled);
+    EXPECT_FALSE(m_Backend.ChooseMenuItem(window, ID_VIEW_NORMAL));
+    const int32_t changes = RecordOf(m_Backend, window).viewModeChanges;
+    EXPECT_TRUE(m_Backend.PressKey(window, 0x1B, 0));
+    EXPECT_TRUE(m_Backend.PressKey(window, 0x79, 0));
+    f.Command(ID_VIEW_COMPACT);
+    // A missing recent entry beeps: once heard, the keys before it have run.
+    const int32_t beeps = m_Backend.GetBeepCount();
+    f.Command(ID_FILE_MRU_LAST);
+    ASSERT_TRUE(Backend::WaitUntil([&] { return m_Backend.GetBeepCount() > beeps; }));
+    EXPECT_EQ(RecordOf(m_Backend, window).viewModeChanges, changes);
+    EXPECT_EQ(f.frame.GetViewMode(), kViewModeFullScreen);
+}
+
+TEST_F(MainFrameTest, ThePopupMenuOpensAtTheClickOrForTheKeyAtTheCursorOrTheViewsCentre)
+{
+    CFrameOnLoop f(m_Backend, "-i");
+    const FrameWindowId window = f.frame.GetWindow();
+    auto popups = [&] { return m_Backend.GetPopupMenus(); };
+    m_Backend.RequestContextMenu(window, 100, 50, false);
+    m_Backend.SetCursorPosition(700, 700);
+    m_Backend.RequestContextMenu(window, 0, 0, true);
+    ASSERT_TRUE(Backend::WaitUntil([&] { return popups().size() == 2; }));
+    m_Backend.SetCursorPosition(30, 40);
+    m_Backend.RequestContextMenu(window, 0, 0, true);
+    ASSERT_TRUE(Backend::WaitUntil([&] { return popups().size() == 3; }));
+    const CWindowRect area = RecordOf(m_Backend, window).rect;
+    EXPECT_EQ(popups()[0].x, 100);
+    EXPECT_EQ(popups()[0].y, 50);
+    EXPECT_EQ(popups()[1].x, area.left + area.Width() / 2);
+    EXPECT_EQ(popups()[1].y, area.top + area.Height() / 2);
+    EXPECT_EQ(popups()[2].x, 30);
+    EXPECT_EQ(popups()[2].y, 40);
+}
+
+TEST_F(MainFrameTest, ATickedAlertSilencesTheNextAndThePromptGivesItsWholeText)
+{
+    CMainFrame frame(m_Backend);
+    m_Backend.AddAlertAnswer(true);
+    frame.Alert(CString(u"first"));
+    frame.Alert(CString(u"second"));
+    const auto boxes = m_Backend.GetMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.ToUtf8(), "first");
+    EXPECT_EQ(boxes[0].caption.ToUtf8(), "Zevro Script Alert");
+
+    // The default text comes back when the user leaves it; a long answer is
+    // cut to the field's 255 characters; a small buffer gets what fits, terminated.
+    const std::u16string longText(300, u'x');
+    m_Backend.AddPromptAnswer(CString(u"typed"));
+    m_Backend.AddPromptAnswer(CString(longText));
+    m_Backend.AddPromptAnswer(CString(u"abcdef"));
+    char16_t buffer[512];
+    frame.Prompt(CString(u"name?"), CString(u"abc"), 512, buffer);
+    EXPECT_EQ(std::u16string(buffer), u"typed");
+    frame.Prompt(CString(u"name?"), CString(u"abc"), 512, buffer);
+    EXPECT_EQ(std::u16string(buffer), longText.substr(0, 255));
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    frame.Prompt(CString(u"name?"), CString(u"abc"), 4, buffer);
+    EXPECT_EQ(std::u16string(buffer), u"abc");
+    frame.Prompt(CString(u"name?"), CString(u"abc"), 512, buffer);
+    EXPECT_EQ(std::u16string(buffer), u"abc");
+    ASSERT_EQ(m_Backend.GetPrompts().size(), 4u);
+    EXPECT_EQ(m_Backend.GetPrompts()[0].defaultText.ToUtf8(), "abc");
 }
 
 }  // namespace

@@ -137,8 +137,13 @@ TEST_F(ThreadManagerTest, TheSixtyFourthFrameIsRefusedUntilOneCloses)
         ASSERT_TRUE(WaitForLiveWindows(CThreadManager::kMaxThreads));
         EXPECT_EQ(m_Backend.GetWindows().size(), size_t{CThreadManager::kMaxThreads + 1});
         EXPECT_EQ(m_Backend.GetMessageBoxes().size(), 1u);
-        for (const auto& window : m_Backend.GetWindows())
-            EXPECT_EQ(window.showCommand, SW_SHOWNORMAL);
+        // A window is counted once made and shown a moment later.
+        EXPECT_TRUE(Backend::WaitUntil([&] {
+            for (const auto& window : m_Backend.GetWindows())
+                if (window.showCommand != SW_SHOWNORMAL)
+                    return false;
+            return true;
+        }));
 
         // Quitting closes every frame; the last one ends the loop.
         m_Backend.PostToMainThread([&] { m_Manager.CloseAllFrames(); });

@@ -157,7 +157,7 @@ TEST_F(FrameMeterTest, TheDebugCommandsSetThePlayerAndTheStatusBar)
 
     running.Command(ID_FRAME_TIME_FIRST);  // Shift+F2
     ASSERT_TRUE(Backend::WaitUntil([&] { return panel(2) == "1ms"; }));
-    running.Command(ID_FRAME_TIME_LAST);  // Shift+F1
+    running.Command(ID_NORMAL_FRAME_TIME);  // Shift+F1
     ASSERT_TRUE(Backend::WaitUntil([&] { return panel(2).empty(); }));
 
     int32_t paced = -1;

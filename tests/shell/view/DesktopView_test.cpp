@@ -24,8 +24,9 @@ TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
     SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString((directory.Path() / "red.zm").string().c_str()),
                   EMediaFileIds::kGuids);
     // The window's title names the file once it has loaded. The 640 x 400
-    // window (centred by the program) holds a 640 x 240 scene
-    // between two 80-pixel border bands. The window is closed as a
+    // window (centred by the program) holds its menu bar, its status bar
+    // and between them the view: a 640 x 240 scene between two border
+    // bands of some 60 pixels. The window is closed as a
     // window manager would, and the program must end by itself.
     directory.Write(
         "run.sh",
@@ -38,11 +39,11 @@ TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
         "/Absolute upper-left Y/{y=$4} END{print x, y}')\n"
         "  set -- \"$1\" \"$2\" $geometry\n"
         "  import -window root shot.png\n"
-        "  top=$(convert shot.png -format \"%[fx:int(255*(p{$(($3 + 320)),$(($4 + 20))}.r - "
-        "p{$(($3 + 320)),$(($4 + 20))}.g))]\" info:)\n"
+        "  top=$(convert shot.png -format \"%[fx:int(255*(p{$(($3 + 320)),$(($4 + 45))}.r - "
+        "p{$(($3 + 320)),$(($4 + 45))}.g))]\" info:)\n"
         "  [ \"$top\" -gt 100 ] && break; done\n"
-        "for p in \"$(($3 + 320)),$(($4 + 20))\" \"$(($3 + 20)),$(($4 + 200))\" "
-        "\"$(($3 + 320)),$(($4 + 380))\"; do\n"
+        "for p in \"$(($3 + 320)),$(($4 + 45))\" \"$(($3 + 20)),$(($4 + 200))\" "
+        "\"$(($3 + 320)),$(($4 + 350))\"; do\n"
         "  convert shot.png -format \"%[fx:int(255*p{$p}.r)] %[fx:int(255*p{$p}.g)] "
         "%[fx:int(255*p{$p}.b)]\\n\" info:\n"
         "done\n"

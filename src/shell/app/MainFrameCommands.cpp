@@ -1,0 +1,248 @@
+// The frame's commands: what each menu item and accelerator does, the rules
+// that enable and check the items, the popup menu, the view modes and the
+// settings handed to each new presentation.
+#include "playback/player/Player.h"
+#include "playback/player/RenderContext.h"
+#include "shell/app/MainFrame.h"
+#include "shell/frame/FrameTexts.h"
+#include "shell/measure/FrameMeter.h"
+#include "shell/plugins/PluginManager.h"
+#include "shell/view/PlayerContainer.h"
+#include "shell/view/PlayerView.h"
+
+void CMainFrame::OnCommand(uint32_t command)
+{
+    Post(WM_COMMAND, command);
+}
+
+void CMainFrame::OnContextMenu(int32_t x, int32_t y, bool keyboard)
+{
+    // The point as one message word: low word x, high word y; -1 for the keyboard.
+    const intptr_t point =
+        keyboard ? -1
+                 : static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+    CMessageLoop* loop = m_Loop.load();
+    if (loop)
+        loop->PostMessage(this, WM_CONTEXTMENU, 0, point);
+}
+
+void CMainFrame::SetMenus()
+{
+    CMenuItem bar = BuildMenuBar(IsProjector());
+    std::vector<std::u16string> documents;
+    for (const CString& entry : m_Recent.GetEntries())
+        documents.push_back(entry.ToU16String());
+    FillRecentMenu(bar, documents);
+    CMenuItem popup = BuildPopupMenu(IsProjector());
+    // There is no such renderer here; the item never shows.
+    RemoveMenuCommand(popup, ID_RENDERER_DX9);
+    m_Backend.SetFrameMenus(m_Window, bar, popup);
+    m_ShownStates.clear();
+    UpdateUI();
+}
+
+void CMainFrame::RunCommand(uint32_t command)
+{
+    if (command >= ID_FILE_MRU_FIRST && command <= ID_FILE_MRU_LAST) {
+        OnRecentFile(command);
+        return;
+    }
+    // The frame-rate tools' commands, then the plug-ins' own.
+    if (m_Meter->OnCommand(command))
+        return;
+    if (command >= ID_PLUGIN_COMMAND_FIRST && command <= ID_PLUGIN_COMMAND_LAST) {
+        if (m_DebugMode)
+            m_Plugins->OnCommand(static_cast<int32_t>(command));
+        return;
+    }
+    switch (command) {
+        case ID_FILE_OPEN:
+            OnFileOpen();
+            break;
+        case ID_APP_EXIT:
+            // A plain close, so that a disabled exit only beeps.
+            Post(WM_CLOSE, 0);
+            break;
+        case ID_APP_ABOUT:
+            OnAppAbout();
+            break;
+        case ID_APP_INFO:
+            OnAppInfo();
+            break;
+        case ID_VIEW_NORMAL:
+            OnViewCommand(kViewModeNormal);
+            break;
+        case ID_VIEW_COMPACT:
+            OnViewCommand(kViewModeCompact);
+            break;
+        case ID_VIEW_FULLSCREEN:
+            OnViewCommand(kViewModeFullScreen);
+            break;
+        case ID_CONTROL_RESTART:
+            if (m_View)
+                m_View->GetContainer().Restart();
+            WatchPlayState();
+            break;
+        case ID_CONTROL_PAUSE:
+            OnPauseCommand();
+            WatchPlayState();
+            break;
+        case ID_RENDERER_OPENGL:
+            OnRendererCommand(CRendererInfo::kOpenGL);
+            break;
+        case ID_RENDERER_DX7:
+            OnRendererCommand(CRendererInfo::kDirect3D7);
+            break;
+        case ID_RENDERER_SOFTWARE:
+            OnRendererCommand(CRendererInfo::kSoftware);
+            break;
+        default:
+            // The next and previous pane keys, and anything unknown.
+            break;
+    }
+    UpdateUI();
+}
+
+void CMainFrame::OnPauseCommand()
+{
+    if (!m_View)
+        return;
+    CPlayerContainer& container = m_View->GetContainer();
+    if (container.GetPlayState() == CPlayer::kNotPlaying)
+        container.Play();
+    else
+        container.Pause(true);
+}
+
+void CMainFrame::WatchPlayState()
+{
+    // The player changes its state on its own thread a little later, and
+    // tells nobody; the pause item follows within a few ticks.
+    CMessageLoop* loop = m_Loop.load();
+    if (!loop)
+        return;
+    m_StateChecks = 20;
+    loop->SetTimer(this, kPlayStateTimer, 50);
+}
+
+void CMainFrame::OnStateTimer()
+{
+    const std::vector<CCommandState> before = m_ShownStates;
+    UpdateUI();
+    CMessageLoop* loop = m_Loop.load();
+    if (loop && (--m_StateChecks <= 0 || before != m_ShownStates))
+        loop->KillTimer(this, kPlayStateTimer);
+}
+
+void CMainFrame::OnRendererCommand(int32_t kind)
+{
+    // Only a renderer on offer may be chosen; the item is disabled otherwise.
+    if (!m_View || !m_View->GetContainer().IsRendererAvailable(kind))
+        return;
+    m_View->GetContainer().SetRendererKind(kind);
+}
+
+void CMainFrame::OnAppAbout()
+{
+    CNavigateRequest request;
+    request.url = CString(kAboutPageAddress);
+    request.target = CString(u"_AboutZevroClient_");
+    if (!request.url.IsEmpty())
+        Navigate(request);
+}
+
+void CMainFrame::OnAppInfo()
+{
+    if (!m_Projector)
+        return;
+    const CProjectorInfo& info = m_Projector->GetInfo();
+    m_Backend.ShowProgramInfoDialog(m_Window, info.name, info.author, info.description);
+}
+
+bool CMainFrame::OnIdle(int32_t)
+{
+    UpdateUI();
+    return false;
+}
+
+void CMainFrame::UpdateUI()
+{
+    if (m_Window == kNoWindow)
+        return;
+    CCommandContext context;
+    context.exitDisabled = m_Settings.exitDisabled;
+    context.switchingDisabled = m_Settings.switchingDisabled;
+    context.viewMode = m_ViewMode;
+    if (m_View) {
+        const CPlayerContainer& container = m_View->GetContainer();
+        context.running = container.IsOpened();
+        context.paused = container.HasPlayer() && container.GetPlayState() == CPlayer::kNotPlaying;
+        const int32_t kinds[] = {CRendererInfo::kOpenGL, CRendererInfo::kDirect3D7, CRendererInfo::kSoftware};
+        for (int32_t i = 0; i < 3; ++i)
+            context.rendererAvailable[i] = container.IsRendererAvailable(kinds[i]);
+        context.currentRenderer = container.GetRendererKind();
+    }
+    std::vector<CCommandState> states = ComputeCommandStates(context);
+    // The desktop hears only of a change.
+    if (states == m_ShownStates)
+        return;
+    m_ShownStates = states;
+    m_Backend.SetCommandStates(m_Window, states);
+}
+
+void CMainFrame::OnViewCommand(int32_t mode)
+{
+    const bool running = m_View && m_View->GetContainer().IsOpened();
+    if (!running || m_Settings.switchingDisabled || mode == m_ViewMode)
+        return;
+    SetViewMode(mode, true);
+}
+
+void CMainFrame::SaveWindowRect()
+{
+    CWindowState state;
+    if (m_Window != kNoWindow && m_Backend.GetWindowState(m_Window, state))
+        m_SavedRect = state.normal;
+}
+
+void CMainFrame::SetViewMode(int32_t mode, bool interactive)
+{
+    if (m_Window == kNoWindow || mode < kViewModeNormal || mode > kViewModeFullScreen)
+        return;
+    const int32_t previous = m_ViewMode;
+    m_ViewMode = mode;
+    CViewModeRequest request;
+    request.mode = mode;
+    request.show = interactive;
+    // Full screen keeps the rectangle of the view before it, which the
+    // next normal or compact view returns to.
+    if (mode == kViewModeFullScreen || previous != kViewModeFullScreen)
+        SaveWindowRect();
+    if (mode == kViewModeFullScreen) {
+        const CWindowRect screen = m_Backend.GetScreenRect();
+        // Past every edge, so that no border of the desktop shows.
+        request.rect = {screen.left - 1, screen.top - 2, screen.right + 3, screen.bottom + 3};
+        request.topmost = true;
+    } else if (mode == kViewModeCompact) {
+        // One pixel taller, centred.
+        request.rect = m_SavedRect;
+        request.rect.bottom += 1;
+        request.centre = true;
+    } else {
+        request.rect = m_SavedRect;
+    }
+    m_Backend.SetViewMode(m_Window, request);
+    UpdateUI();
+}
+
+void CMainFrame::ApplyPresentationSettings()
+{
+    if (!m_View)
+        return;
+    CPlayerContainer& container = m_View->GetContainer();
+    container.ApplyRendererInfo();
+    const bool sized = m_Settings.presentationWidth >= 0 && m_Settings.presentationHeight >= 0;
+    container.ApplyPresentationSettings(
+        m_Settings.scaleSet ? &m_Settings.scaleMode : nullptr, sized ? m_Settings.presentationWidth : -1,
+        sized ? m_Settings.presentationHeight : -1, m_Settings.borderColorSet ? &m_Settings.borderColor : nullptr);
+}
