@@ -161,6 +161,7 @@ void CMainFrame::CreateView(const CString& base)
         m_View.reset();
         return;
     }
+    m_PlayerView = m_View.get();
     CPlayerContainer& container = m_View->GetContainer();
     container.SetObserver(this);
     m_MeteredContainer = &container;
@@ -185,6 +186,7 @@ void CMainFrame::DestroyWindow()
     // No request waits for a frame that is going.
     m_Requests.Stop();
     // The player's GL context goes before the window it draws into.
+    m_PlayerView = nullptr;
     m_View.reset();
     m_MeteredContainer = nullptr;
     if (m_Window == kNoWindow)

@@ -140,6 +140,9 @@ public:
     void Prompt(const CString& text, const CString& defaultText, int32_t capacity, char16_t* buffer) override;
     void Output(const CString& text) override;
     void Beep() override;
+    // The player's cursor and pointer position, through the view's cursor module.
+    void SetCursor(int32_t cursor) override;
+    void GetMousePosition(int32_t& x, int32_t& y) override;
     uint8_t Confirm(const CString& text) override;
     uint8_t Navigate(const CNavigateRequest& request) override;
     void ExternalCommand(const CString& command, const CString& parameter) override;
@@ -199,6 +202,9 @@ private:
     std::unique_ptr<IProjectorPresentation> m_Projector;
     FrameWindowId m_Window = kNoWindow;
     std::unique_ptr<CPlayerView> m_View;
+    // The view as the player's control thread reaches it (cursor calls):
+    // cleared before the view goes, whose destruction ends the player first.
+    std::atomic<CPlayerView*> m_PlayerView{nullptr};
     // Set before the window exists and read by the GUI thread's events.
     std::atomic<CMessageLoop*> m_Loop{nullptr};
 

@@ -10,6 +10,7 @@
 #include "shell/frame/NavigateRequest.h"
 #include "shell/plugins/PluginManager.h"
 #include "shell/view/PlayerContainer.h"
+#include "shell/view/PlayerView.h"
 
 void CMainFrame::Alert(const CString& text)
 {
@@ -47,6 +48,19 @@ void CMainFrame::Beep()
     if (IPlayerObserver* plugins = PluginObserver())
         plugins->Beep();
     m_Backend.Beep();
+}
+
+// The player's control thread: the view destroys the player before it goes.
+void CMainFrame::SetCursor(int32_t cursor)
+{
+    if (CPlayerView* view = m_PlayerView.load())
+        view->SetCursorIndex(cursor);
+}
+
+void CMainFrame::GetMousePosition(int32_t& x, int32_t& y)
+{
+    if (CPlayerView* view = m_PlayerView.load())
+        view->GetCursorPosition(x, y);
 }
 
 uint8_t CMainFrame::Confirm(const CString& text)

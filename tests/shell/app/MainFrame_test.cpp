@@ -21,6 +21,7 @@
 #include "platform/services/DesktopPlayerServices.h"
 #include "platform/window/HeadlessWindowBackend.h"
 #include "playback/player/RenderContext.h"
+#include "shell/app/FrameOnLoop.h"
 #include "shell/app/ThreadManager.h"
 #include "shell/frame/FrameCommands.h"
 #include "shell/frame/LoadRequestChannel.h"
@@ -190,30 +191,6 @@ TEST_F(MainFrameTest, AnotherProgramsRequestOpensItsFileInTheRunningFrame)
     // The socket goes with the frame.
     EXPECT_TRUE(ListLoadRequestSockets().empty());
 }
-
-// A frame made here, its loop on a thread of its own, so that the test can
-// post it the messages its menus will send.
-struct CFrameOnLoop {
-    CMessageLoop loop;
-    CMainFrame frame;
-    std::thread thread;
-
-    CFrameOnLoop(Backend& backend, const std::string& commandLine) : frame(backend)
-    {
-        const CString base = GetFrameBase();
-        ParseCommandLine(frame.GetOptions(), commandLine, base);
-        EXPECT_TRUE(frame.Create(loop, {0, 0, 640, 480}, base));
-        backend.ShowWindow(frame.GetWindow(), SW_SHOWNORMAL);
-        frame.CreateView(base);
-        thread = std::thread([this] { loop.Run(); });
-    }
-    ~CFrameOnLoop()
-    {
-        loop.PostMessage(&frame, WM_CLOSE, 1);
-        thread.join();
-    }
-    void Command(uint32_t id) { loop.PostMessage(&frame, WM_COMMAND, id); }
-};
 
 TEST_F(MainFrameTest, TheOpenDialogAndTheRecentEntriesOpenTheirFilesAndAMissingEntryBeeps)
 {

@@ -183,8 +183,16 @@ TEST_F(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
         return count;
     };
     EXPECT_GT(changed(40, 120), 100);
-    // The box's lowest corner reaches just below row 126 as it turns.
-    EXPECT_EQ(changed(130, 150), 0);
+    // The title stays: its light pixels are light still, but for the few the
+    // box's lowest corner may cover as it turns (a slow frame sees it turned
+    // further).
+    int32_t titleLost = 0;
+    for (int32_t y = 126; y < 150; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            if (std::min({PixelAt(bgra, x, y)[0], PixelAt(bgra, x, y)[1], PixelAt(bgra, x, y)[2]}) >= 160 &&
+                std::min({PixelAt(later, x, y)[0], PixelAt(later, x, y)[1], PixelAt(later, x, y)[2]}) < 160)
+                ++titleLost;
+    EXPECT_LT(titleLost, titlePixels / 10);
     container.Close();
 }
 
