@@ -20,8 +20,8 @@
 #include "shell/association/FileAssociation.h"
 #include "shell/crash/CrashHandler.h"
 #include "shell/crash/CrashReportOffer.h"
-#include "shell/projector/RunningProjector.h"
 #include "shell/options/CommandLine.h"
+#include "shell/projector/RunningProjector.h"
 #include "shell/view/PlayerServicesMaker.h"
 
 int main(int argc, char** argv)
