@@ -1021,15 +1021,22 @@ private:
             m_Application.get(), [this] { RunTasks(); }, Qt::QueuedConnection);
     }
 
+    // One task at a time: a task that opens a modal box runs a nested loop,
+    // which must still reach the tasks queued behind it (another frame's
+    // window, a check of the box itself), through their own queued calls.
     void RunTasks()
     {
-        std::deque<std::function<void()>> tasks;
-        {
-            std::lock_guard lock(m_Mutex);
-            tasks.swap(m_Tasks);
-        }
-        for (auto& task : tasks)
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::lock_guard lock(m_Mutex);
+                if (m_Tasks.empty())
+                    return;
+                task = std::move(m_Tasks.front());
+                m_Tasks.pop_front();
+            }
             task();
+        }
     }
 
     // Runs show on the GUI thread and waits for its result, as MessageBox

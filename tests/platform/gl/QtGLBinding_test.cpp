@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "XvfbRun.h"
 #include "foundation/ThrownCode.h"
 
 namespace {
@@ -35,10 +36,10 @@ bool RanOnVirtualDisplay()
 {
     const std::string name = std::string(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
                              "." + testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string command =
-        "QT_QPA_PLATFORM=xcb timeout -k 5 120 xvfb-run -a -s '-screen 0 640x480x24' "
-        "/proc/" +
-        std::to_string(getpid()) + "/exe --gtest_filter=" + name;
+    const std::string command = "QT_QPA_PLATFORM=xcb timeout -k 5 120 " + XvfbRun() +
+                                "-s '-screen 0 640x480x24' "
+                                "/proc/" +
+                                std::to_string(getpid()) + "/exe --gtest_filter=" + name;
     return std::system(command.c_str()) == 0;
 }
 

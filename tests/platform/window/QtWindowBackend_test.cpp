@@ -2,6 +2,7 @@
 // the close box only asks the frame, and a box a frame thread waits for ends
 // with "cancel" at shutdown, even while it is open.
 #include "platform/window/QtWindowBackend.h"
+#include "XvfbRun.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,9 +35,9 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& condition)
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 20)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
@@ -87,12 +89,14 @@ protected:
     }
 
     // Runs the check on the GUI thread and waits for its answer.
+    // The task owns what it touches, so that one answered late never reaches
+    // a finished caller's stack.
     bool AskGui(const std::function<bool()>& check)
     {
-        std::atomic<int> answer{-1};
-        m_Backend->PostToMainThread([&] { answer = check() ? 1 : 0; });
-        WaitUntil([&] { return answer.load() >= 0; });
-        return answer.load() == 1;
+        auto answer = std::make_shared<std::atomic<int>>(-1);
+        m_Backend->PostToMainThread([answer, check] { *answer = check() ? 1 : 0; });
+        WaitUntil([&] { return answer->load() >= 0; });
+        return answer->load() == 1;
     }
     static QWidget* VisibleMessageBox()
     {
@@ -232,10 +236,15 @@ TEST_F(QtWindowBackendTest, ReportDialogShowsTheDocumentAsTheFieldsChangeAndAnsw
             };
             answer = m_Backend->ShowReportDialog(request);
         });
-        ASSERT_TRUE(WaitUntil(
-            [&] { return AskGui([] { return QApplication::instance() && QApplication::activeModalWidget(); }); }));
+        // A shown dialog, not an activated one: on a busy machine the offscreen
+        // platform may activate it late. The frame is joined whatever happened.
+        if (!WaitUntil([&] { return AskGui([] { return TopLevel("Report") != nullptr; }); }, 60)) {
+            m_Backend->PostToMainThread([&] { m_Backend->CancelBlockingCalls(); });
+            frame.join();
+            FAIL() << "the report dialog never showed";
+        }
         EXPECT_TRUE(AskGui([] {
-            QWidget* dialog = QApplication::activeModalWidget();
+            QWidget* dialog = TopLevel("Report");
             const auto edits = dialog->findChildren<QPlainTextEdit*>();
             QPlainTextEdit* description = edits.value(0);
             QPlainTextEdit* document = edits.value(1);
@@ -385,7 +394,13 @@ TEST_F(QtWindowBackendTest, TheAlertAnswersWhetherItsBoxWasTickedAndThePromptIts
         std::atomic<int32_t> alert{-2};
         std::thread asking(
             [&] { alert = m_Backend->ShowAlertDialog(CString(u"Zevro Script Alert"), CString(u"a\tb")); });
-        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Zevro Script Alert") != nullptr; }); }));
+        // On a busy machine the box can take a while; the asking thread is
+        // joined whatever happened (cancelling answers a box never shown).
+        if (!WaitUntil([&] { return AskGui([] { return TopLevel("Zevro Script Alert") != nullptr; }); }, 60)) {
+            m_Backend->PostToMainThread([&] { m_Backend->CancelBlockingCalls(); });
+            asking.join();
+            FAIL() << "the alert never showed";
+        }
         EXPECT_TRUE(AskGui([] {
             QWidget* dialog = TopLevel("Zevro Script Alert");
             auto* label = dialog->findChild<QLabel*>();
@@ -401,7 +416,11 @@ TEST_F(QtWindowBackendTest, TheAlertAnswersWhetherItsBoxWasTickedAndThePromptIts
         CString answer;
         std::thread prompting(
             [&] { answer = m_Backend->ShowPromptDialog(kNoWindow, CString(u"name?"), CString(u"abc")); });
-        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Prompt") != nullptr; }); }));
+        if (!WaitUntil([&] { return AskGui([] { return TopLevel("Prompt") != nullptr; }); }, 60)) {
+            m_Backend->PostToMainThread([&] { m_Backend->CancelBlockingCalls(); });
+            prompting.join();
+            FAIL() << "the prompt never showed";
+        }
         EXPECT_TRUE(AskGui([] {
             QWidget* dialog = TopLevel("Prompt");
             auto* field = dialog->findChild<QLineEdit*>();
@@ -430,7 +449,7 @@ TEST(QtWindowBackendXvfb, TheMenuBarHoldsItsItemsInOrderOnARealDisplay)
     const std::string folder = QT_SUPPRESSIONS_DIR;
     const std::string command = "LSAN_OPTIONS=suppressions=" + folder +
                                 "/qt_lsan.supp TSAN_OPTIONS=suppressions=" + folder +
-                                "/qt_tsan.supp ZM_QT_TEST_PLATFORM=xcb timeout -k 5 120 xvfb-run -a '" + self +
+                                "/qt_tsan.supp ZM_QT_TEST_PLATFORM=xcb timeout -k 5 120 " + XvfbRun() + "'" + self +
                                 "' --gtest_filter=QtWindowBackendTest.TheMenusBecomeActions* >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "XvfbRun.h"
 #include "foundation/ScratchDirectory.h"
 #include "shell/ShellCommand.h"
 
@@ -51,9 +52,9 @@ TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfbAndReopensItWhereItWas)
         "  wait $program || exit 5\n"
         "done\n");
     const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
-                                PrivateFolders(directory.Path().string()) +
-                                "timeout -k 5 180 xvfb-run -a -s '-screen 0 1024x768x24' sh run.sh " + ZMPLAYER_PATH +
-                                " " + X11_CLOSE_WINDOW_PATH + " 2>&1";
+                                PrivateFolders(directory.Path().string()) + "timeout -k 5 180 " + XvfbRun() +
+                                "-s '-screen 0 1024x768x24' sh run.sh " + ZMPLAYER_PATH + " " + X11_CLOSE_WINDOW_PATH +
+                                " 2>&1";
     std::string output;
     EXPECT_EQ(RunShell(command, &output), 0) << output;
     std::istringstream places(directory.Read("places.txt"));
@@ -102,8 +103,9 @@ TEST(Desktop, WithNoArgumentTheProgramPlaysItsBuiltInPresentation)
         "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
         "wait $program\n");
     const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
-                                PrivateFolders(directory.Path().string()) +
-                                "SDL_AUDIODRIVER=dummy timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24' sh "
+                                PrivateFolders(directory.Path().string()) + "SDL_AUDIODRIVER=dummy timeout -k 5 120 " +
+                                XvfbRun() +
+                                "-s '-screen 0 1024x768x24' sh "
                                 "run.sh " +
                                 ZMPLAYER_PATH + " " + X11_CLOSE_WINDOW_PATH + " 2>/dev/null";
     std::string output;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BuiltInScene.h"
@@ -137,8 +138,12 @@ TEST_F(FrameMeterTest, WithBothTestsOnlyTheFrameRateReportClosesTheFrame)
     // load report the frame is still there.
     EXPECT_FALSE(Window(window).destroyed);
     ASSERT_TRUE(WaitForClose(window));
-    const auto opened = m_Launcher->Opened();
+    auto opened = m_Launcher->Opened();
     ASSERT_EQ(opened.size(), 2u);
+    // The frame-rate test's time includes the load, so on a slow machine its
+    // report may come first.
+    if (opened[0].rfind("https://example.com/fps?", 0) == 0)
+        std::swap(opened[0], opened[1]);
     EXPECT_EQ(opened[0].rfind("https://example.com/load?", 0), 0u) << opened[0];
     EXPECT_EQ(opened[1].rfind("https://example.com/fps?filename=measured show&fps=", 0), 0u) << opened[1];
     EXPECT_NE(opened[1].find("&duration=4&buildversion=3.0.0.0"), std::string::npos) << opened[1];

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "BuiltInScene.h"
+#include "XvfbRun.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/bytes/FileStream.h"
 #include "shell/ShellCommand.h"
@@ -57,7 +58,8 @@ TEST(ProjectorDesktop, ACopyWithNoArgumentsPlaysItsAppendedPresentation)
     // Its settings, crash reports, sockets and XDG folders in the scratch folder.
     const std::string command = "cd '" + directory.Path().string() + "' && " +
                                 PrivateFolders(directory.Path().string()) + SanitizerOptions() +
-                                "SDL_AUDIODRIVER=dummy timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24' sh "
+                                "SDL_AUDIODRIVER=dummy timeout -k 5 120 " + XvfbRun() +
+                                "-s '-screen 0 1024x768x24' sh "
                                 "run.sh ./tour " +
                                 X11_CLOSE_WINDOW_PATH + " 2>/dev/null";
     std::string output;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BuiltInScene.h"
+#include "XvfbRun.h"
 #include "foundation/ScratchDirectory.h"
 #include "shell/ShellCommand.h"
 #include "zmfile/writer/MediaFileSave.h"
@@ -53,8 +54,9 @@ TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
         "wait $program\n");
     // The settings store, the request sockets and the ".zm" association stay in the test's folder.
     const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
-                                PrivateFolders(directory.Path().string()) +
-                                "SDL_AUDIODRIVER=dummy timeout -k 5 120 xvfb-run -a -s '-screen 0 1024x768x24' sh "
+                                PrivateFolders(directory.Path().string()) + "SDL_AUDIODRIVER=dummy timeout -k 5 120 " +
+                                XvfbRun() +
+                                "-s '-screen 0 1024x768x24' sh "
                                 "run.sh " +
                                 ZMPLAYER_PATH + " " + X11_CLOSE_WINDOW_PATH + " 2>/dev/null";
     std::string output;
