@@ -204,12 +204,18 @@ CURL CFilePath::ResolveFromProgram() const
     return CURL(*this);
 }
 
-CString GetProgramDirectory()
+CString GetProgramPath()
 {
     char buffer[PATH_MAX + 1];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
     if (n <= 0)
         return CString();
-    std::string path(buffer, static_cast<size_t>(n));
-    return CString::FromAnsi(path.substr(0, path.rfind('/') + 1).c_str());
+    return CString::FromAnsi(std::string(buffer, static_cast<size_t>(n)).c_str());
+}
+
+CString GetProgramDirectory()
+{
+    const std::string path = GetProgramPath().ToUtf8();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? CString() : CString::FromAnsi(path.substr(0, slash + 1).c_str());
 }

@@ -56,5 +56,6 @@ public:
 // however written ("/", "//", "/a/..") and paths ending in "." or "..".
 bool IsUndeletablePath(const CString& path);
 
-// The directory of the running program, with its trailing "/".
+// The running program's own file, and its directory with the trailing "/".
+CString GetProgramPath();
 CString GetProgramDirectory();

@@ -1,22 +1,11 @@
 // The frame's ways of opening a presentation, its title and its recent list.
-#include <unistd.h>
-
-#include <climits>
-
+#include "foundation/files/FilePath.h"
 #include "shell/app/MainFrame.h"
 #include "shell/frame/FrameTexts.h"
 #include "shell/plugins/PluginManager.h"
 #include "shell/view/PlayerView.h"
 
 namespace {
-
-// The running program's path, the projector presentation's source name.
-CString ProgramPath()
-{
-    char path[PATH_MAX + 1] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", path, PATH_MAX);
-    return length > 0 ? CString::FromAnsi(std::string(path, static_cast<size_t>(length)).c_str()) : CString();
-}
 
 bool EndsWithZm(const CString& path)
 {
@@ -53,7 +42,7 @@ bool CMainFrame::OpenProjectorPresentation(int32_t flags)
     if (!m_Projector || !m_View)
         return false;
     m_Loaded = false;
-    const bool opened = m_Projector->Open(m_View->GetContainer(), ProgramPath(), flags);
+    const bool opened = m_Projector->Open(m_View->GetContainer(), GetProgramPath(), flags);
     m_View->ShowErrorScreen();
     if (opened)
         ApplyPresentationSettings();

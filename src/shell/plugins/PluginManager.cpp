@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 
+#include "foundation/files/FilePath.h"
 #include "shell/options/CommandLine.h"
 
 namespace {
@@ -31,13 +31,7 @@ CPluginManager::~CPluginManager()
 
 std::string CPluginManager::GetProgramFolder()
 {
-    char path[PATH_MAX + 1] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    const size_t slash = folder.rfind('/');
-    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+    return GetProgramDirectory().ToUtf8();
 }
 
 void CPluginManager::LoadPlugins(CPluginHostRecord* host)
