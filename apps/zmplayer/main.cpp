@@ -2,7 +2,7 @@
 // Qt window backend, their players drawing with OpenGL into the view windows.
 #include <string>
 
-#include "dom/values/ValueClasses.h"
+#include "dom/components/ComponentClasses.h"
 #include "dom/xml/XmlClasses.h"
 #include "foundation/files/DesktopLauncher.h"
 #include "foundation/settings/RegistryStore.h"
@@ -42,8 +42,9 @@ int main(int argc, char** argv)
     const std::string crashFolder = GetCrashFolder();
     InstallCrashHandler(crashFolder);
     OfferPendingCrashReports(crashFolder, *backend, ReadHeadlessGLStrings, ReadCrashMailSettings());
-    // Presentations run their behaviours' scripts, with the value and XML classes.
-    InstallValueScriptClasses();
+    // Presentations run their behaviours' scripts, with the value, component
+    // and XML classes.
+    InstallComponentScriptClasses();
     InstallXmlScriptClasses();
     CDOMManager::InstallAsScriptManager();
     SetPlayerServicesMaker([] { return CreateDesktopPlayerServices(EGLSurfaceKind::kOnScreen); });

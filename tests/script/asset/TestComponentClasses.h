@@ -9,47 +9,13 @@
 
 #include "dom/values/ValueClasses.h"
 #include "foundation/values/ComponentTypes.h"
-#include "script/asset/NodeScriptObject.h"
+#include "script/asset/ComponentScriptClass.h"
 #include "script/engine/ScriptClassTable.h"
 
 namespace testclasses {
 
 template <class Self, class Base>
-class CComponentClass : public BaseScriptObjectImpl<Self, Base> {
-public:
-    static constexpr bool Constructible = false;
-    static void BuildProperties(CScriptPropertyBuilder<Self>& builder)
-    {
-        if constexpr (std::is_base_of_v<CNodeScriptObject, Self>)
-            CNodeScriptObject::BuildPropertyTable(builder.Names());
-        else
-            CAssetScriptObject::BuildCommonPropertyTable(builder.Names());
-    }
-    static void BuildMethods(ScriptMethodList& methods)
-    {
-        if constexpr (std::is_base_of_v<CNodeScriptObject, Self>)
-            CNodeScriptObject::BuildMethodTable(methods);
-        else
-            CAssetScriptObject::BuildCommonMethodTable(methods);
-    }
-    static Self* CreateInstance(int32_t, CScriptCallArgs*) { return new Self(); }
-    using CBaseScriptObject::CreateInstance;
-
-    const CollectionNameMap& GetCollectionMap() const override
-    {
-        static const CollectionNameMap map = [] {
-            CollectionNameMap collections;
-            Self::AddOwnCollections(collections);
-            if constexpr (std::is_base_of_v<CNodeScriptObject, Self>)
-                CNodeScriptObject::BuildCollectionTable(collections);
-            else
-                CAssetScriptObject::BuildCommonCollectionTable(collections);
-            return collections;
-        }();
-        return map;
-    }
-    static void AddOwnCollections(CollectionNameMap&) {}
-};
+using CComponentClass = CComponentScriptClass<Self, Base>;
 
 class CSceneClass : public CComponentClass<CSceneClass, CAssetScriptObject> {
 public:
