@@ -1,9 +1,12 @@
 #include "dom/components/ComponentClasses.h"
 
+#include "dom/components/GroupScriptObject.h"
 #include "dom/values/ValueClasses.h"
+#include "script/engine/ScriptClassTable.h"
 
 void InstallComponentScriptClasses()
 {
     // Component objects hand out colours and vectors.
     InstallValueScriptClasses();
+    InstallScriptClassRegistration(kTypeGroup, ScriptClassRegistrationOf<CGroupScriptObject>());
 }
