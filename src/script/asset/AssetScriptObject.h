@@ -83,6 +83,11 @@ public:
     void OnFinalize() override;
     // The owned asset that no parent holds, now the caller's; null when none.
     CVAsset* TakeOwnedAsset();
+    // The body of "copy": a script-made copy of the asset with its subtree,
+    // each copy with a script object of its own; answers the copy's object.
+    CAssetScriptObject* CopyAsset();
+    // The asset, then its children, each disposed of, deepest last first.
+    static void DisposeSubtree(CVAsset* root);
 
     // ---- Binding
 
@@ -189,6 +194,11 @@ private:
     // The "context" object follows the binding.
     void PointTimeContextObject();
     const CValueObjectProperty* FindValueObjectProperty(int32_t tinyId) const;
+    // A script object of the class registered for the asset's kind, bound
+    // and stored on it; null when the kind has no class.
+    static CAssetScriptObject* MakeObjectFor(CVAsset& asset);
+    // The copied children's objects made and adopted, the whole subtree down.
+    void AdoptCopiedChildren();
     // Each cached object shares the value the component holds for its property.
     void PointCachedValueObjects();
 

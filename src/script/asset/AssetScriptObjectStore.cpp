@@ -41,7 +41,7 @@ void CAssetScriptObjectStore::ReleaseAll()
     m_Bound.clear();
     // The assets scripts made and no parent took go with scripting.
     for (CVAsset* asset : owned)
-        asset->Dispose(false);
+        CAssetScriptObject::DisposeSubtree(asset);
 }
 
 CVAsset* CAssetScriptObjectStore::FindBoundAsset(const CGUID& id) const
