@@ -66,6 +66,8 @@ CAssetScriptObject* CAssetScriptObject::CreateForAsset(int32_t typeCode, const C
         asset.reset(data->services->CreateAssetFromSource(typeCode));
         ZV_CHECK(asset != nullptr, kErrorScriptObject, "no component made for a script");
         asset->SetName(text);
+        // The new component starts from the asset's values, its name included.
+        asset->ApplyMemento();
     }
     asset->SetDynamic(true);
     CAssetScriptObject* object = nullptr;

@@ -100,3 +100,14 @@ TEST_F(ComponentConstructionTest, CopyMakesAnOwnedCopyWithItsSubtree)
     m_Presentation.GetAssetMediator().ProcessPendingDisposals();
     EXPECT_EQ(Run(u"[g.name, g.Eye.name].join()"), u"Crowd,Eye");
 }
+
+// The new component itself carries the name given.
+TEST_F(ComponentConstructionTest, NewComponentTakesTheName)
+{
+    ASSERT_EQ(Run(u"var c = new Camera('Eye'); c.name"), u"Eye");
+    CVAsset* asset = m_Presentation.GetAssetMediator().FindByNameAndType(CString(u"Eye"), kTypeCamera);
+    ASSERT_NE(asset, nullptr);
+    ASSERT_NE(asset->GetRealAsset(), nullptr);
+    EXPECT_EQ(asset->GetRealAsset()->GetName(), CString(u"Eye"));
+    EXPECT_TRUE(asset->IsDynamic());
+}
