@@ -1,6 +1,8 @@
 // Components made by scripts with new: the asset, its one script object, and
 // who owns the asset until a parent takes it.
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "foundation/errors/ZVException.h"
@@ -42,6 +44,14 @@ std::vector<CVAsset*> SubtreeOf(CVAsset* root)
     for (size_t i = 0; i < all.size(); ++i)
         for (int32_t c = 0; c < all[i]->GetTreeNode()->GetChildCount(); ++c)
             all.push_back(all[i]->GetTreeNode()->GetChild(c));
+    return all;
+}
+
+// The asset and the script-made assets below it.
+std::vector<CVAsset*> ScriptMadeSubtreeOf(CVAsset* root)
+{
+    std::vector<CVAsset*> all = SubtreeOf(root);
+    std::erase_if(all, [root](CVAsset* asset) { return asset != root && !asset->IsDynamic(); });
     return all;
 }
 
@@ -149,7 +159,9 @@ CAssetScriptObject* CAssetScriptObject::CopyAsset()
     const int32_t slide = m_VAsset->GetTreeNode()->GetCurrentSlideIndex();
     std::unique_ptr<CVAsset> copy(m_VAsset->Clone(true, nullptr));
     ZV_CHECK(copy != nullptr, kErrorScriptObject, "no copy of an asset");
-    copy->SetDynamic(true);
+    // Every copy is script-made: it goes with the copy's object.
+    for (CVAsset* each : SubtreeOf(copy.get()))
+        each->SetDynamic(true);
     copy->GetTreeNode()->SetCurrentSlideIndex(slide);
     CAssetScriptObject* object = nullptr;
     try {
@@ -193,9 +205,31 @@ void CAssetScriptObject::DisposeSubtree(CVAsset* root)
         (*asset)->Dispose(false);
 }
 
-CVAsset* CAssetScriptObject::TakeOwnedAsset()
+void CAssetScriptObject::DisposeScriptMade(const std::vector<CVAsset*>& roots)
 {
-    if (!m_OwnsAsset || !m_VAsset || HasTreeParent(*m_VAsset))
+    // Each once, however the trees overlap; the deepest first, so every
+    // asset still has its parent while it leaves it.
+    std::set<CVAsset*> unique;
+    for (CVAsset* root : roots)
+        for (CVAsset* asset : ScriptMadeSubtreeOf(root))
+            unique.insert(asset);
+    auto depth = [](CVAsset* asset) {
+        int32_t levels = 0;
+        for (CVAsset* up = asset->GetTreeNode()->GetParent(); up; up = up->GetTreeNode()->GetParent())
+            ++levels;
+        return levels;
+    };
+    std::vector<std::pair<int32_t, CVAsset*>> ordered;
+    for (CVAsset* asset : unique)
+        ordered.emplace_back(depth(asset), asset);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [level, asset] : ordered)
+        asset->Dispose(false);
+}
+
+CVAsset* CAssetScriptObject::TakeOwnedAsset(bool evenWithParent)
+{
+    if (!m_OwnsAsset || !m_VAsset || (!evenWithParent && HasTreeParent(*m_VAsset)))
         return nullptr;
     m_OwnsAsset = false;
     return m_VAsset;
@@ -207,7 +241,7 @@ void CAssetScriptObject::OnFinalize()
     CVAsset* asset = TakeOwnedAsset();
     if (!asset || !asset->GetMediator())
         return;
-    // Its children (a copy's) go with it.
-    for (CVAsset* each : SubtreeOf(asset))
+    // The script-made assets below it (a copy's) go with it.
+    for (CVAsset* each : ScriptMadeSubtreeOf(asset))
         each->QueueDisposal();
 }

@@ -81,8 +81,13 @@ public:
     // Collected while it still owns an asset no parent holds: the asset goes
     // to its mediator to be disposed of at the end of the frame.
     void OnFinalize() override;
-    // The owned asset that no parent holds, now the caller's; null when none.
-    CVAsset* TakeOwnedAsset();
+    // The owned asset (only one no parent holds, unless asked), now the
+    // caller's; null when none.
+    CVAsset* TakeOwnedAsset(bool evenWithParent = false);
+    // The assets and the script-made ones below them, each disposed of once,
+    // the deepest first: the script side's own assets as scripting stops
+    // (nothing else deletes them, attached or not).
+    static void DisposeScriptMade(const std::vector<CVAsset*>& roots);
     // The body of "copy": a script-made copy of the asset with its subtree,
     // each copy with a script object of its own; answers the copy's object.
     CAssetScriptObject* CopyAsset();
