@@ -1,11 +1,16 @@
 #include "dom/components/ComponentClasses.h"
 
+#include "dom/components/ModelScriptObject.h"
+#include "dom/components/VertexScriptObject.h"
 #include "dom/player/PlayerClasses.h"
 #include "dom/values/ValueClasses.h"
+#include "script/engine/ScriptClassTable.h"
 
 void InstallComponentScriptClasses()
 {
     // Component objects hand out colours and vectors.
     InstallValueScriptClasses();
     InstallPlayerScriptClasses();
+    InstallScriptClassRegistration(CVertexScriptObject::ClassId, ScriptClassRegistrationOf<CVertexScriptObject>());
+    InstallScriptClassRegistration(CModelScriptObject::ClassId, ScriptClassRegistrationOf<CModelScriptObject>());
 }
