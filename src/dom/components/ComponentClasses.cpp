@@ -1,6 +1,9 @@
 #include "dom/components/ComponentClasses.h"
 
+#include "dom/components/CameraScriptObject.h"
+#include "dom/components/GroupScriptObject.h"
 #include "dom/components/ModelScriptObject.h"
+#include "dom/components/SceneScriptObject.h"
 #include "dom/components/VertexScriptObject.h"
 #include "dom/player/PlayerClasses.h"
 #include "dom/values/ValueClasses.h"
@@ -10,6 +13,9 @@ void InstallComponentScriptClasses()
 {
     // Component objects hand out colours and vectors.
     InstallValueScriptClasses();
+    InstallScriptClassRegistration(kTypeScene, ScriptClassRegistrationOf<CSceneScriptObject>());
+    InstallScriptClassRegistration(kTypeCamera, ScriptClassRegistrationOf<CCameraScriptObject>());
+    InstallScriptClassRegistration(kTypeGroup, ScriptClassRegistrationOf<CGroupScriptObject>());
     InstallPlayerScriptClasses();
     InstallScriptClassRegistration(CVertexScriptObject::ClassId, ScriptClassRegistrationOf<CVertexScriptObject>());
     InstallScriptClassRegistration(CModelScriptObject::ClassId, ScriptClassRegistrationOf<CModelScriptObject>());
