@@ -123,12 +123,6 @@ void CModelScriptObject::AddOwnCollections(CollectionNameMap& collections)
     collections.emplace(kMaterialType, CString(u"materials"));
 }
 
-void CModelScriptObject::Bind(CVAsset* asset)
-{
-    CNodeScriptObject::Bind(asset);
-    ZV_CHECK(!asset || asset->GetTypeCode() == kTypeModel, kErrorGeneric, "a model object bound to another kind");
-}
-
 CModel& CModelScriptObject::GetModel() const
 {
     auto* model = dynamic_cast<CModel*>(&GetComponent());

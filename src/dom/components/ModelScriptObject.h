@@ -14,13 +14,11 @@ class CModelScriptObject : public CComponentScriptClass<CModelScriptObject, CNod
 public:
     static constexpr const char* ClassName = "Model";
     static constexpr int32_t ClassId = kTypeModel;
-    static constexpr int32_t kMaterialType = 0x1000010;
+    static constexpr bool Constructible = true;
+    static constexpr int32_t kMaterialType = kTypeMaterial;
 
     static void AddOwnMethods(ScriptMethodList& methods);
     static void AddOwnCollections(CollectionNameMap& collections);
-
-    // A model object is bound to model components only (0x80004005 else).
-    void Bind(CVAsset* asset) override;
 
     // The bound model component; script errors when unbound.
     CModel& GetModel() const;
