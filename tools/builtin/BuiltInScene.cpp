@@ -16,6 +16,7 @@
 #include "zmfile/cf/PropertyIdMap.h"
 #include "zmfile/payloads/CFAnimBufferNode.h"
 #include "zmfile/payloads/CFModelBufferNode.h"
+#include "zmfile/payloads/CFScriptBufferNode.h"
 #include "zmfile/payloads/CFTextBufferNode.h"
 
 namespace {
@@ -160,6 +161,28 @@ std::unique_ptr<CCFNode> TurnKeys()
     return keys;
 }
 
+// The emblem's behaviour: attached under the model, it finds it as its
+// parent and bobs it gently on every update.
+std::unique_ptr<CCFNode> BobScript()
+{
+    const std::string height = std::to_string(kBuiltInBobHeight);
+    const std::u16string script =
+        u"var emblem = typeof parent != 'undefined' ? parent : null;\n"
+        u"var updates = 0;\n"
+        u"function onUpdate() {\n"
+        u"  if (emblem)\n"
+        u"    emblem.position.y = " +
+        std::u16string(height.begin(), height.end()) +
+        u" * Math.sin(++updates / 12);\n"
+        u"}\n";
+    auto node = std::make_unique<CCFScriptBufferNode>();
+    node->m_ScriptText.AssignText(script.c_str());
+    node->m_BehaviorName.AssignText(u"Bob");
+    node->SetProperty(kCFPropId, CCFValueHolder(Id(103)));
+    node->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeBehavior));
+    return node;
+}
+
 }  // namespace
 
 std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderColor)
@@ -193,6 +216,9 @@ std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderC
     turn.SetProperty(kCFPropParentId, CCFValueHolder(Id(4)));
     turn.SetProperty(kCFPropBufferId, CCFValueHolder(Id(102)));
     Set(turn, kTrackPropertyProperty, Text(u"Rotation.y"));
+    // The behaviour that bobs the box, its script in a buffer of its own.
+    CCFNode& bob = AddSource(list, kTypeBehavior, 8, u"Bob");
+    bob.SetProperty(kCFPropBufferId, CCFValueHolder(Id(103)));
     // The title: a text's source keeps its image in a text buffer of its own,
     // without which the library refuses to make the text.
     CCFNode& title = AddSource(list, kTypeText, 6, u"Title");
@@ -212,6 +238,7 @@ std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderC
     AddInstance(list, kTypeMaterial, 15, 5, Id(14));
     AddInstance(list, kTypeText, 16, 6, Id(11));
     AddInstance(list, kTypeAnimationTrack, 17, 7, Id(14));
+    AddInstance(list, kTypeBehavior, 18, 8, Id(14));
 
     auto buffer = std::make_unique<CCFModelBufferNode>();
     buffer->SetProperty(kCFPropId, CCFValueHolder(Id(100)));
@@ -219,6 +246,7 @@ std::unique_ptr<CCFNode> BuildBuiltInScene(const char* version, uint32_t borderC
     buffer->ResetToPrimitive(kPrimitiveBox, 1, 0);
     root->AddChild(std::move(buffer));
     root->AddChild(TurnKeys());
+    root->AddChild(BobScript());
     // Empty: a text draws its image from its own properties.
     auto image = std::make_unique<CCFTextBufferNode>();
     image->SetProperty(kCFPropId, CCFValueHolder(Id(101)));

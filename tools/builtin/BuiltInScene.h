@@ -21,6 +21,9 @@ inline constexpr float kBuiltInModelTilt = 25.0f;
 inline constexpr float kBuiltInModelTurn = 35.0f;
 // From there the box turns slowly about its upright axis, once in this time.
 inline constexpr int32_t kBuiltInTurnPeriodMs = 30000;
+// The emblem's behaviour lifts and lowers it by up to this many units while
+// it turns.
+inline constexpr float kBuiltInBobHeight = 6.0f;
 
 // The title line's colour, size in points and height in the scene (the
 // box's centre is at 0, y upwards), below the box.

@@ -117,7 +117,10 @@ void CModel::RemoveChild(CAsset* child)
     if (child && child->GetTypeCode() == kTypeMaterial && child->HasMemento()) {
         auto* material = static_cast<CMaterial*>(child);
         CModelBuffer* buffer = m_Buffer.Get();
-        m_MaterialBuffer[material->GetSubsetIndex()] = buffer ? buffer->GetDefaultMaterial() : nullptr;
+        // A material that took the subset over before this one left keeps it.
+        auto entry = m_MaterialBuffer.find(material->GetSubsetIndex());
+        if (entry == m_MaterialBuffer.end() || entry->second == material)
+            m_MaterialBuffer[material->GetSubsetIndex()] = buffer ? buffer->GetDefaultMaterial() : nullptr;
     }
     CNode::RemoveChild(child);
 }

@@ -2,7 +2,10 @@
 
 #include "dom/components/CameraScriptObject.h"
 #include "dom/components/GroupScriptObject.h"
+#include "dom/components/ModelScriptObject.h"
 #include "dom/components/SceneScriptObject.h"
+#include "dom/components/VertexScriptObject.h"
+#include "dom/player/PlayerClasses.h"
 #include "dom/values/ValueClasses.h"
 #include "script/engine/ScriptClassTable.h"
 
@@ -13,4 +16,7 @@ void InstallComponentScriptClasses()
     InstallScriptClassRegistration(kTypeScene, ScriptClassRegistrationOf<CSceneScriptObject>());
     InstallScriptClassRegistration(kTypeCamera, ScriptClassRegistrationOf<CCameraScriptObject>());
     InstallScriptClassRegistration(kTypeGroup, ScriptClassRegistrationOf<CGroupScriptObject>());
+    InstallPlayerScriptClasses();
+    InstallScriptClassRegistration(CVertexScriptObject::ClassId, ScriptClassRegistrationOf<CVertexScriptObject>());
+    InstallScriptClassRegistration(CModelScriptObject::ClassId, ScriptClassRegistrationOf<CModelScriptObject>());
 }

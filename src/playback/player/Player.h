@@ -242,6 +242,7 @@ public:
     // IPlayerCursor and IPlayerSize (the thread that runs scripts).
     void GetPresentationMousePosition(int32_t* x, int32_t* y) override;
     int32_t GetCursor() override;
+    bool IsPresentationMouseButtonDown(int32_t button) override { return m_MessageFilter.IsButtonDown(button); }
     int32_t SetCursor(int32_t cursor) override;
     int32_t GetCursorOverride() override;
     int32_t SetCursorOverride(int32_t cursor) override;

@@ -86,6 +86,7 @@ bool CPlayerMessageFilter::Filter(const IInputMessage* message)
         const auto* mouse = dynamic_cast<const IMouseMessage*>(message);
         ZV_CHECK(mouse != nullptr, kErrorGeneric, "a mouse code on a message without a mouse");
         event.SetId(mouseId);
+        RecordButton(code);
         if (code == IInputMessage::kWheel) {
             event.SetParameter(CString(u"mouseScroll"), CAttribute(mouse->GetWheelDelta()));
         } else {
@@ -109,4 +110,31 @@ void CPlayerMessageFilter::Reset()
 {
     m_State[0] = 0;
     m_State[1] = 0;
+    m_Buttons.store(0, std::memory_order_relaxed);
+}
+
+void CPlayerMessageFilter::RecordButton(int32_t code)
+{
+    struct ButtonRow {
+        int32_t down;
+        int32_t doubleClick;
+        int32_t up;
+    };
+    static constexpr ButtonRow kButtons[] = {
+        {IInputMessage::kLeftDown, IInputMessage::kLeftDoubleClick, IInputMessage::kLeftUp},
+        {IInputMessage::kMiddleDown, IInputMessage::kMiddleDoubleClick, IInputMessage::kMiddleUp},
+        {IInputMessage::kRightDown, IInputMessage::kRightDoubleClick, IInputMessage::kRightUp},
+    };
+    for (uint32_t button = 0; button < 3; ++button) {
+        const ButtonRow& row = kButtons[button];
+        if (code == row.down || code == row.doubleClick)
+            m_Buttons.fetch_or(1u << button, std::memory_order_relaxed);
+        else if (code == row.up)
+            m_Buttons.fetch_and(~(1u << button), std::memory_order_relaxed);
+    }
+}
+
+bool CPlayerMessageFilter::IsButtonDown(int32_t button) const
+{
+    return button >= 0 && button < 3 && (m_Buttons.load(std::memory_order_relaxed) & (1u << button)) != 0;
 }

@@ -3,6 +3,7 @@
 // a message: the view goes on with its own handling.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -135,9 +136,15 @@ public:
     // generic failure. Mouse moves and unknown codes post nothing.
     bool Filter(const IInputMessage* message);
     void Reset();
+    // Whether button 0 (left), 1 (middle) or 2 (right) went down through
+    // the filter and has not come up since; read on the control thread.
+    bool IsButtonDown(int32_t button) const;
 
 private:
+    void RecordButton(int32_t code);
+
     std::unique_ptr<IInputEventOutlet> m_PlayerOutlet;
     IInputEventOutlet* m_Outlet = nullptr;
     int32_t m_State[2] = {0, 0};
+    std::atomic<uint32_t> m_Buttons{0};
 };

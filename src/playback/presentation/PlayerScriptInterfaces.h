@@ -57,6 +57,8 @@ public:
     virtual bool SetPresentationMousePosition(int32_t /*x*/, int32_t /*y*/) { return false; }
     // The current presentation's effective cursor (0 without one).
     virtual int32_t GetCursor() = 0;
+    // Button 0 left, 1 middle, 2 right, as the player's input last saw it.
+    virtual bool IsPresentationMouseButtonDown(int32_t /*button*/) { return false; }
     // Sets the script cursor; answers the effective cursor before.
     virtual int32_t SetCursor(int32_t cursor) = 0;
     virtual int32_t GetCursorOverride() = 0;

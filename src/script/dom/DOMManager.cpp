@@ -16,6 +16,7 @@
 #include "script/dom/BehaviorScriptObject.h"
 #include "script/dom/GlobalFunctions.h"
 #include "script/dom/PlayerHostCalls.h"
+#include "script/dom/PlayerSourceUser.h"
 #include "script/dom/PresentationScriptObject.h"
 #include "script/engine/ScriptClass.h"
 #include "script/engine/ScriptClassTable.h"
@@ -25,6 +26,9 @@ namespace {
 
 constexpr int32_t kEngineHeapBytes = 0x3FFFFFFF;
 constexpr int32_t kStackChunkBytes = 8192;
+// The global objects that show the player's window and mouse.
+constexpr int32_t kWindowClassId = 11;
+constexpr int32_t kMouseClassId = 8;
 
 // Until the scene's script object and the presentation object are there,
 // scripts find plain objects under their names, so that testing for them
@@ -92,6 +96,8 @@ void CDOMManager::InitializeScripting(const CScriptingSetup& setup)
                                        ScriptClassRegistrationOf<CBehaviorScriptObject>());
     RegisterScriptClasses(m_Engine->GetGlobalContext(), global);
     DefineGlobalObjects();
+    DefinePlayerObject(kWindowClassId, u"Window", u"window", setup);
+    DefinePlayerObject(kMouseClassId, u"Mouse", u"mouse", setup);
 
     m_Dispatch = setup.services ? setup.services->GetEventDispatch() : nullptr;
     if (m_Dispatch)
@@ -116,6 +122,22 @@ void CDOMManager::DefineGlobalObjects()
     bool failed = false;
     CString ignored;
     m_Engine->EvaluateInGlobal(CString(u"Globals"), CString(kGlobalAliases), &failed, &ignored);
+}
+
+void CDOMManager::DefinePlayerObject(int32_t classId, const char16_t* name, const char16_t* alias,
+                                     const CScriptingSetup& setup)
+{
+    CGlobalScriptObject* global = m_Engine->GetGlobalObject();
+    CBaseScriptObject* prototype = nullptr;
+    if (!global->LookupPrototype(classId, &prototype) || !prototype || !prototype->GetClassRecord())
+        return;
+    CBaseScriptObject* object = ScriptClassRegistry::DefineInstance(
+        *prototype->GetClassRecord(), m_Engine->GetGlobalContext(), global, name, prototype);
+    if (!object)
+        return;
+    global->DefineObjectProperty(object, alias);
+    if (auto* user = dynamic_cast<IPlayerSourceUser*>(object))
+        user->TakePlayerSources(setup.cursor, setup.size);
 }
 
 void CDOMManager::ShutdownScripting()

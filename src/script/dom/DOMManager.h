@@ -73,6 +73,9 @@ public:
 private:
     bool IsRunning() const;
     void DefineGlobalObjects();
+    // A named global instance of a registered class, with its lower-case
+    // alias, given the player's sources.
+    void DefinePlayerObject(int32_t classId, const char16_t* name, const char16_t* alias, const CScriptingSetup& setup);
     void OnBehaviorAttach(CVAsset* parent, CVAsset* behavior);
     void OnBehaviorDetach(CVAsset* behavior);
 

@@ -238,6 +238,11 @@ TEST_F(ModelTest, MaterialChildrenMapTheirSubsets)
     EXPECT_EQ(model->GetSubsetMaterial(0), nullptr);
     model->RemoveChild(material);
     EXPECT_EQ(model->GetSubsetMaterial(2), model->GetBuffer()->GetDefaultMaterial());
+    // A replacement hung before the old material leaves keeps the subset.
+    CMaterial* old = AddMaterial(*model, 2);
+    CMaterial* replacement = AddMaterial(*model, 2);
+    model->RemoveChild(old);
+    EXPECT_EQ(model->GetSubsetMaterial(2), replacement);
     // A material given with a subset is hung as a child too.
     CMaterial* own = Make<CMaterial>(u"own");
     model->AddSubset(own, 1, 0);

@@ -128,3 +128,28 @@ TEST_F(MessageFilterTest, ANullMessageOrAMessageOfTheWrongKindRaises)
 }
 
 }  // namespace
+
+// The button state scripts read: down (or a double click) until its own up
+// passes, each button apart; a reset forgets all.
+TEST_F(MessageFilterTest, ButtonsStayDownFromTheirPressToTheirRelease)
+{
+    const struct {
+        int32_t code;
+        bool left, middle, right;
+    } rows[] = {
+        {IInputMessage::kLeftDown, true, false, false},  {IInputMessage::kRightDoubleClick, true, false, true},
+        {IInputMessage::kMouseMove, true, false, true},  {IInputMessage::kLeftUp, false, false, true},
+        {IInputMessage::kMiddleDown, false, true, true}, {IInputMessage::kRightUp, false, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        const CMouseMessage message(row.code, 0, 0);
+        m_Filter.Filter(&message);
+        EXPECT_EQ(m_Filter.IsButtonDown(0), row.left);
+        EXPECT_EQ(m_Filter.IsButtonDown(1), row.middle);
+        EXPECT_EQ(m_Filter.IsButtonDown(2), row.right);
+    }
+    EXPECT_FALSE(m_Filter.IsButtonDown(3));
+    m_Filter.Reset();
+    EXPECT_FALSE(m_Filter.IsButtonDown(1));
+}

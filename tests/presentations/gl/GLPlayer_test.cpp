@@ -5,116 +5,24 @@
 // tests/render/gl (the cube with the component check's own image).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "foundation/threads/TimeSource.h"
-#include "platform/gl/EglHeadlessGLBinding.h"
-#include "playback/LoadDoubles.h"
-#include "playback/player/Player.h"
-#include "playback/player/PlayerDoubles.h"
 #include "presentations/PrimitivePresentations.h"
+#include "presentations/gl/GLPlayerRun.h"
 #include "render/ImageCheck.h"
-#include "render/RenderContextFactory.h"
-#include "render/gl/WGLRenderContext.h"
 
 namespace {
 
+using gltest::CGLRun;
+using gltest::RunGLPlayer;
 using imagecheck::CRgbImage;
 using imagecheck::Near;
 using imagecheck::Show;
 using primitivetest::BlueScenePresentation;
-using primitivetest::CInspectablePlayer;
-using primitivetest::Loaded;
 using primitivetest::PrimitiveTree;
 
-constexpr WindowHandle kWindow = 1;
 constexpr const char* kPngFolder = "tests/render/gl";
-
-// OpenGL reads back B, G, R, A bytes with the bottom row first.
-CRgbImage BottomUpBgraToRgb(const std::vector<uint8_t>& bgra, int32_t width, int32_t height)
-{
-    CRgbImage image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* in = &bgra[(static_cast<size_t>(height - 1 - y) * width + x) * 4];
-            uint8_t* out = &image.rgb[(static_cast<size_t>(y) * width + x) * 3];
-            out[0] = in[2], out[1] = in[1], out[2] = in[0];
-        }
-    return image;
-}
-
-// What a headless run showed: the frame read back through the player and the
-// presentation's place in the window.
-struct CGLRun {
-    bool loaded = false;
-    CRgbImage frame;
-    CPixelRect clip;
-};
-
-CGLRun RunGLPlayer(const std::vector<uint8_t>& file, int32_t width, int32_t height, int32_t frames = 3)
-{
-    // llvmpipe's worker threads outlive the test and LeakSanitizer's
-    // exit-time thread stop crashes on them now and then; rasterising on the
-    // drawing thread leaves none.
-    ::setenv("LP_NUM_THREADS", "0", 0);
-    RegisterOpenGLRenderContext(CreateEglHeadlessGLBinding);
-    CGLRun run;
-    CManualTimeSource time;
-    CCallLog log;
-    CRecordingHost host(log);
-    CWGLRenderContext* context = nullptr;
-    CPlayerServiceBundle services;
-    services.timeSource = &time;
-    services.host = &host;
-    services.renderContextFactory = [&context](CRendererInfo& info, const CString&) {
-        info.kind = CRendererInfo::kOpenGL;
-        std::unique_ptr<CRenderContext> made = GetRenderContextFactory().CreateOfKind(CRendererInfo::kOpenGL, u"");
-        context = dynamic_cast<CWGLRenderContext*>(made.get());
-        return made;
-    };
-    CInspectablePlayer player(services);
-    if (!player.OnCreate(0, nullptr, nullptr) || player.GetController() == nullptr)
-        return run;
-    player.GetController()->SetFrameRate(0);
-    CPixelRect view{0, 0, width, height};
-    player.AttachWindow(kWindow, &view);
-    auto stream = std::make_unique<playtest::COwnedInput>(file);
-    const int32_t id = player.OpenStream(stream.get(), CString(u"file:///gl.zm"), 0);
-    if (id != 0)
-        static_cast<void>(stream.release());  // the load owns it now
-    for (int i = 0; id != 0 && i < 500 && !Loaded(log); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    run.loaded = Loaded(log);
-    // The context lives on the control thread: it is only looked at there.
-    const auto clip = [&] {
-        CPixelRect rect;
-        player.RunOnControlThread([&] {
-            if (context != nullptr)
-                rect = context->GetClipRect();
-        });
-        return rect;
-    };
-    // The presentation is laid out once it is shown, a frame or more after the load.
-    for (int frame = 0; run.loaded && frame < 100 && clip().right - clip().left <= 2; ++frame)
-        player.Step();
-    for (int frame = 0; run.loaded && frame < frames; ++frame)
-        player.Step();
-    run.clip = clip();
-    const int32_t w = run.clip.right - run.clip.left;
-    const int32_t h = run.clip.bottom - run.clip.top;
-    if (w > 0 && h > 0) {
-        std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4, 0);
-        player.ReadPixels(bgra.data(), 0, 0, w, h);
-        run.frame = BottomUpBgraToRgb(bgra, w, h);
-    }
-    player.Destroy();
-    return run;
-}
 
 ::testing::AssertionResult MatchesExpected(const CRgbImage& actual, const std::string& name)
 {
