@@ -1,6 +1,7 @@
 #include "dom/components/ComponentClasses.h"
 
 #include "dom/components/GroupScriptObject.h"
+#include "dom/components/SceneSideScriptClasses.h"
 #include "dom/values/ValueClasses.h"
 #include "script/engine/ScriptClassTable.h"
 
@@ -9,4 +10,5 @@ void InstallComponentScriptClasses()
     // Component objects hand out colours and vectors.
     InstallValueScriptClasses();
     InstallScriptClassRegistration(kTypeGroup, ScriptClassRegistrationOf<CGroupScriptObject>());
+    InstallSceneSideScriptClasses();
 }
