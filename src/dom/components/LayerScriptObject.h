@@ -16,6 +16,12 @@ public:
     static void AddOwnValueObjects(ValueObjectPropertyList& properties);
     static void AddOwnProperties(CScriptPropertyBuilder<CLayerScriptObject>& builder);
 
+    // A script's new (name): a new layer with a new camera and a new light
+    // under it, attached nowhere; "library://name" instantiates the
+    // library's layer alone. Native code gets a bare object.
+    static CBaseScriptObject* CreateInstance(int32_t mode, CScriptCallArgs* args);
+    using CBaseScriptObject::CreateInstance;
+
     // "pivotx" and "pivoty": the pivot under its older lower-case names.
     float GetPivotAlias(int32_t tinyId);
     void SetPivotAlias(float value, int32_t tinyId);

@@ -41,6 +41,11 @@ bool HasTreeParent(CVAsset& asset)
 
 }  // namespace
 
+bool CAssetScriptObject::IsLibraryText(const CString& text)
+{
+    return HasLibraryPrefix(text);
+}
+
 CAssetScriptObject* CAssetScriptObject::CreateForAsset(int32_t typeCode, const CString& text)
 {
     CGlobalScriptObject* global = CGlobalScriptObject::Current();
@@ -122,6 +127,13 @@ CVAsset* CAssetScriptObject::TakeOwnedAsset()
         return nullptr;
     m_OwnsAsset = false;
     return m_VAsset;
+}
+
+CVAsset* CAssetScriptObject::ReleaseOwnedAsset()
+{
+    CVAsset* asset = m_OwnsAsset ? m_VAsset : nullptr;
+    m_OwnsAsset = false;
+    return asset;
 }
 
 void CAssetScriptObject::OnFinalize()

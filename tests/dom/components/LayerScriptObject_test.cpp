@@ -71,3 +71,28 @@ TEST_F(LayerScriptObjectTest, UnboundAndForeignBindings)
     object->Bind(m_Layer);
     EXPECT_EQ(Run(u"l.width"), u"100");
 }
+
+// new Layer(name): a layer of that name with one new camera and one new
+// light under it and no parent; further arguments change nothing.
+TEST_F(LayerScriptObjectTest, NewLayerComesWithACameraAndALight)
+{
+    const struct {
+        const char16_t* script;
+        const char16_t* expected;
+    } rows[] = {
+        {u"var n = new Layer('Side'); [n.name, n.parent, n.cameras.length, n.lights.length].join()", u"Side,,1,1"},
+        {u"var n = new Layer('Side', true, false); [n.name, n.parent, n.cameras.length, n.lights.length].join()",
+         u"Side,,1,1"},
+        {u"var n = new Layer('Side', l); [n.parent, l.layers, n.cameras[0].name, n.lights[0].parent === n].join()",
+         u",,,true"},
+        {u"var n = new Layer(); [n.name, n.cameras.length].join()", u",1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Narrow(row.script));
+        EXPECT_EQ(Run(row.script), row.expected);
+    }
+    // The components hang under the new layer as well.
+    EXPECT_EQ(Run(u"var made = new Layer('Made'); made.cameras[0].fov = 45; made.cameras[0].fov"), u"45");
+    CollectGarbage();
+    m_Presentation.GetAssetMediator().ProcessPendingDisposals();
+}
