@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dom/components/RealComponentClasses.h"
 #include "presentations/PrimitivePresentations.h"
 #include "presentations/ScriptFixtures.h"
 #include "presentations/TraceDriver.h"
@@ -120,4 +121,38 @@ TEST(AssetScriptsEndToEnd, APositionPastTheEndIsAScriptError)
     const std::vector<std::string> output = LinesStartingWith(result.text, "Output(");
     ASSERT_GE(output.size(), 2u) << result.text;
     EXPECT_EQ(output[1], "Output(\"models 1 1\")");
+}
+
+// Under the player: components made by a script with new join the tree of the
+// layer given as their parent, the scene's colour is shared, and the
+// presentation stops cleanly with script-made assets attached and dropped.
+TEST(AssetScriptsEndToEnd, ScriptsMakeComponentsWithNew)
+{
+    testclasses::CScopedComponentClasses classes;
+    CScopedRealComponentClasses realClasses;
+    tracetest::CTraceOptions options;
+    options.frames = 3;
+    const tracetest::CTraceResult result = tracetest::RunTrace(
+        ScriptedBoxPresentation(u"var frame = 0;\n"
+                                u"function onUpdate() {\n"
+                                u"  var layer = scene.layers[0];\n"
+                                u"  if (frame == 0) {\n"
+                                u"    var g = new Group('Crowd', layer);\n"
+                                u"    var c = new Camera(5);\n"
+                                u"    new Group('Dropped');\n"
+                                u"    output([g.parent === layer, layer.Crowd === g, layer.groups.length, c.name,\n"
+                                u"            c.parent === null, typeof scene.presentation].join());\n"
+                                u"    scene.backgroundColor.r = 200;\n"
+                                u"  } else {\n"
+                                u"    output([layer.Crowd.name, scene.backgroundColor.r].join());\n"
+                                u"  }\n"
+                                u"  ++frame;\n"
+                                u"}\n"),
+        options);
+    ASSERT_TRUE(result.completed) << result.text;
+    EXPECT_TRUE(LinesStartingWith(result.text, "ReportScriptError(").empty()) << result.text;
+    const std::vector<std::string> output = LinesStartingWith(result.text, "Output(");
+    ASSERT_GE(output.size(), 2u) << result.text;
+    EXPECT_EQ(output[0], "Output(\"true,true,1,5,true,object\")");
+    EXPECT_EQ(output[1], "Output(\"Crowd,200\")");
 }

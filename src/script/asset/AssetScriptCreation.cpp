@@ -1,6 +1,9 @@
 // Components made by scripts with new: the asset, its one script object, and
 // who owns the asset until a parent takes it.
+#include <algorithm>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "foundation/errors/ZVException.h"
 #include "playback/presentation/PresentationScriptServices.h"
@@ -34,6 +37,24 @@ bool HasLibraryPrefix(const CString& text)
     return true;
 }
 
+// The asset, then its descendants, breadth first.
+std::vector<CVAsset*> SubtreeOf(CVAsset* root)
+{
+    std::vector<CVAsset*> all{root};
+    for (size_t i = 0; i < all.size(); ++i)
+        for (int32_t c = 0; c < all[i]->GetTreeNode()->GetChildCount(); ++c)
+            all.push_back(all[i]->GetTreeNode()->GetChild(c));
+    return all;
+}
+
+// The asset and the script-made assets below it.
+std::vector<CVAsset*> ScriptMadeSubtreeOf(CVAsset* root)
+{
+    std::vector<CVAsset*> all = SubtreeOf(root);
+    std::erase_if(all, [root](CVAsset* asset) { return asset != root && !asset->IsDynamic(); });
+    return all;
+}
+
 bool HasTreeParent(CVAsset& asset)
 {
     return asset.GetTreeNode() && asset.GetTreeNode()->GetParent();
@@ -60,32 +81,48 @@ CAssetScriptObject* CAssetScriptObject::CreateForAsset(int32_t typeCode, const C
         asset.reset(data->services->CreateAssetFromSource(typeCode));
         ZV_CHECK(asset != nullptr, kErrorScriptObject, "no component made for a script");
         asset->SetName(text);
+        // The new component starts from the asset's values, its name included.
+        asset->ApplyMemento();
     }
     asset->SetDynamic(true);
-    CBaseScriptObject* prototype = nullptr;
-    if (!global->LookupPrototype(asset->GetTypeCode(), &prototype) || !prototype || !prototype->GetClassRecord()) {
+    CAssetScriptObject* object = nullptr;
+    try {
+        object = MakeObjectFor(*asset);
+    } catch (...) {
         asset.release()->Dispose(false);
-        return nullptr;
+        throw;
     }
-    CAssetScriptObject* object = AssetObjectOf(
-        ScriptClassRegistry::NewObject(*prototype->GetClassRecord(), global->GetGlobalContext(), nullptr));
     if (!object) {
         asset.release()->Dispose(false);
         return nullptr;
     }
-    // Rooted while it is bound; its engine object then owns the asset.
+    object->m_OwnsAsset = true;
+    asset.release();
+    return object;
+}
+
+CAssetScriptObject* CAssetScriptObject::MakeObjectFor(CVAsset& asset)
+{
+    CGlobalScriptObject* global = CGlobalScriptObject::Current();
+    CDOMObjectData* data = global ? global->GetDOMObjectData() : nullptr;
+    ZV_CHECK(data != nullptr, kErrorScriptObject, "a component's object made outside a presentation");
+    CBaseScriptObject* prototype = nullptr;
+    if (!global->LookupPrototype(asset.GetTypeCode(), &prototype) || !prototype || !prototype->GetClassRecord())
+        return nullptr;
+    CAssetScriptObject* object = AssetObjectOf(
+        ScriptClassRegistry::NewObject(*prototype->GetClassRecord(), global->GetGlobalContext(), nullptr));
+    if (!object)
+        return nullptr;
+    // Rooted while it is bound; the engine object then holds it.
     object->AddRoot();
     try {
-        object->Bind(asset.get());
-        data->store.SetScriptObject(asset.get(), object);
+        object->Bind(&asset);
+        data->store.SetScriptObject(&asset, object);
     } catch (...) {
         object->Bind(nullptr);
         object->RemoveRoot();
-        asset.release()->Dispose(false);
         throw;
     }
-    object->m_OwnsAsset = true;
-    asset.release();
     object->RemoveRoot();
     return object;
 }
@@ -121,24 +158,95 @@ CAssetScriptObject* CAssetScriptObject::ConstructForScript(int32_t typeCode, CSc
     return object;
 }
 
-CVAsset* CAssetScriptObject::TakeOwnedAsset()
+CAssetScriptObject* CAssetScriptObject::CopyAsset()
 {
-    if (!m_OwnsAsset || !m_VAsset || HasTreeParent(*m_VAsset))
+    GetComponent();  // bound, with its component loaded
+    const int32_t slide = m_VAsset->GetTreeNode()->GetCurrentSlideIndex();
+    std::unique_ptr<CVAsset> copy(m_VAsset->Clone(true, nullptr));
+    ZV_CHECK(copy != nullptr, kErrorScriptObject, "no copy of an asset");
+    // Every copy is script-made: it goes with the copy's object.
+    for (CVAsset* each : SubtreeOf(copy.get()))
+        each->SetDynamic(true);
+    copy->GetTreeNode()->SetCurrentSlideIndex(slide);
+    CAssetScriptObject* object = nullptr;
+    try {
+        object = MakeObjectFor(*copy);
+        ZV_CHECK(object != nullptr, kErrorScriptObject, "no script object for a copied asset");
+        object->AddRoot();
+        object->AdoptCopiedChildren();
+    } catch (...) {
+        if (object) {
+            object->Bind(nullptr);
+            object->RemoveRoot();
+        }
+        DisposeSubtree(copy.release());
+        throw;
+    }
+    object->m_OwnsAsset = true;
+    copy.release();
+    object->RemoveRoot();
+    return object;
+}
+
+void CAssetScriptObject::AdoptCopiedChildren()
+{
+    CVAssetNode* node = m_VAsset->GetTreeNode();
+    for (int32_t i = 0; i < node->GetChildCount(); ++i) {
+        CVAsset* child = node->GetChild(i);
+        CAssetScriptObject* childObject = child->GetScriptObject(0);
+        if (!childObject)
+            childObject = MakeObjectFor(*child);
+        if (!childObject)
+            continue;
+        AddChild(childObject);
+        childObject->AdoptCopiedChildren();
+    }
+}
+
+void CAssetScriptObject::DisposeSubtree(CVAsset* root)
+{
+    const std::vector<CVAsset*> all = SubtreeOf(root);
+    for (auto asset = all.rbegin(); asset != all.rend(); ++asset)
+        (*asset)->Dispose(false);
+}
+
+void CAssetScriptObject::DisposeScriptMade(const std::vector<CVAsset*>& roots)
+{
+    // Each once, however the trees overlap; the deepest first, so every
+    // asset still has its parent while it leaves it.
+    std::set<CVAsset*> unique;
+    for (CVAsset* root : roots)
+        for (CVAsset* asset : ScriptMadeSubtreeOf(root))
+            unique.insert(asset);
+    auto depth = [](CVAsset* asset) {
+        int32_t levels = 0;
+        for (CVAsset* up = asset->GetTreeNode()->GetParent(); up; up = up->GetTreeNode()->GetParent())
+            ++levels;
+        return levels;
+    };
+    std::vector<std::pair<int32_t, CVAsset*>> ordered;
+    for (CVAsset* asset : unique)
+        ordered.emplace_back(depth(asset), asset);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [level, asset] : ordered)
+        asset->Dispose(false);
+}
+
+CVAsset* CAssetScriptObject::TakeOwnedAsset(bool evenWithParent)
+{
+    if (!m_OwnsAsset || !m_VAsset || (!evenWithParent && HasTreeParent(*m_VAsset)))
         return nullptr;
     m_OwnsAsset = false;
     return m_VAsset;
 }
 
-CVAsset* CAssetScriptObject::ReleaseOwnedAsset()
-{
-    CVAsset* asset = m_OwnsAsset ? m_VAsset : nullptr;
-    m_OwnsAsset = false;
-    return asset;
-}
-
 void CAssetScriptObject::OnFinalize()
 {
     // In the middle of a collection: the asset is disposed of later, by its mediator.
-    if (CVAsset* asset = TakeOwnedAsset(); asset && asset->GetMediator())
-        asset->QueueDisposal();
+    CVAsset* asset = TakeOwnedAsset();
+    if (!asset || !asset->GetMediator())
+        return;
+    // The script-made assets below it (a copy's) go with it.
+    for (CVAsset* each : ScriptMadeSubtreeOf(asset))
+        each->QueueDisposal();
 }

@@ -83,11 +83,18 @@ public:
     // Collected while it still owns an asset no parent holds: the asset goes
     // to its mediator to be disposed of at the end of the frame.
     void OnFinalize() override;
-    // The owned asset that no parent holds, now the caller's; null when none.
-    CVAsset* TakeOwnedAsset();
-    // The owned asset, whether or not a parent holds it now, the caller's
-    // from now on; null when none.
-    CVAsset* ReleaseOwnedAsset();
+    // The owned asset (only one no parent holds, unless asked), now the
+    // caller's; null when none.
+    CVAsset* TakeOwnedAsset(bool evenWithParent = false);
+    // The assets and the script-made ones below them, each disposed of once,
+    // the deepest first: the script side's own assets as scripting stops
+    // (nothing else deletes them, attached or not).
+    static void DisposeScriptMade(const std::vector<CVAsset*>& roots);
+    // The body of "copy": a script-made copy of the asset with its subtree,
+    // each copy with a script object of its own; answers the copy's object.
+    CAssetScriptObject* CopyAsset();
+    // The asset, then its children, each disposed of, deepest last first.
+    static void DisposeSubtree(CVAsset* root);
 
     // ---- Binding
 
@@ -194,6 +201,11 @@ private:
     // The "context" object follows the binding.
     void PointTimeContextObject();
     const CValueObjectProperty* FindValueObjectProperty(int32_t tinyId) const;
+    // A script object of the class registered for the asset's kind, bound
+    // and stored on it; null when the kind has no class.
+    static CAssetScriptObject* MakeObjectFor(CVAsset& asset);
+    // The copied children's objects made and adopted, the whole subtree down.
+    void AdoptCopiedChildren();
     // Each cached object shares the value the component holds for its property.
     void PointCachedValueObjects();
 

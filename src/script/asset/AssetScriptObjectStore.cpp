@@ -1,11 +1,9 @@
 #include "script/asset/AssetScriptObjectStore.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "foundation/errors/ZVException.h"
 #include "playback/vasset/VAsset.h"
-#include "playback/vasset/VAssetNode.h"
 #include "script/asset/AssetScriptObject.h"
 #include "script/engine/ScriptErrors.h"
 
@@ -34,25 +32,15 @@ void CAssetScriptObjectStore::ReleaseAll()
     const std::vector<CAssetScriptObject*> bound(m_Bound.begin(), m_Bound.end());
     std::vector<CVAsset*> owned;
     for (CAssetScriptObject* object : bound) {
-        if (CVAsset* asset = object->ReleaseOwnedAsset())
+        if (CVAsset* asset = object->TakeOwnedAsset(true))
             owned.push_back(asset);
         if (CVAsset* asset = object->GetBoundAsset(); asset && asset->GetScriptObject(0) == object)
             asset->SetScriptObject(0, nullptr);
         object->Bind(nullptr);
     }
     m_Bound.clear();
-    // The assets scripts made and no parent holds go with scripting; one
-    // that a script attached under another such asset loses its parent as
-    // that one goes, and goes next.
-    const auto parentless = [](CVAsset* asset) {
-        return !asset->GetTreeNode() || asset->GetTreeNode()->GetParent() == nullptr;
-    };
-    for (auto next = std::find_if(owned.begin(), owned.end(), parentless); next != owned.end();
-         next = std::find_if(owned.begin(), owned.end(), parentless)) {
-        CVAsset* asset = *next;
-        owned.erase(next);
-        asset->Dispose(false);
-    }
+    // The assets scripts made go with scripting.
+    CAssetScriptObject::DisposeScriptMade(owned);
 }
 
 CVAsset* CAssetScriptObjectStore::FindBoundAsset(const CGUID& id) const

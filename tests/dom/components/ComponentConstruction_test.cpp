@@ -84,3 +84,30 @@ TEST_F(ComponentConstructionTest, DroppedObjectsAreCollectedCleanly)
     EXPECT_EQ(Run(u"[kept.name, kept.fov, kept.fogColor.a].join()"), u"k,33,0");
     m_Presentation.GetAssetMediator().ProcessPendingDisposals();
 }
+
+// copy makes a script-made copy of the component with its subtree, each copy
+// with its own object; the copies go cleanly when dropped and collected.
+TEST_F(ComponentConstructionTest, CopyMakesAnOwnedCopyWithItsSubtree)
+{
+    EXPECT_EQ(Run(u"var g = new Group('Crowd'); g.fadeFar = 77; var c = new Camera('Eye', g);"
+                  u" var k = g.copy(); [k === g, k.name, k.fadeFar, k.parent === null, k.Eye !== c,"
+                  u" k.Eye.name, k.cameras.length].join()"),
+              u"false,Crowd,77,true,true,Eye,1");
+    EXPECT_EQ(Run(u"k.fadeFar = 5; g.fadeFar"), u"77");
+    EXPECT_EQ(Run(u"k = null; for (var i = 0; i < 5; ++i) g.copy(); 1"), u"1");
+    CollectGarbage();
+    CollectGarbage();
+    m_Presentation.GetAssetMediator().ProcessPendingDisposals();
+    EXPECT_EQ(Run(u"[g.name, g.Eye.name].join()"), u"Crowd,Eye");
+}
+
+// The new component itself carries the name given.
+TEST_F(ComponentConstructionTest, NewComponentTakesTheName)
+{
+    ASSERT_EQ(Run(u"var c = new Camera('Eye'); c.name"), u"Eye");
+    CVAsset* asset = m_Presentation.GetAssetMediator().FindByNameAndType(CString(u"Eye"), kTypeCamera);
+    ASSERT_NE(asset, nullptr);
+    ASSERT_NE(asset->GetRealAsset(), nullptr);
+    EXPECT_EQ(asset->GetRealAsset()->GetName(), CString(u"Eye"));
+    EXPECT_TRUE(asset->IsDynamic());
+}

@@ -2,28 +2,12 @@
 // over the stand-ins, and virtual assets holding the real components.
 #pragma once
 
-#include <array>
-
-#include "dom/components/ComponentClasses.h"
-#include "foundation/values/ComponentTypes.h"
+#include "dom/components/RealComponentClasses.h"
 #include "script/asset/AssetScriptFixture.h"
-#include "script/engine/ScriptClassTable.h"
 #include "script/engine/ScriptEngine.h"
 
 class ComponentScriptTest : public AssetScriptTest {
 protected:
-    ComponentScriptTest()
-    {
-        for (size_t i = 0; i < kKinds.size(); ++i)
-            m_Saved[i] = GetScriptClassRegistration(kKinds[i]);
-        InstallComponentScriptClasses();
-    }
-    ~ComponentScriptTest() override
-    {
-        for (size_t i = 0; i < kKinds.size(); ++i)
-            InstallScriptClassRegistration(kKinds[i], m_Saved[i]);
-    }
-
     // A virtual asset holding a new component of type C, announced to the dispatcher.
     template <class C>
     CTestVAsset& MakeComponent(const char16_t* name, int32_t typeCode)
@@ -44,8 +28,5 @@ protected:
     }
 
 private:
-    static constexpr std::array<int32_t, 9> kKinds = {kTypeScene, kTypeGroup,          kTypeCamera,
-                                                      kTypeImage, kTypeAnimationTrack, kTypeLayer,
-                                                      kTypeLight, kTypeText,           kTypeMaterial};
-    std::array<CScriptClassRegistration, kKinds.size()> m_Saved{};
+    CScopedRealComponentClasses m_RealClasses;
 };
