@@ -68,9 +68,13 @@ void CScene::ReleaseLayerList()
     const auto layers = GetChildMap().find(static_cast<uint32_t>(kTypeLayer));
     if (layers == GetChildMap().end())
         return;
-    ChildList& list = GetOrCreateChildList(static_cast<uint32_t>(kTypeLayer));
-    for (CAsset* layer : list)
+    // Each layer leaves as any removed child does: its parent link, its
+    // memory record under the scene, its attached state and the hover
+    // target go, so nothing keeps pointing between the scene and a layer
+    // that may outlive it or die before it.
+    const ChildList leaving = layers->second;
+    for (CAsset* layer : leaving)
         if (layer->GetParent() == this)
-            layer->SetParent(nullptr);
-    ChildList().swap(list);
+            RemoveChild(layer);
+    ChildList().swap(GetOrCreateChildList(static_cast<uint32_t>(kTypeLayer)));
 }

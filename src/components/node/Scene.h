@@ -44,8 +44,8 @@ public:
     const CSharedColor& GetBackgroundColor() const;
     void SetBackgroundColor(const CSharedColor& color);
 
-    // Frees the layer list's storage without destroying the layers; they are
-    // left without a parent, so none points at this scene any more.
+    // Detaches every layer as RemoveChild does, without destroying it, then
+    // frees the layer list's storage.
     void ReleaseLayerList();
 
     // The lock the player holds around each frame's update and rendering.

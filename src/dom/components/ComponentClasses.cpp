@@ -6,6 +6,7 @@
 #include "dom/components/SceneScriptObject.h"
 #include "dom/components/VertexScriptObject.h"
 #include "dom/player/PlayerClasses.h"
+#include "dom/components/SceneSideScriptClasses.h"
 #include "dom/values/ValueClasses.h"
 #include "script/engine/ScriptClassTable.h"
 
@@ -19,4 +20,5 @@ void InstallComponentScriptClasses()
     InstallPlayerScriptClasses();
     InstallScriptClassRegistration(CVertexScriptObject::ClassId, ScriptClassRegistrationOf<CVertexScriptObject>());
     InstallScriptClassRegistration(CModelScriptObject::ClassId, ScriptClassRegistrationOf<CModelScriptObject>());
+    InstallSceneSideScriptClasses();
 }

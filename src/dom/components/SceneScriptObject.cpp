@@ -1,6 +1,8 @@
 #include "dom/components/SceneScriptObject.h"
 
 #include "components/node/Scene.h"
+#include "playback/vasset/VAsset.h"
+#include "playback/vasset/VAssetNode.h"
 #include "script/asset/AssetScriptMethods.h"
 #include "script/engine/ScriptErrors.h"
 
@@ -57,5 +59,14 @@ void CSceneScriptObject::Clear()
 {
     auto* scene = dynamic_cast<CScene*>(&GetComponent());
     ZV_CHECK(scene != nullptr, kErrorGeneric, "a scene script object over a component that is no scene");
+    // The layers' objects leave the scene's with them, so a script that
+    // keeps one sees it without a parent.
+    CVAssetNode* tree = GetVAsset()->GetTreeNode();
+    for (int32_t i = 0; tree && i < tree->GetChildCount(); ++i) {
+        CVAsset* child = tree->GetChild(i);
+        CAssetScriptObject* layer = child && child->GetTypeCode() == kTypeLayer ? child->GetScriptObject(0) : nullptr;
+        if (layer && layer->GetParentObject() == this)
+            RemoveChild(layer);
+    }
     scene->ReleaseLayerList();
 }

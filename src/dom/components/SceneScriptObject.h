@@ -21,7 +21,8 @@ public:
 
     // The same object on every read; null when the class is not registered.
     CBaseScriptObject* GetPresentation(int32_t tinyId);
-    // Empties the scene component's layer list; the "layers" collection stays.
+    // Detaches the scene component's layers and releases their objects
+    // from this one (the "layers" collection, their names, their parent).
     void Clear();
 
 private:

@@ -62,6 +62,11 @@ bool HasTreeParent(CVAsset& asset)
 
 }  // namespace
 
+bool CAssetScriptObject::IsLibraryText(const CString& text)
+{
+    return HasLibraryPrefix(text);
+}
+
 CAssetScriptObject* CAssetScriptObject::CreateForAsset(int32_t typeCode, const CString& text)
 {
     CGlobalScriptObject* global = CGlobalScriptObject::Current();

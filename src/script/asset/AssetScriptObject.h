@@ -74,6 +74,8 @@ public:
     // object owns the asset while no parent holds it. Null when the type
     // code has no registered class.
     static CAssetScriptObject* CreateForAsset(int32_t typeCode, const CString& text);
+    // Whether the text starts "library://" (any case).
+    static bool IsLibraryText(const CString& text);
     // The body of a component class's new: the text from a string, number or
     // boolean first argument, the parent from a component's object as the
     // second; answers the new component's own script object.

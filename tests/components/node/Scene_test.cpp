@@ -111,12 +111,13 @@ TEST_F(SceneTest, AssignCopiesOtherScenesOnly)
     EXPECT_NE(m_Scene->GetAssetId(), other->GetAssetId());
 }
 
-TEST_F(SceneTest, ReleasingTheLayerListLeavesTheLayersAliveAndParentless)
+TEST_F(SceneTest, ReleasingTheLayerListLeavesTheLayersAliveAndDetached)
 {
     CDrawnNode* layer = AddLayer(u"layer");
     m_Scene->ReleaseLayerList();
     EXPECT_EQ(m_Scene->GetChildCount(kTypeLayer), 0);
     EXPECT_EQ(layer->GetParent(), nullptr);
+    EXPECT_FALSE(layer->IsAttached());
     CRenderPass pass(m_Sink);
     m_Scene->Render(pass);
     EXPECT_EQ(m_Sink.Tags(), "ZVSC");

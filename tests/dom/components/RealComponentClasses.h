@@ -26,6 +26,8 @@ public:
     CScopedRealComponentClasses& operator=(const CScopedRealComponentClasses&) = delete;
 
 private:
-    static constexpr std::array<int32_t, 3> kKinds = {kTypeScene, kTypeGroup, kTypeCamera};
+    static constexpr std::array<int32_t, 9> kKinds = {kTypeScene, kTypeGroup,          kTypeCamera,
+                                                      kTypeImage, kTypeAnimationTrack, kTypeLayer,
+                                                      kTypeLight, kTypeText,           kTypeMaterial};
     std::array<CScriptClassRegistration, kKinds.size()> m_Saved{};
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "components/node/Layer.h"
 #include "components/node/Scene.h"
 #include "dom/components/ComponentScriptFixture.h"
 
@@ -44,11 +45,22 @@ TEST_F(SceneScriptObjectTest, BackgroundColorSharesTheScenesValue)
     EXPECT_EQ(Scene().GetBackgroundColor()->GetRedInt(), 77);
 }
 
-// clear empties the component's layer list; the script's collection keeps its items.
-TEST_F(SceneScriptObjectTest, ClearEmptiesTheLayerListOnly)
+// clear detaches the scene's layers: a script that keeps one sees it
+// without a parent and out of the scene's collection, and the layer lives
+// on after the scene component is gone.
+TEST_F(SceneScriptObjectTest, ClearDetachesTheLayers)
 {
-    ASSERT_EQ(Scene().GetChildCount(kTypeLayer), 1);
-    EXPECT_EQ(Run(u"scene.clear(); scene.layers.length"), u"1");
+    CTestVAsset& back = MakeComponent<CLayer>(u"Back", kTypeLayer);
+    Attach(*m_Scene, back);
+    Scene().AddChild(back.GetRealAsset());
+    ASSERT_EQ(Scene().GetChildCount(kTypeLayer), 2);
+    EXPECT_EQ(Run(u"var l = scene.Back; scene.clear(); [l.parent, scene.layers.length, typeof scene.Back].join()"),
+              u",0,undefined");
     EXPECT_EQ(Scene().GetChildCount(kTypeLayer), 0);
+    CAsset& layer = *back.GetRealAsset();
+    EXPECT_EQ(layer.GetParent(), nullptr);
+    EXPECT_FALSE(layer.IsAttached());
+    m_Scene->SetRealAssetComponent(nullptr, true);
+    EXPECT_EQ(Run(u"l.x = 5; [l.x, l.parent].join()"), u"5,");
     EXPECT_TRUE(Fails(u"scene.clear(1)"));
 }

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "dom/components/SceneSideScriptClasses.h"
+#include "playback/presentation/ScriptManager.h"
 #include "presentations/PrimitivePresentations.h"
+#include "presentations/ScriptFixtures.h"
 #include "presentations/gl/GLPlayerRun.h"
 #include "render/ImageCheck.h"
+#include "script/asset/TestComponentClasses.h"
+#include "script/dom/DOMManager.h"
 
 namespace {
 
@@ -75,6 +80,37 @@ TEST(GLPlayer, ATexturedQuadFromAPng)
     // check sets directly, so its quadrant borders blend differently: an
     // expected image of its own.
     EXPECT_TRUE(MatchesExpected(run.frame, "TexturedQuadLoaded.png"));
+}
+
+// A behaviour reaches the cube's material through the scene's layers and
+// turns its diffuse colour (the emissive colour too) from red to green; the
+// frame drawn after the script shows a green cube.
+TEST(GLPlayer, AScriptRecoloursAMaterialInTheNextFrame)
+{
+    testclasses::CScopedComponentClasses standIns;  // "scene", "Model"
+    InstallSceneSideScriptClasses();
+    CScopedScriptManagerFactory scripts(
+        []() -> std::unique_ptr<IScriptManager> { return std::make_unique<CDOMManager>(); });
+    auto root = PrimitiveTree(64, kPrimitiveBox, CRotation(30.0f, 40.0f, 0.0f), {255, 0, 0, 255});
+    CCFNode& list = primitivetest::ComponentList(*root);
+    for (int32_t i = 0; i < list.GetChildCount(); ++i) {
+        CCFNode& component = *list.GetChild(i);
+        CCFValueHolder id;
+        CGUID guid;
+        if (component.GetProperty(kCFPropId, id) && id.Get().GetGuid(guid) && guid == primitivetest::Id(33))
+            component.SetProperty(tracetest::kFixtureNameProperty, CCFValueHolder(CCFWideString(u"Paint")));
+    }
+    tracetest::AddScriptedBehavior(*root, list, 0,
+                                   u"function onUpdate() {\n"
+                                   u"  var paint = scene.layers[0].models[0].Paint;\n"
+                                   u"  paint.diffuse.r = 0;\n"
+                                   u"  paint.diffuse.g = 255;\n"
+                                   u"}\n");
+    const CGLRun run = RunGLPlayer(loadtest::WriteFile(*root), 64, 64);
+    ASSERT_TRUE(run.loaded);
+    ASSERT_EQ(run.frame.width, 64);
+    EXPECT_TRUE(Near(run.frame.At(32, 32), {0, 255, 0})) << Show(run.frame.At(32, 32));
+    EXPECT_TRUE(Near(run.frame.At(0, 0), {0, 0, 255})) << Show(run.frame.At(0, 0));
 }
 
 // Texts find "Arial" in a fonts folder of the suite's own.
