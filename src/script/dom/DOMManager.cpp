@@ -15,6 +15,7 @@
 #include "script/dom/BehaviorScript.h"
 #include "script/dom/BehaviorScriptObject.h"
 #include "script/dom/GlobalFunctions.h"
+#include "script/dom/KeyStateClient.h"
 #include "script/dom/PlayerHostCalls.h"
 #include "script/dom/PresentationScriptObject.h"
 #include "script/engine/ScriptClass.h"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr int32_t kEngineHeapBytes = 0x3FFFFFFF;
 constexpr int32_t kStackChunkBytes = 8192;
+// The class id of the keyboard object "Key".
+constexpr int32_t kKeyboardClassId = 18;
 
 // Until the scene's script object and the presentation object are there,
 // scripts find plain objects under their names, so that testing for them
@@ -91,16 +94,17 @@ void CDOMManager::InitializeScripting(const CScriptingSetup& setup)
         InstallScriptClassRegistration(CBehaviorScriptObject::ClassId,
                                        ScriptClassRegistrationOf<CBehaviorScriptObject>());
     RegisterScriptClasses(m_Engine->GetGlobalContext(), global);
-    DefineGlobalObjects();
+    DefineGlobalObjects(setup.keys);
 
     m_Dispatch = setup.services ? setup.services->GetEventDispatch() : nullptr;
     if (m_Dispatch)
         m_Dispatch->AddListener(this);
 }
 
-void CDOMManager::DefineGlobalObjects()
+void CDOMManager::DefineGlobalObjects(IKeyStateSource* keys)
 {
     CGlobalScriptObject* global = m_Engine->GetGlobalObject();
+    DefineKeyboard(keys);
     CBaseScriptObject* prototype = nullptr;
     if (global->LookupPrototype(CPresentationScriptObject::ClassId, &prototype) && prototype &&
         prototype->GetClassRecord()) {
@@ -116,6 +120,23 @@ void CDOMManager::DefineGlobalObjects()
     bool failed = false;
     CString ignored;
     m_Engine->EvaluateInGlobal(CString(u"Globals"), CString(kGlobalAliases), &failed, &ignored);
+}
+
+void CDOMManager::DefineKeyboard(IKeyStateSource* keys)
+{
+    CGlobalScriptObject* global = m_Engine->GetGlobalObject();
+    CBaseScriptObject* prototype = nullptr;
+    // The keyboard's class lives with the DOM's classes; without it
+    // installed there is no "Key".
+    if (!global->LookupPrototype(kKeyboardClassId, &prototype) || !prototype || !prototype->GetClassRecord())
+        return;
+    CBaseScriptObject* keyboard = ScriptClassRegistry::DefineInstance(
+        *prototype->GetClassRecord(), m_Engine->GetGlobalContext(), global, u"Key", nullptr);
+    if (!keyboard)
+        return;
+    global->DefineObjectProperty(keyboard, u"key");
+    if (auto* client = dynamic_cast<IKeyStateClient*>(keyboard))
+        client->SetKeyStateSource(keys);
 }
 
 void CDOMManager::ShutdownScripting()

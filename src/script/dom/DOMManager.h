@@ -22,6 +22,7 @@ class CAssetScriptObject;
 class CBehaviorScript;
 class CEventDispatch;
 class CScriptEngine;
+class IKeyStateSource;
 
 class CDOMManager : public IScriptManager, public IEventDispatchListener, public IScriptErrorSink {
 public:
@@ -72,7 +73,9 @@ public:
 
 private:
     bool IsRunning() const;
-    void DefineGlobalObjects();
+    void DefineGlobalObjects(IKeyStateSource* keys);
+    // "Key" and "key": the keyboard object, answering from the player's key state.
+    void DefineKeyboard(IKeyStateSource* keys);
     void OnBehaviorAttach(CVAsset* parent, CVAsset* behavior);
     void OnBehaviorDetach(CVAsset* behavior);
 
