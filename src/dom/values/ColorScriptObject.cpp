@@ -47,6 +47,14 @@ bool CColorScriptObject::SetValueFromAttribute(const CAttribute& attribute)
     return true;
 }
 
+bool CColorScriptObject::GetValueAsAttribute(CAttribute* out) const
+{
+    if (m_Value.IsEmpty())
+        return false;
+    out->SetSharedColor(m_Value);
+    return true;
+}
+
 // A colour bound to an empty handle reads 0 and ignores writes; its methods
 // are script error 0.
 int32_t CColorScriptObject::GetChannel(int32_t tinyId)

@@ -23,6 +23,7 @@ public:
     // Shares the handle's colour; the same colour again changes nothing.
     void SetValueRef(const ZVSharedPtr<CColor>& value) { m_Value = value; }
     bool SetValueFromAttribute(const CAttribute& attribute) override;
+    bool GetValueAsAttribute(CAttribute* out) const override;
     const ZVSharedPtr<CColor>& GetValueHolder() const { return m_Value; }
     // The colour, or null when bound to an empty handle.
     CColor* GetColor() const { return m_Value.Get(); }

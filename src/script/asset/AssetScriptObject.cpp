@@ -29,6 +29,7 @@ namespace {
 constexpr int32_t kTinyIdName = 36;
 constexpr int32_t kTinyIdActive = 38;
 constexpr float kMillisecondsToSeconds = 0.001f;
+constexpr int32_t kColorClassId = 1;
 
 ScriptAccessorMap<CAssetScriptObject>& AssetAccessors()
 {
@@ -168,6 +169,7 @@ void CAssetScriptObject::SetPropertyContainer(CPropertyContainer* container)
     ZV_CHECK(m_VAsset && m_VAsset->GetRealAsset() != nullptr, kErrorScriptObject,
              "a property container without its component");
     RefreshDynamicProperties();
+    PointCachedValueObjects();
 }
 
 void CAssetScriptObject::Refresh()
@@ -274,6 +276,71 @@ CString CAssetScriptObject::GetStringFromContainer(int32_t tinyId)
 void CAssetScriptObject::SetStringInContainer(CString value, int32_t tinyId)
 {
     GetContainer().SetString(static_cast<uint8_t>(tinyId), value);
+}
+
+// ---------------------------------------------------------------------------
+// Cached value objects
+
+const ValueObjectPropertyList& CAssetScriptObject::GetValueObjectProperties() const
+{
+    static const ValueObjectPropertyList none;
+    return none;
+}
+
+const CValueObjectProperty* CAssetScriptObject::FindValueObjectProperty(int32_t tinyId) const
+{
+    for (const CValueObjectProperty& property : GetValueObjectProperties())
+        if (static_cast<uint8_t>(property.tinyId) == static_cast<uint8_t>(tinyId))
+            return &property;
+    return nullptr;
+}
+
+CBaseScriptObject* CAssetScriptObject::GetCachedValueObject(int32_t tinyId)
+{
+    const CValueObjectProperty* property = FindValueObjectProperty(tinyId);
+    if (!property)
+        return nullptr;
+    auto [slot, made] = m_CachedValues.try_emplace(static_cast<uint8_t>(tinyId), nullptr);
+    if (made) {
+        slot->second = NewHeldObject(property->valueClassId);
+        if (IsBound(false))
+            PointCachedValueObjects();
+    }
+    return slot->second;
+}
+
+void CAssetScriptObject::SetCachedValueObject(CBaseScriptObject* value, int32_t tinyId)
+{
+    IsBound(true);
+    const CValueObjectProperty* property = FindValueObjectProperty(tinyId);
+    if (!property)
+        return;
+    CAttribute shared;
+    if (!value || value->GetClassId() != property->valueClassId || !value->GetValueAsAttribute(&shared))
+        throw CScriptErrorException(property->wrongClassError);
+    CBaseScriptObject*& cached = m_CachedValues[static_cast<uint8_t>(tinyId)];
+    if (cached == value)
+        return;
+    cached = value;
+    GetContainer().Set(static_cast<uint8_t>(tinyId), shared);
+}
+
+void CAssetScriptObject::PointCachedValueObjects()
+{
+    if (!m_Container)
+        return;
+    for (const CValueObjectProperty& property : GetValueObjectProperties()) {
+        const uint8_t id = static_cast<uint8_t>(property.tinyId);
+        CBaseScriptObject*& object = m_CachedValues[id];
+        if (!object)
+            object = NewHeldObject(property.valueClassId);
+        const CAttribute* value = nullptr;
+        if (!object || !m_Container->GetProperty(id, value) || !value)
+            continue;
+        const int32_t expected = property.valueClassId == kColorClassId ? ESHAREDCOLOR : ESHAREDVECTOR3;
+        if (value->GetType() == expected)
+            object->SetValueFromAttribute(*value);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -490,6 +557,8 @@ void CAssetScriptObject::Mark(CScriptTracer& tracer)
     tracer.Trace(m_ParentObject);
     tracer.Trace(m_TimeContextObject);
     for (const auto& [name, object] : m_DynamicObjects)
+        tracer.Trace(object);
+    for (const auto& [id, object] : m_CachedValues)
         tracer.Trace(object);
 }
 

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "foundation/text/CString.h"
 #include "script/engine/BaseScriptObjectImpl.h"
@@ -37,6 +38,16 @@ class CVAssetTimeContext;
 
 // Component type code -> collection name; the first insertion of a type code stays.
 using CollectionNameMap = std::map<int32_t, CString>;
+
+// An object-valued property of a class answered by one cached value object
+// ("Color" or "Vector") that shares the component's own value.
+struct CValueObjectProperty {
+    int32_t tinyId;
+    const char16_t* name;
+    int32_t valueClassId;     // 1 "Color", 2 "Vector"
+    int32_t wrongClassError;  // the script error for an object of another class
+};
+using ValueObjectPropertyList = std::vector<CValueObjectProperty>;
 
 class CAssetScriptObject : public ScriptAccessorLayer<CAssetScriptObject, CBaseScriptObject> {
 public:
@@ -109,6 +120,17 @@ public:
     CString GetStringFromContainer(int32_t tinyId);
     void SetStringInContainer(CString value, int32_t tinyId);
 
+    // ---- Object-valued properties with a cached value object
+
+    // The class's list; empty unless the class declares some.
+    virtual const ValueObjectPropertyList& GetValueObjectProperties() const;
+    // The cached object (made on first use), null when the class has none.
+    CBaseScriptObject* GetCachedValueObject(int32_t tinyId);
+    // Caches the assigned object and stores a shared value holding its value
+    // in the component, so the two share it from then on; an object of
+    // another class raises the property's script error.
+    void SetCachedValueObject(CBaseScriptObject* value, int32_t tinyId);
+
     // The behaviour parameters of the container become properties of the
     // object under their names; shared values (vectors, colours, rotations)
     // are value objects that change the parameter in place.
@@ -147,6 +169,9 @@ private:
     void Unbind();
     // The "context" object follows the binding.
     void PointTimeContextObject();
+    const CValueObjectProperty* FindValueObjectProperty(int32_t tinyId) const;
+    // Each cached object shares the value the component holds for its property.
+    void PointCachedValueObjects();
 
     CVAsset* m_VAsset = nullptr;
     CPropertyContainer* m_Container = nullptr;
@@ -160,6 +185,8 @@ private:
     std::set<CString> m_ScriptSetNames;
     // The value objects of shared-value parameters, by name; traced.
     std::map<CString, CBaseScriptObject*> m_DynamicObjects;
+    // The cached value objects of the class, by the low byte of the tiny id; traced.
+    std::map<uint8_t, CBaseScriptObject*> m_CachedValues;
     // The name the parent lists this object under.
     CString m_NameInParent;
     bool m_CollectionsDefined = false;

@@ -1,15 +1,47 @@
 // The shape every component script class shares ("scene", "Camera",
-// "Model", ...): the node or asset base's property, method and collection
-// tables after the class's own, and construction by native code. A class
-// derives CComponentScriptClass<Self, CAssetScriptObject or
-// CNodeScriptObject> and supplies ClassName, ClassId, and where it has them
-// AddOwnProperties, AddOwnMethods and AddOwnCollections.
+// "Group", "Model", ...). A class derives
+//     class CFooScriptObject
+//         : public CComponentScriptClass<CFooScriptObject, CNodeScriptObject>
+// (or CAssetScriptObject for kinds without a position) and supplies:
+//   - ClassName, ClassId (the component's type code), Constructible (true
+//     when scripts may make one with new);
+//   - where it has them, the static hooks
+//       AddOwnProperties(CScriptPropertyBuilder<Self>&)   plain properties;
+//       AddOwnValueObjects(ValueObjectPropertyList&)      object-valued ones;
+//       AddOwnMethods(ScriptMethodList&)
+//       AddOwnCollections(CollectionNameMap&)
+//     whose entries come before the inherited ones, so a class's own entry
+//     wins over a common one with the same key.
+//
+// Plain component properties name the generic accessors of
+// CAssetScriptObject, which read and write the component's property of the
+// tiny id: GetFloatFromContainer / SetFloatInContainer and the Bool, Long and
+// String counterparts, e.g.
+//     b.Add<float>(68, CString(u"clipNear"), &Self::GetFloatFromContainer,
+//                  &Self::SetFloatInContainer);
+// Unbound they raise kErrorScriptObject; an attribute of another type than
+// the one asked for raises kErrorGeneric.
+//
+// An object-valued property is one row of AddOwnValueObjects:
+//     {tinyId, u"fogColor", kColorClass, kScriptErrorTypeAssignment}
+// Its object is cached and shares the component's value (binding points it
+// at the component's shared colour or vector), the collector traces it, and
+// assigning another object of the class makes that one shared instead.
+//
+// Binding checks that the asset is of the class's type code (kErrorGeneric
+// after the binding itself has happened, as the base does it first).
 #pragma once
 
 #include <type_traits>
 
+#include "foundation/errors/ZVException.h"
+#include "playback/vasset/VAsset.h"
 #include "script/asset/NodeScriptObject.h"
 #include "script/engine/BaseScriptObjectImpl.h"
+
+// Value classes an object-valued property may hand out.
+constexpr int32_t kColorClass = 1;
+constexpr int32_t kVectorClass = 2;
 
 template <class Self, class Base>
 class CComponentScriptClass : public BaseScriptObjectImpl<Self, Base> {
@@ -18,6 +50,9 @@ public:
 
     static void BuildProperties(CScriptPropertyBuilder<Self>& builder)
     {
+        for (const CValueObjectProperty& property : ValueObjects())
+            builder.template Add<CBaseScriptObject*>(property.tinyId, CString(property.name),
+                                                     &Self::GetCachedValueObject, &Self::SetCachedValueObject);
         Self::AddOwnProperties(builder);
         if constexpr (std::is_base_of_v<CNodeScriptObject, Self>)
             CNodeScriptObject::BuildPropertyTable(builder.Names());
@@ -54,7 +89,28 @@ public:
         return map;
     }
 
+    const ValueObjectPropertyList& GetValueObjectProperties() const override { return ValueObjects(); }
+
+    void Bind(CVAsset* asset) override
+    {
+        Base::Bind(asset);
+        ZV_CHECK(!asset || asset->GetTypeCode() == Self::ClassId, kErrorGeneric,
+                 "a component script object bound to an asset of another kind");
+    }
+
     static void AddOwnProperties(CScriptPropertyBuilder<Self>&) {}
+    static void AddOwnValueObjects(ValueObjectPropertyList&) {}
     static void AddOwnMethods(ScriptMethodList&) {}
     static void AddOwnCollections(CollectionNameMap&) {}
+
+private:
+    static const ValueObjectPropertyList& ValueObjects()
+    {
+        static const ValueObjectPropertyList list = [] {
+            ValueObjectPropertyList properties;
+            Self::AddOwnValueObjects(properties);
+            return properties;
+        }();
+        return list;
+    }
 };
