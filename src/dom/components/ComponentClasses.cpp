@@ -3,6 +3,7 @@
 #include "dom/components/CameraScriptObject.h"
 #include "dom/components/GroupScriptObject.h"
 #include "dom/components/SceneScriptObject.h"
+#include "dom/components/SoundScriptObject.h"
 #include "dom/values/ValueClasses.h"
 #include "script/engine/ScriptClassTable.h"
 
@@ -13,4 +14,5 @@ void InstallComponentScriptClasses()
     InstallScriptClassRegistration(kTypeScene, ScriptClassRegistrationOf<CSceneScriptObject>());
     InstallScriptClassRegistration(kTypeCamera, ScriptClassRegistrationOf<CCameraScriptObject>());
     InstallScriptClassRegistration(kTypeGroup, ScriptClassRegistrationOf<CGroupScriptObject>());
+    InstallScriptClassRegistration(kTypeSound, ScriptClassRegistrationOf<CSoundScriptObject>());
 }
