@@ -5,10 +5,26 @@
 // does nothing.
 #pragma once
 
+#include <type_traits>
+
+#include "components/media/Music.h"
+#include "components/media/Video.h"
 #include "dom/values/ScriptMethodArgs.h"
 #include "playback/vasset/VAsset.h"
 
 namespace MediaScriptMethods {
+
+// Whether the asset's media has been buffered: a music's stream or a
+// video's media; any other asset is buffered.
+inline bool IsBuffered(CVAsset& asset)
+{
+    CAsset* component = asset.GetRealAsset();
+    if (auto* music = dynamic_cast<CMusic*>(component))
+        return music->IsBuffered();
+    if (auto* video = dynamic_cast<CVideo*>(component))
+        return video->IsLoaded();
+    return true;
+}
 
 // The component of the object the method was called on, after the count check.
 template <class Object, class Component>
@@ -50,6 +66,19 @@ bool Seek(CScriptCallArgs& args)
 {
     if (Component* component = ComponentOf<Object, Component>(args, 1))
         component->Seek(ScriptMethodArgs::Number(args, 0));
+    return true;
+}
+
+// Music: a new download of its source; video: a reload from its source.
+template <class Object, class Component>
+bool StartBuffering(CScriptCallArgs& args)
+{
+    if (Component* component = ComponentOf<Object, Component>(args, 0)) {
+        if constexpr (std::is_same_v<Component, CVideo>)
+            component->Reload();
+        else
+            component->StartBuffering();
+    }
     return true;
 }
 
