@@ -163,29 +163,34 @@ void CPresentationLoadData::Fire(const CEvent& report, int32_t eventId, const in
     m_Presentation->GetEventRegistry()->DispatchEvent(event);
 }
 
+// A load ends once: reports arriving after its error or its completion (the
+// loading thread may still post one) are not this load's any more.
 bool CPresentationLoadData::OnLoadProgress(const CEvent& event)
 {
+    if (!MatchesLoad(event) || m_Ended)
+        return false;
     ZV_CHECK(m_Stream != nullptr, kErrorGeneric, "progress of a load without a stream");
-    if (MatchesLoad(event))
-        Fire(event, kEventOnLoadProgress, nullptr);
+    Fire(event, kEventOnLoadProgress, nullptr);
     return false;
 }
 
 bool CPresentationLoadData::OnLoadError(const CEvent& event)
 {
+    if (!MatchesLoad(event) || m_Ended)
+        return false;
     ZV_CHECK(m_Stream != nullptr, kErrorGeneric, "an error of a load without a stream");
-    if (MatchesLoad(event)) {
-        Fire(event, kEventOnLoadError, nullptr);
-        ReleaseStream();
-    }
+    m_Ended = true;
+    Fire(event, kEventOnLoadError, nullptr);
+    ReleaseStream();
     return false;
 }
 
 bool CPresentationLoadData::OnLoadComplete(const CEvent& event)
 {
-    ZV_CHECK(m_Stream != nullptr, kErrorGeneric, "a completion of a load without a stream");
-    if (!MatchesLoad(event))
+    if (!MatchesLoad(event) || m_Ended)
         return false;
+    ZV_CHECK(m_Stream != nullptr, kErrorGeneric, "a completion of a load without a stream");
+    m_Ended = true;
     int32_t errorCode = 0;
     try {
         Realize();

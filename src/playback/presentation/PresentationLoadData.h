@@ -55,8 +55,9 @@ public:
     const CGUID& GetAlternateSource() const { return m_AlternateSource; }
     bool IsAssetMode() const { return m_AssetMode; }
 
-    // The thread's reports; each answers false. Without a stream (released
-    // by an error report) 0x80004005.
+    // The thread's reports; each answers false. Those of another load, and
+    // any after this load's error or completion, are ignored; otherwise a
+    // load without a stream raises 0x80004005.
     bool OnLoadProgress(const CEvent& event);
     bool OnLoadError(const CEvent& event);
     // A failure of the system's own family becomes "onLoadError" with its
@@ -95,6 +96,8 @@ private:
     std::unique_ptr<CLibraryActivationTarget> m_LibraryTarget;
     std::unique_ptr<CAssetActivator> m_Activator;
     bool m_OwnsStream = false;
+    // Its error or completion has been reported.
+    bool m_Ended = false;
     CInputStream* m_Stream = nullptr;
     CString m_Source;
     // Last, so it goes first.

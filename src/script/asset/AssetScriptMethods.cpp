@@ -35,6 +35,16 @@ bool Detach(CScriptCallArgs& args)
         args, [](CAssetScriptObject& self, CBaseScriptObject* child) { self.DetachChildAsset(AssetObjectOf(child)); });
 }
 
+// copy(): the copy's object, or null when called on no component's object.
+bool Copy(CScriptCallArgs& args)
+{
+    CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
+    if (!self)
+        return true;
+    self->CopyAsset()->GetScriptValue(args.Result());
+    return true;
+}
+
 bool Dump(CScriptCallArgs& args)
 {
     return ScriptInvokeNone(args, [](CAssetScriptObject&) {});
@@ -150,6 +160,7 @@ void CAssetScriptObject::BuildCommonMethodTable(ScriptMethodList& methods)
 {
     AddMethod(methods, u"attach", &Attach, 0);
     AddMethod(methods, u"detach", &Detach, 0);
+    AddMethod(methods, u"copy", &Copy, 0);
     AddMethod(methods, u"dump", &Dump, 0);
     AddMethod(methods, u"load", &Load, 2);
     AddMethod(methods, u"fireEvent", &FireEvent, 1);

@@ -65,6 +65,30 @@ public:
     // The collections of the object's class.
     virtual const CollectionNameMap& GetCollectionMap() const = 0;
 
+    // ---- Made by a script's new
+
+    // A new asset of the type code and its script object, bound and stored
+    // on the asset. A text starting "library://" (any case) instantiates
+    // the library's source asset named by the rest of it (none: script
+    // error 3); any other makes a new component named by the text. The
+    // object owns the asset while no parent holds it. Null when the type
+    // code has no registered class.
+    static CAssetScriptObject* CreateForAsset(int32_t typeCode, const CString& text);
+    // The body of a component class's new: the text from a string, number or
+    // boolean first argument, the parent from a component's object as the
+    // second; answers the new component's own script object.
+    static CAssetScriptObject* ConstructForScript(int32_t typeCode, CScriptCallArgs& args);
+    // Collected while it still owns an asset no parent holds: the asset goes
+    // to its mediator to be disposed of at the end of the frame.
+    void OnFinalize() override;
+    // The owned asset that no parent holds, now the caller's; null when none.
+    CVAsset* TakeOwnedAsset();
+    // The body of "copy": a script-made copy of the asset with its subtree,
+    // each copy with a script object of its own; answers the copy's object.
+    CAssetScriptObject* CopyAsset();
+    // The asset, then its children, each disposed of, deepest last first.
+    static void DisposeSubtree(CVAsset* root);
+
     // ---- Binding
 
     // Binds to the virtual asset (null unbinds) and chooses the property
@@ -170,6 +194,11 @@ private:
     // The "context" object follows the binding.
     void PointTimeContextObject();
     const CValueObjectProperty* FindValueObjectProperty(int32_t tinyId) const;
+    // A script object of the class registered for the asset's kind, bound
+    // and stored on it; null when the kind has no class.
+    static CAssetScriptObject* MakeObjectFor(CVAsset& asset);
+    // The copied children's objects made and adopted, the whole subtree down.
+    void AdoptCopiedChildren();
     // Each cached object shares the value the component holds for its property.
     void PointCachedValueObjects();
 
@@ -190,4 +219,6 @@ private:
     // The name the parent lists this object under.
     CString m_NameInParent;
     bool m_CollectionsDefined = false;
+    // Made by a script's new and not yet given to a parent.
+    bool m_OwnsAsset = false;
 };

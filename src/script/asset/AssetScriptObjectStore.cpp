@@ -30,12 +30,18 @@ CAssetScriptObject* CAssetScriptObjectStore::RemoveScriptObject(CVAsset* asset)
 void CAssetScriptObjectStore::ReleaseAll()
 {
     const std::vector<CAssetScriptObject*> bound(m_Bound.begin(), m_Bound.end());
+    std::vector<CVAsset*> owned;
     for (CAssetScriptObject* object : bound) {
+        if (CVAsset* asset = object->TakeOwnedAsset())
+            owned.push_back(asset);
         if (CVAsset* asset = object->GetBoundAsset(); asset && asset->GetScriptObject(0) == object)
             asset->SetScriptObject(0, nullptr);
         object->Bind(nullptr);
     }
     m_Bound.clear();
+    // The assets scripts made and no parent took go with scripting.
+    for (CVAsset* asset : owned)
+        CAssetScriptObject::DisposeSubtree(asset);
 }
 
 CVAsset* CAssetScriptObjectStore::FindBoundAsset(const CGUID& id) const

@@ -28,6 +28,10 @@
 // at the component's shared colour or vector), the collector traces it, and
 // assigning another object of the class makes that one shared instead.
 //
+// A class with Constructible set can be made with new (name or
+// "library://name", parent): the value of the new expression is the new
+// component's own script object, so one component has one script object.
+//
 // Binding checks that the asset is of the class's type code (kErrorGeneric
 // after the binding itself has happened, as the base does it first).
 #pragma once
@@ -70,7 +74,14 @@ public:
             CAssetScriptObject::BuildCommonMethodTable(methods);
     }
 
-    static Self* CreateInstance(int32_t, CScriptCallArgs*) { return new Self(); }
+    // A script's new makes a new component and answers its own script object
+    // (CAssetScriptObject::ConstructForScript); native code gets a bare object.
+    static CBaseScriptObject* CreateInstance(int32_t mode, CScriptCallArgs* args)
+    {
+        if (mode == kConstructByScript && Self::Constructible && args)
+            return CAssetScriptObject::ConstructForScript(Self::ClassId, *args);
+        return new Self();
+    }
     using CBaseScriptObject::CreateInstance;
 
     // The class's own collections are entered first, so a kind both declare

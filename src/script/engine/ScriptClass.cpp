@@ -149,6 +149,12 @@ bool ClassConstructor(JSContext* cx, unsigned argc, JS::Value* vp)
         CBaseScriptObject* native = record->createInstance(kConstructByScript, &scriptArgs);
         if (!native)
             return ScriptAdapter::StopWithScriptError(kScriptErrorInitialization);
+        // A native that already has its engine object (a component's own
+        // script object) is the value of new; the object made here stays empty.
+        if (native->HasScriptObject()) {
+            native->GetScriptValue(ScriptAdapter::RefOf(args.rval()));
+            return true;
+        }
         ScriptAdapter::SetNative(object, native);
         native->OnScriptConstructed(scriptArgs);
     } catch (const CScriptErrorException& error) {

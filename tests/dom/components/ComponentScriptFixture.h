@@ -8,6 +8,7 @@
 #include "foundation/values/ComponentTypes.h"
 #include "script/asset/AssetScriptFixture.h"
 #include "script/engine/ScriptClassTable.h"
+#include "script/engine/ScriptEngine.h"
 
 class ComponentScriptTest : public AssetScriptTest {
 protected:
@@ -35,6 +36,7 @@ protected:
         asset.SetRealAssetComponent(component, true);
         return asset;
     }
+    void CollectGarbage() { m_Dom.GetEngine()->GetGlobalContext()->DoGarbageCollection(false); }
     template <class C>
     C& ComponentOf(CVAsset& asset)
     {

@@ -174,3 +174,26 @@ TEST(PresentationLoader, AnUnreadableFileReportsAnErrorAndStaysUntilStopped)
     f.Loader().StopLoad(id);  // its stream is gone already: stopping must not touch it
     EXPECT_EQ(f.Loader().GetLoadCount(), 0);
 }
+
+// A completion (or progress) posted after the load's error is ignored: the
+// error is the load's one end, and its stream is already gone.
+TEST(PresentationLoader, ReportsAfterAnErrorAreIgnored)
+{
+    CLoaderFixture f;
+    const int32_t id = f.Loader().LoadAsynchronously(new COwnedInput(std::vector<uint8_t>(64, 0x5a)), true);
+    const std::vector<CEvent> reports = f.poster->WaitForEnds(1);
+    f.Dispatch(reports);
+    ASSERT_FALSE(f.recorder.m_Events.empty());
+    ASSERT_EQ(f.recorder.m_Events.back().GetId(), kEventOnLoadError);
+    const size_t heard = f.recorder.m_Events.size();
+
+    CEventController& registry = *f.presentation.GetEventRegistry();
+    for (const char16_t* late : {u"_onLoaderComplete", u"_onLoaderError"}) {
+        CEvent report(reports.back());
+        report.SetId(registry.GetEventId(CString(late)));
+        EXPECT_NO_THROW(f.presentation.GetEventRegistry()->DispatchEvent(report));
+    }
+    EXPECT_EQ(f.recorder.m_Events.size(), heard);
+    EXPECT_FALSE(f.presentation.IsReady());
+    f.Loader().StopLoad(id);
+}

@@ -1,0 +1,213 @@
+// Components made by scripts with new: the asset, its one script object, and
+// who owns the asset until a parent takes it.
+#include <memory>
+#include <vector>
+
+#include "foundation/errors/ZVException.h"
+#include "playback/presentation/PresentationScriptServices.h"
+#include "playback/vasset/VAsset.h"
+#include "playback/vasset/VAssetNode.h"
+#include "script/asset/AssetScriptMethods.h"
+#include "script/asset/AssetScriptObject.h"
+#include "script/dom/DOMObjectData.h"
+#include "script/engine/GlobalScriptObject.h"
+#include "script/engine/ScriptClass.h"
+#include "script/engine/ScriptErrors.h"
+#include "script/engine/ScriptTypeConverter.h"
+
+namespace {
+
+constexpr int32_t kTinyIdName = 36;
+constexpr char16_t kLibraryPrefix[] = u"library://";
+constexpr int32_t kLibraryPrefixLength = 10;
+
+bool HasLibraryPrefix(const CString& text)
+{
+    if (text.GetLength() < kLibraryPrefixLength)
+        return false;
+    for (int32_t i = 0; i < kLibraryPrefixLength; ++i) {
+        char16_t c = text[i];
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c != kLibraryPrefix[i])
+            return false;
+    }
+    return true;
+}
+
+// The asset, then its descendants, breadth first.
+std::vector<CVAsset*> SubtreeOf(CVAsset* root)
+{
+    std::vector<CVAsset*> all{root};
+    for (size_t i = 0; i < all.size(); ++i)
+        for (int32_t c = 0; c < all[i]->GetTreeNode()->GetChildCount(); ++c)
+            all.push_back(all[i]->GetTreeNode()->GetChild(c));
+    return all;
+}
+
+bool HasTreeParent(CVAsset& asset)
+{
+    return asset.GetTreeNode() && asset.GetTreeNode()->GetParent();
+}
+
+}  // namespace
+
+CAssetScriptObject* CAssetScriptObject::CreateForAsset(int32_t typeCode, const CString& text)
+{
+    CGlobalScriptObject* global = CGlobalScriptObject::Current();
+    CDOMObjectData* data = global ? global->GetDOMObjectData() : nullptr;
+    ZV_CHECK(data && data->services, kErrorScriptObject, "a component made outside a presentation");
+    std::unique_ptr<CVAsset> asset;
+    if (HasLibraryPrefix(text)) {
+        asset.reset(data->services->InstantiateByName(typeCode, text.Mid(kLibraryPrefixLength)));
+        if (!asset)
+            throw CScriptErrorException(kScriptErrorInvalidArgument);
+    } else {
+        asset.reset(data->services->CreateAssetFromSource(typeCode));
+        ZV_CHECK(asset != nullptr, kErrorScriptObject, "no component made for a script");
+        asset->SetName(text);
+        // The new component starts from the asset's values, its name included.
+        asset->ApplyMemento();
+    }
+    asset->SetDynamic(true);
+    CAssetScriptObject* object = nullptr;
+    try {
+        object = MakeObjectFor(*asset);
+    } catch (...) {
+        asset.release()->Dispose(false);
+        throw;
+    }
+    if (!object) {
+        asset.release()->Dispose(false);
+        return nullptr;
+    }
+    object->m_OwnsAsset = true;
+    asset.release();
+    return object;
+}
+
+CAssetScriptObject* CAssetScriptObject::MakeObjectFor(CVAsset& asset)
+{
+    CGlobalScriptObject* global = CGlobalScriptObject::Current();
+    CDOMObjectData* data = global ? global->GetDOMObjectData() : nullptr;
+    ZV_CHECK(data != nullptr, kErrorScriptObject, "a component's object made outside a presentation");
+    CBaseScriptObject* prototype = nullptr;
+    if (!global->LookupPrototype(asset.GetTypeCode(), &prototype) || !prototype || !prototype->GetClassRecord())
+        return nullptr;
+    CAssetScriptObject* object = AssetObjectOf(
+        ScriptClassRegistry::NewObject(*prototype->GetClassRecord(), global->GetGlobalContext(), nullptr));
+    if (!object)
+        return nullptr;
+    // Rooted while it is bound; the engine object then holds it.
+    object->AddRoot();
+    try {
+        object->Bind(&asset);
+        data->store.SetScriptObject(&asset, object);
+    } catch (...) {
+        object->Bind(nullptr);
+        object->RemoveRoot();
+        throw;
+    }
+    object->RemoveRoot();
+    return object;
+}
+
+CAssetScriptObject* CAssetScriptObject::ConstructForScript(int32_t typeCode, CScriptCallArgs& args)
+{
+    CString text;
+    if (args.Count() >= 1) {
+        CScriptValueRef first = args.Arg(0);
+        if (first.IsString() || first.IsNumber() || first.IsBoolean())
+            text = CScriptTypeConverter::ToCString(first);
+    }
+    // Anything but a component's object as the parent is ignored.
+    CAssetScriptObject* parent =
+        args.Count() >= 2 ? AssetObjectOf(CBaseScriptObject::FromScriptValue(args.Arg(1))) : nullptr;
+    CAssetScriptObject* object = CreateForAsset(typeCode, text);
+    ZV_CHECK(object != nullptr, kErrorScriptObject, "no script object for a component made by a script");
+    // Held until the script's value holds it.
+    object->AddRoot();
+    try {
+        if (!text.IsEmpty()) {
+            // A library text names the library's asset.
+            const CString name = HasLibraryPrefix(text) ? text.Mid(kLibraryPrefixLength) : text;
+            object->SetStringInContainer(name, kTinyIdName);
+        }
+        if (parent)
+            parent->AttachChildAsset(object);
+    } catch (...) {
+        object->RemoveRoot();
+        throw;
+    }
+    object->RemoveRoot();
+    return object;
+}
+
+CAssetScriptObject* CAssetScriptObject::CopyAsset()
+{
+    GetComponent();  // bound, with its component loaded
+    const int32_t slide = m_VAsset->GetTreeNode()->GetCurrentSlideIndex();
+    std::unique_ptr<CVAsset> copy(m_VAsset->Clone(true, nullptr));
+    ZV_CHECK(copy != nullptr, kErrorScriptObject, "no copy of an asset");
+    copy->SetDynamic(true);
+    copy->GetTreeNode()->SetCurrentSlideIndex(slide);
+    CAssetScriptObject* object = nullptr;
+    try {
+        object = MakeObjectFor(*copy);
+        ZV_CHECK(object != nullptr, kErrorScriptObject, "no script object for a copied asset");
+        object->AddRoot();
+        object->AdoptCopiedChildren();
+    } catch (...) {
+        if (object) {
+            object->Bind(nullptr);
+            object->RemoveRoot();
+        }
+        DisposeSubtree(copy.release());
+        throw;
+    }
+    object->m_OwnsAsset = true;
+    copy.release();
+    object->RemoveRoot();
+    return object;
+}
+
+void CAssetScriptObject::AdoptCopiedChildren()
+{
+    CVAssetNode* node = m_VAsset->GetTreeNode();
+    for (int32_t i = 0; i < node->GetChildCount(); ++i) {
+        CVAsset* child = node->GetChild(i);
+        CAssetScriptObject* childObject = child->GetScriptObject(0);
+        if (!childObject)
+            childObject = MakeObjectFor(*child);
+        if (!childObject)
+            continue;
+        AddChild(childObject);
+        childObject->AdoptCopiedChildren();
+    }
+}
+
+void CAssetScriptObject::DisposeSubtree(CVAsset* root)
+{
+    const std::vector<CVAsset*> all = SubtreeOf(root);
+    for (auto asset = all.rbegin(); asset != all.rend(); ++asset)
+        (*asset)->Dispose(false);
+}
+
+CVAsset* CAssetScriptObject::TakeOwnedAsset()
+{
+    if (!m_OwnsAsset || !m_VAsset || HasTreeParent(*m_VAsset))
+        return nullptr;
+    m_OwnsAsset = false;
+    return m_VAsset;
+}
+
+void CAssetScriptObject::OnFinalize()
+{
+    // In the middle of a collection: the asset is disposed of later, by its mediator.
+    CVAsset* asset = TakeOwnedAsset();
+    if (!asset || !asset->GetMediator())
+        return;
+    // Its children (a copy's) go with it.
+    for (CVAsset* each : SubtreeOf(asset))
+        each->QueueDisposal();
+}

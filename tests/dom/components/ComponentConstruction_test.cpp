@@ -1,0 +1,113 @@
+// Components made by scripts with new.
+#include <gtest/gtest.h>
+
+#include "components/asset/Asset.h"
+#include "components/node/Group.h"
+#include "dom/components/ComponentScriptFixture.h"
+#include "playback/library/Library.h"
+#include "playback/presentation/PresentationComponentFactory.h"
+#include "playback/vasset/VAssetMediator.h"
+#include "playback/vasset/VAssetNode.h"
+
+namespace {
+
+class ComponentConstructionTest : public ComponentScriptTest {
+protected:
+    void SetUp() override
+    {
+        ComponentScriptTest::SetUp();
+        m_Scene = &Make(u"Root", kTypeScene);
+        m_Layer = &Make(u"Front", kTypeLayer);
+        Attach(*m_Scene, *m_Layer);
+    }
+    CTestVAsset* m_Scene = nullptr;
+    CTestVAsset* m_Layer = nullptr;
+};
+
+}  // namespace
+
+// new answers the new component's own script object: one component, one object.
+TEST_F(ComponentConstructionTest, NewAnswersTheComponentsOwnObject)
+{
+    struct Row {
+        const char16_t* script;
+        const char16_t* expected;
+    };
+    const Row rows[] = {
+        {u"var c = new Camera(); [c.name, c.parent === null, c instanceof Camera, c.fov].join()", u",true,true,60"},
+        {u"var c = new Camera(5); c.name", u"5"},
+        {u"var c = new Camera(true); c.name", u"true"},
+        {u"var c = new Camera({}); c.name", u""},
+        {u"var g = new Group('Crowd', {}); [g.name, g.parent === null, g.type].join()", u"Crowd,true,Group"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.script, row.script + std::char_traits<char16_t>::length(row.script)));
+        EXPECT_EQ(Run(row.script), row.expected);
+    }
+}
+
+// The parent argument attaches the new component under it.
+TEST_F(ComponentConstructionTest, ParentArgumentAttaches)
+{
+    EXPECT_EQ(Run(u"var l = scene.layers[0]; var g = new Group('Crowd', l); [g.parent === l, l.Crowd === g].join()"),
+              u"true,true");
+    ASSERT_EQ(m_Layer->GetTreeNode()->GetChildCount(), 1);
+    EXPECT_EQ(m_Layer->GetTreeNode()->GetChild(0)->GetName(), CString(u"Crowd"));
+    // Detached, the group is the script object's again, which disposes of it with scripting.
+    EXPECT_EQ(Run(u"l.detach(g); g.parent === null"), u"true");
+    EXPECT_EQ(m_Layer->GetTreeNode()->GetChildCount(), 0);
+}
+
+// "library://" instantiates the library's asset of that name, in any case of
+// the prefix; a name the library lacks is an invalid argument.
+TEST_F(ComponentConstructionTest, LibraryTextInstantiatesTheLibrarysAsset)
+{
+    CAsset* made = nullptr;
+    CreateFromPresentation(&m_Presentation, kTypeGroup, &made);
+    ASSERT_NE(made, nullptr);
+    made->SetName(CString(u"Door"));
+    static_cast<CGroup*>(made)->SetDistanceFadeFar(123);
+    ASSERT_NE(m_Presentation.GetLibrary()->AddSourceAsset(made), nullptr);
+
+    EXPECT_EQ(Run(u"var d = new Group('LIBRARY://Door'); [d.name, d.fadeFar].join()"), u"Door,123");
+    EXPECT_EQ(Run(u"try { new Group('library://Window'); 'made' } catch (e) { 'caught' }"), u"error: Invalid Argument");
+}
+
+// Objects made by new and dropped are collected with their assets handed to
+// the mediator; one kept stays whole across a forced collection.
+TEST_F(ComponentConstructionTest, DroppedObjectsAreCollectedCleanly)
+{
+    EXPECT_EQ(Run(u"for (var i = 0; i < 20; ++i) new Camera('c' + i); var kept = new Camera('k'); kept.fov = 33; 1"),
+              u"1");
+    CollectGarbage();
+    CollectGarbage();
+    EXPECT_EQ(Run(u"[kept.name, kept.fov, kept.fogColor.a].join()"), u"k,33,0");
+    m_Presentation.GetAssetMediator().ProcessPendingDisposals();
+}
+
+// copy makes a script-made copy of the component with its subtree, each copy
+// with its own object; the copies go cleanly when dropped and collected.
+TEST_F(ComponentConstructionTest, CopyMakesAnOwnedCopyWithItsSubtree)
+{
+    EXPECT_EQ(Run(u"var g = new Group('Crowd'); g.fadeFar = 77; var c = new Camera('Eye', g);"
+                  u" var k = g.copy(); [k === g, k.name, k.fadeFar, k.parent === null, k.Eye !== c,"
+                  u" k.Eye.name, k.cameras.length].join()"),
+              u"false,Crowd,77,true,true,Eye,1");
+    EXPECT_EQ(Run(u"k.fadeFar = 5; g.fadeFar"), u"77");
+    EXPECT_EQ(Run(u"k = null; for (var i = 0; i < 5; ++i) g.copy(); 1"), u"1");
+    CollectGarbage();
+    CollectGarbage();
+    m_Presentation.GetAssetMediator().ProcessPendingDisposals();
+    EXPECT_EQ(Run(u"[g.name, g.Eye.name].join()"), u"Crowd,Eye");
+}
+
+// The new component itself carries the name given.
+TEST_F(ComponentConstructionTest, NewComponentTakesTheName)
+{
+    ASSERT_EQ(Run(u"var c = new Camera('Eye'); c.name"), u"Eye");
+    CVAsset* asset = m_Presentation.GetAssetMediator().FindByNameAndType(CString(u"Eye"), kTypeCamera);
+    ASSERT_NE(asset, nullptr);
+    ASSERT_NE(asset->GetRealAsset(), nullptr);
+    EXPECT_EQ(asset->GetRealAsset()->GetName(), CString(u"Eye"));
+    EXPECT_TRUE(asset->IsDynamic());
+}
