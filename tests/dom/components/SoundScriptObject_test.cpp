@@ -87,3 +87,12 @@ TEST_F(SoundScriptObjectTest, UnboundAndMisboundObjects)
     EXPECT_EQ(Run(u"s.play(); s.volume = 5; s.volume"), u"5");
     EXPECT_EQ(Sound().GetPlayState(), CSound::kPlaying);
 }
+
+// A script's new makes a sound of its own, named and under the parent given.
+TEST_F(SoundScriptObjectTest, NewMakesASoundUnderTheParentGiven)
+{
+    EXPECT_EQ(Run(u"var n = new Sound('Chime', scene.layers[0]);"
+                  u" [n.name, n instanceof Sound, n.parent === scene.layers[0], n.duration].join()"),
+              u"Chime,true,true,0");
+    EXPECT_EQ(Run(u"[new Music('Tune').name, new Video('Clip').name].join()"), u"Tune,Clip");
+}
