@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dom/components/ComponentClasses.h"
+#include "dom/keyboard/KeyboardClasses.h"
 #include "dom/xml/XmlClasses.h"
 #include "foundation/files/DesktopLauncher.h"
 #include "foundation/settings/RegistryStore.h"
@@ -43,9 +44,10 @@ int main(int argc, char** argv)
     InstallCrashHandler(crashFolder);
     OfferPendingCrashReports(crashFolder, *backend, ReadHeadlessGLStrings, ReadCrashMailSettings());
     // Presentations run their behaviours' scripts, with the value, component
-    // and XML classes.
+    // XML and keyboard classes.
     InstallComponentScriptClasses();
     InstallXmlScriptClasses();
+    InstallKeyboardScriptClasses();
     CDOMManager::InstallAsScriptManager();
     SetPlayerServicesMaker([] { return CreateDesktopPlayerServices(EGLSurfaceKind::kOnScreen); });
     // Frames make ".zm" files open with this program (unless quiet).

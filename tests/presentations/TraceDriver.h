@@ -38,6 +38,9 @@ struct CTraceOptions {
     // renderer: Drawn(<frame>, "model", x, y, z), the translation of its
     // world transform.
     bool traceDrawnItems = false;
+    // Wall-clock milliseconds to wait after each frame, for work that runs
+    // on threads of its own at their own pace (the sound device).
+    int32_t waitAfterFrameMs = 0;
     CPixelRect view{0, 0, 320, 240};
 };
 

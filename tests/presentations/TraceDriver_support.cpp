@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "foundation/math/Matrix44.h"
 #include "foundation/threads/TimeSource.h"
@@ -291,6 +292,8 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
         result.presentationTime = player.GetPresentationTime();
         if (options.traceDrawnItems && drawn.load())
             TraceDrawnItems(log, frame, drawn.load()->GetLastFrame());
+        if (options.waitAfterFrameMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(options.waitAfterFrameMs));
     }
     result.presentationTime = player.GetPresentationTime();
     result.completed = completed;

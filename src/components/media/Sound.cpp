@@ -5,6 +5,11 @@
 #include "foundation/values/ComponentTypes.h"
 #include "media/sound/SoundSystem.h"
 #include "properties/commands/ActivationHost.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/Event.h"
+#include "properties/events/EventController.h"
+#include "properties/events/EventParameters.h"
+#include "properties/events/EventTargets.h"
 #include "properties/ids/PropertyTable.h"
 
 namespace {
@@ -164,11 +169,14 @@ std::vector<int32_t> CSound::GetInstanceIds() const
 
 void CSound::PostTraverse(CUpdateMessenger& context)
 {
+    bool completed = false;
     if (m_SoundSystem) {
         try {
             for (auto instance = m_Instances.begin(); instance != m_Instances.end();) {
                 const int32_t id = instance->first;
-                if (m_PlayState == kStopped || m_SoundSystem->IsEnded(id)) {
+                const bool stopped = m_PlayState == kStopped;
+                if (stopped || m_SoundSystem->IsEnded(id)) {
+                    completed = completed || !stopped;
                     auto next = std::next(instance);
                     CloseInstance(instance);
                     instance = next;
@@ -186,7 +194,25 @@ void CSound::PostTraverse(CUpdateMessenger& context)
             // The remaining instances are handled next frame.
         }
     }
+    // After the walk: a handler may play the sound again.
+    if (completed)
+        FireMediaComplete();
     CNode::PostTraverse(context);
+}
+
+void CSound::FireMediaComplete()
+{
+    IActivationHost* host = GetPresentation();
+    CEventController* registry = host ? host->GetEventRegistry() : nullptr;
+    if (!registry)
+        return;
+    const CGUID id = GetEventTargetId();
+    CEvent event(id, kEventOnMediaComplete);
+    SetEventTargetParameter(event, id);
+    SetEventObject(event, id);
+    registry->DispatchEvent(event);
+    event.SetTarget(g_RootEventTarget);
+    registry->DispatchEvent(event);
 }
 
 void CSound::OnAttachedChanged(bool attached)

@@ -3,7 +3,8 @@
 // with a stream id of its own and an input stream over the buffer's bytes.
 //
 // Media commands, scripts and the wrapper change the play state; each frame's
-// traversal applies it to the streams. The component opens the sound system
+// traversal applies it to the streams and reports an instance that ended by
+// itself as "onMediaComplete". The component opens the sound system
 // only while it is attached and active (and the client-mode flag is clear).
 // Everything runs on the player's control thread; only a stream's end flag is
 // set elsewhere, and the next traversal reads it.
@@ -80,6 +81,9 @@ public:
     virtual void CloseAllInstances();
     // Every instance closed and the sound system let go.
     virtual void ResetInstances();
+    // "onMediaComplete" at the sound, then at the root target; the traversal
+    // raises it, on the control thread, when an instance ended by itself.
+    void FireMediaComplete();
     virtual void ShareBufferFromSound(const CSound& other);
     // The player's sound system, or null.
     virtual CSoundSystem* GetSoundSystem() const;

@@ -3,10 +3,13 @@
 #include "dom/components/CameraScriptObject.h"
 #include "dom/components/GroupScriptObject.h"
 #include "dom/components/ModelScriptObject.h"
+#include "dom/components/MusicScriptObject.h"
 #include "dom/components/SceneScriptObject.h"
-#include "dom/components/VertexScriptObject.h"
-#include "dom/player/PlayerClasses.h"
 #include "dom/components/SceneSideScriptClasses.h"
+#include "dom/components/SoundScriptObject.h"
+#include "dom/components/VertexScriptObject.h"
+#include "dom/components/VideoScriptObject.h"
+#include "dom/player/PlayerClasses.h"
 #include "dom/values/ValueClasses.h"
 #include "script/engine/ScriptClassTable.h"
 
@@ -21,4 +24,7 @@ void InstallComponentScriptClasses()
     InstallScriptClassRegistration(CVertexScriptObject::ClassId, ScriptClassRegistrationOf<CVertexScriptObject>());
     InstallScriptClassRegistration(CModelScriptObject::ClassId, ScriptClassRegistrationOf<CModelScriptObject>());
     InstallSceneSideScriptClasses();
+    InstallScriptClassRegistration(kTypeMusic, ScriptClassRegistrationOf<CMusicScriptObject>());
+    InstallScriptClassRegistration(kTypeSound, ScriptClassRegistrationOf<CSoundScriptObject>());
+    InstallScriptClassRegistration(kTypeVideo, ScriptClassRegistrationOf<CVideoScriptObject>());
 }

@@ -56,7 +56,8 @@ class CPlayer : public IControllerClient,
                 public IPlayerScriptHost,
                 public IPlayerCursor,
                 public IPlayerSize,
-                public IPlayerRequest {
+                public IPlayerRequest,
+                public IKeyStateSource {
 public:
     // Failure codes.
     static constexpr uint32_t kErrorPlayer = 0x800438a4u;  // start failed, no render context, no rectangle
@@ -213,6 +214,7 @@ public:
     IPlayerCursor* GetCursorInterface() override { return this; }
     IPlayerSize* GetSizeInterface() override { return this; }
     IPlayerRequest* GetRequestInterface() override { return this; }
+    IKeyStateSource* GetKeyStateSource() override { return this; }
 
     // IEventPoster: any thread; the event is copied for the control thread.
     // Never waits for room in the queue: the control thread may be waiting
@@ -259,6 +261,8 @@ public:
 
     // IPlayerRequest.
     uint8_t Request(int32_t value) override;
+    // IKeyStateSource: the host's answer, false without a host.
+    bool IsKeyDown(int32_t keyCode) override;
 
     // The control thread's own view of its state, for tests reading on that
     // thread or after it stopped.

@@ -50,6 +50,9 @@ public:
     // The mouse position in window client pixels.
     virtual void GetMousePosition(int32_t& /*x*/, int32_t& /*y*/) {}
     virtual void SetCursor(int32_t /*cursor*/) {}
+    // Whether the key (a script key code) is held down now; asked on the
+    // player's control thread.
+    virtual bool IsKeyDown(int32_t /*keyCode*/) { return false; }
     // Kinds: 1 started, 2 progress (percent), 3 complete, 4 failed ("error").
     virtual void OnLoadStatus(int32_t /*kind*/, const CString& /*text*/, int32_t /*value*/) {}
     virtual void SetStatus(int32_t /*status*/) {}

@@ -72,6 +72,11 @@ public:
         if (IPlayerHost* host = Get())
             host->GetMousePosition(x, y);
     }
+    bool IsKeyDown(int32_t keyCode)
+    {
+        IPlayerHost* host = Get();
+        return host ? host->IsKeyDown(keyCode) : false;
+    }
     void SetCursor(int32_t cursor)
     {
         if (IPlayerHost* host = Get())

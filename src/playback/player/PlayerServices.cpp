@@ -166,3 +166,8 @@ uint8_t CPlayer::Request(int32_t value)
 {
     return m_Host.Request(value);
 }
+
+bool CPlayer::IsKeyDown(int32_t keyCode)
+{
+    return m_Host.IsKeyDown(keyCode);
+}

@@ -6,6 +6,7 @@
 class CICECoordinator;
 class CPlayerInfo;
 class IEventPoster;
+class IKeyStateSource;
 class IPlayerCursor;
 class IPlayerRequest;
 class IPlayerScriptHost;
@@ -33,6 +34,7 @@ public:
     virtual IPlayerCursor* GetCursorInterface() { return nullptr; }
     virtual IPlayerSize* GetSizeInterface() { return nullptr; }
     virtual IPlayerRequest* GetRequestInterface() { return nullptr; }
+    virtual IKeyStateSource* GetKeyStateSource() { return nullptr; }
     // Yields the information objects one by one from index 0; false after the last.
     virtual bool EnumerateInfoObjects(int32_t& /*index*/, CPlayerInfo** /*info*/) { return false; }
 };

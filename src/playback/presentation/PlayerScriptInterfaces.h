@@ -1,6 +1,6 @@
 // What the player offers a presentation's scripts: the script host (messages
-// and questions for the user), the cursor, the presentation's size and the
-// one-value request. The player implements them all; a presentation keeps
+// and questions for the user), the cursor, the presentation's size, the
+// one-value request and the key state. The player implements them all; a presentation keeps
 // them from its initialisation and hands them to its script manager.
 #pragma once
 
@@ -71,6 +71,14 @@ public:
     virtual ~IPlayerSize() = default;
     virtual int32_t GetPresentationWidth() = 0;
     virtual int32_t GetPresentationHeight() = 0;
+};
+
+// Whether a key is held down now, by the key codes the scripts' keyboard
+// objects and key events use; asked on the thread that runs the scripts.
+class IKeyStateSource {
+public:
+    virtual ~IKeyStateSource() = default;
+    virtual bool IsKeyDown(int32_t keyCode) = 0;
 };
 
 class IPlayerRequest {

@@ -113,13 +113,14 @@ void CPresentation::SetTimeSource(ITimeSource& source)
 }
 
 bool CPresentation::Initialize(int32_t playerId, IPlayerScriptHost* scriptHost, IPlayerCursor* cursor,
-                               IPlayerSize* size, IPlayerRequest* request, IEventPoster* eventPoster)
+                               IPlayerSize* size, IPlayerRequest* request, IEventPoster* eventPoster,
+                               IKeyStateSource* keys)
 {
     m_HostId = playerId;
     m_Library->SetActivationHost(m_PresentationData.get());
     m_ScriptHost = scriptHost;
     m_LoadEventSink = eventPoster;
-    m_Setup = CScriptingSetup{playerId, this, scriptHost, cursor, size, request};
+    m_Setup = CScriptingSetup{playerId, this, scriptHost, cursor, size, request, keys};
     m_DOMManager->InitializeScripting(m_Setup);
     CreateRootScene();
     return true;

@@ -37,6 +37,7 @@ class CPresentationData;
 class CPresentationLoader;
 class CScene;
 class CStateApplyRequest;
+class IKeyStateSource;
 class IPlayerCursor;
 class IRenderItemSink;
 class CUpdateMessenger;
@@ -93,7 +94,7 @@ public:
     // Called once, right after registration: keeps the player's interfaces,
     // starts scripting and makes the root scene (none raises 0x800455f0).
     bool Initialize(int32_t playerId, IPlayerScriptHost* scriptHost, IPlayerCursor* cursor, IPlayerSize* size,
-                    IPlayerRequest* request, IEventPoster* eventPoster);
+                    IPlayerRequest* request, IEventPoster* eventPoster, IKeyStateSource* keys = nullptr);
     // Stops loads, empties the queues, drops the scene and scripting; never throws.
     void Shutdown();
     // The root scene lets go of every child; never throws.

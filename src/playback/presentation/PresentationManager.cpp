@@ -95,7 +95,7 @@ int32_t CPresentationManager::RegisterPresentation(CPresentation* presentation)
         try {
             presentation->Initialize(m_PlayerId, m_Services->GetScriptHost(), m_Services->GetCursorInterface(),
                                      m_Services->GetSizeInterface(), m_Services->GetRequestInterface(),
-                                     m_Services->GetEventPoster());
+                                     m_Services->GetEventPoster(), m_Services->GetKeyStateSource());
             presentation->AddInfoObjects(*m_Services);
         } catch (...) {
             // Not kept half made: the caller still owns it.

@@ -11,6 +11,7 @@
 
 class CPlayerInfo;
 class CScriptEngine;
+class IKeyStateSource;
 class IPlayerCursor;
 class IPlayerRequest;
 class IPlayerScriptHost;
@@ -25,6 +26,7 @@ struct CScriptingSetup {
     IPlayerCursor* cursor = nullptr;
     IPlayerSize* size = nullptr;
     IPlayerRequest* request = nullptr;
+    IKeyStateSource* keys = nullptr;
 };
 
 class IScriptManager {

@@ -15,6 +15,7 @@
 #include "script/dom/BehaviorScript.h"
 #include "script/dom/BehaviorScriptObject.h"
 #include "script/dom/GlobalFunctions.h"
+#include "script/dom/KeyStateClient.h"
 #include "script/dom/PlayerHostCalls.h"
 #include "script/dom/PlayerSourceUser.h"
 #include "script/dom/PresentationScriptObject.h"
@@ -29,6 +30,8 @@ constexpr int32_t kStackChunkBytes = 8192;
 // The global objects that show the player's window and mouse.
 constexpr int32_t kWindowClassId = 11;
 constexpr int32_t kMouseClassId = 8;
+// The class id of the keyboard object "Key".
+constexpr int32_t kKeyboardClassId = 18;
 
 // Until the scene's script object and the presentation object are there,
 // scripts find plain objects under their names, so that testing for them
@@ -95,7 +98,7 @@ void CDOMManager::InitializeScripting(const CScriptingSetup& setup)
         InstallScriptClassRegistration(CBehaviorScriptObject::ClassId,
                                        ScriptClassRegistrationOf<CBehaviorScriptObject>());
     RegisterScriptClasses(m_Engine->GetGlobalContext(), global);
-    DefineGlobalObjects();
+    DefineGlobalObjects(setup.keys);
     DefinePlayerObject(kWindowClassId, u"Window", u"window", setup);
     DefinePlayerObject(kMouseClassId, u"Mouse", u"mouse", setup);
 
@@ -104,9 +107,10 @@ void CDOMManager::InitializeScripting(const CScriptingSetup& setup)
         m_Dispatch->AddListener(this);
 }
 
-void CDOMManager::DefineGlobalObjects()
+void CDOMManager::DefineGlobalObjects(IKeyStateSource* keys)
 {
     CGlobalScriptObject* global = m_Engine->GetGlobalObject();
+    DefineKeyboard(keys);
     CBaseScriptObject* prototype = nullptr;
     if (global->LookupPrototype(CPresentationScriptObject::ClassId, &prototype) && prototype &&
         prototype->GetClassRecord()) {
@@ -138,6 +142,23 @@ void CDOMManager::DefinePlayerObject(int32_t classId, const char16_t* name, cons
     global->DefineObjectProperty(object, alias);
     if (auto* user = dynamic_cast<IPlayerSourceUser*>(object))
         user->TakePlayerSources(setup.cursor, setup.size);
+}
+
+void CDOMManager::DefineKeyboard(IKeyStateSource* keys)
+{
+    CGlobalScriptObject* global = m_Engine->GetGlobalObject();
+    CBaseScriptObject* prototype = nullptr;
+    // The keyboard's class lives with the DOM's classes; without it
+    // installed there is no "Key".
+    if (!global->LookupPrototype(kKeyboardClassId, &prototype) || !prototype || !prototype->GetClassRecord())
+        return;
+    CBaseScriptObject* keyboard = ScriptClassRegistry::DefineInstance(
+        *prototype->GetClassRecord(), m_Engine->GetGlobalContext(), global, u"Key", nullptr);
+    if (!keyboard)
+        return;
+    global->DefineObjectProperty(keyboard, u"key");
+    if (auto* client = dynamic_cast<IKeyStateClient*>(keyboard))
+        client->SetKeyStateSource(keys);
 }
 
 void CDOMManager::ShutdownScripting()

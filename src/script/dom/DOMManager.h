@@ -22,6 +22,7 @@ class CAssetScriptObject;
 class CBehaviorScript;
 class CEventDispatch;
 class CScriptEngine;
+class IKeyStateSource;
 
 class CDOMManager : public IScriptManager, public IEventDispatchListener, public IScriptErrorSink {
 public:
@@ -72,10 +73,12 @@ public:
 
 private:
     bool IsRunning() const;
-    void DefineGlobalObjects();
     // A named global instance of a registered class, with its lower-case
     // alias, given the player's sources.
     void DefinePlayerObject(int32_t classId, const char16_t* name, const char16_t* alias, const CScriptingSetup& setup);
+    void DefineGlobalObjects(IKeyStateSource* keys);
+    // "Key" and "key": the keyboard object, answering from the player's key state.
+    void DefineKeyboard(IKeyStateSource* keys);
     void OnBehaviorAttach(CVAsset* parent, CVAsset* behavior);
     void OnBehaviorDetach(CVAsset* behavior);
 

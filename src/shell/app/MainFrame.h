@@ -143,6 +143,8 @@ public:
     // The player's cursor and pointer position, through the view's cursor module.
     void SetCursor(int32_t cursor) override;
     void GetMousePosition(int32_t& x, int32_t& y) override;
+    // The view's key table, by script key code.
+    bool IsKeyDown(int32_t keyCode) override;
     uint8_t Confirm(const CString& text) override;
     uint8_t Navigate(const CNavigateRequest& request) override;
     void ExternalCommand(const CString& command, const CString& parameter) override;

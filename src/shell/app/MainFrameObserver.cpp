@@ -63,6 +63,12 @@ void CMainFrame::GetMousePosition(int32_t& x, int32_t& y)
         view->GetCursorPosition(x, y);
 }
 
+bool CMainFrame::IsKeyDown(int32_t keyCode)
+{
+    CPlayerView* view = m_PlayerView.load();
+    return view && view->GetKeyTable().IsKeyCodeDown(keyCode);
+}
+
 uint8_t CMainFrame::Confirm(const CString& text)
 {
     return m_Backend.MessageBox(m_Window, text, CString(kConfirmCaption), MB_OKCANCEL | MB_ICONQUESTION) == kIdOk ? 1

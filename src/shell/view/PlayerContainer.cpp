@@ -653,6 +653,12 @@ void CPlayerContainer::GetMousePosition(int32_t& x, int32_t& y)
         observer->GetMousePosition(x, y);
 }
 
+bool CPlayerContainer::IsKeyDown(int32_t keyCode)
+{
+    IPlayerObserver* observer = Observer();
+    return observer ? observer->IsKeyDown(keyCode) : false;
+}
+
 void CPlayerContainer::SetCursor(int32_t cursor)
 {
     if (IPlayerObserver* observer = Observer())

@@ -191,6 +191,7 @@ public:
     bool GetContainerInfo(IPlayerContainerInfo** info) override;
     void GetMousePosition(int32_t& x, int32_t& y) override;
     void SetCursor(int32_t cursor) override;
+    bool IsKeyDown(int32_t keyCode) override;
     void OnLoadStatus(int32_t kind, const CString& text, int32_t value) override;
     void SetStatus(int32_t status) override;
     void OnError(uint32_t code, int32_t cause, const char16_t* text, const char16_t* file, int32_t line,

@@ -110,6 +110,8 @@ int32_t CPlayerView::Send(const CViewInputEvent& event)
 
 int32_t CPlayerView::OnInput(const CViewInputEvent& event)
 {
+    if (event.kind == EKind::kKeyDown || event.kind == EKind::kKeyUp)
+        m_Keys.SetDown(event.virtualKey, event.kind == EKind::kKeyDown);
     if (event.kind == EKind::kButtonDown && event.button == EButton::kLeft)
         m_Container.OpenHelpPage();
     if (!m_Container.HasPlayer())
@@ -133,6 +135,7 @@ int32_t CPlayerView::OnInput(const CViewInputEvent& event)
 
 void CPlayerView::CancelCapture()
 {
+    m_Keys.Clear();
     if (m_HeldButton == EButton::kNone)
         return;
     CViewInputEvent release;

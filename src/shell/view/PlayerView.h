@@ -16,6 +16,7 @@
 #include "shell/app/WindowBackend.h"
 #include "shell/app/WindowMessage.h"
 #include "shell/plugins/PluginInterface.h"
+#include "shell/view/KeyDownTable.h"
 #include "shell/view/PlayerContainer.h"
 
 // Posted to the view: a failed load announced on another thread.
@@ -56,9 +57,14 @@ public:
     // Frame thread: sees every key and mouse event before the player; an
 
     // Frame thread: the input dispatcher; answers the player's result, -1 for
-    // an event that reached no player.
+    // an event that reached no player. Key events also set the key table,
+    // player or not.
     int32_t OnInput(const CViewInputEvent& event);
+    // The application lost the input: a held button is released and every
+    // key counts as up.
     void CancelCapture();
+    // Any thread: the keys held down, as the view's key events left them.
+    const CKeyDownTable& GetKeyTable() const { return m_Keys; }
 
     // Any thread (the player asks on its control thread): the cursor of the
     // process's table shown over this view, answering the index before; the
@@ -92,6 +98,8 @@ private:
     std::atomic<ViewWindowId> m_View{kNoWindow};
     std::atomic<CMessageLoop*> m_Loop{nullptr};
     std::atomic<IMessageTarget*> m_Router{nullptr};
+
+    CKeyDownTable m_Keys;
 
     std::mutex m_QueueLock;
     std::deque<CQueued> m_Queue;

@@ -9,10 +9,23 @@
 #include "components/asset/ComponentErrors.h"
 #include "foundation/ThrownCode.h"
 #include "media/sound/SoundTestSupport.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/EventTargets.h"
 
 namespace {
 
 constexpr int32_t kRate = 44100;
+
+// The targets of the events it hears, in order.
+class CEventTargetLog : public IEventListener {
+public:
+    bool OnEvent(const CEvent& event) override
+    {
+        targets.push_back(event.GetTarget());
+        return false;
+    }
+    std::vector<CGUID> targets;
+};
 
 class SoundTest : public MediaComponentTest {
 protected:
@@ -92,17 +105,30 @@ TEST_F(SoundTest, StopClosesEveryInstanceAtTheNextFrameAndPlayStartsAtTheCue)
     EXPECT_EQ(m_System->GetPosition(sound->GetInstanceIds().front()), 500);
 }
 
-TEST_F(SoundTest, SoundThatEndsIsClosedAtTheNextFrameAndPlaysAgain)
+// An end reports "onMediaComplete" at the sound and then at the root
+// target, once; a stop reports nothing.
+TEST_F(SoundTest, SoundThatEndsIsClosedAtTheNextFrameReportsItAndPlaysAgain)
 {
     CSound* sound = AttachedSound(0, 0.05);
+    CEventTargetLog log;
+    ListenOn(m_Host, sound, kEventOnMediaComplete, &log);
+    m_Host.registry.AddListener(g_RootEventTarget, kEventOnMediaComplete, &log);
     sound->Play();
     Frame(kRate / 10);
     EXPECT_EQ(sound->GetInstanceCount(), 1) << "the walk ran before the end";
+    EXPECT_TRUE(log.targets.empty());
     Frame();
     EXPECT_EQ(sound->GetInstanceCount(), 0);
     EXPECT_EQ(sound->GetPlayState(), CSound::kPlaying);
+    EXPECT_EQ(log.targets, (std::vector<CGUID>{sound->GetEventTargetId(), g_RootEventTarget}));
+    Frame();
+    EXPECT_EQ(log.targets.size(), 2u) << "reported once";
     sound->Play();
     EXPECT_EQ(sound->GetInstanceCount(), 1);
+    sound->Stop();
+    Frame();
+    EXPECT_EQ(sound->GetInstanceCount(), 0);
+    EXPECT_EQ(log.targets.size(), 2u) << "a stop is no completion";
 }
 
 TEST_F(SoundTest, RunStartsPlayingOnAttachAndDetachClosesEverything)

@@ -20,6 +20,7 @@
 #include "foundation/settings/RegistrySettings.h"
 #include "platform/services/DesktopPlayerServices.h"
 #include "platform/window/HeadlessWindowBackend.h"
+#include "playback/player/Player.h"
 #include "playback/player/RenderContext.h"
 #include "shell/app/FrameOnLoop.h"
 #include "shell/app/ThreadManager.h"
@@ -553,3 +554,33 @@ TEST_F(MainFrameTest, ATickedAlertSilencesTheNextAndThePromptGivesItsWholeText)
 }
 
 }  // namespace
+
+// The player's key state, asked on another thread as the control thread
+// asks it, follows the key events the view takes on the frame thread, by
+// the scripts' key codes; losing the input lets every key up.
+TEST_F(MainFrameTest, ThePlayersKeyStateFollowsTheViewsKeyEvents)
+{
+    CFrameOnLoop f(m_Backend, "-i");
+    CPlayerView* view = f.frame.GetView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Backend::WaitUntil([&] { return view->GetContainer().GetPlayer() != nullptr; }));
+    CPlayer* player = view->GetContainer().GetPlayer();
+    auto key = [&](CViewInputEvent::EKind kind, int32_t virtualKey) {
+        CViewInputEvent event;
+        event.kind = kind;
+        event.virtualKey = virtualKey;
+        EXPECT_TRUE(m_Backend.FeedViewInput(view->GetWindow(), event));
+    };
+    using EKind = CViewInputEvent::EKind;
+    EXPECT_FALSE(player->IsKeyDown(65));
+    key(EKind::kKeyDown, 0x41);
+    key(EKind::kKeyDown, 0x70);  // F1
+    EXPECT_TRUE(Backend::WaitUntil([&] { return player->IsKeyDown(65) && player->IsKeyDown(131); }));
+    EXPECT_FALSE(player->IsKeyDown(66));
+    EXPECT_FALSE(player->IsKeyDown(-1));
+    key(EKind::kKeyUp, 0x41);
+    EXPECT_TRUE(Backend::WaitUntil([&] { return !player->IsKeyDown(65); }));
+    EXPECT_TRUE(player->IsKeyDown(131));
+    f.loop.PostMessage(view, WM_VIEW_CANCEL_CAPTURE);
+    EXPECT_TRUE(Backend::WaitUntil([&] { return !player->IsKeyDown(131); }));
+}
