@@ -26,8 +26,10 @@ TEST(ProcessLauncherTest, CommandLinesSplitIntoTheirWords)
     }
 }
 
-TEST(ProcessLauncherTest, NothingStartsWithoutAProgram)
+// A program is found on the path and reaped in the background.
+TEST(ProcessLauncherTest, AProgramStartsAndOnlyAProgramDoes)
 {
+    EXPECT_TRUE(StartProgram({"true", "ignored argument"}));
     EXPECT_FALSE(StartProgram({}));
     EXPECT_FALSE(StartProgram({""}));
     EXPECT_FALSE(StartProgram({"zm-no-such-program-anywhere"}));
