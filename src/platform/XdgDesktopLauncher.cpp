@@ -1,12 +1,6 @@
 #include "platform/XdgDesktopLauncher.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <thread>
-
-extern char** environ;
+#include "foundation/files/ProcessLauncher.h"
 
 namespace {
 
@@ -18,17 +12,7 @@ public:
     {
         if (target.empty())
             return false;
-        char* argv[] = {m_Program.data(), const_cast<char*>(target.c_str()), nullptr};
-        pid_t child = 0;
-        if (::posix_spawnp(&child, m_Program.c_str(), nullptr, nullptr, argv, environ) != 0)
-            return false;
-        // The opener may run for a while; reap it without making the caller wait.
-        std::thread([child] {
-            int status = 0;
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-        return true;
+        return StartProgram({m_Program, target});
     }
 
 private:

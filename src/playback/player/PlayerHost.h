@@ -9,6 +9,8 @@
 #include "playback/player/RenderContext.h"
 #include "playback/presentation/PlayerScriptInterfaces.h"
 
+class INativeObject;
+
 // Names the container and its version, for scripts.
 class IPlayerContainerInfo {
 public:
@@ -47,6 +49,9 @@ public:
     virtual void Notify(int32_t /*code*/, int32_t /*value*/) {}
     // True with an object that names the container.
     virtual bool GetContainerInfo(IPlayerContainerInfo** /*info*/) { return false; }
+    // True with the host's object for scripts, which the host keeps alive
+    // while it hosts the player.
+    virtual bool GetHostObject(INativeObject** /*object*/) { return false; }
     // The mouse position in window client pixels.
     virtual void GetMousePosition(int32_t& /*x*/, int32_t& /*y*/) {}
     virtual void SetCursor(int32_t /*cursor*/) {}

@@ -17,6 +17,7 @@
 #include "media/fonts/FontCatalogue.h"
 #include "playback/aspects/SnapshotPaths.h"
 #include "playback/library/Library.h"
+#include "playback/player/PlayerHost.h"
 #include "playback/player/PlayerServices.h"
 #include "playback/player/ViewRects.h"
 #include "playback/presentation/EventPoster.h"
@@ -300,6 +301,16 @@ void CPresentation::AddInfoObjects(IPlayerServices& player)
     CPlayerInfo* info = nullptr;
     while (player.EnumerateInfoObjects(index, &info))
         m_DOMManager->AddInfoObject(info);
+    INativeObject* hostObject = nullptr;
+    IPlayerHost* host = player.GetHost();
+    if (!m_DOMManager->GetEngine() || !host || !host->GetHostObject(&hostObject) || !hostObject)
+        return;
+    // Scripts that cannot see the host's object still play.
+    try {
+        m_DOMManager->AddNativeObject(hostObject);
+    } catch (const CZVExceptionClass&) {
+        ZV_LOG(0, u"the host's object was not handed to the scripts");
+    }
 }
 
 void CPresentation::ForwardHostCommand(const CString& command, const CString& parameter)

@@ -107,7 +107,8 @@ public:
     CPresentationLoader& GetLoader() const { return *m_Loader; }
     // Kind 2: the library, kind 3: the script engine; other kinds leave the output.
     bool GetService(int32_t kind, void** out);
-    // Hands the scripts each of the player's information objects.
+    // Hands the scripts each of the player's information objects, and the
+    // host's own object.
     void AddInfoObjects(IPlayerServices& player);
     // Hands a host command to the scripts.
     void ForwardHostCommand(const CString& command, const CString& parameter);

@@ -16,6 +16,7 @@ class IPlayerCursor;
 class IPlayerRequest;
 class IPlayerScriptHost;
 class IPlayerSize;
+class INativeObject;
 class IPresentationScriptServices;
 
 // What scripting starts with; kept by the presentation to start it again.
@@ -36,6 +37,9 @@ public:
     virtual void ShutdownScripting() {}
     // An object that describes the player to scripts (as "player").
     virtual void AddInfoObject(CPlayerInfo* /*info*/) {}
+    // An outside object that scripts reach under its own name; its owner
+    // keeps it alive while the presentation lives.
+    virtual void AddNativeObject(INativeObject* /*object*/) {}
     // Runs a scriptlet; its result text stays until the next one.
     virtual bool EvaluateScriptlet(const CString& /*text*/, int32_t* resultLength)
     {

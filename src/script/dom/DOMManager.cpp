@@ -14,8 +14,10 @@
 #include "script/asset/AssetScriptObject.h"
 #include "script/dom/BehaviorScript.h"
 #include "script/dom/BehaviorScriptObject.h"
+#include "script/dom/DynamicScriptObject.h"
 #include "script/dom/GlobalFunctions.h"
 #include "script/dom/KeyStateClient.h"
+#include "script/dom/MemoryScriptObject.h"
 #include "script/dom/PlayerHostCalls.h"
 #include "script/dom/PlayerSourceUser.h"
 #include "script/dom/PresentationScriptObject.h"
@@ -94,6 +96,8 @@ void CDOMManager::InitializeScripting(const CScriptingSetup& setup)
     DefineGlobalFunctions(*m_Engine);
     InstallAssetScriptClasses();
     InstallPresentationScriptClass();
+    InstallDynamicScriptClass();
+    InstallMemoryScriptClass();
     if (!GetScriptClassRegistration(CBehaviorScriptObject::ClassId).init)
         InstallScriptClassRegistration(CBehaviorScriptObject::ClassId,
                                        ScriptClassRegistrationOf<CBehaviorScriptObject>());
@@ -111,6 +115,7 @@ void CDOMManager::DefineGlobalObjects(IKeyStateSource* keys)
 {
     CGlobalScriptObject* global = m_Engine->GetGlobalObject();
     DefineKeyboard(keys);
+    CMemoryScriptObject::DefineGlobal(global);
     CBaseScriptObject* prototype = nullptr;
     if (global->LookupPrototype(CPresentationScriptObject::ClassId, &prototype) && prototype &&
         prototype->GetClassRecord()) {
@@ -217,6 +222,13 @@ bool CDOMManager::EvaluateScriptlet(const CString& text, int32_t* resultLength)
     if (resultLength)
         *resultLength = m_ScriptletResult.GetLength();
     return evaluated && !failed;
+}
+
+void CDOMManager::AddNativeObject(INativeObject* object)
+{
+    ZV_CHECK(IsRunning(), kErrorScriptObject, "a native object added without scripting");
+    ZV_CHECK(object != nullptr, kErrorScriptObject, "no native object to add");
+    CDynamicScriptObject::CreateNamed(m_Engine->GetGlobalContext(), m_Engine->GetGlobalObject(), object);
 }
 
 void CDOMManager::CollectGarbage(int32_t mode)

@@ -41,6 +41,9 @@ public:
     // unlock. False when it failed; the result is then the error's message.
     bool EvaluateScriptlet(const CString& text, int32_t* resultLength) override;
     CString GetScriptletResult() override { return m_ScriptletResult; }
+    // Publishes an outside object in the global scope under its own name;
+    // raises kErrorScriptObject while scripting is not running.
+    void AddNativeObject(INativeObject* object) override;
     void CollectGarbage(int32_t mode) override;
     CScriptEngine* GetEngine() override;
 

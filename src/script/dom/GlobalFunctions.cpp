@@ -1,11 +1,21 @@
 #include "script/dom/GlobalFunctions.h"
 
+#include <cinttypes>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/errors/ClassInfo.h"
 #include "foundation/files/DesktopLauncher.h"
+#include "foundation/threads/Profiler.h"
+#include "playback/presentation/PresentationScriptServices.h"
 #include "script/dom/DOMObjectData.h"
 #include "script/dom/PlayerHostCalls.h"
 #include "script/engine/ScriptContext.h"
 #include "script/engine/ScriptEngine.h"
 #include "script/engine/ScriptErrors.h"
+#include "script/engine/ScriptObjectCount.h"
 #include "script/engine/ScriptTypeConverter.h"
 #include "script/engine/ScriptValue.h"
 
@@ -108,10 +118,156 @@ bool ReportErrorNative(CScriptCallArgs& args)
     return true;
 }
 
+// The diagnostics: failures end through the script's own "throw" function.
+template <class Body>
+bool Diagnostic(CScriptCallArgs& args, Body body)
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        CBaseScriptObject* self = CBaseScriptObject::FromScriptValue(args.This());
+        return self && self->CallOwnFunction(CString(u"throw"));
+    }
+}
+
+// A plain call ("dumpStats()") comes with no this: the global's own.
+bool IsGlobalThis(const CScriptCallArgs& args)
+{
+    if (args.This().IsUndefined() || args.This().IsNull())
+        return true;
+    CBaseScriptObject* self = CBaseScriptObject::FromScriptValue(args.This());
+    return self && self->GetClassId() == -1;
+}
+
+// One record per started scripting, as the "script" section lists them.
+std::mutex g_RecordLock;
+std::vector<CClassInfo*> g_ScriptObjectRecords;
+
+std::vector<CClassInfo*> ScriptObjectRecords()
+{
+    std::lock_guard hold(g_RecordLock);
+    return g_ScriptObjectRecords;
+}
+
+template <class... Args>
+std::string Printed(const char* format, Args... args)
+{
+    const int length = std::snprintf(nullptr, 0, format, args...);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    std::snprintf(text.data(), text.size() + 1, format, args...);
+    return text;
+}
+
+bool PrintProf(CScriptCallArgs& args)
+{
+    return Diagnostic(args, [&] {
+        CString text;
+        CProfiler& profiler = CProfiler::GetInstance();
+        for (int32_t i = 0; i < profiler.GetCounterCount(); ++i) {
+            const CProfileCounter& counter = profiler.GetCounter(i);
+            if (counter.GetCallCount() != 0)
+                text = text + counter.ToString() + CString(u"\n");
+        }
+        CScriptTypeConverter::CStringToJsval(text, args.Result());
+    });
+}
+
+bool ClearProf(CScriptCallArgs& args)
+{
+    return Diagnostic(args, [&] {
+        CProfiler::GetInstance().ResetAll();
+        CScriptTypeConverter::BoolToJsval(true, args.Result());
+    });
+}
+
+enum EStatsSection {
+    kStatsAll,
+    kStatsEngine,
+    kStatsHash,
+    kStatsArena,
+    kStatsScript,
+    kStatsLibrary,
+    kStatsAsset,
+    kStatsMemory
+};
+
+int32_t StatsSelector(const CScriptCallArgs& args)
+{
+    if (args.Count() == 0)
+        return kStatsAll;
+    if (!args.Arg(0).IsString())
+        return CScriptTypeConverter::ToInt32(args.Arg(0));
+    struct Keyword {
+        const char16_t* word;
+        int32_t section;
+    };
+    static constexpr Keyword kKeywords[] = {
+        {u"gc", kStatsEngine},  {u"hash", kStatsHash},    {u"arena", kStatsArena},     {u"script", kStatsScript},
+        {u"obj", kStatsScript}, {u"lib", kStatsLibrary},  {u"library", kStatsLibrary}, {u"asset", kStatsAsset},
+        {u"mem", kStatsMemory}, {u"memory", kStatsMemory}};
+    const CString word = CScriptTypeConverter::ToCString(args.Arg(0));
+    for (const Keyword& keyword : kKeywords) {
+        if (word == CString(keyword.word))
+            return keyword.section;
+    }
+    return kStatsAll;
+}
+
+CString StatsSection(int32_t section)
+{
+    std::string text;
+    switch (section) {
+        case kStatsEngine:
+            return CString(u"Script Engine Statistics\r\n------------\r\n");
+        case kStatsScript:
+            text = "Script Object Dump\r\n------------\r\n";
+            for (const CClassInfo* record : ScriptObjectRecords())
+                text += Printed("%s : %ld\r\n", record->GetName(), static_cast<long>(record->GetLiveCount()));
+            break;
+        case kStatsLibrary: {
+            CDOMObjectData* data = CDOMObjectData::Current();
+            return data && data->services ? data->services->DumpLibrary() : CString();
+        }
+        case kStatsAsset:
+            for (const CClassInfo* record : CClassInfo::GetClassList()) {
+                if (record->GetLiveCount() != 0)
+                    text +=
+                        Printed("  %s(%ld):\t%lu\r\n", record->GetName(), static_cast<long>(record->GetObjectSize()),
+                                static_cast<unsigned long>(record->GetLiveCount()));
+            }
+            break;
+        default:
+            break;
+    }
+    return CString::FromAnsi(text.c_str());
+}
+
+bool DumpStats(CScriptCallArgs& args)
+{
+    return Diagnostic(args, [&] {
+        const int32_t selector = StatsSelector(args);
+        CString text;
+        if (IsGlobalThis(args)) {
+            if (selector >= kStatsEngine && selector <= kStatsMemory) {
+                text = StatsSection(selector);
+            } else {
+                for (int32_t section = kStatsEngine; section <= kStatsMemory; ++section)
+                    text = text + StatsSection(section) + CString(u"\r\n");
+            }
+        }
+        CScriptTypeConverter::CStringToJsval(text, args.Result());
+    });
+}
+
 }  // namespace
 
 void DefineGlobalFunctions(CScriptEngine& engine)
 {
+    {
+        std::lock_guard hold(g_RecordLock);
+        g_ScriptObjectRecords.push_back(&ScriptObjectClassRecord());
+    }
     engine.DefineGlobalFunction(CString(u"alert"), Alert, 1);
     engine.DefineGlobalFunction(CString(u"output"), Output, 1);
     engine.DefineGlobalFunction(CString(u"confirm"), Confirm, 1);
@@ -120,4 +276,7 @@ void DefineGlobalFunctions(CScriptEngine& engine)
     engine.DefineGlobalFunction(CString(u"externalCommand"), ExternalCommand, 1);
     engine.DefineGlobalFunction(CString(u"navigate"), Navigate, 1);
     engine.DefineGlobalFunction(CString(u"reportError"), ReportErrorNative, 1);
+    engine.DefineGlobalFunction(CString(u"printProf"), PrintProf, 0);
+    engine.DefineGlobalFunction(CString(u"clearProf"), ClearProf, 0);
+    engine.DefineGlobalFunction(CString(u"dumpStats"), DumpStats, 1);
 }

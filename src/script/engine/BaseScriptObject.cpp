@@ -2,10 +2,12 @@
 
 #include <map>
 
+#include "foundation/errors/ClassInfo.h"
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "script/engine/JsAdapter.h"
 #include "script/engine/ScriptClass.h"
+#include "script/engine/ScriptObjectCount.h"
 #include "script/engine/ScriptRuntime.h"
 #include "script/engine/ScriptTypeConverter.h"
 
@@ -231,10 +233,20 @@ void CScriptTracer::Trace(CScriptTracedValue& value)
     JS::TraceEdge(static_cast<JSTracer*>(m_Tracer), &value.m_Cell->value, "held value");
 }
 
-CBaseScriptObject::CBaseScriptObject() = default;
+CClassInfo& ScriptObjectClassRecord()
+{
+    static CClassInfo record("CBaseScriptObject", static_cast<int32_t>(sizeof(CBaseScriptObject)));
+    return record;
+}
+
+CBaseScriptObject::CBaseScriptObject()
+{
+    ScriptObjectClassRecord().AddInstance();
+}
 
 CBaseScriptObject::~CBaseScriptObject()
 {
+    ScriptObjectClassRecord().RemoveInstance();
     // Deleted by native code while its object lives on: the object must not
     // reach a deleted native.
     if (auto* object = static_cast<JSObject*>(m_JSObject))

@@ -138,7 +138,9 @@ public:
     CBaseScriptObject* GetOwnObjectProperty(const CString& name) const;
     // An accessor reaching Get/SetPropertyById (with a tiny id) or ByName.
     void DefineDynamicProperty(const CString& name, bool readOnly);
-    void DefineDynamicPropertyWithTinyId(const CString& name, bool readOnly, int8_t tinyId);
+    void DefineDynamicPropertyWithTinyId(const CString& name, bool readOnly, int32_t tinyId);
+    // A function of this object alone (not of its class) entering the native.
+    void DefineFunction(const CString& name, ScriptNative native, uint16_t arity);
     // An empty array property, items appended at its end, and the first
     // occurrence of an item removed with the later ones moved down; false
     // when the property is not an array.

@@ -233,9 +233,19 @@ void CBaseScriptObject::DefineDynamicProperty(const CString& name, bool readOnly
     DefineDynamic(this, name, readOnly, 0, false);
 }
 
-void CBaseScriptObject::DefineDynamicPropertyWithTinyId(const CString& name, bool readOnly, int8_t tinyId)
+void CBaseScriptObject::DefineDynamicPropertyWithTinyId(const CString& name, bool readOnly, int32_t tinyId)
 {
     DefineDynamic(this, name, readOnly, tinyId, true);
+}
+
+void CBaseScriptObject::DefineFunction(const CString& name, ScriptNative native, uint16_t arity)
+{
+    CObjectCall call(this);
+    JS::RootedObject function(call.Cx(), ScriptAdapter::NewNativeFunction(call.Cx(), name, native, arity));
+    Check(call.Cx(),
+          function && JS_DefineUCProperty(call.Cx(), call.Object(), name.GetText(),
+                                          static_cast<size_t>(name.GetLength()), function, 0),
+          "a function the engine refused");
 }
 
 void CBaseScriptObject::DefineArrayProperty(const CString& name)

@@ -386,6 +386,18 @@ void CGlobalScriptContext::DoGarbageCollection(bool maybe)
         JS_GC(cx);
 }
 
+uint32_t CGlobalScriptContext::GetHeapBytes() const
+{
+    m_Runtime->CheckThread();
+    return JS_GetGCParameter(m_Runtime->GetJSContext(), JSGC_BYTES);
+}
+
+uint32_t CGlobalScriptContext::GetHeapLimit() const
+{
+    m_Runtime->CheckThread();
+    return JS_GetGCParameter(m_Runtime->GetJSContext(), JSGC_MAX_BYTES);
+}
+
 bool CGlobalScriptContext::EvaluateCapturingErrors(const CString& fileName, const CString& script,
                                                    CBaseScriptObject* scope, bool* errorOccurred, CString* result)
 {

@@ -103,6 +103,10 @@ public:
 
     // A full collection, or one only when the engine thinks it due.
     void DoGarbageCollection(bool maybe);
+    // The collected heap of the runtime: bytes in use, and the limit set
+    // when the engine started.
+    uint32_t GetHeapBytes() const;
+    uint32_t GetHeapLimit() const;
     // Evaluates with errors captured: *errorOccurred and the message in *result.
     bool EvaluateCapturingErrors(const CString& fileName, const CString& script, CBaseScriptObject* scope,
                                  bool* errorOccurred, CString* result);

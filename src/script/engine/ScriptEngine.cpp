@@ -21,6 +21,10 @@ void ReportNativeFailure(int32_t code)
     }
 }
 
+// The function being called, while its native runs: the engine keeps the
+// callee in the slot that the result overwrites.
+thread_local JS::Rooted<JSObject*>* t_Callee = nullptr;
+
 // Every function and accessor that native code defines enters here: the
 // native's own function sits in the engine function's reserved slot. Native
 // failures become script errors and the script goes on.
@@ -29,6 +33,9 @@ bool NativeTrampoline(JSContext* cx, unsigned argc, JS::Value* vp)
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     auto native =
         reinterpret_cast<ScriptNative>(js::GetFunctionNativeReserved(&args.callee(), kNativeSlot).toPrivate());
+    JS::Rooted<JSObject*> callee(cx, &args.callee());
+    JS::Rooted<JSObject*>* const outerCallee = t_Callee;
+    t_Callee = &callee;
     // The result slot holds the callee until written: a native that writes
     // nothing gives undefined.
     args.rval().setUndefined();
@@ -41,6 +48,7 @@ bool NativeTrampoline(JSContext* cx, unsigned argc, JS::Value* vp)
     } catch (...) {
         ReportNativeFailure(kScriptErrorGeneral);
     }
+    t_Callee = outerCallee;
     // An exception left pending by a native that says it succeeded would
     // surface somewhere unrelated: report it here.
     if (ok && JS_IsExceptionPending(cx)) {
@@ -54,6 +62,13 @@ bool NativeTrampoline(JSContext* cx, unsigned argc, JS::Value* vp)
 }
 
 }  // namespace
+
+CString CScriptCallArgs::CalleeName() const
+{
+    JSFunction* function = t_Callee ? JS_GetObjectFunction(t_Callee->get()) : nullptr;
+    JSString* id = function ? JS_GetFunctionId(function) : nullptr;
+    return id ? ScriptAdapter::TextOf(CScriptRuntime::ForThisThread().GetJSContext(), id) : CString();
+}
 
 JSObject* ScriptAdapter::NewNativeFunction(JSContext* cx, const CString& name, ScriptNative native, unsigned argCount)
 {

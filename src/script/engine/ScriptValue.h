@@ -67,6 +67,8 @@ public:
     CScriptValueRef Result() const;
     // The object the native was called on.
     CScriptValueRef This() const;
+    // The called function's own name (one native may serve many names).
+    CString CalleeName() const;
 
 private:
     void* m_CallArgs;

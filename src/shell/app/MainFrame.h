@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/app/MessageLoop.h"
+#include "shell/app/ScriptHostObject.h"
 #include "shell/app/WindowBackend.h"
 #include "shell/frame/LoadRequestChannel.h"
 #include "shell/frame/ProjectorHook.h"
@@ -71,7 +72,8 @@ class CMainFrame : public IMessageTarget,
                    public IPlayerObserver,
                    public IIdleHandler,
                    private IFrameMeterHost,
-                   private IPluginHost {
+                   private IPluginHost,
+                   private IScriptHostFrame {
 public:
     explicit CMainFrame(IWindowBackend& backend);
     ~CMainFrame() override;
@@ -154,6 +156,9 @@ public:
     void SetStatus(int32_t status) override;
     void OnError(uint32_t code, int32_t cause, const char16_t* text, const char16_t* file, int32_t line,
                  const char* detail) override;
+    // The frame's object for scripts ("ZevroMediaPlayer").
+    bool GetHostObject(INativeObject** object) override;
+    const CScriptHostObject& GetScriptHostObject() const { return m_HostObject; }
 
 private:
     void ApplyOptions();
@@ -197,6 +202,10 @@ private:
     void SetFrameRateTimer(bool on) override;
     void OpenReport(const CNavigateRequest& request) override { Navigate(request); }
 
+    // The script host object's requests.
+    void PostPresentationExit() override { Post(WM_CLOSE, 1); }
+    bool ConfirmLaunch(const CString& text) override { return Confirm(text) != 0; }
+
     IWindowBackend& m_Backend;
     CFrameOptions m_Options;
     COptionMap m_Effective;
@@ -237,4 +246,6 @@ private:
     std::atomic<bool> m_ScriptErrorBoxEnabled{false};
     // Set by a ticked "do not display again", until the next presentation.
     std::atomic<bool> m_AlertsSuppressed{false};
+    // Handed to the player's presentations, which the view ends before the frame goes.
+    CScriptHostObject m_HostObject{*this};
 };

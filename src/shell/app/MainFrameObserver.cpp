@@ -75,6 +75,15 @@ uint8_t CMainFrame::Confirm(const CString& text)
                                                                                                                   : 0;
 }
 
+bool CMainFrame::GetHostObject(INativeObject** object)
+{
+    if (IPlayerObserver* plugins = PluginObserver())
+        plugins->GetHostObject(object);
+    if (object)
+        *object = &m_HostObject;
+    return object != nullptr;
+}
+
 uint8_t CMainFrame::Navigate(const CNavigateRequest& request)
 {
     if (IPlayerObserver* plugins = PluginObserver())

@@ -18,6 +18,7 @@ bool EndsWithZm(const CString& path)
 bool CMainFrame::OpenPresentationFile(const CString& name, int32_t flags)
 {
     m_CurrentName = name;
+    m_HostObject.SetSourceName(name);
     m_Loaded = false;
     m_Meter->OnOpening(name);
     if (m_DebugMode) {
@@ -42,6 +43,7 @@ bool CMainFrame::OpenProjectorPresentation(int32_t flags)
     if (!m_Projector || !m_View)
         return false;
     m_Loaded = false;
+    m_HostObject.SetSourceName(CString());
     const bool opened = m_Projector->Open(m_View->GetContainer(), GetProgramPath(), flags);
     m_View->ShowErrorScreen();
     if (opened)

@@ -647,6 +647,12 @@ bool CPlayerContainer::GetContainerInfo(IPlayerContainerInfo** info)
     return observer ? observer->GetContainerInfo(info) : false;
 }
 
+bool CPlayerContainer::GetHostObject(INativeObject** object)
+{
+    IPlayerObserver* observer = Observer();
+    return observer ? observer->GetHostObject(object) : false;
+}
+
 void CPlayerContainer::GetMousePosition(int32_t& x, int32_t& y)
 {
     if (IPlayerObserver* observer = Observer())

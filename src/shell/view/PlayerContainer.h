@@ -189,6 +189,7 @@ public:
     void ReportScriptError(const CScriptErrorReport& report) override;
     void Notify(int32_t code, int32_t value) override;
     bool GetContainerInfo(IPlayerContainerInfo** info) override;
+    bool GetHostObject(INativeObject** object) override;
     void GetMousePosition(int32_t& x, int32_t& y) override;
     void SetCursor(int32_t cursor) override;
     bool IsKeyDown(int32_t keyCode) override;

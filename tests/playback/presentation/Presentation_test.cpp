@@ -16,6 +16,8 @@
 #include "media/fonts/FontCache.h"
 #include "media/fonts/FontFace.h"
 #include "playback/library/Library.h"
+#include "playback/player/PlayerHost.h"
+#include "playback/player/PlayerServices.h"
 #include "playback/presentation/EventPoster.h"
 #include "playback/presentation/PlayerScriptInterfaces.h"
 #include "playback/presentation/PresentationManager.h"
@@ -44,9 +46,29 @@ public:
     }
     void CollectGarbage(int32_t mode) override { m_Log.push_back("gc " + std::to_string(mode)); }
     CScriptEngine* GetEngine() override { return reinterpret_cast<CScriptEngine*>(this); }
+    void AddNativeObject(INativeObject* /*object*/) override { m_Log.push_back("native"); }
 
 private:
     std::vector<std::string>& m_Log;
+};
+
+// A player whose host offers an object for scripts (or none).
+class CHostOffering : public IPlayerHost, public IPlayerServices {
+public:
+    bool GetHostObject(INativeObject** object) override
+    {
+        *object = offered;
+        return offers;
+    }
+    void OnManagerNotify(int32_t, int32_t) override {}
+    IEventPoster* GetEventPoster() override { return nullptr; }
+    IPlayerHost* GetHost() override { return this; }
+    CICECoordinator* GetInterpreterCoordinator() override { return nullptr; }
+    ITimeSource& GetTimeSource() override { return time; }
+
+    bool offers = false;
+    INativeObject* offered = nullptr;
+    CManualTimeSource time;
 };
 
 class CRecordingCursor : public IPlayerCursor {
@@ -376,4 +398,20 @@ TEST(Presentation, TextInAFaceItEmbedsIsLaidOutWithThatFace)
     EXPECT_EQ(fallback.presentation.GetFontCache()->Find(CString(bufferkinds::kEmbeddedFace), faceIndex, false),
               nullptr);
     EXPECT_EQ(fallback.TextOf(bufferkinds::EmbeddedTextId()).GetTextWidth(), standard.GetTextWidth());
+}
+
+// The host's object reaches the scripts with the player's information
+// objects, and only an object the host really offers.
+TEST(Presentation, TheHostsObjectIsHandedToTheScriptsWhenTheHostOffersOne)
+{
+    CPresentationFixture f;
+    f.Ready();
+    CHostOffering player;
+    f.scripts.clear();
+    f.presentation.AddInfoObjects(player);
+    player.offers = true;
+    f.presentation.AddInfoObjects(player);
+    player.offered = reinterpret_cast<INativeObject*>(&player);
+    f.presentation.AddInfoObjects(player);
+    EXPECT_EQ(f.scripts, std::vector<std::string>{"native"});
 }

@@ -78,3 +78,36 @@ TEST_F(GlobalFunctionsTest, ReportErrorPassesItsTextVerbatim)
     ASSERT_EQ(sink.errors.size(), 1u);
     EXPECT_EQ(sink.errors[0].message, u"%s %n broken");
 }
+
+// The profile text lists only counters that ran since they were cleared.
+TEST_F(GlobalFunctionsTest, PrintProfListsTheCountersThatRanSinceClearProf)
+{
+    EXPECT_EQ(Global(u"clearProf() + '|' + printProf() + '|'"), u"true||");
+    engine.GetGlobalContext()->DoGarbageCollection(false);
+    const std::u16string text = Global(u"printProf()");
+    EXPECT_NE(text.find(u"CGlobalScriptContext::DoGarbageCollection::GC"), std::u16string::npos);
+    EXPECT_EQ(text.back(), u'\n');
+}
+
+TEST_F(GlobalFunctionsTest, DumpStatsChoosesItsSectionByKeywordOrNumber)
+{
+    const std::u16string engineHeader = u"Script Engine Statistics\r\n------------\r\n";
+    const std::u16string scriptHeader = u"Script Object Dump\r\n------------\r\n";
+    struct Case {
+        const char16_t* call;
+        std::u16string starts;
+    };
+    const Case cases[] = {{u"dumpStats('gc')", engineHeader}, {u"dumpStats('obj')", scriptHeader},
+                          {u"dumpStats(4)", scriptHeader},    {u"dumpStats('script', 1)", scriptHeader},
+                          {u"dumpStats('GC')", engineHeader}, {u"dumpStats()", engineHeader}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CString(c.call).ToUtf8());
+        EXPECT_EQ(Global(c.call).rfind(c.starts, 0), 0u);
+    }
+    EXPECT_EQ(Global(u"dumpStats('gc')"), engineHeader);
+    EXPECT_EQ(Global(u"dumpStats('hash') + dumpStats(3) + dumpStats('mem')"), u"");
+    EXPECT_NE(Global(u"dumpStats('script')").find(u"CBaseScriptObject : "), std::u16string::npos);
+    // The whole report: every section followed by a line break, the upper-case keyword's too.
+    const std::u16string all = Global(u"dumpStats('GC')");
+    EXPECT_EQ(all.rfind(engineHeader + u"\r\n\r\n\r\n" + scriptHeader, 0), 0u);
+}

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -583,4 +587,46 @@ TEST_F(MainFrameTest, ThePlayersKeyStateFollowsTheViewsKeyEvents)
     EXPECT_TRUE(player->IsKeyDown(131));
     f.loop.PostMessage(view, WM_VIEW_CANCEL_CAPTURE);
     EXPECT_TRUE(Backend::WaitUntil([&] { return !player->IsKeyDown(131); }));
+}
+
+// The frame hands its player the object scripts know as "ZevroMediaPlayer":
+// its "exit" closes the frame even with exiting switched off.
+TEST_F(MainFrameTest, TheScriptHostObjectsExitEndsTheFrameEvenWithExitDisabled)
+{
+    CFrameOnLoop f(m_Backend, "-i -d exit");
+    INativeObject* host = nullptr;
+    ASSERT_TRUE(f.frame.GetView()->GetContainer().GetHostObject(&host));
+    ASSERT_EQ(host, &f.frame.GetScriptHostObject());
+    std::array<char16_t, 64> name{};
+    host->GetName(static_cast<int32_t>(name.size()), name.data());
+    EXPECT_EQ(CString(name.data()).ToUtf8(), "ZevroMediaPlayer");
+    host->CallFunction(u"exit", 0, nullptr, nullptr);
+    EXPECT_TRUE(Backend::WaitUntil([&] { return m_Backend.GetLiveWindowCount() == 0; }));
+}
+
+// A presentation opened from an address asks through the frame's confirm
+// box before it starts a program; Cancel starts nothing.
+TEST_F(MainFrameTest, ALaunchFromANetworkPresentationAsksThroughTheConfirmBox)
+{
+    CMainFrame frame(m_Backend);
+    frame.OpenPresentationFile(CString(u"http://127.0.0.1:9/show.zm"), 0);
+    ASSERT_TRUE(frame.GetScriptHostObject().IsFromNetwork());
+    INativeObject* host = nullptr;
+    ASSERT_TRUE(frame.GetHostObject(&host));
+    const std::string out = m_Files.Of("argv.txt");
+    CDynamicValue command;
+    command.SetText(CString::FromAnsi((std::string(ARGV_WRITER_PATH) + " " + out + " \"a b\"").c_str()).GetText());
+    m_Backend.AddDialogAnswer(kIdCancel);
+    host->CallFunction(u"launch", 1, &command, nullptr);
+    m_Backend.AddDialogAnswer(kIdOk);
+    host->CallFunction(u"launch", 1, &command, nullptr);
+    ASSERT_TRUE(Backend::WaitUntil([&] { return std::filesystem::exists(out); }));
+    const auto boxes = m_Backend.GetMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].style, MB_OKCANCEL | MB_ICONQUESTION);
+    EXPECT_NE(boxes[0].text.ToUtf8().find(out + " \"a b\""), std::string::npos);
+    std::ifstream in(out);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "a b");
 }

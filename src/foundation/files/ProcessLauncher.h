@@ -1,0 +1,17 @@
+// Starting another program directly, with an argument vector: no shell
+// reads the arguments, so nothing in them is expanded or run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Splits a command line into its words. Blanks separate words; double
+// quotes group a word in which a backslash keeps the next quote or
+// backslash; single quotes group a word taken as it stands; elsewhere a
+// backslash keeps the next character. An unclosed quote runs to the end.
+std::vector<std::string> SplitCommandLine(const std::string& line);
+
+// Starts the program (found on PATH when its name has no slash) with the
+// words as its arguments, the first being the program; the child is reaped
+// in the background. False when there is no program or it did not start.
+bool StartProgram(const std::vector<std::string>& words);

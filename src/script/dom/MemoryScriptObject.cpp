@@ -1,0 +1,170 @@
+#include "script/dom/MemoryScriptObject.h"
+
+#include "components/asset/Asset.h"
+#include "foundation/errors/ZVException.h"
+#include "foundation/objects/TrackedObject.h"
+#include "playback/presentation/PresentationScriptServices.h"
+#include "script/asset/AssetScriptObject.h"
+#include "script/dom/DOMObjectData.h"
+#include "script/engine/GlobalScriptObject.h"
+#include "script/engine/ScriptClassTable.h"
+#include "script/engine/ScriptContext.h"
+#include "script/engine/ScriptTypeConverter.h"
+
+namespace {
+
+// Component classes have ids above the plain classes' and this bit set.
+constexpr int32_t kComponentClassBit = 0x1000000;
+
+void AddMethod(ScriptMethodList& methods, const char16_t* name, ScriptNative native, int32_t declared)
+{
+    methods.push_back(std::make_unique<CScriptMethodSpec>(CScriptMethodSpec{CString(name), native, declared}));
+}
+
+CMemoryScriptObject* SelfOf(const CScriptCallArgs& args)
+{
+    return static_cast<CMemoryScriptObject*>(
+        CBaseScriptObject::FromScriptValueOfType(args.This(), CMemoryScriptObject::ClassId));
+}
+
+CGlobalScriptContext& HeapOf(const CBaseScriptObject& object)
+{
+    auto* context = dynamic_cast<CGlobalScriptContext*>(object.GetGlobalObject()->GetGlobalContext());
+    ZV_CHECK(context != nullptr, kErrorScriptObject, "a memory object outside a presentation");
+    return *context;
+}
+
+// The presentation of the calling script, when the object is the
+// presentation's own global; null otherwise.
+IPresentationScriptServices* ServicesOf(const CScriptCallArgs& args)
+{
+    CMemoryScriptObject* self = SelfOf(args);
+    if (!self)
+        return nullptr;
+    CGlobalScriptObject* global = self->GetGlobalObject();
+    if (global->GetClassId() != -1)
+        return nullptr;
+    CDOMObjectData* data = global->GetDOMObjectData();
+    return data ? data->services : nullptr;
+}
+
+// A native's failure ends it through the object's "throw" function, whose
+// outcome is the native's.
+template <class Body>
+bool OrThrow(CScriptCallArgs& args, Body body)
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        CMemoryScriptObject* self = SelfOf(args);
+        return self && self->CallOwnFunction(CString(u"throw"));
+    }
+}
+
+}  // namespace
+
+void CMemoryScriptObject::BuildProperties(CScriptPropertyBuilder<CMemoryScriptObject>& b)
+{
+    using T = CMemoryScriptObject;
+    b.Add<int32_t>(1, CString(u"usage"), &T::GetUsage);
+    b.Add<int32_t>(2, CString(u"total"), &T::GetTotal);
+    b.Add<int32_t>(3, CString(u"available"), &T::GetAvailable);
+}
+
+void CMemoryScriptObject::BuildMethods(ScriptMethodList& methods)
+{
+    AddMethod(methods, u"collectGarbage", &CollectGarbageNative, 0);
+    AddMethod(methods, u"deleteUnusedResources", &DeleteUnusedResourcesNative, 0);
+    AddMethod(methods, u"sizeOf", &SizeOfNative, 2);
+}
+
+CMemoryScriptObject* CMemoryScriptObject::CreateInstance(int32_t, CScriptCallArgs*)
+{
+    return new CMemoryScriptObject();
+}
+
+void CMemoryScriptObject::DefineGlobal(CGlobalScriptObject* global)
+{
+    DefineGlobalInstance(global->GetGlobalContext(), global, u"Memory");
+}
+
+int32_t CMemoryScriptObject::GetUsage(int32_t)
+{
+    return static_cast<int32_t>(HeapOf(*this).GetHeapBytes());
+}
+
+int32_t CMemoryScriptObject::GetTotal(int32_t)
+{
+    return static_cast<int32_t>(HeapOf(*this).GetHeapLimit());
+}
+
+int32_t CMemoryScriptObject::GetAvailable(int32_t)
+{
+    CGlobalScriptContext& heap = HeapOf(*this);
+    return static_cast<int32_t>(heap.GetHeapLimit()) - static_cast<int32_t>(heap.GetHeapBytes());
+}
+
+// Under the scene's lock, which the control thread may take again inside
+// its own frame; a failed collection is not the script's concern.
+bool CMemoryScriptObject::CollectGarbageNative(CScriptCallArgs& args)
+{
+    return OrThrow(args, [&] {
+        IPresentationScriptServices* services = ServicesOf(args);
+        if (!services)
+            return;
+        CGlobalScriptContext& heap = HeapOf(*SelfOf(args));
+        // Without a scene there is no frame to keep apart from.
+        bool locked = false;
+        try {
+            services->LockScene();
+            locked = true;
+        } catch (const CZVExceptionClass&) {
+        }
+        try {
+            heap.DoGarbageCollection(false);
+        } catch (...) {
+        }
+        if (locked)
+            services->UnlockScene();
+    });
+}
+
+// The library drops what nothing uses at the presentation's next frame;
+// a presentation without a scene has nothing to purge.
+bool CMemoryScriptObject::DeleteUnusedResourcesNative(CScriptCallArgs& args)
+{
+    return OrThrow(args, [&] {
+        IPresentationScriptServices* services = ServicesOf(args);
+        if (!services)
+            return;
+        try {
+            services->CollectGarbage();
+        } catch (...) {
+        }
+    });
+}
+
+bool CMemoryScriptObject::SizeOfNative(CScriptCallArgs& args)
+{
+    return OrThrow(args, [&] {
+        ZV_CHECK(args.Count() >= 1 && args.Arg(0).IsObject(), kErrorScriptObject, "sizeOf wants a component");
+        const bool includeChildren = args.Count() < 2 || CScriptTypeConverter::ToBool(args.Arg(1));
+        CBaseScriptObject* native = CBaseScriptObject::FromScriptValue(args.Arg(0));
+        ZV_CHECK(native != nullptr, kErrorScriptObject, "sizeOf of no object");
+        const int32_t classId = native->GetClassId();
+        ZV_CHECK(classId > ClassId && (classId & kComponentClassBit) != 0, kErrorScriptObject,
+                 "sizeOf of an object that is no component");
+        auto* object = dynamic_cast<CAssetScriptObject*>(native);
+        ZV_CHECK(object != nullptr, kErrorScriptObject, "sizeOf of an object that is no component");
+        ITrackedObject& tracked = object->GetComponent().GetTrackedObject();
+        const int32_t size = includeChildren ? tracked.GetTotalSize() : tracked.GetOwnSize();
+        CScriptTypeConverter::IntToJsval(size, args.Result());
+    });
+}
+
+void InstallMemoryScriptClass()
+{
+    if (!GetScriptClassRegistration(CMemoryScriptObject::ClassId).init)
+        InstallScriptClassRegistration(CMemoryScriptObject::ClassId, ScriptClassRegistrationOf<CMemoryScriptObject>());
+}

@@ -1,0 +1,58 @@
+// The frame's object for presentation scripts, "ZevroMediaPlayer": "exit"
+// closes the frame window, "launch" starts another program. Its calls come
+// on the player's control thread; the window work goes to the frame.
+//
+// A presentation opened from the network may launch a program only when
+// the user allows it in the frame's confirmation box, asked at each call.
+// Programs start directly with their words as arguments, never through a
+// shell.
+#pragma once
+
+#include <atomic>
+
+#include "foundation/text/CString.h"
+#include "playback/presentation/NativeObject.h"
+
+// What the host object needs of its frame.
+class IScriptHostFrame {
+public:
+    virtual ~IScriptHostFrame() = default;
+    // Closes the frame even when exiting is switched off.
+    virtual void PostPresentationExit() = 0;
+    // Asks the user; true when the answer is yes.
+    virtual bool ConfirmLaunch(const CString& text) = 0;
+};
+
+class CScriptHostObject final : public INativeObject {
+public:
+    // A command line keeps this many characters.
+    static constexpr int32_t kCommandLimit = 259;
+
+    explicit CScriptHostObject(IScriptHostFrame& frame) : m_Frame(frame) {}
+
+    // The name the frame opened its presentation from (any thread).
+    void SetSourceName(const CString& name);
+    bool IsFromNetwork() const { return m_FromNetwork.load(); }
+
+    void GetName(int32_t capacity, char16_t* buffer) override;
+    float GetVersion() override { return 3.5f; }
+    int32_t GetPropertyCount() override { return 0; }
+    bool GetPropertyInfo(int32_t, int32_t, char16_t*, int32_t*, bool*, int32_t*) override { return false; }
+    int32_t GetFunctionCount() override { return 2; }
+    bool GetFunctionInfo(int32_t index, int32_t capacity, char16_t* name, int32_t* resultType, int32_t* argumentCount,
+                         const int32_t** argumentTypes) override;
+    void SetProperty(int32_t, IDynamicValue*) override {}
+    void GetProperty(int32_t, IDynamicValue*) override {}
+    void CallFunction(const char16_t* name, int32_t argumentCount, CDynamicValue* arguments,
+                      IDynamicValue* result) override;
+
+private:
+    void Launch(const CString& commandLine);
+
+    IScriptHostFrame& m_Frame;
+    std::atomic<bool> m_FromNetwork{false};
+};
+
+// Whether a name the frame opens is an address on the network (any scheme
+// but "file").
+bool IsNetworkSourceName(const CString& name);

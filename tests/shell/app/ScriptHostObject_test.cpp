@@ -1,0 +1,141 @@
+// The frame's object as presentation scripts reach it: "launch" hands the
+// program exactly the words of its command line, without a shell, and asks
+// first when the presentation came from the network; "exit" asks the frame
+// to close.
+#include "shell/app/ScriptHostObject.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/ScratchDirectory.h"
+#include "script/dom/DOMManager.h"
+
+namespace {
+
+class RecordingFrame : public IScriptHostFrame {
+public:
+    void PostPresentationExit() override { ++exits; }
+    bool ConfirmLaunch(const CString& text) override
+    {
+        questions.push_back(text.ToUtf8());
+        return allow;
+    }
+    std::atomic<int> exits{0};
+    std::vector<std::string> questions;
+    bool allow = false;
+};
+
+// A JavaScript string literal of the text.
+std::string Quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\\' || c == '\'')
+            out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+class ScriptHostObjectTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Dom.InitializeScripting(CScriptingSetup{});
+        ASSERT_NE(m_Dom.GetEngine(), nullptr);
+        m_Dom.AddNativeObject(&m_Host);
+    }
+    void TearDown() override { m_Dom.ShutdownScripting(); }
+
+    std::string Run(const std::string& script)
+    {
+        int32_t length = 0;
+        const bool ok = m_Dom.EvaluateScriptlet(CString::FromAnsi(script.c_str()), &length);
+        return (ok ? "" : "error: ") + m_Dom.GetScriptletResult().ToUtf8();
+    }
+    // Launches the argument writer with the arguments after it on the line.
+    std::string Launch(const std::string& arguments)
+    {
+        return Run("ZevroMediaPlayer.launch(" + Quoted(std::string(ARGV_WRITER_PATH) + " " + m_Out + " " + arguments) +
+                   ")");
+    }
+    // The writer's lines, once it has written them (none after the wait).
+    std::vector<std::string> Written(std::chrono::milliseconds wait = std::chrono::seconds(20))
+    {
+        const auto end = std::chrono::steady_clock::now() + wait;
+        while (!std::filesystem::exists(m_Out) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::vector<std::string> lines;
+        std::ifstream in(m_Out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    CScratchDirectory m_Folder;
+    std::string m_Out = m_Folder.Of("argv.txt");
+    RecordingFrame m_Frame;
+    CScriptHostObject m_Host{m_Frame};
+    CDOMManager m_Dom;
+};
+
+}  // namespace
+
+TEST_F(ScriptHostObjectTest, LaunchHandsTheProgramEachQuotedArgumentWholeAndNoShellReadsThem)
+{
+    EXPECT_EQ(Launch(R"("one two" "say \"hi\" $(touch pwned); `id` | x")"), "");
+    EXPECT_EQ(Written(), (std::vector<std::string>{"one two", R"(say "hi" $(touch pwned); `id` | x)"}));
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+    EXPECT_TRUE(m_Frame.questions.empty());
+}
+
+TEST_F(ScriptHostObjectTest, ALongCommandLineKeepsItsFirstCharacters)
+{
+    const std::string prefix = std::string(ARGV_WRITER_PATH) + " " + m_Out + " ";
+    ASSERT_LT(prefix.size(), 200u);
+    Launch(std::string(300, 'x'));
+    EXPECT_EQ(Written(), std::vector<std::string>{std::string(CScriptHostObject::kCommandLimit - prefix.size(), 'x')});
+}
+
+// What is not a text command, or not a method of this name, does nothing.
+TEST_F(ScriptHostObjectTest, OnlyExitAndLaunchWithATextAct)
+{
+    EXPECT_EQ(Run("typeof ZevroMediaPlayer.exit + typeof ZevroMediaPlayer.launch + ZevroMediaPlayer.exit.length + "
+                  "ZevroMediaPlayer.launch.length + String(ZevroMediaPlayer)"),
+              "functionfunction01ZevroMediaPlayer");
+    EXPECT_EQ(Run("ZevroMediaPlayer.launch(5); ZevroMediaPlayer.launch(); String(ZevroMediaPlayer.exit())"), "null");
+    EXPECT_EQ(m_Frame.exits.load(), 1);
+    EXPECT_EQ(Run("typeof ZevroMediaPlayer.Exit"), "undefined");
+    EXPECT_TRUE(m_Frame.questions.empty());
+}
+
+// From the network a program starts only when the user says yes, asked with
+// the command line; a no starts nothing.
+TEST_F(ScriptHostObjectTest, APresentationFromTheNetworkLaunchesOnlyWhenTheUserAllows)
+{
+    for (const char16_t* name : {u"http://example.org/show.zm", u"HTTPS://example.org/a.zm", u"ftp://h/x.zm"}) {
+        m_Host.SetSourceName(CString(name));
+        EXPECT_TRUE(m_Host.IsFromNetwork()) << CString(name).ToUtf8();
+    }
+    Launch("refused");
+    ASSERT_EQ(m_Frame.questions.size(), 1u);
+    EXPECT_NE(m_Frame.questions[0].find(std::string(ARGV_WRITER_PATH) + " " + m_Out + " refused"), std::string::npos);
+    EXPECT_TRUE(Written(std::chrono::milliseconds(500)).empty());
+
+    m_Frame.allow = true;
+    Launch("allowed");
+    EXPECT_EQ(Written(), std::vector<std::string>{"allowed"});
+    EXPECT_EQ(m_Frame.questions.size(), 2u);
+
+    for (const char16_t* name : {u"/home/u/show.zm", u"file:///home/u/show.zm", u"show.zm", u"C:\\x://y.zm"}) {
+        m_Host.SetSourceName(CString(name));
+        EXPECT_FALSE(m_Host.IsFromNetwork()) << CString(name).ToUtf8();
+    }
+}
