@@ -15,6 +15,12 @@
 // control thread's own processor time for that rest, best of the runs) and
 // "components", what the file holds; the run fails unless the loaded
 // presentation holds every source and instance the file describes.
+//
+// Closing: the same player destroyed after the open, timed by the wall clock
+// from the call to its return, at 2,500 to 40,000 components. Its baseline is
+// the open of the same file: "close_x_open" should stay at most 1, and
+// "close_us_per_component" flat ("per_component_x_first" is its ratio to the
+// smallest size run before it in the same program, at most 1.5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -149,6 +155,8 @@ struct CPlayerRun {
     // From the open until the control thread hears the whole file was read.
     double readSeconds = 0;
     double activationCpuSeconds = 0;
+    // From the call to destroy the player to its return.
+    double closeSeconds = 0;
     bool completed = false;
     int32_t sources = -1;
     int32_t assets = -1;
@@ -185,7 +193,9 @@ CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file)
         run.sources = host.m_Sources;
         run.assets = host.m_Assets;
     }
+    const Clock::time_point closing = Clock::now();
     player.Destroy();
+    run.closeSeconds = Seconds(Clock::now() - closing);
     return run;
 }
 
@@ -255,6 +265,47 @@ void BM_PlayerLoad(benchmark::State& state)
     state.counters["activation_cpu_ms"] = activationCpu * 1e3;
 }
 
+void BM_PlayerClose(benchmark::State& state)
+{
+    // The per-component cost of the first (smallest) size run.
+    static double firstPerComponent = 0;
+    benchplayer::CPresentationShape shape;
+    const std::vector<uint8_t> file =
+        benchplayer::WriteFile(*benchplayer::MakePresentation(static_cast<int32_t>(state.range(0)), shape));
+    CScopedScriptManagerFactory scripts([] { return std::make_unique<CQuietScriptManager>(); });
+
+    double open = 1e9, close = 1e9;
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            const CPlayerRun run = LoadIntoPlayer(file);
+            if (!run.completed || run.sources != shape.sources || run.assets != shape.instances) {
+                state.SkipWithError("the player's load did not make every component");
+                return;
+            }
+            open = std::min(open, run.seconds);
+            close = std::min(close, run.closeSeconds);
+        }
+    }
+    const double perComponent = close * 1e6 / shape.components;
+    if (firstPerComponent == 0)
+        firstPerComponent = perComponent;
+    state.counters["components"] = shape.components;
+    state.counters["open_ms"] = open * 1e3;
+    state.counters["close_ms"] = close * 1e3;
+    state.counters["close_x_open"] = close / open;
+    state.counters["close_us_per_component"] = perComponent;
+    state.counters["per_component_x_first"] = perComponent / firstPerComponent;
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlayerLoad)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PlayerClose)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();

@@ -69,6 +69,7 @@ TimeContext::TimeContext(const TimeContext& other)
 
 TimeContext::~TimeContext()
 {
+    DropLeaving();
     if (m_Active && m_TimeManager)
         m_TimeManager->RemoveListener(this);
     for (CVAssetSlideState* state : m_Children)
@@ -168,8 +169,8 @@ void TimeContext::Advance(int32_t now)
 
 void TimeContext::UpdateChildren(int32_t time)
 {
-    // By index: a state's update may change the list.
-    for (size_t i = 0; i < m_Children.size(); ++i)
+    // By index, read afresh: a state's update may change the list.
+    for (size_t i = 0; i < LiveChildren().size(); ++i)
         m_Children[i]->Update(time, true);
 }
 
@@ -191,10 +192,10 @@ void TimeContext::SynchroniseChildren(int32_t time, int32_t delta)
     const int32_t contextDelta = m_FirstSync ? 0 : ClampTime(int64_t{local} - m_LastSynchronisedTime);
     m_LastSynchronisedTime = local;
     m_FirstSync = false;
-    for (size_t i = 0; i < m_Children.size(); ++i)
+    for (size_t i = 0; i < LiveChildren().size(); ++i)
         m_Children[i]->Sync(local, contextDelta, delta, false);
     if (m_Statistics) {
-        m_Statistics->TimeChildrenVisited += static_cast<int32_t>(m_Children.size());
+        m_Statistics->TimeChildrenVisited += static_cast<int32_t>(LiveChildren().size());
         m_Statistics->TimeSyncChildren += static_cast<int32_t>(m_SyncChildren.size());
     }
 }
@@ -309,6 +310,10 @@ void TimeContext::InsertTimeEvent(std::shared_ptr<TimeEvent> event)
 {
     if (!event)
         return;
+    // A new state may stand where one that left stood: that one's events go first.
+    if (!m_Leaving.empty() && event->GetKind() != TimeEvent::kLabel &&
+        m_Leaving.count(static_cast<ChildTimeEvent&>(*event).GetChild()))
+        DropLeaving();
     const int32_t time = event->GetTime();
     event->SetCachedTime(time);
     const bool inOrder =
@@ -485,8 +490,11 @@ void TimeContext::AddChild(CVAssetSlideState* state)
 {
     // A state lists every clock that drives it, so only a state that lists
     // this one needs the search.
-    if (!state || (state->HasClock(this) && std::find(m_Children.begin(), m_Children.end(), state) != m_Children.end()))
+    if (!state || m_ChildSet.count(state))
         return;
+    // The search below visits the children's nodes: the states that left
+    // go first.
+    LiveChildren();
     CVAsset* parent = ParentOf(state);
     size_t position = 0;
     if (parent) {
@@ -503,6 +511,7 @@ void TimeContext::AddChild(CVAssetSlideState* state)
     }
     m_Children.insert(m_Children.begin() + static_cast<std::ptrdiff_t>(position), state);
     m_ChildOwners.insert(m_ChildOwners.begin() + static_cast<std::ptrdiff_t>(position), state->GetOwnerAsset());
+    m_ChildSet.insert(state);
     state->NoteClock(this);
     InsertTimeEvent(std::make_shared<ChildTimeEvent>(state, TimeEvent::kStart));
     InsertTimeEvent(std::make_shared<ChildTimeEvent>(state, TimeEvent::kStop));
@@ -512,7 +521,7 @@ void TimeContext::AddChild(CVAssetSlideState* state)
 
 void TimeContext::RemoveChildEvents(CVAssetSlideState* state)
 {
-    SortEvents();
+    SortEvents();  // drops the states that left, too
     std::erase_if(m_Events, [state](const std::shared_ptr<TimeEvent>& event) {
         return event->GetKind() != TimeEvent::kLabel && static_cast<ChildTimeEvent&>(*event).GetChild() == state;
     });
@@ -529,12 +538,11 @@ void TimeContext::RefreshChildEvents(CVAssetSlideState* state)
 
 void TimeContext::RemoveChild(CVAssetSlideState* state)
 {
-    const bool driven = std::find(m_Children.begin(), m_Children.end(), state) != m_Children.end();
-    EraseChild(state);
+    const bool driven = state && m_ChildSet.count(state);
     Erase(m_SyncChildren, state);
-    if (!driven || !state)
+    if (!driven)
         return;
-    RemoveChildEvents(state);
+    NoteLeaving(state);
     state->ForgetClock(this);
     if (m_Active)
         state->Stop();
@@ -542,7 +550,7 @@ void TimeContext::RemoveChild(CVAssetSlideState* state)
 
 void TimeContext::SetChildrenActive(bool active, bool recurse)
 {
-    for (size_t i = 0; i < m_Children.size(); ++i) {
+    for (size_t i = 0; i < LiveChildren().size(); ++i) {
         CVAssetSlideState* state = m_Children[i];
         CVAsset* asset = state->GetOwnerAsset();
         if (!asset || !asset->IsActive())
@@ -555,14 +563,37 @@ void TimeContext::SetChildrenActive(bool active, bool recurse)
     }
 }
 
-void TimeContext::EraseChild(CVAssetSlideState* state)
+void TimeContext::NoteLeaving(CVAssetSlideState* state)
 {
-    for (size_t i = m_Children.size(); i-- > 0;) {
-        if (m_Children[i] == state) {
-            m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(i));
-            m_ChildOwners.erase(m_ChildOwners.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+    m_ChildSet.erase(state);
+    m_Leaving.insert(state);
+    m_Cursor = 0;
+}
+
+void TimeContext::DropLeaving() const
+{
+    if (m_Leaving.empty())
+        return;
+    const auto left = [this](const CVAssetSlideState* state) { return m_Leaving.count(state) != 0; };
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Children.size(); ++i) {
+        if (left(m_Children[i]))
+            continue;
+        m_Children[kept] = m_Children[i];
+        m_ChildOwners[kept] = m_ChildOwners[i];
+        ++kept;
     }
+    m_Children.resize(kept);
+    m_ChildOwners.resize(kept);
+    // Sorted first, as the events stood when each state left; the filter
+    // keeps the order.
+    if (m_SortedEvents < m_Events.size())
+        SortInsertedEvents();
+    std::erase_if(m_Events, [&left](const std::shared_ptr<TimeEvent>& event) {
+        return event->GetKind() != TimeEvent::kLabel && left(static_cast<ChildTimeEvent&>(*event).GetChild());
+    });
+    m_SortedEvents = m_Events.size();
+    m_Leaving.clear();
 }
 
 void TimeContext::AddSyncChild(CVAssetSlideState* state)
@@ -575,7 +606,7 @@ void TimeContext::AddSyncChild(CVAssetSlideState* state)
 void TimeContext::RemoveSyncChild(CVAssetSlideState* state)
 {
     Erase(m_SyncChildren, state);
-    if (state && std::find(m_Children.begin(), m_Children.end(), state) == m_Children.end())
+    if (state && !m_ChildSet.count(state))
         state->ForgetClock(this);
 }
 
@@ -586,7 +617,6 @@ bool TimeContext::HasSyncChild(const CVAssetSlideState* state) const
 
 void TimeContext::ForgetState(CVAssetSlideState* state)
 {
-    EraseChild(state);
+    NoteLeaving(state);
     Erase(m_SyncChildren, state);
-    RemoveChildEvents(state);
 }

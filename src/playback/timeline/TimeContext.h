@@ -10,13 +10,15 @@
 // restart, a forced frame, or more than a minute forward) are jumps: the
 // driven states are brought to the new time directly.
 //
-// Slide states that are destroyed while driven take themselves out. Control
-// thread only.
+// Slide states that are destroyed while driven take themselves out. A state
+// leaving is only noted; the lists drop every noted state at their next
+// read, so closing a clock of many states stays linear. Control thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "components/animation/TimeListener.h"
@@ -122,7 +124,7 @@ public:
     virtual void AddChild(CVAssetSlideState* state);
     // Unscheduled; an active clock stops it.
     virtual void RemoveChild(CVAssetSlideState* state);
-    const std::vector<CVAssetSlideState*>& GetChildren() const { return m_Children; }
+    const std::vector<CVAssetSlideState*>& GetChildren() const { return LiveChildren(); }
     // After the state's range changed.
     void RefreshChildEvents(CVAssetSlideState* state);
     void RemoveChildEvents(CVAssetSlideState* state);
@@ -160,16 +162,27 @@ protected:
     // The events inserted since the last sort put in their places; the count.
     int32_t SortEvents() const
     {
+        if (!m_Leaving.empty())
+            DropLeaving();
         if (m_SortedEvents < m_Events.size())
             SortInsertedEvents();
         return static_cast<int32_t>(m_Events.size());
     }
     void SynchroniseChildren(int32_t time, int32_t delta);
+    // The driven children, without the states that left.
+    const std::vector<CVAssetSlideState*>& LiveChildren() const
+    {
+        if (!m_Leaving.empty())
+            DropLeaving();
+        return m_Children;
+    }
 
 private:
     void CopyLabelsAndActions(const TimeContext& source);
-    // Out of the driven children, with its owner entry.
-    void EraseChild(CVAssetSlideState* state);
+    // Out of the driven children and their events, at the next read.
+    void NoteLeaving(CVAssetSlideState* state);
+    // The children and events of the noted states go, in one pass each.
+    void DropLeaving() const;
     void SortInsertedEvents() const;
     void UpdateChildren(int32_t time);
     void RaiseOwnerEvent(int32_t id);
@@ -194,10 +207,15 @@ private:
     // name starts there.
     mutable std::map<CString, int32_t> m_FirstFreeSuffix;
     BoundedTimeLine m_TimeLine;
-    std::vector<CVAssetSlideState*> m_Children;
+    mutable std::vector<CVAssetSlideState*> m_Children;
     // Each child's owner asset, in the children's order: where a new child
     // goes is found without visiting every child's node.
-    std::vector<CVAsset*> m_ChildOwners;
+    mutable std::vector<CVAsset*> m_ChildOwners;
+    // The children that have not left: membership without a scan.
+    std::unordered_set<const CVAssetSlideState*> m_ChildSet;
+    // States that left and may still stand in the children or the events;
+    // only their addresses are kept, never followed.
+    mutable std::unordered_set<const CVAssetSlideState*> m_Leaving;
     std::vector<CVAssetSlideState*> m_SyncChildren;
     // Shared so that an event a firing removes lives until its call returns.
     // Sorted by the times the events were inserted under, equal times in the

@@ -61,7 +61,7 @@ CVAsset::CVAsset(CPresentationData* presentation)
 CVAsset::CVAsset(const CMementoPtr& memento, CPresentationData* presentation) : CVAsset(presentation)
 {
     ZV_CHECK(memento, kErrorGeneric, "an asset made from no memento");
-    SetInitialMemento(memento->CloneMemento());
+    SetInitialMemento(memento);
 }
 
 CVAsset::CVAsset(const CVAsset& other)

@@ -62,9 +62,9 @@ public:
 
     // An empty instance: no memento yet.
     explicit CVAsset(CPresentationData* presentation);
-    // The initial memento is a copy of the given one (which must not be
-    // empty), the current memento a copy of that; the id stays null until
-    // SetId.
+    // The given memento (which must not be empty) becomes the initial one:
+    // every maker hands over a fresh memento, so it is adopted, not copied.
+    // The current memento is a copy of it; the id stays null until SetId.
     CVAsset(const CMementoPtr& memento, CPresentationData* presentation);
     // A new instance of the same state: a fresh id (also written as the
     // memento's Id), a tree node with the other's node id, a copy of the

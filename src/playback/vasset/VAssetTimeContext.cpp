@@ -54,7 +54,7 @@ void CVAssetTimeContext::ReplaceSlides(const CVAssetTimeContext& other)
     m_Slides.clear();
     for (int32_t i = 0; i < other.GetSlideCount(); ++i) {
         m_Slides.push_back(CreateTimeContext(this, nullptr, other.GetSlide(i)));
-        for (CVAsset* asset : std::vector<CVAsset*>(m_DrivenAssets)) {
+        for (CVAsset* asset : std::vector<CVAsset*>(m_Driven.begin(), m_Driven.end())) {
             CVAssetSlideState* state = asset->GetTreeNode()->GetSlide(i);
             if (state && state->IsPresent())
                 m_Slides.back()->AddChild(state);
@@ -173,7 +173,7 @@ void CVAssetTimeContext::GoToSlide(int32_t index, int32_t offset, bool notify)
     m_ActiveIndex = index;
     m_ActiveClock = GetSlide(index);
     m_ActiveClock->Activate(offset);
-    for (CVAsset* asset : std::vector<CVAsset*>(m_DrivenAssets))
+    for (CVAsset* asset : std::vector<CVAsset*>(m_Driven.begin(), m_Driven.end()))
         asset->GetTreeNode()->SetCurrentSlide(index);
 }
 
@@ -270,15 +270,18 @@ void CVAssetTimeContext::AddAsset(CVAsset* asset)
     ZV_CHECK(asset != nullptr, kErrorGeneric, "no asset to drive");
     CVAssetNode* node = asset->GetTreeNode();
     node->SetTimeParent(m_Owner);
-    if (std::find(m_DrivenAssets.begin(), m_DrivenAssets.end(), asset) == m_DrivenAssets.end()) {
+    if (!m_DrivenPlaces.count(asset)) {
+        // Right after its parent; without a driven parent, before its first
+        // driven child (the only search, for the tops of driven subtrees).
         CVAsset* parent = node->GetParent();
-        auto place = std::find(m_DrivenAssets.begin(), m_DrivenAssets.end(), parent);
-        if (parent && place != m_DrivenAssets.end())
-            ++place;
-        else
-            place = std::find_if(m_DrivenAssets.begin(), m_DrivenAssets.end(),
-                                 [asset](CVAsset* driven) { return driven->GetTreeNode()->GetParent() == asset; });
-        m_DrivenAssets.insert(place, asset);
+        const auto parentPlace = parent ? m_DrivenPlaces.find(parent) : m_DrivenPlaces.end();
+        const auto place = parentPlace != m_DrivenPlaces.end()
+                               ? std::next(parentPlace->second)
+                               : std::find_if(m_Driven.begin(), m_Driven.end(), [asset](CVAsset* driven) {
+                                     return driven->GetTreeNode()->GetParent() == asset;
+                                 });
+        m_DrivenPlaces.emplace(asset, m_Driven.insert(place, asset));
+        m_DrivenChanged = true;
     }
     node->SetCurrentSlide(GetActiveIndex());
     const int32_t shared = std::min(GetSlideCount(), node->GetSlideCount());
@@ -309,7 +312,11 @@ void CVAssetTimeContext::RemoveAsset(CVAsset* asset)
     ZV_CHECK(asset != nullptr, kErrorGeneric, "no asset to release");
     CVAssetNode* node = asset->GetTreeNode();
     node->SetTimeParent(nullptr);
-    m_DrivenAssets.erase(std::remove(m_DrivenAssets.begin(), m_DrivenAssets.end(), asset), m_DrivenAssets.end());
+    if (const auto place = m_DrivenPlaces.find(asset); place != m_DrivenPlaces.end()) {
+        m_Driven.erase(place->second);
+        m_DrivenPlaces.erase(place);
+        m_DrivenChanged = true;
+    }
     const int32_t shared = std::min(GetSlideCount(), node->GetSlideCount());
     for (int32_t i = 0; i < shared; ++i)
         if (CVAssetSlideState* state = node->GetSlide(i))
@@ -328,6 +335,15 @@ void CVAssetTimeContext::RemoveAssetRecursive(CVAsset* asset)
             if (node->GetChildNode(i)->GetTimeParent() == m_Owner)
                 work.push_back(node->GetChild(i));
     }
+}
+
+const std::vector<CVAsset*>& CVAssetTimeContext::GetDrivenAssets() const
+{
+    if (m_DrivenChanged) {
+        m_DrivenAssets.assign(m_Driven.begin(), m_Driven.end());
+        m_DrivenChanged = false;
+    }
+    return m_DrivenAssets;
 }
 
 void CVAssetTimeContext::AddStateToSlide(CVAsset* asset, int32_t index)

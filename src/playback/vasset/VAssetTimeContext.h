@@ -13,8 +13,10 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/text/CString.h"
@@ -108,7 +110,7 @@ public:
     virtual void RemoveAsset(CVAsset* asset);
     // The asset and every asset below it that this clock drives.
     virtual void RemoveAssetRecursive(CVAsset* asset);
-    const std::vector<CVAsset*>& GetDrivenAssets() const { return m_DrivenAssets; }
+    const std::vector<CVAsset*>& GetDrivenAssets() const;
     void AddStateToSlide(CVAsset* asset, int32_t index);
     void RemoveStateFromSlide(CVAsset* asset, int32_t index);
 
@@ -146,8 +148,13 @@ private:
     TimeContext* m_ActiveClock = nullptr;
     int32_t m_ActiveIndex = -1;
     int32_t m_PreviousIndex = -1;
-    // In tree order, a parent before its children; not owned.
-    std::vector<CVAsset*> m_DrivenAssets;
+    // In tree order, a parent before its children; not owned. A list with
+    // each asset's place, so that adding and removing one never scans it.
+    std::list<CVAsset*> m_Driven;
+    std::unordered_map<const CVAsset*, std::list<CVAsset*>::iterator> m_DrivenPlaces;
+    // The list as a vector, made again when read after a change.
+    mutable std::vector<CVAsset*> m_DrivenAssets;
+    mutable bool m_DrivenChanged = false;
     bool m_Running = false;
     bool m_Suspended = false;
 };

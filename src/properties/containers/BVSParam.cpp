@@ -6,6 +6,8 @@ void CBVSParam::Assign(const CBVSParam& other)
 {
     if (this == &other)
         return;
+    if (m_Name != other.m_Name)
+        NoteRenamed();
     m_Name = other.m_Name;
     m_FormalName = other.m_FormalName;
     m_Help = other.m_Help;

@@ -32,7 +32,11 @@ public:
     bool operator!=(const CBVSParam& other) const { return !(*this == other); }
 
     CString GetName() const { return m_Name; }
-    void SetName(const CString& name) { m_Name = name; }
+    void SetName(const CString& name)
+    {
+        m_Name = name;
+        NoteRenamed();
+    }
     const CString& GetFormalName() const { return m_FormalName; }
     void SetFormalName(const CString& name) { m_FormalName = name; }
     const CString& GetHelp() const { return m_Help; }
@@ -99,6 +103,14 @@ public:
     const CString& GetStoredValueText() const { return m_ValueText; }
 
 private:
+    friend class CDynamicParamHolder;
+    // A stored parameter renamed leaves its holder's name index stale.
+    void NoteRenamed()
+    {
+        if (m_HolderIndexStale)
+            *m_HolderIndexStale = true;
+    }
+
     CString m_Name;
     CString m_FormalName;
     CString m_Help;
@@ -111,4 +123,6 @@ private:
     int32_t m_Subtype = 0;
     int32_t m_PublishLevel = 2;  // basic
     bool m_ReadOnly = false;
+    // Set by the holder that stores this parameter; never copied.
+    bool* m_HolderIndexStale = nullptr;
 };

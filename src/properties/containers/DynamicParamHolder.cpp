@@ -8,8 +8,12 @@ CBVSParam& CDynamicParamHolder::Add(const CBVSParam& parameter)
         existing.Assign(parameter);
         return existing;
     }
-    m_Params.push_back(std::make_unique<CBVSParam>(parameter));
-    RebuildIndex();
+    Store(std::make_unique<CBVSParam>(parameter));
+    // The name is new: one entry, unless a rename left the index stale.
+    if (m_IndexStale)
+        RebuildIndex();
+    else
+        m_Index.emplace(m_Params.back()->GetName(), static_cast<int32_t>(m_Params.size() - 1));
     return *m_Params.back();
 }
 
@@ -78,7 +82,9 @@ void CDynamicParamHolder::CopyFrom(const CDynamicParamHolder& other)
     copies.reserve(other.m_Params.size());
     for (const auto& parameter : other.m_Params)
         copies.push_back(std::make_unique<CBVSParam>(*parameter));
-    m_Params = std::move(copies);
+    m_Params.clear();
+    for (auto& copy : copies)
+        Store(std::move(copy));
     RebuildIndex();
 }
 
@@ -117,9 +123,16 @@ int32_t CDynamicParamHolder::GetMemorySize() const
     return static_cast<int32_t>(m_Params.size() * sizeof(CBVSParam) + m_Index.size() * kIndexNodeBytes);
 }
 
+void CDynamicParamHolder::Store(std::unique_ptr<CBVSParam> parameter)
+{
+    parameter->m_HolderIndexStale = &m_IndexStale;
+    m_Params.push_back(std::move(parameter));
+}
+
 // A name listed twice keeps its first position.
 void CDynamicParamHolder::RebuildIndex()
 {
+    m_IndexStale = false;
     m_Index.clear();
     for (size_t i = 0; i < m_Params.size(); ++i)
         m_Index.emplace(m_Params[i]->GetName(), static_cast<int32_t>(i));

@@ -58,7 +58,12 @@ public:
 
 private:
     void RebuildIndex();
+    // Stores the parameter, tied to this holder's index.
+    void Store(std::unique_ptr<CBVSParam> parameter);
 
     std::vector<std::unique_ptr<CBVSParam>> m_Params;
     std::map<CString, int32_t> m_Index;
+    // A stored parameter was renamed since the index was built: the next
+    // add builds it again (so a name listed twice shows in the count).
+    bool m_IndexStale = false;
 };

@@ -1,5 +1,9 @@
 #include "playback/timeline/TimeContext.h"
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "../TimeContextDoubles.h"
 #include "components/traversal/FrameStatistics.h"
 #include "foundation/ThrownCode.h"
@@ -278,4 +282,41 @@ TEST_F(TimeContextTest, ChildrenFollowTheirParentsStateInPriorityOrder)
     sP.reset();
     Clock().AddChild(sF.get());
     EXPECT_EQ(order(), "FDQECB");
+}
+
+// States that leave are dropped together at the next read: the events left
+// keep their order, and a new state made where a destroyed one stood gets
+// only its own events.
+TEST_F(TimeContextTest, StatesLeavingTogetherKeepTheRestInOrder)
+{
+    std::vector<std::unique_ptr<CVAssetSlideState>> states;
+    for (int32_t start : {30, 10, 20, 10, 40}) {
+        states.push_back(std::make_unique<CVAssetSlideState>(nullptr, 0, CMementoPtr()));
+        states.back()->SetStart(start);
+        states.back()->SetDuration(100);
+        Clock().AddChild(states.back().get());
+    }
+    auto starts = [this] {
+        std::vector<int32_t> times;
+        for (const auto& event : Clock().GetTimeEvents())
+            if (event->GetKind() == TimeEvent::kStart)
+                times.push_back(event->GetTime());
+        return times;
+    };
+    states[1].reset();
+    Clock().RemoveChild(states[2].get());
+    states[4].reset();
+    EXPECT_EQ(Clock().GetChildren().size(), 2u);
+    EXPECT_EQ(starts(), (std::vector<int32_t>{10, 30}));
+
+    // The same storage, so the same address, as the destroyed state.
+    std::optional<CVAssetSlideState> reused(std::in_place, nullptr, 0, CMementoPtr());
+    reused->SetStart(5);
+    Clock().AddChild(&*reused);
+    reused.reset();
+    reused.emplace(nullptr, 0, CMementoPtr());
+    reused->SetStart(25);
+    Clock().AddChild(&*reused);
+    EXPECT_EQ(starts(), (std::vector<int32_t>{10, 25, 30}));
+    EXPECT_EQ(Clock().GetTimeEvents().size(), 6u);
 }
