@@ -79,6 +79,18 @@ public:
     std::vector<uint32_t> commands;
 };
 
+class ResizeEvents : public IFrameWindowEvents {
+public:
+    void OnCloseRequested() override {}
+    void OnResized(int32_t clientWidth, int32_t clientHeight) override
+    {
+        width = clientWidth;
+        height = clientHeight;
+    }
+    std::atomic<int32_t> width{0};
+    std::atomic<int32_t> height{0};
+};
+
 class QtWindowBackendTest : public testing::Test {
 protected:
     // Offscreen unless a run under a real X server asks for its own platform.
@@ -388,6 +400,41 @@ TEST_F(QtWindowBackendTest, TheMenusBecomeActionsThatFollowTheirStatesAndSendThe
     });
 }
 
+TEST_F(QtWindowBackendTest, TheStatusBarKeepsItsTextsAcrossPartsAndResizesAreReported)
+{
+    ResizeEvents events;
+    RunWith([&] {
+        const FrameWindowId window = m_Backend->CreateFrameWindow(&events, CWindowRect{10, 20, 410, 320});
+        m_Backend->SetWindowTitle(window, CString(u"Frame S"));
+        m_Backend->ShowWindow(window, SW_SHOWNORMAL);
+        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Frame S") != nullptr; }); }));
+        auto parts = [&] {
+            QStringList texts;
+            AskGui([&texts] {
+                QStatusBar* bar = static_cast<QMainWindow*>(TopLevel("Frame S"))->statusBar();
+                for (int part = 0;; ++part) {
+                    auto* label = bar->findChild<QLabel*>(QStringLiteral("part%1").arg(part));
+                    if (label == nullptr)
+                        return true;
+                    texts << label->text();
+                }
+            });
+            return texts;
+        };
+        // The idle text stands in the first part, and stays as the parts change.
+        EXPECT_TRUE(WaitUntil([&] { return parts() == QStringList{"Ready"}; }));
+        m_Backend->SetStatusParts(window, {100, 160, 200, -1});
+        m_Backend->SetStatusText(window, 2, CString(u"1ms"));
+        EXPECT_TRUE(WaitUntil([&] { return parts() == QStringList{"Ready", "", "1ms", ""}; }));
+        m_Backend->SetStatusParts(window, {-1});
+        EXPECT_TRUE(WaitUntil([&] { return parts() == QStringList{"Ready"}; }));
+
+        m_Backend->SetWindowRect(window, CWindowRect{10, 20, 610, 420}, false);
+        EXPECT_TRUE(WaitUntil([&] { return events.width == 600 && events.height == 400; }));
+        m_Backend->DestroyFrameWindow(window);
+    });
+}
+
 TEST_F(QtWindowBackendTest, TheAlertAnswersWhetherItsBoxWasTickedAndThePromptItsText)
 {
     RunWith([&] {
@@ -433,6 +480,28 @@ TEST_F(QtWindowBackendTest, TheAlertAnswersWhetherItsBoxWasTickedAndThePromptIts
         }));
         prompting.join();
         EXPECT_EQ(answer.ToU16String(), std::u16string(255, u'y'));
+
+        // The warning's box answers the same way, its text wrapped.
+        std::atomic<int32_t> warned{-1};
+        std::thread warning([&] {
+            warned = m_Backend->ShowDontShowAgainDialog(kNoWindow, CString(u"Warning"), CString(u"old")) ? 1 : 0;
+        });
+        if (!WaitUntil([&] { return AskGui([] { return TopLevel("Warning") != nullptr; }); }, 60)) {
+            m_Backend->PostToMainThread([&] { m_Backend->CancelBlockingCalls(); });
+            warning.join();
+            FAIL() << "the warning never showed";
+        }
+        EXPECT_TRUE(AskGui([] {
+            QWidget* dialog = TopLevel("Warning");
+            auto* label = dialog->findChild<QLabel*>();
+            if (label == nullptr || label->text() != "old" || !label->wordWrap())
+                return false;
+            dialog->findChild<QCheckBox*>()->setChecked(true);
+            static_cast<QDialog*>(dialog)->accept();
+            return true;
+        }));
+        warning.join();
+        EXPECT_EQ(warned.load(), 1);
     });
 }
 
