@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -435,6 +436,44 @@ TEST_F(QtWindowBackendTest, TheStatusBarKeepsItsTextsAcrossPartsAndResizesAreRep
     });
 }
 
+TEST_F(QtWindowBackendTest, ADockedWindowReportsWhereItStandsAndHidesAndShows)
+{
+    // Docking another program's window takes a real X server: the run under Xvfb below.
+    if (std::getenv("ZM_QT_TEST_PLATFORM") == nullptr)
+        GTEST_SKIP() << "foreign windows need a real display";
+    ResizeEvents events;
+    RunWith([&] {
+        const FrameWindowId frame = m_Backend->CreateFrameWindow(&events, CWindowRect{10, 20, 610, 420});
+        m_Backend->ShowWindow(frame, SW_SHOWNORMAL);
+        // Another program's window stands in as one of ours.
+        std::atomic<uintptr_t> id{0};
+        auto other = std::make_shared<std::unique_ptr<QWindow>>();
+        AskGui([&id, other] {
+            *other = std::make_unique<QWindow>();
+            (*other)->resize(100, 100);
+            id = static_cast<uintptr_t>((*other)->winId());
+            return true;
+        });
+        ASSERT_NE(id.load(), 0u);
+        CDockState state;
+        EXPECT_FALSE(m_Backend->GetDockedWindowState(frame, id, state));
+        ASSERT_TRUE(m_Backend->DockWindow(frame, id, 1, 150, CString(u"Tool")));
+        EXPECT_TRUE(WaitUntil([&] { return m_Backend->GetDockedWindowState(frame, id, state) && state.shown; }));
+        EXPECT_EQ(state.side, 1);
+        m_Backend->ShowDockedWindow(frame, id, false);
+        EXPECT_TRUE(WaitUntil([&] { return m_Backend->GetDockedWindowState(frame, id, state) && !state.shown; }));
+        m_Backend->ShowDockedWindow(frame, id, true);
+        EXPECT_TRUE(WaitUntil([&] { return m_Backend->GetDockedWindowState(frame, id, state) && state.shown; }));
+        EXPECT_EQ(state.side, 1);
+        m_Backend->DestroyFrameWindow(frame);
+        EXPECT_FALSE(m_Backend->GetDockedWindowState(frame, id, state));
+        AskGui([other] {
+            other->reset();
+            return true;
+        });
+    });
+}
+
 TEST_F(QtWindowBackendTest, TheAlertAnswersWhetherItsBoxWasTickedAndThePromptItsText)
 {
     RunWith([&] {
@@ -505,9 +544,9 @@ TEST_F(QtWindowBackendTest, TheAlertAnswersWhetherItsBoxWasTickedAndThePromptIts
     });
 }
 
-// The same menus on a real X server: this program runs its menu test again
-// under Xvfb with Qt's X11 platform.
-TEST(QtWindowBackendXvfb, TheMenuBarHoldsItsItemsInOrderOnARealDisplay)
+// The same menus, and a docked window, on a real X server: this program runs
+// those tests again under Xvfb with Qt's X11 platform.
+TEST(QtWindowBackendXvfb, TheMenuBarAndADockedWindowWorkOnARealDisplay)
 {
     if (std::getenv("ZM_QT_TEST_PLATFORM") != nullptr)
         GTEST_SKIP() << "already the run under Xvfb";
@@ -516,10 +555,11 @@ TEST(QtWindowBackendXvfb, TheMenuBarHoldsItsItemsInOrderOnARealDisplay)
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // X's own libraries are left out of the sanitizers' reports, as in the desktop tests.
     const std::string folder = QT_SUPPRESSIONS_DIR;
-    const std::string command = "LSAN_OPTIONS=suppressions=" + folder +
-                                "/qt_lsan.supp TSAN_OPTIONS=suppressions=" + folder +
-                                "/qt_tsan.supp ZM_QT_TEST_PLATFORM=xcb timeout -k 5 120 " + XvfbRun() + "'" + self +
-                                "' --gtest_filter=QtWindowBackendTest.TheMenusBecomeActions* >/dev/null 2>&1";
+    const std::string command =
+        "LSAN_OPTIONS=suppressions=" + folder + "/qt_lsan.supp TSAN_OPTIONS=suppressions=" + folder +
+        "/qt_tsan.supp ZM_QT_TEST_PLATFORM=xcb timeout -k 5 120 " + XvfbRun() + "'" + self +
+        "' --gtest_filter=QtWindowBackendTest.TheMenusBecomeActions*:QtWindowBackendTest.ADockedWindow* "
+        ">/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
