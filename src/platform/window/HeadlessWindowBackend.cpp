@@ -1,5 +1,7 @@
 #include "platform/window/HeadlessWindowBackend.h"
 
+#include "shell/plugins/PluginInterface.h"
+
 #include <chrono>
 
 CHeadlessWindowBackend::CHeadlessWindowBackend() = default;
@@ -471,7 +473,37 @@ bool CHeadlessWindowBackend::DockWindow(FrameWindowId frame, uintptr_t window, i
     // Any non-zero id stands for a window here.
     if (window == 0 || !Find(frame))
         return false;
-    m_Docked.push_back({frame, window, side, size, title});
+    m_Docked.push_back({frame, window, side, size, title, side != kDockHidden});
+    return true;
+}
+
+void CHeadlessWindowBackend::ShowDockedWindow(FrameWindowId frame, uintptr_t window, bool show)
+{
+    std::lock_guard lock(m_Mutex);
+    for (DockRecord& dock : m_Docked)
+        if (dock.frame == frame && dock.window == window)
+            dock.shown = show;
+}
+
+bool CHeadlessWindowBackend::GetDockedWindowState(FrameWindowId frame, uintptr_t window, CDockState& state)
+{
+    std::lock_guard lock(m_Mutex);
+    for (const DockRecord& dock : m_Docked)
+        if (dock.frame == frame && dock.window == window && Find(frame)) {
+            // A window asked to start hidden stands at the bottom.
+            state = {dock.side == kDockHidden ? kDockBottom : dock.side, dock.size, dock.shown};
+            return true;
+        }
+    return false;
+}
+
+bool CHeadlessWindowBackend::ResizeFrame(FrameWindowId window, int32_t clientWidth, int32_t clientHeight)
+{
+    std::lock_guard lock(m_Mutex);
+    auto events = m_Events.find(window);
+    if (!Find(window) || events == m_Events.end())
+        return false;
+    events->second->OnResized(clientWidth, clientHeight);
     return true;
 }
 
@@ -574,6 +606,20 @@ int32_t CHeadlessWindowBackend::ShowAlertDialog(const CString& caption, const CS
         ticked = false;
     m_Boxes.push_back({kNoWindow, text, caption, MB_OK | MB_ICONEXCLAMATION, ticked ? 1 : 0, true});
     return ticked ? 1 : 0;
+}
+
+bool CHeadlessWindowBackend::ShowDontShowAgainDialog(FrameWindowId owner, const CString& caption, const CString& text)
+{
+    std::lock_guard lock(m_Mutex);
+    bool ticked = false;
+    if (!m_AlertAnswers.empty()) {
+        ticked = m_AlertAnswers.front();
+        m_AlertAnswers.pop_front();
+    }
+    if (m_Cancelled)
+        ticked = false;
+    m_Boxes.push_back({owner, text, caption, MB_OK, ticked ? 1 : 0, true});
+    return ticked;
 }
 
 void CHeadlessWindowBackend::AddPromptAnswer(const CString& text)

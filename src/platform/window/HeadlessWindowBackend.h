@@ -51,6 +51,7 @@ public:
         int32_t side = 0;
         int32_t size = 0;
         CString title;
+        bool shown = true;
     };
     struct PopupRecord {
         FrameWindowId window = kNoWindow;
@@ -111,6 +112,8 @@ public:
     void SetStatusParts(FrameWindowId window, const std::vector<int32_t>& rightEdges) override;
     void SetStatusText(FrameWindowId window, int32_t part, const CString& text) override;
     bool DockWindow(FrameWindowId frame, uintptr_t window, int32_t side, int32_t size, const CString& title) override;
+    void ShowDockedWindow(FrameWindowId frame, uintptr_t window, bool show) override;
+    bool GetDockedWindowState(FrameWindowId frame, uintptr_t window, CDockState& state) override;
     bool ToggleCapsLock() override;
     CString AskOpenFileName(FrameWindowId owner, const CString& filter) override;
     ViewWindowId CreateViewWindow(FrameWindowId frame, IViewWindowEvents* events) override;
@@ -134,6 +137,8 @@ public:
     void SetViewMode(FrameWindowId window, const CViewModeRequest& request) override;
     // Alerts are recorded with the message boxes (style MB_OK | MB_ICONEXCLAMATION).
     int32_t ShowAlertDialog(const CString& caption, const CString& text) override;
+    // Recorded with the message boxes (style MB_OK); answered from the alert's script.
+    bool ShowDontShowAgainDialog(FrameWindowId owner, const CString& caption, const CString& text) override;
     CString ShowPromptDialog(FrameWindowId owner, const CString& message, const CString& defaultText) override;
     void ShowProgramInfoDialog(FrameWindowId owner, const CString& name, const CString& author,
                                const CString& description) override;
@@ -173,6 +178,9 @@ public:
     std::vector<ReportDialogRecord> GetReportDialogs() const;
     std::vector<CString> GetSavePrompts() const;
 
+    // As the user resizing the window to this client size: the frame is
+    // told on the calling thread. Nothing else here reports a resize.
+    bool ResizeFrame(FrameWindowId window, int32_t clientWidth, int32_t clientHeight);
     // As the user closing the window: the frame is told on the main loop.
     void RequestClose(FrameWindowId window);
     // As the desktop would on a drop, told on the main loop; nothing for a gone window.

@@ -49,6 +49,16 @@ namespace {
 
 class CQtWindowBackend;
 
+// The plug-ins' docking sides and the main window's areas.
+constexpr int32_t kDockLeftSide = 1;
+constexpr int32_t kDockBottomSide = 3;
+constexpr int32_t kDockRightSide = 4;
+constexpr int32_t kDockHiddenSide = 5;
+const std::map<int32_t, Qt::DockWidgetArea> kDockAreas = {{kDockLeftSide, Qt::LeftDockWidgetArea},
+                                                          {2, Qt::TopDockWidgetArea},
+                                                          {kDockBottomSide, Qt::BottomDockWidgetArea},
+                                                          {kDockRightSide, Qt::RightDockWidgetArea}};
+
 // The frame's window: the close box asks the frame, which decides.
 class CFrameWidget : public QMainWindow {
 public:
@@ -56,6 +66,11 @@ public:
     {
         setCentralWidget(new QWidget(this));
         setAcceptDrops(true);
+        // One part reaching the right end, showing the idle text; a menu's
+        // help texts cover the parts while a menu is open.
+        auto* idle = new QLabel(QStringLiteral("Ready"), statusBar());
+        idle->setObjectName(QStringLiteral("part0"));
+        statusBar()->addWidget(idle, 1);
     }
 
 protected:
@@ -71,11 +86,7 @@ protected:
         QMainWindow::moveEvent(event);
         RecordState();
     }
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QMainWindow::resizeEvent(event);
-        RecordState();
-    }
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override
     {
         QMainWindow::changeEvent(event);
@@ -88,6 +99,40 @@ private:
 
     CQtWindowBackend& m_Backend;
     FrameWindowId m_Id;
+};
+
+// A plug-in's docked window: where it stands is recorded for the frame
+// whenever the user moves, resizes, closes or shows it.
+class CPluginDock : public QDockWidget {
+public:
+    CPluginDock(CQtWindowBackend& backend, FrameWindowId frame, uintptr_t window, const QString& title,
+                QMainWindow& parent);
+    void Record();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QDockWidget::resizeEvent(event);
+        Record();
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        QDockWidget::hideEvent(event);
+        // The frame minimised is no hidden window.
+        if (!event->spontaneous())
+            Record();
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QDockWidget::showEvent(event);
+        Record();
+    }
+
+private:
+    CQtWindowBackend& m_Backend;
+    FrameWindowId m_Frame;
+    uintptr_t m_Window;
+    QMainWindow& m_Main;
 };
 
 // The player view's surface: a GL window whose input goes to the frame's view.
@@ -270,11 +315,19 @@ public:
             std::lock_guard lock(m_Mutex);
             m_Events.erase(window);
             m_States.erase(window);
+            std::erase_if(m_DockStates, [window](const auto& entry) { return entry.first.first == window; });
         }
         PostToMainThread([this, window] {
             auto found = m_Widgets.find(window);
             if (found == m_Widgets.end())
                 return;
+            // The docks go first, while the window they report to is whole.
+            std::erase_if(m_Docks, [window](const auto& entry) {
+                if (entry.first.first != window)
+                    return false;
+                delete entry.second.data();
+                return true;
+            });
             delete found->second.data();
             m_Widgets.erase(found);
             m_Menus.erase(window);
@@ -371,13 +424,21 @@ public:
     {
         OnWidget(window, [rightEdges](QWidget& widget) {
             QStatusBar* bar = static_cast<QMainWindow&>(widget).statusBar();
+            // The parts that stay keep their texts.
+            std::vector<QString> texts;
+            for (size_t part = 0;; ++part) {
+                auto* label = bar->findChild<QLabel*>(QStringLiteral("part%1").arg(part));
+                if (!label)
+                    break;
+                texts.push_back(label->text());
+            }
             for (QLabel* label : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
                 bar->removeWidget(label);
                 delete label;
             }
             int32_t left = 0;
             for (size_t part = 0; part < rightEdges.size(); ++part) {
-                auto* label = new QLabel(bar);
+                auto* label = new QLabel(part < texts.size() ? texts[part] : QString(), bar);
                 label->setObjectName(QStringLiteral("part%1").arg(part));
                 const bool last = rightEdges[part] < 0;
                 if (!last) {
@@ -407,25 +468,64 @@ public:
             if (found == m_Widgets.end() || !found->second)
                 return false;
             auto& main = static_cast<QMainWindow&>(*found->second);
-            // Another program's window, embedded as X11 re-parents it.
-            QWindow* foreign = QWindow::fromWinId(static_cast<WId>(window));
-            if (!foreign)
-                return false;
-            auto* dock = new QDockWidget(ToQString(title), &main);
-            dock->setWidget(QWidget::createWindowContainer(foreign, dock));
-            static const std::map<int32_t, Qt::DockWidgetArea> kAreas = {
-                {1, Qt::LeftDockWidgetArea}, {2, Qt::TopDockWidgetArea}, {3, Qt::BottomDockWidgetArea}};
-            const auto area = kAreas.find(side);
-            main.addDockWidget(area != kAreas.end() ? area->second : Qt::RightDockWidgetArea, dock);
-            if (side == 4 && size > 0) {
+            QPointer<CPluginDock>& dock = m_Docks[{frame, window}];
+            if (!dock) {
+                // Another program's window, embedded as X11 re-parents it.
+                QWindow* foreign = QWindow::fromWinId(static_cast<WId>(window));
+                if (!foreign)
+                    return false;
+                dock = new CPluginDock(*this, frame, window, ToQString(title), main);
+                dock->setWidget(QWidget::createWindowContainer(foreign, dock));
+            }
+            // A window asked to start hidden waits at the bottom.
+            const auto area = kDockAreas.find(side == kDockHiddenSide ? kDockBottomSide : side);
+            main.addDockWidget(area != kDockAreas.end() ? area->second : Qt::RightDockWidgetArea, dock);
+            if (side == kDockRightSide && size > 0) {
                 // The width asked for, and twice that as height.
                 main.resizeDocks({dock}, {size}, Qt::Horizontal);
                 main.resizeDocks({dock}, {size * 2}, Qt::Vertical);
-            } else if (side == 5) {
-                dock->hide();
+            } else if (size > 0 && side != kDockHiddenSide) {
+                main.resizeDocks({dock}, {size}, side == kDockLeftSide ? Qt::Horizontal : Qt::Vertical);
             }
+            dock->setVisible(side != kDockHiddenSide);
+            dock->Record();
             return true;
         });
+    }
+
+    void ShowDockedWindow(FrameWindowId frame, uintptr_t window, bool show) override
+    {
+        PostToMainThread([this, frame, window, show] {
+            auto found = m_Docks.find({frame, window});
+            if (found != m_Docks.end() && found->second)
+                found->second->setVisible(show);
+        });
+    }
+
+    bool GetDockedWindowState(FrameWindowId frame, uintptr_t window, CDockState& state) override
+    {
+        std::lock_guard lock(m_Mutex);
+        auto found = m_DockStates.find({frame, window});
+        if (found == m_DockStates.end() || m_Events.count(frame) == 0)
+            return false;
+        state = found->second;
+        return true;
+    }
+
+    // GUI thread: where a docked window now stands.
+    void OnDockState(FrameWindowId frame, uintptr_t window, const CDockState& state)
+    {
+        std::lock_guard lock(m_Mutex);
+        m_DockStates[{frame, window}] = state;
+    }
+
+    // GUI thread: the frame's client area has a new size.
+    void OnFrameResized(FrameWindowId window, int32_t width, int32_t height)
+    {
+        std::lock_guard lock(m_Mutex);
+        auto found = m_Events.find(window);
+        if (found != m_Events.end())
+            found->second->OnResized(width, height);
     }
 
     bool ToggleCapsLock() override { return ToggleCapsLockWithXTest(); }
@@ -452,25 +552,45 @@ public:
     int32_t ShowAlertDialog(const CString& caption, const CString& text) override
     {
         return OnGuiAndWait<int32_t>(0, [this, caption, text] {
-            // No owner, in front of every window.
+            // No owner, in front of every window; tabs every 10 characters.
             QDialog dialog(nullptr,
                            Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-            dialog.setWindowTitle(ToQString(caption));
             dialog.setObjectName(QStringLiteral("alert"));
-            auto* layout = new QVBoxLayout(&dialog);
-            auto* message = new QLabel(ExpandTabs(ToQString(text)), &dialog);
-            message->setTextFormat(Qt::PlainText);
-            layout->addWidget(message);
-            auto* suppress = new QCheckBox(QStringLiteral("Do not display this message again"), &dialog);
-            layout->addWidget(suppress);
-            auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-            QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-            layout->addWidget(buttons);
-            m_OpenDialogs.push_back(&dialog);
-            dialog.exec();
-            std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
-            return !IsCancelled() && suppress->isChecked() ? 1 : 0;
+            return RunDontShowAgain(dialog, caption, ExpandTabs(ToQString(text)), false) ? 1 : 0;
         });
+    }
+
+    bool ShowDontShowAgainDialog(FrameWindowId owner, const CString& caption, const CString& text) override
+    {
+        return OnGuiAndWait<bool>(false, [this, owner, caption, text] {
+            QDialog dialog(WidgetOf(owner), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            dialog.setObjectName(QStringLiteral("warning"));
+            return RunDontShowAgain(dialog, caption, ToQString(text), true);
+        });
+    }
+
+    // GUI thread: the text, a "Do not display this message again" box and
+    // OK, the only way out; true when the box was ticked. The alert grows
+    // to its text; the warning wraps its text.
+    bool RunDontShowAgain(QDialog& dialog, const CString& caption, const QString& text, bool wrap)
+    {
+        dialog.setWindowTitle(ToQString(caption));
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* message = new QLabel(text, &dialog);
+        message->setTextFormat(Qt::PlainText);
+        message->setWordWrap(wrap);
+        if (wrap)
+            message->setMinimumWidth(440);
+        layout->addWidget(message);
+        auto* suppress = new QCheckBox(QStringLiteral("Do not display this message again"), &dialog);
+        layout->addWidget(suppress);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        layout->addWidget(buttons);
+        m_OpenDialogs.push_back(&dialog);
+        dialog.exec();
+        std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
+        return !IsCancelled() && suppress->isChecked();
     }
 
     CString ShowPromptDialog(FrameWindowId owner, const CString& message, const CString& defaultText) override
@@ -634,7 +754,6 @@ public:
             for (const CMenuItem& item : menuBar.items)
                 frame.menuBar()->addMenu(BuildMenu(window, item, frame.menuBar()));
             m_Menus[window].popup = BuildMenu(window, popup, &frame);
-            frame.statusBar()->showMessage(QStringLiteral("Ready"));
         });
     }
 
@@ -1265,6 +1384,7 @@ private:
     // The pointer as each view last saw it.
     std::map<ViewWindowId, QPoint> m_ViewPointers;
     std::map<FrameWindowId, CWindowState> m_States;
+    std::map<std::pair<FrameWindowId, uintptr_t>, CDockState> m_DockStates;
     std::set<std::shared_ptr<PendingBox>> m_Pending;
 
     // The GUI thread alone.
@@ -1283,6 +1403,7 @@ private:
         QPointer<QMenu> popup;
     };
     std::map<FrameWindowId, FrameMenus> m_Menus;
+    std::map<std::pair<FrameWindowId, uintptr_t>, QPointer<CPluginDock>> m_Docks;
     std::map<ViewWindowId, ViewWidgets> m_Views;
 };
 
@@ -1408,6 +1529,35 @@ void CFrameWidget::RecordState()
     if ((now & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
         state.normal = CWindowRect{x(), y(), x() + width(), y() + height()};
     m_Backend.OnWindowState(m_Id, state);
+}
+
+void CFrameWidget::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    RecordState();
+    m_Backend.OnFrameResized(m_Id, width(), height());
+}
+
+CPluginDock::CPluginDock(CQtWindowBackend& backend, FrameWindowId frame, uintptr_t window, const QString& title,
+                         QMainWindow& parent)
+    : QDockWidget(title, &parent), m_Backend(backend), m_Frame(frame), m_Window(window), m_Main(parent)
+{
+    connect(this, &QDockWidget::dockLocationChanged, this, [this] { Record(); });
+}
+
+void CPluginDock::Record()
+{
+    const Qt::DockWidgetArea area = m_Main.dockWidgetArea(this);
+    CDockState state;
+    state.side = kDockRightSide;
+    for (const auto& [side, known] : kDockAreas)
+        if (known == area)
+            state.side = side;
+    const bool across = state.side == kDockLeftSide || state.side == kDockRightSide;
+    state.size = across ? width() : height();
+    // Hidden by the user or the frame, not merely out of sight.
+    state.shown = !isHidden();
+    m_Backend.OnDockState(m_Frame, m_Window, state);
 }
 
 void CFrameWidget::closeEvent(QCloseEvent* event)

@@ -248,6 +248,9 @@ intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
                 OnStateTimer();
             }
             return 0;
+        case WM_SIZE:
+            m_Meter->OnSize(static_cast<int32_t>(lParam & 0xFFFF));
+            return 0;
         case WM_DROPFILES:
             OnDropFiles();
             return 0;
@@ -282,6 +285,7 @@ void CMainFrame::OnClose(uintptr_t wParam)
         return;
     }
     SavePlacement();
+    SavePluginDockStates();
     if (m_View)
         m_View->GetContainer().Close();
     // Only once the player has stopped: its thread calls the plug-ins too.

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "shell/app/MessageLoop.h"
@@ -127,6 +129,7 @@ public:
     void OnFilesDropped(const std::vector<CString>& paths) override;
     void OnCommand(uint32_t command) override;
     void OnContextMenu(int32_t x, int32_t y, bool keyboard) override;
+    void OnResized(int32_t clientWidth, int32_t clientHeight) override;
 
     // The menu items' states from the frame's state, told to the backend
     // when they change; runs whenever the loop goes idle.
@@ -187,6 +190,13 @@ private:
     // Plug-ins (debug mode only).
     void SetUpDebugMode();
     void DockPluginWindows();
+    // The plug-in's first window: false when it names none.
+    bool GetFirstPluginWindow(int32_t index, uintptr_t& window, int32_t& side, int32_t& size, CString& name);
+    void OnPluginWindowCommand(uint32_t command);
+    void SavePluginDockStates();
+    // Commands of the "Plugins" items, checked while their window shows.
+    void AddPluginWindowStates(std::vector<CCommandState>& states);
+    void ShowDeprecationWarning();
     void UnloadPlugins();
     void TellPluginsOfPlayer();
     // The observer's calls that reach the plug-ins first.
@@ -228,14 +238,18 @@ private:
     // The rectangle compact and normal view return to.
     CWindowRect m_SavedRect;
     std::vector<CCommandState> m_ShownStates;
-    // Ticks left to watch the player's play state after a pause or restart.
-    int32_t m_StateChecks = 0;
+    // When the watch of the player's play state after a pause or restart ends.
+    std::chrono::steady_clock::time_point m_StateWatchEnd;
 
     std::mutex m_DropLock;
     std::deque<std::vector<CString>> m_Drops;
 
     std::unique_ptr<CFrameMeter> m_Meter;
     std::unique_ptr<CPluginManager> m_Plugins;
+    // The "Plugins" popup's items, one for each docked window.
+    std::vector<CMenuItem> m_PluginMenuItems;
+    // The About item's text, with this program's version.
+    std::u16string m_AboutText;
     CPluginHostRecord m_PluginHost;
     bool m_DebugModeDecided = false;
 

@@ -7,6 +7,7 @@
 #include "shell/frame/FrameTexts.h"
 #include "shell/measure/FrameMeter.h"
 #include "shell/plugins/PluginManager.h"
+#include "shell/prefs/FileVersion.h"
 #include "shell/view/PlayerContainer.h"
 #include "shell/view/PlayerView.h"
 
@@ -26,6 +27,14 @@ void CMainFrame::OnContextMenu(int32_t x, int32_t y, bool keyboard)
         loop->PostMessage(this, WM_CONTEXTMENU, 0, point);
 }
 
+void CMainFrame::OnResized(int32_t clientWidth, int32_t clientHeight)
+{
+    const intptr_t size = static_cast<intptr_t>((static_cast<uint32_t>(clientHeight & 0xFFFF) << 16) |
+                                                static_cast<uint32_t>(clientWidth & 0xFFFF));
+    if (CMessageLoop* loop = m_Loop.load())
+        loop->PostMessage(this, WM_SIZE, 0, size);
+}
+
 void CMainFrame::SetMenus()
 {
     CMenuItem bar = BuildMenuBar(IsProjector());
@@ -36,6 +45,14 @@ void CMainFrame::SetMenus()
     CMenuItem popup = BuildPopupMenu(IsProjector());
     // There is no such renderer here; the item never shows.
     RemoveMenuCommand(popup, ID_RENDERER_DX9);
+    if (m_AboutText.empty()) {
+        const CString version = GetProgramVersion().ToString();
+        m_AboutText = CString::Formatted(kAboutMenuFormat, version.GetText()).ToU16String();
+    }
+    SetMenuCommandText(bar, ID_APP_ABOUT, m_AboutText);
+    SetMenuCommandText(popup, ID_APP_ABOUT, m_AboutText);
+    if (m_DebugMode)
+        AddDebugMenus(bar, m_PluginMenuItems);
     m_Backend.SetFrameMenus(m_Window, bar, popup);
     m_ShownStates.clear();
     UpdateUI();
@@ -50,6 +67,11 @@ void CMainFrame::RunCommand(uint32_t command)
     // The frame-rate tools' commands, then the plug-ins' own.
     if (m_Meter->OnCommand(command))
         return;
+    if (command >= ID_PLUGIN_WINDOW_FIRST && command <= ID_PLUGIN_WINDOW_LAST) {
+        OnPluginWindowCommand(command);
+        UpdateUI();
+        return;
+    }
     if (command >= ID_PLUGIN_COMMAND_FIRST && command <= ID_PLUGIN_COMMAND_LAST) {
         if (m_DebugMode)
             m_Plugins->OnCommand(static_cast<int32_t>(command));
@@ -117,11 +139,12 @@ void CMainFrame::OnPauseCommand()
 void CMainFrame::WatchPlayState()
 {
     // The player changes its state on its own thread a little later, and
-    // tells nobody; the pause item follows within a few ticks.
+    // tells nobody; the pause item follows within a few ticks. A busy
+    // control thread may take seconds, so the watch ends by the clock.
     CMessageLoop* loop = m_Loop.load();
     if (!loop)
         return;
-    m_StateChecks = 20;
+    m_StateWatchEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     loop->SetTimer(this, kPlayStateTimer, 50);
 }
 
@@ -130,7 +153,7 @@ void CMainFrame::OnStateTimer()
     const std::vector<CCommandState> before = m_ShownStates;
     UpdateUI();
     CMessageLoop* loop = m_Loop.load();
-    if (loop && (--m_StateChecks <= 0 || before != m_ShownStates))
+    if (loop && (std::chrono::steady_clock::now() >= m_StateWatchEnd || before != m_ShownStates))
         loop->KillTimer(this, kPlayStateTimer);
 }
 
@@ -183,6 +206,7 @@ void CMainFrame::UpdateUI()
         context.currentRenderer = container.GetRendererKind();
     }
     std::vector<CCommandState> states = ComputeCommandStates(context);
+    AddPluginWindowStates(states);
     // The desktop hears only of a change.
     if (states == m_ShownStates)
         return;

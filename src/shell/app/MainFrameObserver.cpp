@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/errors/Log.h"
+#include "foundation/settings/RegistrySettings.h"
 #include "shell/app/MainFrame.h"
 #include "shell/frame/FrameTexts.h"
 #include "shell/frame/NavigateRequest.h"
@@ -104,6 +105,20 @@ void CMainFrame::Notify(int32_t code, int32_t value)
         plugins->Notify(code, value);
     if (code == kNotifyFrame)
         m_Meter->OnFrame();
+    else if (code == kNotifyPresentationActivated)
+        m_AlertsSuppressed = false;
+    else if (code == kNotifyModal)
+        ShowDeprecationWarning();
+}
+
+void CMainFrame::ShowDeprecationWarning()
+{
+    const CString key(kScriptPreferencesKey);
+    uint32_t silenced = 0;
+    if (RegistryReadDWORD(key, CString(kDeprecatedPreference), silenced) && silenced > 0)
+        return;
+    if (m_Backend.ShowDontShowAgainDialog(m_Window, CString(kDeprecatedCaption), CString(kDeprecatedText)))
+        RegistryWriteDWORD(key, CString(kDeprecatedPreference), 1);
 }
 
 void CMainFrame::ReportScriptError(const CScriptErrorReport& report)

@@ -83,6 +83,21 @@ public:
         (void)y;
         (void)keyboard;
     }
+    // The window's client area now has this size (its status bar follows).
+    virtual void OnResized(int32_t clientWidth, int32_t clientHeight)
+    {
+        (void)clientWidth;
+        (void)clientHeight;
+    }
+};
+
+// Where a docked window stands: its side (EPluginDockSide, never hidden),
+// its size along that side, and whether it is shown.
+struct CDockState {
+    int32_t side = 0;
+    int32_t size = 0;
+    bool shown = true;
+    bool operator==(const CDockState&) const = default;
 };
 
 // The frame's view modes.
@@ -214,6 +229,23 @@ public:
         (void)title;
         return false;
     }
+    // Shows or hides a window DockWindow docked; shown again it returns to
+    // where it stood. Never waits for the GUI thread.
+    virtual void ShowDockedWindow(FrameWindowId frame, uintptr_t window, bool show)
+    {
+        (void)frame;
+        (void)window;
+        (void)show;
+    }
+    // Where a docked window stands as last reported by the desktop; false
+    // when the window was never docked in the frame. Never waits.
+    virtual bool GetDockedWindowState(FrameWindowId frame, uintptr_t window, CDockState& state)
+    {
+        (void)frame;
+        (void)window;
+        (void)state;
+        return false;
+    }
     // Toggles Caps Lock on the keyboard the way a press and release would (an
     // outside marker for measurements); false when the desktop cannot.
     virtual bool ToggleCapsLock() { return false; }
@@ -320,6 +352,13 @@ public:
     {
         MessageBox(kNoWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
         return 0;
+    }
+    // A warning owned by the window with a "Do not display this message
+    // again" box; true when the user ticked it.
+    virtual bool ShowDontShowAgainDialog(FrameWindowId owner, const CString& caption, const CString& text)
+    {
+        MessageBox(owner, text, caption, MB_OK | MB_ICONEXCLAMATION);
+        return false;
     }
     // The script's prompt: the text the user left in the field, which starts
     // as the default text, all of it selected. Closed only with OK; "" once

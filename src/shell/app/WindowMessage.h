@@ -7,6 +7,8 @@
 // system's own texts and tables refer to).
 constexpr uint32_t WM_NULL = 0x0000;
 constexpr uint32_t WM_DESTROY = 0x0002;
+// lParam: the client width in the low word, the height in the high word.
+constexpr uint32_t WM_SIZE = 0x0005;
 constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_QUIT = 0x0012;
 constexpr uint32_t WM_PAINT = 0x000F;

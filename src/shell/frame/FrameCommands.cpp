@@ -102,6 +102,27 @@ CMenuItem BuildDebugMenu()
     return debug;
 }
 
+void AddDebugMenus(CMenuItem& menuBar, const std::vector<CMenuItem>& pluginItems)
+{
+    if (!pluginItems.empty())
+        for (CMenuItem& popup : menuBar.items)
+            if (popup.IsPopup() && popup.text == u"&View") {
+                popup.items.push_back(Separator());
+                popup.items.push_back(CMenuItem{0, u"Plugins", pluginItems});
+                break;
+            }
+    menuBar.items.push_back(BuildDebugMenu());
+}
+
+void SetMenuCommandText(CMenuItem& menu, uint32_t command, const std::u16string& text)
+{
+    for (CMenuItem& item : menu.items) {
+        if (item.id == command && !item.IsPopup())
+            item.text = text;
+        SetMenuCommandText(item, command, text);
+    }
+}
+
 void RemoveMenuCommand(CMenuItem& menu, uint32_t command)
 {
     std::erase_if(menu.items, [command](const CMenuItem& item) { return item.id == command && !item.IsPopup(); });

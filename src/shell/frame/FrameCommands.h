@@ -53,6 +53,12 @@ CMenuItem BuildPopupMenu(bool projector);
 void FillRecentMenu(CMenuItem& menuBar, const std::vector<std::u16string>& documents);
 // The frame-rate menu, appended as "Debug" in debug mode.
 CMenuItem BuildDebugMenu();
+// Debug mode's additions to the bar: "Debug" (the frame-rate menu) at its
+// end and, when there are plug-in items, "Plugins" holding them after a
+// separator at the end of "&View".
+void AddDebugMenus(CMenuItem& menuBar, const std::vector<CMenuItem>& pluginItems);
+// Sets the text of every item with the command, at any depth.
+void SetMenuCommandText(CMenuItem& menu, uint32_t command, const std::u16string& text);
 // Removes every item with the command, at any depth.
 void RemoveMenuCommand(CMenuItem& menu, uint32_t command);
 // The first item with the command, at any depth; null when absent.

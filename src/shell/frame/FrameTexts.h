@@ -18,6 +18,18 @@ inline constexpr const char16_t* kScriptErrorFormat =
 inline constexpr const char16_t* kOpenFilter = u"Zevro Media Files (*.zm)";
 inline constexpr const char16_t* kProjectorErrorText = u"Error with file";
 inline constexpr const char16_t* kProjectorErrorCaption = u"Application Error";
+// The About item, with the program's version.
+inline constexpr const char16_t* kAboutMenuFormat = u"About Zevro Player %s ...";
+// The warning for a presentation made by an older authoring version, and
+// the preference that silences it.
+inline constexpr const char16_t* kDeprecatedCaption = u"Warning";
+inline constexpr const char16_t* kDeprecatedText =
+    u"This presentation was created in an older version of Zevro Studio. Some aspects of this presentation may "
+    u"not display correctly. Please have the author of this content update their work with the latest version of "
+    u"Zevro Studio.";
+inline constexpr const char16_t* kDeprecatedPreference = u"DeprecatedPresentationWarning";
+// Under the player's key: where the plug-ins' windows were docked.
+inline constexpr const char16_t* kPluginDockKey = u"Plugins";
 // The about page, opened in the web browser.
 inline constexpr const char16_t* kAboutPageAddress = u"http://www.zevro.com/player/about.html";
 // The prompt returns at most this many characters, as its field holds.

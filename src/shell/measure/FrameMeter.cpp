@@ -8,6 +8,7 @@
 #include "playback/player/Player.h"
 #include "shell/app/WindowMessage.h"
 #include "shell/measure/FrameDataReport.h"
+#include "shell/prefs/FileVersion.h"
 #include "shell/view/PlayerContainer.h"
 
 namespace {
@@ -16,8 +17,6 @@ constexpr int32_t kRateLimiterPart = 1;
 constexpr int32_t kFrameTimePart = 2;
 constexpr int32_t kFiguresPart = 3;
 constexpr int32_t kFrameTimeTextLimit = 15;
-// The program's version as the reports name it.
-constexpr int32_t kBuildVersion[4] = {3, 0, 0, 0};
 
 // The rate a frame time gives, truncated; 0 for no time.
 int32_t RateOf(float scale, int32_t frameTime)
@@ -248,6 +247,7 @@ CString CFrameMeter::GetPresentationName()
 
 CString CFrameMeter::GetBuildVersion()
 {
-    return CString::Formatted(u"%ld.%ld.%ld.%ld", kBuildVersion[0], kBuildVersion[1], kBuildVersion[2],
-                              kBuildVersion[3]);
+    // Read from the program's file once; the reports run on the control thread.
+    static const CString version = GetProgramVersion().ToString();
+    return version;
 }

@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -77,6 +78,18 @@ public:
     }
     std::mutex lock;
     std::vector<uint32_t> commands;
+};
+
+class ResizeEvents : public IFrameWindowEvents {
+public:
+    void OnCloseRequested() override {}
+    void OnResized(int32_t clientWidth, int32_t clientHeight) override
+    {
+        width = clientWidth;
+        height = clientHeight;
+    }
+    std::atomic<int32_t> width{0};
+    std::atomic<int32_t> height{0};
 };
 
 class QtWindowBackendTest : public testing::Test {
@@ -388,6 +401,79 @@ TEST_F(QtWindowBackendTest, TheMenusBecomeActionsThatFollowTheirStatesAndSendThe
     });
 }
 
+TEST_F(QtWindowBackendTest, TheStatusBarKeepsItsTextsAcrossPartsAndResizesAreReported)
+{
+    ResizeEvents events;
+    RunWith([&] {
+        const FrameWindowId window = m_Backend->CreateFrameWindow(&events, CWindowRect{10, 20, 410, 320});
+        m_Backend->SetWindowTitle(window, CString(u"Frame S"));
+        m_Backend->ShowWindow(window, SW_SHOWNORMAL);
+        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Frame S") != nullptr; }); }));
+        auto parts = [&] {
+            QStringList texts;
+            AskGui([&texts] {
+                QStatusBar* bar = static_cast<QMainWindow*>(TopLevel("Frame S"))->statusBar();
+                for (int part = 0;; ++part) {
+                    auto* label = bar->findChild<QLabel*>(QStringLiteral("part%1").arg(part));
+                    if (label == nullptr)
+                        return true;
+                    texts << label->text();
+                }
+            });
+            return texts;
+        };
+        // The idle text stands in the first part, and stays as the parts change.
+        EXPECT_TRUE(WaitUntil([&] { return parts() == QStringList{"Ready"}; }));
+        m_Backend->SetStatusParts(window, {100, 160, 200, -1});
+        m_Backend->SetStatusText(window, 2, CString(u"1ms"));
+        EXPECT_TRUE(WaitUntil([&] { return parts() == QStringList{"Ready", "", "1ms", ""}; }));
+        m_Backend->SetStatusParts(window, {-1});
+        EXPECT_TRUE(WaitUntil([&] { return parts() == QStringList{"Ready"}; }));
+
+        m_Backend->SetWindowRect(window, CWindowRect{10, 20, 610, 420}, false);
+        EXPECT_TRUE(WaitUntil([&] { return events.width == 600 && events.height == 400; }));
+        m_Backend->DestroyFrameWindow(window);
+    });
+}
+
+TEST_F(QtWindowBackendTest, ADockedWindowReportsWhereItStandsAndHidesAndShows)
+{
+    // Docking another program's window takes a real X server: the run under Xvfb below.
+    if (std::getenv("ZM_QT_TEST_PLATFORM") == nullptr)
+        GTEST_SKIP() << "foreign windows need a real display";
+    ResizeEvents events;
+    RunWith([&] {
+        const FrameWindowId frame = m_Backend->CreateFrameWindow(&events, CWindowRect{10, 20, 610, 420});
+        m_Backend->ShowWindow(frame, SW_SHOWNORMAL);
+        // Another program's window stands in as one of ours.
+        std::atomic<uintptr_t> id{0};
+        auto other = std::make_shared<std::unique_ptr<QWindow>>();
+        AskGui([&id, other] {
+            *other = std::make_unique<QWindow>();
+            (*other)->resize(100, 100);
+            id = static_cast<uintptr_t>((*other)->winId());
+            return true;
+        });
+        ASSERT_NE(id.load(), 0u);
+        CDockState state;
+        EXPECT_FALSE(m_Backend->GetDockedWindowState(frame, id, state));
+        ASSERT_TRUE(m_Backend->DockWindow(frame, id, 1, 150, CString(u"Tool")));
+        EXPECT_TRUE(WaitUntil([&] { return m_Backend->GetDockedWindowState(frame, id, state) && state.shown; }));
+        EXPECT_EQ(state.side, 1);
+        m_Backend->ShowDockedWindow(frame, id, false);
+        EXPECT_TRUE(WaitUntil([&] { return m_Backend->GetDockedWindowState(frame, id, state) && !state.shown; }));
+        m_Backend->ShowDockedWindow(frame, id, true);
+        EXPECT_TRUE(WaitUntil([&] { return m_Backend->GetDockedWindowState(frame, id, state) && state.shown; }));
+        EXPECT_EQ(state.side, 1);
+        m_Backend->DestroyFrameWindow(frame);
+        EXPECT_FALSE(m_Backend->GetDockedWindowState(frame, id, state));
+        AskGui([other] {
+            other->reset();
+            return true;
+        });
+    });
+}
+
 TEST_F(QtWindowBackendTest, TheAlertAnswersWhetherItsBoxWasTickedAndThePromptItsText)
 {
     RunWith([&] {
@@ -433,12 +519,34 @@ TEST_F(QtWindowBackendTest, TheAlertAnswersWhetherItsBoxWasTickedAndThePromptIts
         }));
         prompting.join();
         EXPECT_EQ(answer.ToU16String(), std::u16string(255, u'y'));
+
+        // The warning's box answers the same way, its text wrapped.
+        std::atomic<int32_t> warned{-1};
+        std::thread warning([&] {
+            warned = m_Backend->ShowDontShowAgainDialog(kNoWindow, CString(u"Warning"), CString(u"old")) ? 1 : 0;
+        });
+        if (!WaitUntil([&] { return AskGui([] { return TopLevel("Warning") != nullptr; }); }, 60)) {
+            m_Backend->PostToMainThread([&] { m_Backend->CancelBlockingCalls(); });
+            warning.join();
+            FAIL() << "the warning never showed";
+        }
+        EXPECT_TRUE(AskGui([] {
+            QWidget* dialog = TopLevel("Warning");
+            auto* label = dialog->findChild<QLabel*>();
+            if (label == nullptr || label->text() != "old" || !label->wordWrap())
+                return false;
+            dialog->findChild<QCheckBox*>()->setChecked(true);
+            static_cast<QDialog*>(dialog)->accept();
+            return true;
+        }));
+        warning.join();
+        EXPECT_EQ(warned.load(), 1);
     });
 }
 
-// The same menus on a real X server: this program runs its menu test again
-// under Xvfb with Qt's X11 platform.
-TEST(QtWindowBackendXvfb, TheMenuBarHoldsItsItemsInOrderOnARealDisplay)
+// The same menus, and a docked window, on a real X server: this program runs
+// those tests again under Xvfb with Qt's X11 platform.
+TEST(QtWindowBackendXvfb, TheMenuBarAndADockedWindowWorkOnARealDisplay)
 {
     if (std::getenv("ZM_QT_TEST_PLATFORM") != nullptr)
         GTEST_SKIP() << "already the run under Xvfb";
@@ -447,10 +555,11 @@ TEST(QtWindowBackendXvfb, TheMenuBarHoldsItsItemsInOrderOnARealDisplay)
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // X's own libraries are left out of the sanitizers' reports, as in the desktop tests.
     const std::string folder = QT_SUPPRESSIONS_DIR;
-    const std::string command = "LSAN_OPTIONS=suppressions=" + folder +
-                                "/qt_lsan.supp TSAN_OPTIONS=suppressions=" + folder +
-                                "/qt_tsan.supp ZM_QT_TEST_PLATFORM=xcb timeout -k 5 120 " + XvfbRun() + "'" + self +
-                                "' --gtest_filter=QtWindowBackendTest.TheMenusBecomeActions* >/dev/null 2>&1";
+    const std::string command =
+        "LSAN_OPTIONS=suppressions=" + folder + "/qt_lsan.supp TSAN_OPTIONS=suppressions=" + folder +
+        "/qt_tsan.supp ZM_QT_TEST_PLATFORM=xcb timeout -k 5 120 " + XvfbRun() + "'" + self +
+        "' --gtest_filter=QtWindowBackendTest.TheMenusBecomeActions*:QtWindowBackendTest.ADockedWindow* "
+        ">/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
 

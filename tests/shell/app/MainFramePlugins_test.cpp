@@ -15,6 +15,7 @@
 #include "platform/services/DesktopPlayerServices.h"
 #include "platform/window/HeadlessWindowBackend.h"
 #include "shell/app/FrameOnLoop.h"
+#include "shell/frame/FrameCommands.h"
 #include "shell/plugins/PluginManager.h"
 #include "shell/view/PlayerServicesMaker.h"
 #include "zmfile/writer/MediaFileSave.h"
@@ -116,6 +117,65 @@ TEST_F(MainFramePluginsTest, WithoutDebugModeOrWithPluginsDisabledNothingIsLoade
     }
     EXPECT_TRUE(Calls().empty());
     EXPECT_TRUE(m_Backend.GetDockedWindows().empty());
+}
+
+TEST_F(MainFramePluginsTest, ThePluginsItemShowsAndHidesItsWindowWhosePlaceIsKeptForTheNextFrame)
+{
+    SetDebugMode(1);
+    auto docked = [&](FrameWindowId frame) {
+        for (const auto& dock : m_Backend.GetDockedWindows())
+            if (dock.frame == frame)
+                return dock;
+        return Backend::DockRecord{};
+    };
+    auto checked = [&](FrameWindowId frame) {
+        for (const auto& record : m_Backend.GetWindows())
+            if (record.id == frame) {
+                auto found = record.states.find(ID_PLUGIN_WINDOW_FIRST);
+                return found != record.states.end() && found->second.checked;
+            }
+        return false;
+    };
+    {
+        CFrameOnLoop running(m_Backend, m_Fixture);
+        const FrameWindowId window = running.frame.GetWindow();
+        CMenuItem bar;
+        for (const auto& record : m_Backend.GetWindows())
+            if (record.id == window)
+                bar = record.menuBar;
+        // "Debug" ends the bar; "Plugins" ends "View" after a separator.
+        ASSERT_EQ(bar.items.size(), 5u);
+        EXPECT_EQ(bar.items.back().text, u"Debug");
+        const std::vector<CMenuItem>& view = bar.items[1].items;
+        ASSERT_EQ(view.size(), 5u);
+        EXPECT_TRUE(view[3].IsSeparator());
+        EXPECT_EQ(view[4].text, u"Plugins");
+        ASSERT_EQ(view[4].items.size(), 1u);
+        EXPECT_EQ(view[4].items[0].id, ID_PLUGIN_WINDOW_FIRST);
+        EXPECT_EQ(view[4].items[0].text, u"Test plug-in 0");
+
+        EXPECT_TRUE(Backend::WaitUntil([&] { return checked(window); }));
+        EXPECT_TRUE(m_Backend.ChooseMenuItem(window, ID_PLUGIN_WINDOW_FIRST));
+        EXPECT_TRUE(Backend::WaitUntil([&] { return !checked(window) && !docked(window).shown; }));
+        EXPECT_TRUE(m_Backend.ChooseMenuItem(window, ID_PLUGIN_WINDOW_FIRST));
+        EXPECT_TRUE(Backend::WaitUntil([&] { return checked(window) && docked(window).shown; }));
+        // A command past the plug-ins does nothing.
+        running.Command(ID_PLUGIN_WINDOW_FIRST + 1);
+        EXPECT_TRUE(m_Backend.ChooseMenuItem(window, ID_PLUGIN_WINDOW_FIRST));
+        EXPECT_TRUE(Backend::WaitUntil([&] { return !checked(window); }));
+    }
+    CString stored;
+    EXPECT_TRUE(RegistryReadString(CString(u"Software\\Zevro\\ZMPlayer\\Plugins"), CString(u"Test plug-in 0"), stored));
+    EXPECT_EQ(stored.ToUtf8(), "4 120 0");
+
+    // The next frame docks it where it was, hidden.
+    CFrameOnLoop again(m_Backend, m_Fixture);
+    const auto dock = docked(again.frame.GetWindow());
+    EXPECT_EQ(dock.side, kDockRight);
+    EXPECT_FALSE(dock.shown);
+    EXPECT_TRUE(
+        Backend::WaitUntil([&] { return m_Backend.ChooseMenuItem(again.frame.GetWindow(), ID_PLUGIN_WINDOW_FIRST); }));
+    EXPECT_TRUE(Backend::WaitUntil([&] { return docked(again.frame.GetWindow()).shown; }));
 }
 
 }  // namespace

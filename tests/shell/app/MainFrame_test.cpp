@@ -32,6 +32,7 @@
 #include "shell/frame/LoadRequestChannel.h"
 #include "shell/frame/ProjectorHook.h"
 #include "shell/frame/WindowPlacement.h"
+#include "shell/prefs/FileVersion.h"
 #include "shell/view/PlayerContainer.h"
 #include "shell/view/PlayerServicesMaker.h"
 #include "shell/view/PlayerView.h"
@@ -555,6 +556,37 @@ TEST_F(MainFrameTest, ATickedAlertSilencesTheNextAndThePromptGivesItsWholeText)
     EXPECT_EQ(std::u16string(buffer), u"abc");
     ASSERT_EQ(m_Backend.GetPrompts().size(), 4u);
     EXPECT_EQ(m_Backend.GetPrompts()[0].defaultText.ToUtf8(), "abc");
+}
+
+TEST_F(MainFrameTest, AnOldPresentationsWarningShowsUntilTheUserTicksItsBox)
+{
+    CMainFrame frame(m_Backend);
+    // Unticked it comes again; ticked it is written down and never shows again.
+    m_Backend.AddAlertAnswer(false);
+    m_Backend.AddAlertAnswer(true);
+    for (int i = 0; i < 3; ++i)
+        frame.Notify(IPlayerHost::kNotifyModal, 0);
+    const auto boxes = m_Backend.GetMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption.ToUtf8(), "Warning");
+    EXPECT_EQ(boxes[0].text.ToUtf8().rfind("This presentation was created in an older version of Zevro Studio.", 0),
+              0u);
+    uint32_t stored = 0;
+    EXPECT_TRUE(RegistryReadDWORD(CString(u"Software\\Zevro\\Client\\3.0\\Preferences"),
+                                  CString(u"DeprecatedPresentationWarning"), stored));
+    EXPECT_EQ(stored, 1u);
+}
+
+TEST_F(MainFrameTest, TheAboutItemsNameTheProgramsVersion)
+{
+    CFrameOnLoop f(m_Backend, "-i");
+    const auto record = RecordOf(m_Backend, f.frame.GetWindow());
+    for (const CMenuItem* menu : {&record.menuBar, &record.popupMenu}) {
+        const CMenuItem* about = FindMenuCommand(*menu, ID_APP_ABOUT);
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(CString(about->text).ToUtf8(),
+                  "About Zevro Player " + GetProgramVersion().ToString().ToUtf8() + " ...");
+    }
 }
 
 }  // namespace

@@ -41,6 +41,30 @@ TEST(FrameCommandsTest, TheMenusHoldTheirItemsInOrder)
     EXPECT_EQ(BuildDebugMenu().items.back().text, u"240ms");
 }
 
+TEST(FrameCommandsTest, DebugModeAddsTheDebugMenuAndThePluginsPopupOnlyWithItems)
+{
+    for (bool withPlugins : {false, true}) {
+        CMenuItem bar = BuildMenuBar(false);
+        std::vector<CMenuItem> items;
+        if (withPlugins)
+            items.push_back(CMenuItem{ID_PLUGIN_WINDOW_FIRST, u"Tool", {}});
+        AddDebugMenus(bar, items);
+        ASSERT_EQ(bar.items.size(), 5u);
+        EXPECT_EQ(bar.items.back().text, u"Debug");
+        EXPECT_EQ(bar.items.back().items.front().id, ID_SHOW_FRAME_RATE);
+        const std::vector<CMenuItem>& view = bar.items[1].items;
+        ASSERT_EQ(view.size(), withPlugins ? 5u : 3u);
+        if (withPlugins) {
+            EXPECT_TRUE(view[3].IsSeparator());
+            EXPECT_EQ(view[4].text, u"Plugins");
+            EXPECT_EQ(FindMenuCommand(bar, ID_PLUGIN_WINDOW_FIRST)->text, u"Tool");
+        }
+    }
+    CMenuItem popup = BuildPopupMenu(false);
+    SetMenuCommandText(popup, ID_APP_ABOUT, u"About 1.2");
+    EXPECT_EQ(FindMenuCommand(popup, ID_APP_ABOUT)->text, u"About 1.2");
+}
+
 TEST(FrameCommandsTest, TheRecentPopupListsTheDocumentsOrKeepsItsEmptyItem)
 {
     CMenuItem bar = BuildMenuBar(false);

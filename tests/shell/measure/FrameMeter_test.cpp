@@ -124,7 +124,7 @@ TEST_F(FrameMeterTest, TheLoadDurationAloneClosesTheFrame)
     const auto opened = m_Launcher->Opened();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind("https://example.com/load?filename=measured show&duration=", 0), 0u) << opened[0];
-    EXPECT_NE(opened[0].find("&buildversion=3.0.0.0"), std::string::npos) << opened[0];
+    EXPECT_NE(opened[0].find("&buildversion=1.0.0.0"), std::string::npos) << opened[0];
 }
 
 TEST_F(FrameMeterTest, WithBothTestsOnlyTheFrameRateReportClosesTheFrame)
@@ -146,7 +146,7 @@ TEST_F(FrameMeterTest, WithBothTestsOnlyTheFrameRateReportClosesTheFrame)
         std::swap(opened[0], opened[1]);
     EXPECT_EQ(opened[0].rfind("https://example.com/load?", 0), 0u) << opened[0];
     EXPECT_EQ(opened[1].rfind("https://example.com/fps?filename=measured show&fps=", 0), 0u) << opened[1];
-    EXPECT_NE(opened[1].find("&duration=4&buildversion=3.0.0.0"), std::string::npos) << opened[1];
+    EXPECT_NE(opened[1].find("&duration=4&buildversion=1.0.0.0"), std::string::npos) << opened[1];
 }
 
 TEST_F(FrameMeterTest, TheDebugCommandsSetThePlayerAndTheStatusBar)
@@ -178,9 +178,17 @@ TEST_F(FrameMeterTest, TheDebugCommandsSetThePlayerAndTheStatusBar)
     ASSERT_TRUE(Backend::WaitUntil([&] { return panel(3).rfind("FPS: ", 0) == 0; }));
     EXPECT_EQ(Window(window).statusParts, (std::vector<int32_t>{640 - 350, 640 - 290, 640 - 250, -1}));
     EXPECT_NE(panel(3).find(" [Min:"), std::string::npos) << panel(3);
+    // A resized window moves the parts with its new width.
+    EXPECT_TRUE(m_Backend.ResizeFrame(window, 900, 500));
+    ASSERT_TRUE(Backend::WaitUntil([&] {
+        return Window(window).statusParts == std::vector<int32_t>{900 - 350, 900 - 290, 900 - 250, -1};
+    }));
     running.Command(ID_SHOW_FRAME_RATE);
     ASSERT_TRUE(Backend::WaitUntil([&] { return Window(window).statusParts == std::vector<int32_t>{-1}; }));
     EXPECT_FALSE(running.frame.GetMeter().IsDisplayOn());
+    // With the display off a resize keeps the one part.
+    EXPECT_TRUE(m_Backend.ResizeFrame(window, 700, 500));
+    EXPECT_FALSE(Backend::WaitUntil([&] { return Window(window).statusParts != std::vector<int32_t>{-1}; }, 300));
 }
 
 }  // namespace
