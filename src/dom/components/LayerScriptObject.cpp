@@ -2,8 +2,8 @@
 
 #include "foundation/errors/ZVException.h"
 #include "properties/ids/PropertyTable.h"
+#include "script/asset/ConstructionRoot.h"
 #include "script/engine/ScriptErrors.h"
-#include "script/engine/ScriptTypeConverter.h"
 
 namespace {
 
@@ -25,18 +25,6 @@ void AddNewChild(CAssetScriptObject& layer, int32_t typeCode)
     layer.AttachChildAsset(child);
 }
 
-// Keeps the object alive while the constructor works on it.
-class CConstructionRoot {
-public:
-    explicit CConstructionRoot(CBaseScriptObject* object) : m_Object(object) { m_Object->AddRoot(); }
-    ~CConstructionRoot() { m_Object->RemoveRoot(); }
-    CConstructionRoot(const CConstructionRoot&) = delete;
-    CConstructionRoot& operator=(const CConstructionRoot&) = delete;
-
-private:
-    CBaseScriptObject* m_Object;
-};
-
 }  // namespace
 
 CBaseScriptObject* CLayerScriptObject::CreateInstance(int32_t mode, CScriptCallArgs* args)
@@ -44,12 +32,7 @@ CBaseScriptObject* CLayerScriptObject::CreateInstance(int32_t mode, CScriptCallA
     if (mode != kConstructByScript || !args)
         return new CLayerScriptObject();
     // Only the name is read: a layer made by a script has no parent.
-    CString text;
-    if (args->Count() >= 1) {
-        CScriptValueRef first = args->Arg(0);
-        if (first.IsString() || first.IsNumber() || first.IsBoolean())
-            text = CScriptTypeConverter::ToCString(first);
-    }
+    const CString text = ConstructionText(*args);
     CAssetScriptObject* layer = CreateForAsset(kTypeLayer, text);
     ZV_CHECK(layer != nullptr, kErrorScriptObject, "no script object for a new layer");
     if (IsLibraryText(text))

@@ -9,6 +9,7 @@
 #include "dom/values/ScriptMethodArgs.h"
 #include "dom/values/VectorScriptObjects.h"
 #include "playback/vasset/VAsset.h"
+#include "script/asset/ConstructionRoot.h"
 
 using namespace ScriptMethodArgs;
 
@@ -103,6 +104,26 @@ CVector3* RayVector(const CScriptCallArgs& args, uint32_t index)
 }
 
 }  // namespace
+
+CBaseScriptObject* CModelScriptObject::CreateInstance(int32_t mode, CScriptCallArgs* args)
+{
+    if (mode != kConstructByScript || !args)
+        return new CModelScriptObject();
+    CAssetScriptObject* model = ConstructForScript(ClassId, *args);
+    if (IsLibraryText(ConstructionText(*args)))
+        return model;
+    CConstructionRoot root(model);
+    CAssetScriptObject* material = CreateForAsset(kMaterialType, CString());
+    ZV_CHECK(material != nullptr, kErrorScriptObject, "no script object for a new model's material");
+    CConstructionRoot materialRoot(material);
+    auto* component = dynamic_cast<CMaterial*>(&material->GetComponent());
+    ZV_CHECK(component != nullptr, kErrorScriptObject, "a new model's material of another kind");
+    component->SetDiffuse(CSharedColor(new CColor(1.0f, 1.0f, 1.0f, 1.0f)));
+    // The object's "diffuse" shares the new value from now on.
+    material->SetPropertyContainer(&material->GetContainer());
+    model->AttachChildAsset(material);
+    return model;
+}
 
 void CModelScriptObject::AddOwnMethods(ScriptMethodList& methods)
 {

@@ -17,6 +17,11 @@ public:
     static constexpr bool Constructible = true;
     static constexpr int32_t kMaterialType = kTypeMaterial;
 
+    // A script's new: a new model gets an unnamed opaque white material under
+    // it; a library's model keeps its own.
+    static CBaseScriptObject* CreateInstance(int32_t mode, CScriptCallArgs* args);
+    using CBaseScriptObject::CreateInstance;
+
     static void AddOwnMethods(ScriptMethodList& methods);
     static void AddOwnCollections(CollectionNameMap& collections);
 

@@ -67,6 +67,16 @@ bool CAssetScriptObject::IsLibraryText(const CString& text)
     return HasLibraryPrefix(text);
 }
 
+CString CAssetScriptObject::ConstructionText(CScriptCallArgs& args)
+{
+    if (args.Count() < 1)
+        return CString();
+    CScriptValueRef first = args.Arg(0);
+    if (first.IsString() || first.IsNumber() || first.IsBoolean())
+        return CScriptTypeConverter::ToCString(first);
+    return CString();
+}
+
 CAssetScriptObject* CAssetScriptObject::CreateForAsset(int32_t typeCode, const CString& text)
 {
     CGlobalScriptObject* global = CGlobalScriptObject::Current();
@@ -129,12 +139,7 @@ CAssetScriptObject* CAssetScriptObject::MakeObjectFor(CVAsset& asset)
 
 CAssetScriptObject* CAssetScriptObject::ConstructForScript(int32_t typeCode, CScriptCallArgs& args)
 {
-    CString text;
-    if (args.Count() >= 1) {
-        CScriptValueRef first = args.Arg(0);
-        if (first.IsString() || first.IsNumber() || first.IsBoolean())
-            text = CScriptTypeConverter::ToCString(first);
-    }
+    const CString text = ConstructionText(args);
     // Anything but a component's object as the parent is ignored.
     CAssetScriptObject* parent =
         args.Count() >= 2 ? AssetObjectOf(CBaseScriptObject::FromScriptValue(args.Arg(1))) : nullptr;

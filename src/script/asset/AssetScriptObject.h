@@ -76,6 +76,9 @@ public:
     static CAssetScriptObject* CreateForAsset(int32_t typeCode, const CString& text);
     // Whether the text starts "library://" (any case).
     static bool IsLibraryText(const CString& text);
+    // The text a script's new names its component with: the first argument
+    // when it is a string, number or boolean, else empty.
+    static CString ConstructionText(CScriptCallArgs& args);
     // The body of a component class's new: the text from a string, number or
     // boolean first argument, the parent from a component's object as the
     // second; answers the new component's own script object.

@@ -39,6 +39,10 @@ TEST_F(ComponentConstructionTest, NewAnswersTheComponentsOwnObject)
         {u"var c = new Camera(true); c.name", u"true"},
         {u"var c = new Camera({}); c.name", u""},
         {u"var g = new Group('Crowd', {}); [g.name, g.parent === null, g.type].join()", u"Crowd,true,Group"},
+        // A new model is drawn in an unnamed opaque white material of its own.
+        {u"var m = new Model('Box'); var d = m.materials[0].diffuse;"
+         u"[m.name, m.materials.length, m.materials[0].parent === m, d.r, d.g, d.b, d.a].join()",
+         u"Box,1,true,255,255,255,255"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.script, row.script + std::char_traits<char16_t>::length(row.script)));

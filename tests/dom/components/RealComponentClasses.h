@@ -26,8 +26,8 @@ public:
     CScopedRealComponentClasses& operator=(const CScopedRealComponentClasses&) = delete;
 
 private:
-    static constexpr std::array<int32_t, 9> kKinds = {kTypeScene, kTypeGroup,          kTypeCamera,
-                                                      kTypeImage, kTypeAnimationTrack, kTypeLayer,
-                                                      kTypeLight, kTypeText,           kTypeMaterial};
+    static constexpr std::array<int32_t, 13> kKinds = {
+        kTypeScene, kTypeGroup,    kTypeCamera, kTypeImage, kTypeAnimationTrack, kTypeLayer, kTypeLight,
+        kTypeText,  kTypeMaterial, kTypeModel,  kTypeMusic, kTypeSound,          kTypeVideo};
     std::array<CScriptClassRegistration, kKinds.size()> m_Saved{};
 };

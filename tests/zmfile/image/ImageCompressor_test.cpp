@@ -301,10 +301,11 @@ TEST(ImageCompressor, BlocksOfCompleteFilesDecodeBottomUpInBlueGreenRedOrder)
             decoded->GetSize(width, height);
             EXPECT_EQ(width, 12);
             EXPECT_EQ(height, 7);
-            if (codec == 3)
+            if (codec == 3) {
                 EXPECT_EQ(PixelsOf(*decoded), shown);
-            else
+            } else {
                 ExpectClose(PixelsOf(*decoded), shown);
+            }
         }
 
         // A shape given must be the file's own.
@@ -385,8 +386,9 @@ TEST(ImageCompressor, DecompressToPixelsMatchesTheNodePath)
             });
             EXPECT_EQ(result.outcome, expected.outcome);
             EXPECT_TRUE(result.pixels == expected.pixels) << staleBytes << " stale bytes";
-            if (expected.outcome == "ok")
+            if (expected.outcome == "ok") {
                 EXPECT_EQ(result.format, expected.format);
+            }
         }
     }
 }
