@@ -27,6 +27,7 @@
 #include "playback/player/Player.h"
 #include "playback/player/RenderContext.h"
 #include "shell/app/FrameOnLoop.h"
+#include "shell/app/ManagerRun.h"
 #include "shell/app/ThreadManager.h"
 #include "shell/frame/FrameCommands.h"
 #include "shell/frame/LoadRequestChannel.h"
@@ -81,13 +82,7 @@ protected:
     int32_t RunWith(const std::string& commandLine, const std::function<void()>& driver)
     {
         CThreadManager manager(m_Backend);
-        std::thread driving([&] {
-            driver();
-            m_Backend.PostToMainThread([&] { manager.CloseAllFrames(); });
-        });
-        const int32_t exitCode = manager.Run(commandLine, SW_SHOWNORMAL);
-        driving.join();
-        return exitCode;
+        return RunManagerWith(m_Backend, manager, commandLine, driver);
     }
 
     // The live frame window, once there is one.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/window/HeadlessWindowBackend.h"
+#include "shell/app/ManagerRun.h"
 
 namespace {
 
@@ -19,14 +20,7 @@ class ThreadManagerTest : public testing::Test {
 protected:
     int32_t RunWith(const std::string& commandLine, const std::function<void()>& driver = {})
     {
-        std::thread driving([&] {
-            if (driver)
-                driver();
-            m_Backend.PostToMainThread([this] { m_Manager.CloseAllFrames(); });
-        });
-        const int32_t exitCode = m_Manager.Run(commandLine, SW_SHOWNORMAL);
-        driving.join();
-        return exitCode;
+        return RunManagerWith(m_Backend, m_Manager, commandLine, driver);
     }
     bool WaitForLiveWindows(int32_t count)
     {

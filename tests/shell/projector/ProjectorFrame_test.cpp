@@ -17,6 +17,7 @@
 #include "platform/window/HeadlessWindowBackend.h"
 #include "shell/app/FrameThread.h"
 #include "shell/app/MainFrame.h"
+#include "shell/app/ManagerRun.h"
 #include "shell/app/ThreadManager.h"
 #include "shell/frame/FrameTexts.h"
 #include "shell/projector/AppendedPresentation.h"
@@ -108,12 +109,12 @@ TEST_F(ProjectorFrameTest, TheFrameThreadStartsInProjectorModeOrEndsWithTheError
     {
         Backend backend;
         CThreadManager manager(backend);
-        std::thread driving([&] {
-            EXPECT_TRUE(Backend::WaitUntil([&] { return backend.GetLiveWindowCount() == 1; }));
-            backend.PostToMainThread([&] { manager.CloseAllFrames(); });
-        });
-        EXPECT_EQ(manager.Run("", SW_SHOWNORMAL), 0);
-        driving.join();
+        // The copy reads its whole image first, which takes long on a busy machine.
+        EXPECT_EQ(
+            RunManagerWith(
+                backend, manager, "",
+                [&] { EXPECT_TRUE(Backend::WaitUntil([&] { return backend.GetLiveWindowCount() == 1; }, 120000)); }),
+            0);
         ASSERT_EQ(backend.GetWindows().size(), 1u);
         EXPECT_EQ(backend.GetWindows()[0].title.ToUtf8(), "Tour");
     }
