@@ -165,3 +165,30 @@ TEST(ScriptsEndToEnd, AScriptPausesPlaysAndSeeksTheScenesTimeline)
                                         "Output(\"6:false:2040\")"}))
         << result.text;
 }
+
+// Turning "mouseEvents" off silences the behaviour's mouse handlers, wired
+// by name or bound at run time, while its frame handler goes on; turning it
+// on brings them back. Under the scene the property reads the scene's flag.
+TEST(ScriptsEndToEnd, MouseEventsSwitchesTheBehavioursMouseHandlers)
+{
+    testclasses::CScopedComponentClasses classes;
+    const tracetest::CTraceResult result = RunScripts({u"var f = 0;\n"
+                                                       u"function onMouseDown() { output('down ' + f); }\n"
+                                                       u"function up() { output('up ' + f); }\n"
+                                                       u"registerForEvent(scene, 'onMouseUp', up);\n"
+                                                       u"function onUpdate() {\n"
+                                                       u"  if (f == 1) mouseEvents = false;\n"
+                                                       u"  if (f == 2) mouseEvents = true;\n"
+                                                       u"  output('update ' + f + ' ' + mouseEvents);\n"
+                                                       u"  scene.fireEvent(new ZVEvent('onMouseDown'));\n"
+                                                       u"  scene.fireEvent(new ZVEvent('onMouseUp'));\n"
+                                                       u"  f++;\n"
+                                                       u"}\n"},
+                                                      4);
+    ASSERT_TRUE(result.completed) << result.text;
+    EXPECT_EQ(LinesStartingWith(result.text, "Output("),
+              (std::vector<std::string>{"Output(\"update 0 true\")", "Output(\"down 0\")", "Output(\"up 0\")",
+                                        "Output(\"update 1 true\")", "Output(\"update 2 true\")", "Output(\"down 2\")",
+                                        "Output(\"up 2\")"}))
+        << result.text;
+}

@@ -307,6 +307,10 @@ public:
     // scripts; false without a handler.
     bool IsEventSuppressed(int32_t eventId) const;
     bool IsFrozen() const { return m_Frozen; }
+    // Whether script handlers of this component's mouse events run; on until
+    // a script turns them off.
+    bool GetMouseEvents() const { return m_MouseEvents; }
+    void SetMouseEvents(bool on) { m_MouseEvents = on; }
     // Passing the current walk although frozen.
     bool IsMelting() const { return m_Melting; }
     void SetMelting(bool melting) { m_Melting = melting; }
@@ -386,6 +390,7 @@ private:
     bool m_PickEnabled = false;
     bool m_SubtreePickable = false;
     bool m_HasMouseListeners = false;
+    bool m_MouseEvents = true;
     // One per mouse event id, in the order 4, 5, 8, 9, 11, 10, 12, 13, 15,
     // 14, 16, 17, 19, 18, 6, 7 (kMouseFlagEvents); UpdateMouseFlags fills them.
     bool m_MouseListenerFlags[kMouseFlagCount] = {};

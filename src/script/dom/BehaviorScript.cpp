@@ -72,6 +72,20 @@ void CBehaviorScript::ClearRegistrations()
     m_Wired.clear();
 }
 
+void CBehaviorScript::SetRangeConnected(int32_t first, int32_t last, bool connected)
+{
+    if (!m_Registry)
+        return;
+    for (const auto& [wired, name] : m_Wired) {
+        if (wired.second < first || wired.second > last)
+            continue;
+        if (connected)
+            m_Registry->AddListener(wired.first, wired.second, this);
+        else
+            m_Registry->RemoveListener(wired.first, wired.second, this);
+    }
+}
+
 bool CBehaviorScript::OnEvent(const CEvent& event)
 {
     auto found = m_Wired.find({event.GetTarget(), event.GetId()});

@@ -35,6 +35,9 @@ public:
     bool Run(const CString& fileName, const CString& text, CBaseScriptObject* scope = nullptr);
     // Drops every wiring; events no longer reach the script.
     void ClearRegistrations();
+    // Takes the wirings of event ids first..last out of the registry (false)
+    // or puts them back (true); the wiring itself stays.
+    void SetRangeConnected(int32_t first, int32_t last, bool connected);
     // Forgets the scope object without touching the engine (scripting stops
     // on a thread that is not the engine's).
     void AbandonScope() { m_Scope = nullptr; }

@@ -1,12 +1,16 @@
 #include "script/dom/BehaviorScriptObject.h"
 
+#include "components/asset/Asset.h"
 #include "foundation/errors/ZVException.h"
+#include "playback/vasset/BehaviorVAsset.h"
 #include "playback/vasset/VAsset.h"
+#include "playback/vasset/VAssetNode.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/Event.h"
 #include "properties/events/EventController.h"
 #include "properties/events/EventTargets.h"
 #include "script/asset/AssetScriptMethods.h"
+#include "script/dom/BehaviorScript.h"
 #include "script/dom/HandlerEvent.h"
 #include "script/engine/GlobalScriptObject.h"
 #include "script/engine/ScriptContext.h"
@@ -17,6 +21,10 @@ namespace {
 
 constexpr int32_t kPresentationClassId = 9;
 constexpr int32_t kComponentClassBit = 0x1000000;
+constexpr int32_t kTinyIdMouseEvents = 214;
+// The event ids of the pointer, from the grouped over and out to the wheel.
+constexpr int32_t kFirstMouseEventId = 4;
+constexpr int32_t kLastMouseEventId = 20;
 
 // The arguments (object, event name, function) of both natives: false when
 // the object is null or no object (nothing to do).
@@ -79,6 +87,8 @@ CBehaviorScriptObject::~CBehaviorScriptObject()
 
 void CBehaviorScriptObject::BuildProperties(CScriptPropertyBuilder<CBehaviorScriptObject>& builder)
 {
+    builder.Add<bool>(kTinyIdMouseEvents, CString(u"mouseEvents"), &CBehaviorScriptObject::GetMouseEvents,
+                      &CBehaviorScriptObject::SetMouseEvents);
     CAssetScriptObject::BuildCommonPropertyTable(builder.Names());
 }
 
@@ -173,6 +183,41 @@ void CBehaviorScriptObject::ClearRegistrations()
     }
     m_Registrations.clear();
     m_ListeningIn = nullptr;
+}
+
+void CBehaviorScriptObject::SetRangeConnected(int32_t first, int32_t last, bool connected)
+{
+    if (!m_ListeningIn)
+        return;
+    for (const Registration& registration : m_Registrations) {
+        if (registration.eventId < first || registration.eventId > last)
+            continue;
+        // The registry keeps one entry per pair, however many bindings share it.
+        if (connected)
+            m_ListeningIn->AddListener(registration.target, registration.eventId, this);
+        else
+            m_ListeningIn->RemoveListener(registration.target, registration.eventId, this);
+    }
+}
+
+bool CBehaviorScriptObject::GetMouseEvents(int32_t)
+{
+    const CVAssetNode* node = GetVAsset()->GetTreeNode();
+    if (CVAsset* parent = node ? node->GetParent() : nullptr) {
+        if (CAsset* component = parent->GetRealAsset())
+            return component->GetMouseEvents();
+    }
+    return GetComponent().GetMouseEvents();
+}
+
+void CBehaviorScriptObject::SetMouseEvents(bool on, int32_t)
+{
+    SetRangeConnected(kFirstMouseEventId, kLastMouseEventId, on);
+    // The functions named after mouse events are wired by the running script.
+    auto* behavior = dynamic_cast<CBehaviorVAsset*>(GetVAsset());
+    if (auto* script = dynamic_cast<CBehaviorScript*>(behavior ? behavior->GetScriptHandler() : nullptr))
+        script->SetRangeConnected(kFirstMouseEventId, kLastMouseEventId, on);
+    GetComponent().SetMouseEvents(on);
 }
 
 bool CBehaviorScriptObject::OnEvent(const CEvent& event)

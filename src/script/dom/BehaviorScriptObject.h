@@ -42,6 +42,11 @@ public:
 
     bool OnEvent(const CEvent& event) override;
 
+    // "mouseEvents": read from the parent's component when there is one;
+    // written to the behaviour's own, switching its mouse handlers.
+    bool GetMouseEvents(int32_t tinyId);
+    void SetMouseEvents(bool on, int32_t tinyId);
+
 private:
     struct Registration {
         CGUID target;
@@ -51,6 +56,9 @@ private:
     };
     CEventController* Registry() const;
     bool IsListening(const CGUID& target, int32_t eventId) const;
+    // Enters the bindings of event ids first..last in the registry (true) or
+    // takes them out (false); the bindings themselves stay.
+    void SetRangeConnected(int32_t first, int32_t last, bool connected);
 
     std::vector<Registration> m_Registrations;
     // The registry the bindings are entered in; they leave it with the binding.
