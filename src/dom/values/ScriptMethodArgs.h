@@ -13,10 +13,7 @@
 
 namespace ScriptMethodArgs {
 
-inline void AddMethod(ScriptMethodList& methods, const char16_t* name, ScriptNative native, int32_t declared)
-{
-    methods.push_back(std::make_unique<CScriptMethodSpec>(CScriptMethodSpec{CString(name), native, declared}));
-}
+using ::AddMethod;
 
 // Wrong counts are script error 1.
 inline void RequireCount(const CScriptCallArgs& args, uint32_t required)

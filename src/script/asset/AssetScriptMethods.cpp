@@ -18,11 +18,6 @@
 
 namespace {
 
-void AddMethod(ScriptMethodList& methods, const char16_t* name, ScriptNative native, int32_t declared)
-{
-    methods.push_back(std::make_unique<CScriptMethodSpec>(CScriptMethodSpec{CString(name), native, declared}));
-}
-
 bool Attach(CScriptCallArgs& args)
 {
     return ScriptInvokeObject(

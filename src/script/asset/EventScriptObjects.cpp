@@ -20,11 +20,6 @@ constexpr int32_t kTinyIdBubble = 3;
 constexpr int32_t kTinyIdBubbleUp = 4;
 constexpr int32_t kTinyIdNoBubble = 5;
 
-void AddMethod(ScriptMethodList& methods, const char16_t* name, ScriptNative native, int32_t declared)
-{
-    methods.push_back(std::make_unique<CScriptMethodSpec>(CScriptMethodSpec{CString(name), native, declared}));
-}
-
 template <class T>
 T& Self(const CScriptCallArgs& args)
 {

@@ -20,11 +20,6 @@ int32_t ToMilliseconds(float seconds)
     return static_cast<int32_t>(static_cast<double>(seconds) * 1000.0);
 }
 
-void AddMethod(ScriptMethodList& methods, const char16_t* name, ScriptNative native, int32_t declared)
-{
-    methods.push_back(std::make_unique<CScriptMethodSpec>(CScriptMethodSpec{CString(name), native, declared}));
-}
-
 // The method's object and its time context (null without one), after the
 // argument count is checked.
 template <class Body>

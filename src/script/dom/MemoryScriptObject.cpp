@@ -16,11 +16,6 @@ namespace {
 // Component classes have ids above the plain classes' and this bit set.
 constexpr int32_t kComponentClassBit = 0x1000000;
 
-void AddMethod(ScriptMethodList& methods, const char16_t* name, ScriptNative native, int32_t declared)
-{
-    methods.push_back(std::make_unique<CScriptMethodSpec>(CScriptMethodSpec{CString(name), native, declared}));
-}
-
 CMemoryScriptObject* SelfOf(const CScriptCallArgs& args)
 {
     return static_cast<CMemoryScriptObject*>(

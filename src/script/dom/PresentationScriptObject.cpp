@@ -15,11 +15,6 @@ namespace {
 
 constexpr float kMillisecondsToSeconds = 0.001f;
 
-void AddMethod(ScriptMethodList& methods, const char16_t* name, ScriptNative native, int32_t declared)
-{
-    methods.push_back(std::make_unique<CScriptMethodSpec>(CScriptMethodSpec{CString(name), native, declared}));
-}
-
 CPresentationScriptObject* SelfOf(const CScriptCallArgs& args)
 {
     return static_cast<CPresentationScriptObject*>(

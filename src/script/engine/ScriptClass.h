@@ -57,6 +57,11 @@ struct CScriptMethodSpec {
     int32_t m_ArgCount;
 };
 using ScriptMethodList = std::vector<std::unique_ptr<CScriptMethodSpec>>;
+// Lists a method under its name with the argument count the engine reports.
+inline void AddMethod(ScriptMethodList& methods, const char16_t* name, ScriptNative native, int32_t declared)
+{
+    methods.push_back(std::make_unique<CScriptMethodSpec>(CScriptMethodSpec{CString(name), native, declared}));
+}
 
 // What a native's constructor is told about why it runs.
 enum EScriptConstructMode : int32_t {
