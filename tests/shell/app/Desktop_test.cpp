@@ -10,9 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "XvfbRun.h"
 #include "foundation/ScratchDirectory.h"
-#include "shell/ShellCommand.h"
+#include "shell/DesktopRun.h"
 
 namespace {
 
@@ -36,27 +35,23 @@ TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfbAndReopensItWhereItWas)
         GTEST_SKIP() << "xvfb-run and xwininfo are needed (packages xvfb, x11-utils)";
     CScratchDirectory directory;
     // The program starts, its window is closed as a window manager would, and
-    // the program must then end by itself, with code 0, within 30 seconds.
+    // the program must then end by itself, with code 0.
     // The second start, without a size, comes back at the first one's place.
-    directory.Write(
-        "run.sh",
-        "for args in '-i -w 640 -h 400' '-i'; do\n"
-        "  \"$1\" $args & program=$!\n"
-        "  for i in $(seq 300); do xwininfo -name 'Zevro Player 3' >/dev/null 2>&1 && break; sleep 0.1; done\n"
-        "  sleep 1\n"
-        "  xwininfo -name 'Zevro Player 3' | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} "
-        "/Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}' >> places.txt\n"
-        "  \"$2\" 'Zevro Player 3' 30000 || { kill -9 $program; exit 3; }\n"
-        "  for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
-        "  if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
-        "  wait $program || exit 5\n"
-        "done\n");
-    const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
-                                PrivateFolders(directory.Path().string()) + "timeout -k 5 180 " + XvfbRun() +
-                                "-s '-screen 0 1024x768x24' sh run.sh " + ZMPLAYER_PATH + " " + X11_CLOSE_WINDOW_PATH +
-                                " 2>&1";
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "for args in '-i -w 640 -h 400' '-i'; do\n"
+                                  "  \"$1\" $args 2>>program.log & program=$!\n"
+                                  "  say started $args\n"
+                                  "  wait_window 'Zevro Player 3' 150\n"
+                                  "  sleep 1\n"
+                                  "  xwininfo -name 'Zevro Player 3' | awk '/Absolute upper-left X/{x=$4} "
+                                  "/Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}' "
+                                  ">> places.txt\n"
+                                  "  close_window 'Zevro Player 3' \"$2\" $program || exit 5\n"
+                                  "done\n");
+    const std::string command =
+        DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
     std::string output;
-    EXPECT_EQ(RunShell(command, &output), 0) << output;
+    EXPECT_EQ(RunShell(command, &output), 0) << output << directory.Read("phases.log") << directory.Read("program.log");
     std::istringstream places(directory.Read("places.txt"));
     int first[4] = {}, second[4] = {};
     places >> first[0] >> first[1] >> first[2] >> first[3] >> second[0] >> second[1] >> second[2] >> second[3];
@@ -84,32 +79,28 @@ TEST(Desktop, WithNoArgumentTheProgramPlaysItsBuiltInPresentation)
     // build on a busy machine starts slower), the window's part of the screen
     // is cut out and its distinct colours counted: a blank window has one or
     // two, the built-in presentation its border, background and lit box.
-    directory.Write(
-        "run.sh",
-        "\"$1\" & program=$!\n"
-        "for i in $(seq 300); do xwininfo -name 'Zevro Player 3' >/dev/null 2>&1 && break; sleep 0.1; done\n"
-        "sleep 1\n"
-        "for i in $(seq 30); do sleep 1\n"
-        "  geometry=$(xwininfo -name 'Zevro Player 3' | awk '/Absolute upper-left X/{x=$4} "
-        "/Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print w \"x\" h \"+\" x "
-        "\"+\" y}')\n"
-        "  import -window root shot.png\n"
-        "  convert shot.png -crop \"$geometry\" +repage window.png\n"
-        "  colours=$(convert window.png -format '%k' info:)\n"
-        "  [ \"$colours\" -gt 3 ] && break; done\n"
-        "echo \"$colours $i\"\n"
-        "\"$2\" 'Zevro Player 3' 30000 || { kill -9 $program; exit 3; }\n"
-        "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
-        "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
-        "wait $program\n");
-    const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
-                                PrivateFolders(directory.Path().string()) + "SDL_AUDIODRIVER=dummy timeout -k 5 120 " +
-                                XvfbRun() +
-                                "-s '-screen 0 1024x768x24' sh "
-                                "run.sh " +
-                                ZMPLAYER_PATH + " " + X11_CLOSE_WINDOW_PATH + " 2>/dev/null";
+    directory.Write("run.sh",
+                    std::string(DesktopRunFunctions()) +
+                        "\"$1\" 2>program.log & program=$!\n"
+                        "say started\n"
+                        "wait_window 'Zevro Player 3' 150\n"
+                        "sleep 1\n"
+                        "mark\n"
+                        "while within 90; do sleep 1\n"
+                        "  geometry=$(xwininfo -name 'Zevro Player 3' | awk '/Absolute upper-left X/{x=$4} "
+                        "/Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print w \"x\" h \"+\" x "
+                        "\"+\" y}')\n"
+                        "  import -window root shot.png\n"
+                        "  convert shot.png -crop \"$geometry\" +repage window.png\n"
+                        "  colours=$(convert window.png -format '%k' info:)\n"
+                        "  say colours $colours\n"
+                        "  [ \"$colours\" -gt 3 ] && break; done\n"
+                        "echo \"$colours\"\n"
+                        "close_window 'Zevro Player 3' \"$2\" $program\n");
+    const std::string command =
+        DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
     std::string output;
-    ASSERT_EQ(RunShell(command, &output), 0) << output;
+    ASSERT_EQ(RunShell(command, &output), 0) << output << directory.Read("phases.log") << directory.Read("program.log");
     // Kept beside the test program for a look.
     RunShell("cp '" + directory.Of("window.png") + "' desktop_builtin_window.png");
     EXPECT_GT(std::atoi(output.c_str()), 3) << output;

@@ -7,10 +7,9 @@
 #include <string>
 
 #include "BuiltInScene.h"
-#include "XvfbRun.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/bytes/FileStream.h"
-#include "shell/ShellCommand.h"
+#include "shell/DesktopRun.h"
 #include "shell/projector/Projector.h"
 #include "zmfile/writer/MediaFileSave.h"
 
@@ -39,38 +38,26 @@ TEST(ProjectorDesktop, ACopyWithNoArgumentsPlaysItsAppendedPresentation)
     // program must end by itself. "-q" is the only argument a projector
     // needs none of; it is left out, so nothing is written to XDG folders
     // but the scratch folder's.
-    directory.Write("run.sh",
-                    "say() { echo \"$(date +%T.%N | cut -c1-12) $*\" >>phases.log; }\n"
-                    "\"$1\" 2>program.log & program=$!\n"
-                    "say started\n"
-                    "end=$(($(date +%s) + 150))\n"
-                    "while [ $(date +%s) -lt $end ]; do xwininfo -name Tour >/dev/null 2>&1 && break; sleep 0.2; done\n"
-                    "say window\n"
-                    "red=0\n"
-                    "for i in $(seq 30); do sleep 1\n"
-                    "  crop=$(xwininfo -name Tour | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} "
-                    "/Width/{w=$2} /Height/{h=$2} END{print w \"x\" h \"+\" x \"+\" y}')\n"
-                    "  import -window root shot.png\n"
-                    "  red=$(convert shot.png -crop \"$crop\" +repage -fx 'r>0.6 && g<0.1 && b<0.1' "
-                    "-format '%[fx:int(100*mean)]' info:)\n"
-                    "  say red $red\n"
-                    "  [ \"$red\" -gt 10 ] && break; done\n"
-                    "echo \"$red\"\n"
-                    "\"$2\" Tour 30000 || { kill -9 $program; exit 3; }\n"
-                    "say closed\n"
-                    "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
-                    "say ended\n"
-                    "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
-                    "wait $program\n");
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "\"$1\" 2>program.log & program=$!\n"
+                                  "say started\n"
+                                  "wait_window Tour 150\n"
+                                  "red=0\n"
+                                  "mark\n"
+                                  "while within 90; do sleep 1\n"
+                                  "  crop=$(xwininfo -name Tour | awk '/Absolute upper-left X/{x=$4} "
+                                  "/Absolute upper-left Y/{y=$4} "
+                                  "/Width/{w=$2} /Height/{h=$2} END{print w \"x\" h \"+\" x \"+\" y}')\n"
+                                  "  import -window root shot.png\n"
+                                  "  red=$(convert shot.png -crop \"$crop\" +repage -fx 'r>0.6 && g<0.1 && b<0.1' "
+                                  "-format '%[fx:int(100*mean)]' info:)\n"
+                                  "  say red $red\n"
+                                  "  [ \"$red\" -gt 10 ] && break; done\n"
+                                  "echo \"$red\"\n"
+                                  "close_window Tour \"$2\" $program\n");
     // Its settings, crash reports, sockets and XDG folders in the scratch folder.
-    // A sanitizer build starting on a machine busy with the rest of the suite
-    // can take minutes to show its window; the phases are logged for a failure.
-    const std::string command = "cd '" + directory.Path().string() + "' && " +
-                                PrivateFolders(directory.Path().string()) + SanitizerOptions() +
-                                "SDL_AUDIODRIVER=dummy timeout -k 5 420 " + XvfbRun() +
-                                "-s '-screen 0 1024x768x24' sh "
-                                "run.sh ./tour " +
-                                X11_CLOSE_WINDOW_PATH + " 2>/dev/null";
+    const std::string command =
+        DesktopRunCommand(directory.Path().string(), std::string("./tour ") + X11_CLOSE_WINDOW_PATH);
     std::string output;
     ASSERT_EQ(RunShell(command, &output), 0) << output << directory.Read("phases.log") << directory.Read("program.log");
     // Percent of the window in the presentation's red border (about half

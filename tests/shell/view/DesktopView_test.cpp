@@ -8,9 +8,8 @@
 #include <string>
 
 #include "BuiltInScene.h"
-#include "XvfbRun.h"
 #include "foundation/ScratchDirectory.h"
-#include "shell/ShellCommand.h"
+#include "shell/DesktopRun.h"
 #include "zmfile/writer/MediaFileSave.h"
 
 namespace {
@@ -29,38 +28,35 @@ TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
     // and between them the view: a 640 x 240 scene between two border
     // bands of some 60 pixels. The window is closed as a
     // window manager would, and the program must end by itself.
-    directory.Write(
-        "run.sh",
-        "\"$1\" red.zm -i -w 640 -h 400 & program=$!\n"
-        "for i in $(seq 300); do xwininfo -name 'red.zm - Zevro Player 3' >/dev/null 2>&1 && break; sleep 0.1; done\n"
-        // The file replaces the built-in presentation once loaded: up to 30
-        // screenshots a second apart, until the top band is red.
-        "for i in $(seq 30); do sleep 1\n"
-        "  geometry=$(xwininfo -name 'red.zm - Zevro Player 3' | awk '/Absolute upper-left X/{x=$4} "
-        "/Absolute upper-left Y/{y=$4} END{print x, y}')\n"
-        "  set -- \"$1\" \"$2\" $geometry\n"
-        "  import -window root shot.png\n"
-        "  top=$(convert shot.png -format \"%[fx:int(255*(p{$(($3 + 320)),$(($4 + 45))}.r - "
-        "p{$(($3 + 320)),$(($4 + 45))}.g))]\" info:)\n"
-        "  [ \"$top\" -gt 100 ] && break; done\n"
-        "for p in \"$(($3 + 320)),$(($4 + 45))\" \"$(($3 + 20)),$(($4 + 200))\" "
-        "\"$(($3 + 320)),$(($4 + 350))\"; do\n"
-        "  convert shot.png -format \"%[fx:int(255*p{$p}.r)] %[fx:int(255*p{$p}.g)] "
-        "%[fx:int(255*p{$p}.b)]\\n\" info:\n"
-        "done\n"
-        "\"$2\" 'red.zm - Zevro Player 3' 30000 || { kill -9 $program; exit 3; }\n"
-        "for i in $(seq 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done\n"
-        "if kill -0 $program 2>/dev/null; then kill -9 $program; exit 4; fi\n"
-        "wait $program\n");
+    directory.Write("run.sh",
+                    std::string(DesktopRunFunctions()) +
+                        "\"$1\" red.zm -i -w 640 -h 400 2>program.log & program=$!\n"
+                        "say started\n"
+                        "wait_window 'red.zm - Zevro Player 3' 150\n"
+                        // The file replaces the built-in presentation once
+                        // loaded: screenshots a second apart, until the top
+                        // band is red.
+                        "mark\n"
+                        "while within 120; do sleep 1\n"
+                        "  geometry=$(xwininfo -name 'red.zm - Zevro Player 3' | awk '/Absolute upper-left X/{x=$4} "
+                        "/Absolute upper-left Y/{y=$4} END{print x, y}')\n"
+                        "  set -- \"$1\" \"$2\" $geometry\n"
+                        "  import -window root shot.png\n"
+                        "  top=$(convert shot.png -format \"%[fx:int(255*(p{$(($3 + 320)),$(($4 + 45))}.r - "
+                        "p{$(($3 + 320)),$(($4 + 45))}.g))]\" info:)\n"
+                        "  say top $top\n"
+                        "  [ \"$top\" -gt 100 ] && break; done\n"
+                        "for p in \"$(($3 + 320)),$(($4 + 45))\" \"$(($3 + 20)),$(($4 + 200))\" "
+                        "\"$(($3 + 320)),$(($4 + 350))\"; do\n"
+                        "  convert shot.png -format \"%[fx:int(255*p{$p}.r)] %[fx:int(255*p{$p}.g)] "
+                        "%[fx:int(255*p{$p}.b)]\\n\" info:\n"
+                        "done\n"
+                        "close_window 'red.zm - Zevro Player 3' \"$2\" $program\n");
     // The settings store, the request sockets and the ".zm" association stay in the test's folder.
-    const std::string command = "cd '" + directory.Path().string() + "' && " + SanitizerOptions() +
-                                PrivateFolders(directory.Path().string()) + "SDL_AUDIODRIVER=dummy timeout -k 5 120 " +
-                                XvfbRun() +
-                                "-s '-screen 0 1024x768x24' sh "
-                                "run.sh " +
-                                ZMPLAYER_PATH + " " + X11_CLOSE_WINDOW_PATH + " 2>/dev/null";
+    const std::string command =
+        DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
     std::string output;
-    ASSERT_EQ(RunShell(command, &output), 0) << output;
+    ASSERT_EQ(RunShell(command, &output), 0) << output << directory.Read("phases.log") << directory.Read("program.log");
     std::istringstream probes(output);
     int top[3] = {}, middle[3] = {}, bottom[3] = {};
     probes >> top[0] >> top[1] >> top[2] >> middle[0] >> middle[1] >> middle[2] >> bottom[0] >> bottom[1] >> bottom[2];
