@@ -7,6 +7,7 @@
 
 #include "foundation/errors/ZVException.h"
 #include "playback/presentation/PresentationScriptServices.h"
+#include "playback/vasset/DynamicObjectHelper.h"
 #include "playback/vasset/VAsset.h"
 #include "playback/vasset/VAssetNode.h"
 #include "script/asset/AssetScriptMethods.h"
@@ -53,6 +54,13 @@ std::vector<CVAsset*> ScriptMadeSubtreeOf(CVAsset* root)
     std::vector<CVAsset*> all = SubtreeOf(root);
     std::erase_if(all, [root](CVAsset* asset) { return asset != root && !asset->IsDynamic(); });
     return all;
+}
+
+// The clock a copy's binding is finished with: its own, else the one driving it.
+CVAssetTimeContext* OwnOrParentClock(CVAsset& asset)
+{
+    CVAssetTimeContext* own = asset.GetTimeContext();
+    return own ? own : asset.GetTimeParentContext();
 }
 
 bool HasTreeParent(CVAsset& asset)
@@ -179,6 +187,12 @@ CAssetScriptObject* CAssetScriptObject::CopyAsset()
         ZV_CHECK(object != nullptr, kErrorScriptObject, "no script object for a copied asset");
         object->AddRoot();
         object->AdoptCopiedChildren();
+        object->CopyState(*this, OwnOrParentClock(*copy));
+        // Placed under a parent, the copy keeps the ranges copied from its
+        // source, and its slides start from the one its source stood on.
+        copy->GetTreeNode()->SetKeepRange(true);
+        if (DynamicObjectHelper* helper = copy->GetDynamicObjectHelper(false, nullptr))
+            helper->SetTemplateSlide(slide);
     } catch (...) {
         if (object) {
             object->Bind(nullptr);
@@ -191,6 +205,37 @@ CAssetScriptObject* CAssetScriptObject::CopyAsset()
     copy.release();
     object->RemoveRoot();
     return object;
+}
+
+void CAssetScriptObject::CopyState(CAssetScriptObject& source, CVAssetTimeContext* timeContext)
+{
+    struct Pair {
+        CAssetScriptObject* copy;
+        CAssetScriptObject* source;
+        CVAssetTimeContext* clock;
+    };
+    // Parents before their children, in child order, without recursion.
+    std::vector<Pair> pending{{this, &source, timeContext}};
+    while (!pending.empty()) {
+        const Pair pair = pending.back();
+        pending.pop_back();
+        pair.copy->GetComponent();
+        pair.source->GetComponent();
+        pair.copy->FinishBinding(pair.clock);
+        pair.copy->CopyScriptProperties(*pair.source);
+        CVAssetNode* copyNode = pair.copy->GetVAsset()->GetTreeNode();
+        CVAssetNode* sourceNode = pair.source->GetVAsset()->GetTreeNode();
+        ZV_CHECK(copyNode && sourceNode, kErrorScriptObject, "a copied asset outside the tree");
+        CVAssetTimeContext* own = pair.copy->GetVAsset()->GetTimeContext();
+        CVAssetTimeContext* clock = own ? own : pair.clock;
+        for (int32_t i = sourceNode->GetChildCount() - 1; i >= 0; --i) {
+            CAssetScriptObject* copyChild =
+                i < copyNode->GetChildCount() ? copyNode->GetChild(i)->GetScriptObject(0) : nullptr;
+            CAssetScriptObject* sourceChild = sourceNode->GetChild(i)->GetScriptObject(0);
+            ZV_CHECK(copyChild && sourceChild, kErrorScriptObject, "a copied child without its script object");
+            pending.push_back({copyChild, sourceChild, clock});
+        }
+    }
 }
 
 void CAssetScriptObject::AdoptCopiedChildren()

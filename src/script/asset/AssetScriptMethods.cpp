@@ -6,6 +6,7 @@
 #include "components/asset/Asset.h"
 #include "components/traversal/MeltHandler.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/threads/Profiler.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/PresentationData.h"
 #include "playback/vasset/VAsset.h"
@@ -15,6 +16,7 @@
 #include "script/asset/EventScriptObjects.h"
 #include "script/engine/ScriptErrors.h"
 #include "script/engine/ScriptTypeConverter.h"
+#include "script/engine/ThrowHook.h"
 
 namespace {
 
@@ -30,14 +32,16 @@ bool Detach(CScriptCallArgs& args)
         args, [](CAssetScriptObject& self, CBaseScriptObject* child) { self.DetachChildAsset(AssetObjectOf(child)); });
 }
 
-// copy(): the copy's object, or null when called on no component's object.
+// copy(): the copy's object; nothing when called on no component's object.
+// A failure ends through the object's "throw" function, not a script error.
 bool Copy(CScriptCallArgs& args)
 {
+    thread_local CProfileCounter counter(CString(u"CAssetScriptObject::Static_copy"));
+    CProfileScope scope(counter);
     CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
     if (!self)
         return true;
-    self->CopyAsset()->GetScriptValue(args.Result());
-    return true;
+    return CallOrThrow(args, [&] { self->CopyAsset()->GetScriptValue(args.Result()); });
 }
 
 bool Dump(CScriptCallArgs& args)

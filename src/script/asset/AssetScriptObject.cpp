@@ -213,6 +213,18 @@ void CAssetScriptObject::Bind(CVAsset* asset)
         OnActivated();
 }
 
+void CAssetScriptObject::FinishBinding(CVAssetTimeContext* timeContext)
+{
+    CVAsset* asset = GetVAsset();
+    if (DynamicObjectHelper* helper = asset->GetDynamicObjectHelper(true, timeContext)) {
+        if (CMemento* values = helper->GetScriptMemento().Get())
+            SetPropertyContainer(values);
+    }
+    // Objects made here are never left rooted, so an unattached asset's
+    // object already lives only as long as scripts hold it.
+    ZV_CHECK(asset->GetTreeNode() != nullptr, kErrorScriptObject, "an asset outside the tree");
+}
+
 void CAssetScriptObject::OnActivated()
 {
     GetComponent().GetOrCreateMeltHandler().SetConnected(true);
@@ -550,6 +562,16 @@ void CAssetScriptObject::SetPropertyByName(const CString& name, CScriptValueRef 
 void CAssetScriptObject::SetNamedPropertyHook(const CString& name, CScriptValueRef)
 {
     m_ScriptSetNames.insert(name);
+}
+
+void CAssetScriptObject::CopyScriptProperties(const CAssetScriptObject& source)
+{
+    // A copy: a setter a script defined may add names while this runs.
+    const std::set<CString> names = source.m_ScriptSetNames;
+    for (const CString& name : names) {
+        CopyPropertyFrom(source, name);
+        m_ScriptSetNames.insert(name);
+    }
 }
 
 void CAssetScriptObject::Mark(CScriptTracer& tracer)

@@ -94,8 +94,18 @@ public:
     // (nothing else deletes them, attached or not).
     static void DisposeScriptMade(const std::vector<CVAsset*>& roots);
     // The body of "copy": a script-made copy of the asset with its subtree,
-    // each copy with a script object of its own; answers the copy's object.
+    // each copy with a script object of its own that carries the properties
+    // scripts set on its source's; answers the copy's object. The copy keeps
+    // its slide ranges wherever it goes, and fits itself into a parent's
+    // slides from the slide its source stood on.
     CAssetScriptObject* CopyAsset();
+    // On a copy's object: finishes the binding of it and of its children's
+    // objects, paired with the source's by child index, each taking the
+    // source's script-set properties. Both components must be loaded
+    // (kErrorGeneric); a missing node or child object raises
+    // kErrorScriptObject. A copy with a clock of its own drives its
+    // children's binding with it, else with the clock given.
+    void CopyState(CAssetScriptObject& source, CVAssetTimeContext* timeContext);
     // The asset, then its children, each disposed of, deepest last first.
     static void DisposeSubtree(CVAsset* root);
 
@@ -109,6 +119,10 @@ public:
     virtual void Refresh();
     virtual void OnActivated();
     virtual void OnDeactivated();
+    // Completes a binding made by native code: the asset gets its run-time
+    // helper for the clock (none when that clock drives it already), whose
+    // view of the values becomes the container.
+    void FinishBinding(CVAssetTimeContext* timeContext);
     // Whether both the asset and the container are set; raises
     // kErrorScriptObject when asked to and they are not.
     bool IsBound(bool raise) const;
@@ -174,6 +188,9 @@ public:
 
     void SetNamedPropertyHook(const CString& name, CScriptValueRef value) override;
     const std::set<CString>& GetScriptSetNames() const { return m_ScriptSetNames; }
+    // The properties scripts set on the source's object, with the source's
+    // values, set here too (and noted as set by scripts).
+    void CopyScriptProperties(const CAssetScriptObject& source);
     void Mark(CScriptTracer& tracer) override;
 
     // The common properties, reached through the accessor map.

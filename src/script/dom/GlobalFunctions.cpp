@@ -18,6 +18,7 @@
 #include "script/engine/ScriptObjectCount.h"
 #include "script/engine/ScriptTypeConverter.h"
 #include "script/engine/ScriptValue.h"
+#include "script/engine/ThrowHook.h"
 
 namespace {
 
@@ -118,19 +119,6 @@ bool ReportErrorNative(CScriptCallArgs& args)
     return true;
 }
 
-// The diagnostics: failures end through the script's own "throw" function.
-template <class Body>
-bool Diagnostic(CScriptCallArgs& args, Body body)
-{
-    try {
-        body();
-        return true;
-    } catch (...) {
-        CBaseScriptObject* self = CBaseScriptObject::FromScriptValue(args.This());
-        return self && self->CallOwnFunction(CString(u"throw"));
-    }
-}
-
 // A plain call ("dumpStats()") comes with no this: the global's own.
 bool IsGlobalThis(const CScriptCallArgs& args)
 {
@@ -159,9 +147,10 @@ std::string Printed(const char* format, Args... args)
     return text;
 }
 
+// The diagnostics end through the script's own "throw" function.
 bool PrintProf(CScriptCallArgs& args)
 {
-    return Diagnostic(args, [&] {
+    return CallOrThrow(args, [&] {
         CString text;
         CProfiler& profiler = CProfiler::GetInstance();
         for (int32_t i = 0; i < profiler.GetCounterCount(); ++i) {
@@ -175,7 +164,7 @@ bool PrintProf(CScriptCallArgs& args)
 
 bool ClearProf(CScriptCallArgs& args)
 {
-    return Diagnostic(args, [&] {
+    return CallOrThrow(args, [&] {
         CProfiler::GetInstance().ResetAll();
         CScriptTypeConverter::BoolToJsval(true, args.Result());
     });
@@ -245,7 +234,7 @@ CString StatsSection(int32_t section)
 
 bool DumpStats(CScriptCallArgs& args)
 {
-    return Diagnostic(args, [&] {
+    return CallOrThrow(args, [&] {
         const int32_t selector = StatsSelector(args);
         CString text;
         if (IsGlobalThis(args)) {

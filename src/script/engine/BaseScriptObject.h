@@ -130,6 +130,9 @@ public:
     void DeleteObjectProperty(CBaseScriptObject* other, const char16_t* name = nullptr);
     void SetNamedProperty(const CString& name, CBaseScriptObject* other);
     void DefineStringProperty(const CString& name, const CString& value);  // enumerable
+    // The source's value of the property, read and written here as a script
+    // would (no set hook is told).
+    void CopyPropertyFrom(const CBaseScriptObject& source, const CString& name);
     void DeleteProperty(const CString& name);
     // Whether the object has a property of the name, its own or inherited.
     bool HasProperty(const CString& name) const;

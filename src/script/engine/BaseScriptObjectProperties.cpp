@@ -193,6 +193,19 @@ void CBaseScriptObject::DefineStringProperty(const CString& name, const CString&
           "a string property the engine refused");
 }
 
+void CBaseScriptObject::CopyPropertyFrom(const CBaseScriptObject& source, const CString& name)
+{
+    CObjectCall call(this);
+    JSContext* cx = call.Cx();
+    JS::RootedObject from(cx, ObjectOfChecked(&source));
+    JS::RootedValue value(cx);
+    const size_t length = static_cast<size_t>(name.GetLength());
+    Check(cx,
+          JS_GetUCProperty(cx, from, name.GetText(), length, &value) &&
+              JS_SetUCProperty(cx, call.Object(), name.GetText(), length, value),
+          "a property the engine would not copy");
+}
+
 void CBaseScriptObject::DeleteProperty(const CString& name)
 {
     CObjectCall call(this);

@@ -6,6 +6,7 @@
 #include "dom/components/ComponentScriptFixture.h"
 #include "playback/library/Library.h"
 #include "playback/presentation/PresentationComponentFactory.h"
+#include "playback/vasset/DynamicObjectHelper.h"
 #include "playback/vasset/VAssetMediator.h"
 #include "playback/vasset/VAssetNode.h"
 
@@ -103,6 +104,72 @@ TEST_F(ComponentConstructionTest, CopyMakesAnOwnedCopyWithItsSubtree)
     CollectGarbage();
     m_Presentation.GetAssetMediator().ProcessPendingDisposals();
     EXPECT_EQ(Run(u"[g.name, g.Eye.name].join()"), u"Crowd,Eye");
+}
+
+// The properties a script set on the source's objects are set on the copy's,
+// down the subtree child by child; the class's own properties and children
+// are not among them, and the copies' values are their own.
+TEST_F(ComponentConstructionTest, CopyCarriesTheScriptsOwnPropertiesDownTheSubtree)
+{
+    EXPECT_EQ(Run(u"var g = new Group('Crowd'); var eye = new Camera('Eye', g); var inner = new Group('Inner', g);"
+                  u" var deep = new Camera('Deep', inner); var shared = {n: 1};"
+                  u" g.tag = 7; g.shared = shared; eye.label = 'eye'; deep.depth = 3; g.fadeFar = 40;"
+                  u" var k = g.copy(); [k.tag, k.shared === shared, k.Eye.label, k.Inner.Deep.depth,"
+                  u" k.Inner.tag, k.Eye.depth, k.Inner.Deep !== deep, k.fadeFar].join()"),
+              u"7,true,eye,3,,,true,40");
+    // The names are the copy's own too: a copy of the copy carries them.
+    EXPECT_EQ(Run(u"k.tag = 8; var kk = k.copy(); [g.tag, kk.tag, kk.Inner.Deep.depth, kk.Eye.label].join()"),
+              u"7,8,3,eye");
+    CollectGarbage();
+    EXPECT_EQ(Run(u"[k.tag, k.Eye.label, k.Inner.Deep.depth].join()"), u"8,eye,3");
+}
+
+// A copy that fails ends through the object's own "throw" function, whose
+// answer is the call's; without one the engine's error for that call stops
+// the script, never the general script error.
+TEST_F(ComponentConstructionTest, FailedCopyEndsThroughTheObjectsThrow)
+{
+    CTestVAsset& lost = MakeComponent<CGroup>(u"Lost", kTypeGroup);
+    Attach(*m_Layer, lost);
+    EXPECT_EQ(Run(u"var lost = scene.layers[0].Lost; var thrown = 0;"
+                  u" lost['throw'] = function () { ++thrown; return 'handled'; }; lost.copy() !== lost"),
+              u"true");
+    EXPECT_EQ(Run(u"thrown"), u"0");
+    // Its component removed, the object is left without one.
+    lost.SetRealAssetComponent(nullptr, true);
+    EXPECT_EQ(Run(u"var made = lost.copy(); [made === undefined, thrown].join()"), u"true,1");
+    const std::u16string failure = Run(u"delete lost['throw']; lost.copy(); 'went on'");
+    EXPECT_EQ(failure.rfind(u"error: ", 0), 0u) << CString(failure).ToUtf8();
+    EXPECT_EQ(failure.find(u"General Script Error"), std::u16string::npos) << CString(failure).ToUtf8();
+}
+
+// The copy keeps its slide ranges when a parent takes it, instead of the
+// parent's current range, and fits into the parent's slides from the slide
+// its source stood on.
+TEST_F(ComponentConstructionTest, CopyKeepsItsRangesAndTheSourcesSlide)
+{
+    CVAssetNode& layer = *m_Layer->GetTreeNode();
+    layer.EnsureSlideState(0);
+    layer.EnsureSlideState(1);
+    layer.SetCurrentSlideIndex(1);
+    layer.SetCurrentStart(300);
+    CTestVAsset& box = MakeComponent<CGroup>(u"Box", kTypeGroup);
+    Attach(*m_Layer, box);
+    box.GetTreeNode()->EnsureSlideState(0);
+    box.GetTreeNode()->EnsureSlideState(1);
+    box.GetTreeNode()->SetCurrentSlideIndex(1);
+    box.GetTreeNode()->SetCurrentStart(40);
+    EXPECT_EQ(Run(u"var l = scene.layers[0]; var k = l.Box.copy(); l.attach(k); k.parent === l"), u"true");
+    ASSERT_EQ(layer.GetChildCount(), 2);
+    CVAsset* copy = layer.GetChild(1);
+    ASSERT_NE(copy, &box);
+    EXPECT_TRUE(copy->GetTreeNode()->GetKeepRange());
+    EXPECT_FALSE(box.GetTreeNode()->GetKeepRange());
+    ASSERT_NE(copy->GetTreeNode()->GetSlide(1), nullptr);
+    EXPECT_EQ(copy->GetTreeNode()->GetSlide(1)->GetStart(), 40);
+    DynamicObjectHelper* helper = copy->GetDynamicObjectHelper(false, nullptr);
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(helper->GetTemplateSlide(), 1);
 }
 
 // The new component itself carries the name given.
