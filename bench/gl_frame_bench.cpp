@@ -4,6 +4,8 @@
 // of one pixel that waits for the driver. The baseline draws the same vertex
 // arrays with plain OpenGL calls under the same state and reads the same
 // pixel: BM_GLFrame divided by BM_PlainGLLoop is the ratio (goal: 1.3 or less).
+// The driver may draw on threads of its own, so both are timed by the wall
+// clock.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -106,7 +108,7 @@ void BM_GLFrame(benchmark::State& state)
     for (auto _ : state)
         scene.Frame();
 }
-BENCHMARK(BM_GLFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GLFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same vertex arrays and material state, the same projection and view
 // (taken from the context after a frame), drawn model by model.
@@ -152,6 +154,6 @@ void BM_PlainGLLoop(benchmark::State& state)
         benchmark::DoNotOptimize(pixel);
     }
 }
-BENCHMARK(BM_PlainGLLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainGLLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

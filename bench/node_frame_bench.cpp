@@ -1,15 +1,19 @@
 // One frame over 10,000 positioned components: the scene walk, then the
 // render pass (frustum test, depth, submissions) into a recording sink.
-// The baseline is a plain recursive walk over the same tree that multiplies
-// the same matrices and transforms the same boxes: BM_NodeFrame divided by
-// BM_PlainWalk is the ratio (goal: 5 or less). The nodes do not move, so
-// none rebuilds its local matrix.
+// The baseline is a plain recursive walk over the same tree as plain records:
+// the same matrices multiplied and boxes gathered, then the same view test
+// (each subtree's box in world space against the camera's frustum, none below
+// a subtree wholly inside), the same depths and the same submissions, pushed
+// into a vector. BM_NodeFrame divided by BM_PlainWalk is the ratio (goal: 5
+// or less); both report what they submitted. The nodes do not move, so none
+// rebuilds its local matrix.
 #include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "components/node/Camera.h"
+#include "components/node/Frustum.h"
 #include "components/node/Node.h"
 #include "components/node/Scene.h"
 #include "components/traversal/RenderItem.h"
@@ -157,6 +161,8 @@ struct CPlainNode {
     CMatrix44 world;
     CBoundingBox own;
     CBoundingBox subtree;
+    IRenderObject* item = nullptr;
+    bool always = false;
     std::vector<CPlainNode> children;
 };
 
@@ -172,22 +178,62 @@ void PlainWalk(CPlainNode& node, const CMatrix44& parentWorld, CBoundingBox& par
     parentBox.Union(box);
 }
 
-// Each box into world space, as for a frustum test, and every node handed on.
-void PlainRender(const CPlainNode& node, std::vector<const CMatrix44*>& out)
+struct CPlainView {
+    CFrustum frustum;
+    CMatrix44 view;
+};
+
+// A subtree outside the view is left, unless its node is always handed on
+// (the camera); below one wholly inside, nothing is tested.
+void PlainRender(const CPlainNode& node, const CPlainView& view, bool inside, std::vector<RenderItem>& out)
 {
-    CBoundingBox box = node.subtree;
-    box.Transform(node.world);
-    benchmark::DoNotOptimize(box);
-    out.push_back(&node.world);
+    if (!inside) {
+        CBoundingBox box = node.subtree;
+        box.Transform(node.world);
+        const CFrustum::Containment containment = view.frustum.Classify(box);
+        if (containment == CFrustum::Containment::Outside && !node.always)
+            return;
+        inside = containment == CFrustum::Containment::Inside;
+    }
+    if (node.item) {
+        CVector3 position = node.world.GetTranslation();
+        position.Transform(view.view, true);
+        out.push_back({node.item, &node.world, position.z, false});
+    }
     for (const CPlainNode& child : node.children)
-        PlainRender(child, out);
+        PlainRender(child, view, inside, out);
 }
 
 void BM_PlainWalk(benchmark::State& state)
 {
+    // The camera's view as the frame sets it up, and what the frame submits.
+    CPlainView view;
+    size_t frameSubmits = 0;
+    {
+        CNodeScene tree;
+        CUpdateMessenger messenger;
+        CRecordingSink sink;
+        const CPixelRect rect{0, 0, 640, 480};
+        messenger.Prepare(rect, rect, nullptr);
+        messenger.SetLayerRects(rect, rect);
+        tree.scene->Traverse(&messenger);
+        CRenderPass pass(sink);
+        tree.scene->Render(pass);
+        if (!pass.Frustum) {
+            state.SkipWithError("the camera set up no frustum");
+            return;
+        }
+        view.frustum = *pass.Frustum;
+        view.view = pass.View;
+        frameSubmits = sink.items.size();
+    }
+
+    CTagged modelItem, sceneItem, cameraItem;
     CPlainNode layer;
     layer.children.resize(kGroups + 1);  // the camera first
     layer.children[0].local = CMatrix44::MakeTranslation(CVector3(0, 0, -600));
+    layer.children[0].item = &cameraItem;
+    layer.children[0].always = true;
     for (int g = 0; g < kGroups; ++g) {
         CPlainNode& group = layer.children[static_cast<size_t>(g) + 1];
         group.local = CMatrix44::MakeTranslation(GroupPosition(g));
@@ -196,17 +242,22 @@ void BM_PlainWalk(benchmark::State& state)
             CPlainNode& model = group.children[static_cast<size_t>(m)];
             model.local = CMatrix44::MakeRotation(ModelRotation(m)) * CMatrix44::MakeTranslation(ModelPosition(m));
             model.own = CBoundingBox(CVector3(-1, -1, -1), CVector3(1, 1, 1));
+            model.item = &modelItem;
         }
     }
-    std::vector<const CMatrix44*> out;
+    std::vector<RenderItem> out;
     out.reserve(16384);
     for (auto _ : state) {
         CBoundingBox root;
         PlainWalk(layer, CMatrix44::Identity(), root);
         out.clear();
-        PlainRender(layer, out);
+        out.push_back({&sceneItem, nullptr, 0.0f, false});
+        PlainRender(layer, view, false, out);
         benchmark::DoNotOptimize(out.data());
     }
+    if (out.size() != frameSubmits)
+        state.SkipWithError("the plain walk submitted other than the frame");
+    state.counters["submitted"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMicrosecond);
 

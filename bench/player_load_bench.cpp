@@ -6,8 +6,8 @@
 //
 // The player's load crosses threads, so both are timed by the wall clock,
 // the best of a few runs: from the open to the presentation's load-complete
-// report for the player, from the first byte to the finished tree for the
-// tree load.
+// report for the player, from the first byte to the tree freed again for the
+// tree load, as the media-file load benchmark times its tree load.
 //
 // Counters: "tree_ms", "player_ms", their ratio "player_x_tree",
 // "player_read_ms" (the best player run until the control thread heard that
@@ -225,9 +225,12 @@ void BM_PlayerLoad(benchmark::State& state)
         for (int i = 0; i < 5; ++i) {
             const Clock::time_point start = Clock::now();
             std::unique_ptr<CCFNode> root = LoadTree(file);
-            const double seconds = Seconds(Clock::now() - start);
             benchmark::DoNotOptimize(root.get());
-            if (!root || root->GetChildCount() != 2 || root->GetChild(1)->GetChildCount() != shape.components) {
+            const bool whole =
+                root && root->GetChildCount() == 2 && root->GetChild(1)->GetChildCount() == shape.components;
+            root.reset();
+            const double seconds = Seconds(Clock::now() - start);
+            if (!whole) {
                 state.SkipWithError("the tree load did not make every component");
                 return;
             }

@@ -1,11 +1,15 @@
-// Property reads and writes of a component-sized container (24 properties)
-// against a plain vector of (id, float) pairs scanned the same way: the
-// BM_Container* times divided by BM_PlainScan give the ratio.
+// Property reads and writes of a component-sized container (24 floats and a
+// vector) against a plain vector of (id, value) pairs, newest first as the
+// container keeps them: a read scans it for the id (BM_ContainerGetFloat /
+// BM_PlainScan); a write scans for the id, compares and stores the new value
+// (BM_ContainerSetFloat / BM_PlainWriteFloat, BM_ContainerSetSharedVector /
+// BM_PlainWriteVector). Each quotient is the ratio.
 #include <benchmark/benchmark.h>
 
 #include <utility>
 #include <vector>
 
+#include "foundation/math/Vector3.h"
 #include "properties/containers/PropertyContainer.h"
 
 namespace {
@@ -40,6 +44,47 @@ void BM_PlainScan(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainScan);
+
+// The id is found where the container finds it; next makes the value to
+// write from the last one, so that every write is a change.
+template <class Value, class Next>
+void PlainWrite(benchmark::State& state, int32_t wanted, Value value, Next next)
+{
+    std::vector<std::pair<int32_t, Value>> pairs;
+    for (int32_t id = kProperties + 1; id >= 1; --id)
+        pairs.emplace_back(id, value);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(wanted);
+        value = next(value);
+        bool changed = false;
+        for (auto& pair : pairs) {
+            if (pair.first == wanted) {
+                changed = !(pair.second == value);
+                pair.second = value;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(changed);
+    }
+    benchmark::DoNotOptimize(pairs.data());
+}
+
+// The oldest: found last.
+void BM_PlainWriteFloat(benchmark::State& state)
+{
+    PlainWrite(state, 1, 0.0f, [](float value) { return value == 0 ? 1.0f : 0.0f; });
+}
+BENCHMARK(BM_PlainWriteFloat);
+
+// The newest: found first.
+void BM_PlainWriteVector(benchmark::State& state)
+{
+    PlainWrite(state, kProperties + 1, CVector3(0.0f, 0.0f, 0.0f), [](CVector3 value) {
+        value.x += 1.0f;
+        return value;
+    });
+}
+BENCHMARK(BM_PlainWriteVector);
 
 void BM_ContainerGetFloat(benchmark::State& state)
 {

@@ -1,7 +1,7 @@
 // The sound library making 10 s of output from 32 WAV channels, each with
 // its own volume and pan (decoding from memory, mixing, clamping), against a
-// plain loop adding the same samples into the same 16-bit output. The ratio
-// of the two should stay at most 3.
+// plain loop adding the same samples, weighed by the same channels' gains,
+// into the same 16-bit output. The ratio of the two should stay at most 3.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "foundation/bytes/BufferStream.h"
 #include "media/sound/ManualSoundOutput.h"
 #include "media/sound/SoundLibrary.h"
+#include "media/sound/SoundMixing.h"
 
 namespace {
 
@@ -137,16 +138,23 @@ void BM_LibraryMixes32WavChannels(benchmark::State& state)
 void BM_PlainLoopAdds32Channels(benchmark::State& state)
 {
     const std::vector<CChannelData>& data = Data();
+    // The library's channels' gains, fixed point with 16 fraction bits.
+    std::vector<CChannelGains> gains;
+    for (int32_t c = 0; c < kChannels; ++c)
+        gains.push_back(ComputeChannelGains(120 + 4 * c, 8 * c, CSoundLibrary::kMaxVolume));
     std::vector<int32_t> acc(2 * kBlock);
     std::vector<int16_t> out(2 * kBlock);
     for (auto _ : state) {
         for (int32_t at = 0; at < kFrames; at += kBlock) {
             const int32_t count = std::min(kBlock, kFrames - at);
             std::fill_n(acc.begin(), 2 * count, 0);
-            for (const CChannelData& channel : data) {
-                const int16_t* samples = channel.samples.data() + 2 * static_cast<size_t>(at);
-                for (int32_t i = 0; i < 2 * count; ++i)
-                    acc[static_cast<size_t>(i)] += samples[i];
+            for (size_t c = 0; c < data.size(); ++c) {
+                const int16_t* samples = data[c].samples.data() + 2 * static_cast<size_t>(at);
+                const int32_t left = gains[c].left, right = gains[c].right;
+                for (int32_t i = 0; i < count; ++i) {
+                    acc[2 * static_cast<size_t>(i)] += (samples[2 * i] * left) >> 16;
+                    acc[2 * static_cast<size_t>(i) + 1] += (samples[2 * i + 1] * right) >> 16;
+                }
             }
             for (int32_t i = 0; i < 2 * count; ++i)
                 out[static_cast<size_t>(i)] =

@@ -2,10 +2,11 @@
 //
 // Running: a slide clock driving 1,000 slide states, with 100 labels, is
 // advanced through 60 s of presentation time in 33 ms frames by the
-// presentation's time manager (BM_SlideClockFrames), against a plain loop of
-// TimeLine::Evaluate over the same milliseconds (BM_PlainTimeLineEvaluate).
-// The states' assets are not wanted, so a start or a stop costs the clock's
-// side only. Goal: a ratio of at most 4.
+// presentation's time manager (BM_SlideClockFrames), against one time line
+// per state in a plain array (BM_PlainTimeLineEvaluate): at the same frames,
+// each line is evaluated and its state's range tested, so that every start
+// and stop is seen. The states' assets are not wanted, so a start or a stop
+// costs the clock's side only. Goal: a ratio of at most 4.
 //
 // Loading: adding 10,000 labels of one name against adding 1,000
 // (BM_AddLabelsOfOneName/10000 against /1000); every label after the first
@@ -88,12 +89,37 @@ struct DrivenSlide : ClockOwner {
 
 void BM_PlainTimeLineEvaluate(benchmark::State& state)
 {
-    BoundedTimeLine line;
-    line.GetRange().max = 0x7FFFFFFF;
+    struct PlainState {
+        BoundedTimeLine line;
+        int32_t start = 0;
+        int32_t end = 0x7FFFFFFF;
+        bool running = false;
+    };
+    // The ranges of DrivenSlide's states.
+    std::vector<PlainState> states(kStates);
+    for (int32_t i = 0; i < kStates; ++i) {
+        PlainState& plain = states[static_cast<size_t>(i)];
+        plain.line.GetRange().max = 0x7FFFFFFF;
+        if (i % 10 != 0) {
+            plain.start = (i * 7919) % kRunTime;
+            plain.end = plain.start + 500 + (i * 104729) % 20000;
+        }
+    }
+    int64_t changes = 0;
     for (auto _ : state) {
-        line.Seek(0, 0);
-        for (int32_t clock = 0; clock <= kRunTime; ++clock)
-            benchmark::DoNotOptimize(line.Evaluate(clock));
+        for (PlainState& plain : states) {
+            plain.line.Seek(0, 0);
+            plain.running = false;
+        }
+        for (int32_t now = 0; now <= kRunTime; now += kFrame) {
+            for (PlainState& plain : states) {
+                const int32_t time = plain.line.Evaluate(now);
+                const bool running = time >= plain.start && time < plain.end;
+                changes += running != plain.running;
+                plain.running = running;
+            }
+        }
+        benchmark::DoNotOptimize(changes);
     }
     state.SetItemsProcessed(state.iterations() * (kRunTime + 1));
 }

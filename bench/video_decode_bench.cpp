@@ -2,7 +2,8 @@
 // ffmpeg at start) played through the FFmpeg video graph without its
 // reference clock: decoded, converted to 32-bit bottom-up frames and copied
 // by a frame sink as the video buffer does; against FFmpeg decoding the same
-// file alone with the same decoder settings. The ratio of the two should stay
+// file alone with the same decoder settings. Both decode on threads of their
+// own, so both are timed by the wall clock. The ratio of the two should stay
 // at most 1.5.
 #include <benchmark/benchmark.h>
 
@@ -156,5 +157,5 @@ void BM_FfmpegDecodesAlone(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_GraphPlaysUnpaced)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FfmpegDecodesAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphPlaysUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FfmpegDecodesAlone)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,7 +2,8 @@
 // in one run: a plain read of the bytes (64 KiB reads through a memory
 // stream), a scan that only steps over the record headers with a tag-kind
 // table (the floor for any walker), the walk with a callback that only
-// counts, and the walk building the canonical-form tree.
+// counts, and the walk building the canonical-form tree, timed until the
+// tree is freed again (as the player load benchmark times its tree load).
 //
 // Counters: each step's best processor time ("*_ms"), the walk and the scan against the
 // plain read ("walk_x_read", "scan_x_read"), the tree load against the walk
