@@ -2,14 +2,21 @@
 // starting on a machine busy with the rest of the suite can take minutes to
 // show its window, so every wait is by the clock with room to spare, and each
 // phase is logged with its time for a failure's report.
+//
+// The script starts its own Xvfb with -displayfd: the server takes the first
+// free display number under its own lock and writes it once it accepts
+// connections, so no two tests race for a number and the program never starts
+// before its display is there.
 #pragma once
 
 #include <string>
 
-#include "XvfbRun.h"
+#include "foundation/ScratchDirectory.h"
 #include "shell/ShellCommand.h"
 
-// Shell functions a test's script begins with:
+// What a test's script begins with: a 1024 x 768 display of its own in
+// DISPLAY (gone when the script ends; the server's output in xvfb.log), and
+// these shell functions:
 //   say TEXT...                 logs a phase to phases.log
 //   wait_window NAME SECONDS    waits for a window of that name
 //   mark; within SECONDS        true while fewer than SECONDS have passed since mark
@@ -36,15 +43,30 @@ inline const char* DesktopRunFunctions()
            "  if kill -0 $3 2>/dev/null; then say still running; kill -9 $3; exit 4; fi\n"
            "  say ended\n"
            "  wait $3\n"
-           "}\n";
+           "}\n"
+           "Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>display.txt 2>xvfb.log & xvfb=$!\n"
+           "trap 'kill $xvfb 2>/dev/null' EXIT\n"
+           "mark\n"
+           "while ! grep -q '^[0-9][0-9]*$' display.txt 2>/dev/null; do\n"
+           "  within 60 && kill -0 $xvfb 2>/dev/null || { say no display; exit 6; }; sleep 0.1; done\n"
+           "export DISPLAY=:$(cat display.txt)\n"
+           "say display $DISPLAY\n";
 }
 
-// The command that runs "run.sh ARGUMENTS" in FOLDER on a 1024 x 768 virtual
-// display, with the program's settings, sockets and XDG folders kept in FOLDER;
-// the whole run is bounded so that a hang fails.
+// The command that runs "run.sh ARGUMENTS" in FOLDER, with the program's
+// settings, sockets and XDG folders kept in FOLDER; the whole run is bounded
+// so that a hang fails.
 inline std::string DesktopRunCommand(const std::string& folder, const std::string& arguments)
 {
     return "cd '" + folder + "' && " + SanitizerOptions() + PrivateFolders(folder) +
-           "SDL_AUDIODRIVER=dummy timeout -k 5 420 " + XvfbRun() + "-s '-screen 0 1024x768x24' sh run.sh " + arguments +
-           " 2>/dev/null";
+           "SDL_AUDIODRIVER=dummy timeout -k 5 420 sh run.sh " + arguments + " 2>/dev/null";
+}
+
+// What a failed run left for its report.
+inline std::string DesktopRunLogs(const CScratchDirectory& directory)
+{
+    std::string logs;
+    for (const char* name : {"phases.log", "program.log", "xvfb.log"})
+        logs += std::string("--- ") + name + "\n" + directory.Read(name);
+    return logs;
 }

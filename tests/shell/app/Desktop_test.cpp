@@ -31,8 +31,8 @@ TEST(Desktop, HelpPrintsTheUsageAndNeedsNoDisplay)
 
 TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfbAndReopensItWhereItWas)
 {
-    if (RunShell("command -v xvfb-run >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run and xwininfo are needed (packages xvfb, x11-utils)";
+    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb and xwininfo are needed (packages xvfb, x11-utils)";
     CScratchDirectory directory;
     // The program starts, its window is closed as a window manager would, and
     // the program must then end by itself, with code 0.
@@ -51,7 +51,7 @@ TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfbAndReopensItWhereItWas)
     const std::string command =
         DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
     std::string output;
-    EXPECT_EQ(RunShell(command, &output), 0) << output << directory.Read("phases.log") << directory.Read("program.log");
+    EXPECT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
     std::istringstream places(directory.Read("places.txt"));
     int first[4] = {}, second[4] = {};
     places >> first[0] >> first[1] >> first[2] >> first[3] >> second[0] >> second[1] >> second[2] >> second[3];
@@ -72,8 +72,8 @@ TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfbAndReopensItWhereItWas)
 
 TEST(Desktop, WithNoArgumentTheProgramPlaysItsBuiltInPresentation)
 {
-    if (RunShell("command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
     CScratchDirectory directory;
     // Two seconds after the window appears, then every second (a sanitizer
     // build on a busy machine starts slower), the window's part of the screen
@@ -100,7 +100,7 @@ TEST(Desktop, WithNoArgumentTheProgramPlaysItsBuiltInPresentation)
     const std::string command =
         DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
     std::string output;
-    ASSERT_EQ(RunShell(command, &output), 0) << output << directory.Read("phases.log") << directory.Read("program.log");
+    ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
     // Kept beside the test program for a look.
     RunShell("cp '" + directory.Of("window.png") + "' desktop_builtin_window.png");
     EXPECT_GT(std::atoi(output.c_str()), 3) << output;

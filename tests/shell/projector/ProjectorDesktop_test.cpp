@@ -17,8 +17,8 @@ namespace {
 
 TEST(ProjectorDesktop, ACopyWithNoArgumentsPlaysItsAppendedPresentation)
 {
-    if (RunShell("command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
     CScratchDirectory directory;
     // A red border (0x00BBGGRR) tells it from the built-in presentation's blue.
     SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), directory.TextOf("red.zm"), EMediaFileIds::kGuids);
@@ -59,7 +59,7 @@ TEST(ProjectorDesktop, ACopyWithNoArgumentsPlaysItsAppendedPresentation)
     const std::string command =
         DesktopRunCommand(directory.Path().string(), std::string("./tour ") + X11_CLOSE_WINDOW_PATH);
     std::string output;
-    ASSERT_EQ(RunShell(command, &output), 0) << output << directory.Read("phases.log") << directory.Read("program.log");
+    ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
     // Percent of the window in the presentation's red border (about half
     // of a 4:3 window).
     EXPECT_GT(std::stoi(output), 10) << output;

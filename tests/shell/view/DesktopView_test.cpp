@@ -17,8 +17,8 @@ namespace {
 TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
 {
     std::string ignored;
-    if (RunShell("command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1", &ignored) != 0)
-        GTEST_SKIP() << "xvfb-run and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1", &ignored) != 0)
+        GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
     CScratchDirectory directory;
     // A red border (0x00BBGGRR) tells it from the built-in presentation's blue.
     SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString((directory.Path() / "red.zm").string().c_str()),
@@ -56,7 +56,7 @@ TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
     const std::string command =
         DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
     std::string output;
-    ASSERT_EQ(RunShell(command, &output), 0) << output << directory.Read("phases.log") << directory.Read("program.log");
+    ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
     std::istringstream probes(output);
     int top[3] = {}, middle[3] = {}, bottom[3] = {};
     probes >> top[0] >> top[1] >> top[2] >> middle[0] >> middle[1] >> middle[2] >> bottom[0] >> bottom[1] >> bottom[2];
