@@ -72,8 +72,7 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
         CMemento* initial = asset->GetInitialMemento();
         CMemento* current = asset->GetMemento();
         ZV_CHECK(initial && current, kErrorEmptyPointer, "an instance without mementos");
-        initial->Assign(*base);
-        initial->CopyPropertiesFrom(record.GetProperties());
+        initial->AssignOverlaid(*base, record.GetProperties());
         current->Assign(*initial);
         if (instanceId == GetRootAssetId()) {
             asset->SetRealAssetHandle(m_RootSceneHandle, true);

@@ -395,7 +395,8 @@ template <class Handle>
 void CAttribute::UnshareHandle()
 {
     Handle& handle = Payload<Handle>();
-    if (auto* value = handle.Get())
+    // A block no other handle holds is private already.
+    if (auto* value = handle.Get(); value && handle.GetShareCount() > 1)
         handle = Handle::Make(*value);
 }
 

@@ -89,6 +89,12 @@ public:
 
     // Also for temporaries: a same-kind assignment keeps the payload object.
     CAttribute& operator=(const CAttribute& other);
+    // Exchanges tags and payloads; nothing is copied.
+    void Swap(CAttribute& other) noexcept
+    {
+        std::swap(m_Type, other.m_Type);
+        std::swap(m_Payload, other.m_Payload);
+    }
     CAttribute& Assign(const CAttribute& other) { return *this = other; }
 
     void SetLong(int32_t value);
@@ -186,7 +192,8 @@ public:
 
     // A shared kind moves to a new block holding a copy of its value (other
     // holders keep the old one); a string gets a text buffer of its own. An
-    // empty shared handle has nothing to copy and stays empty.
+    // empty shared handle has nothing to copy and stays empty, and a block or
+    // text no one else holds stays where it is.
     void Unshare();
 
     // Same tag and equal payloads; shared kinds compare by identity of the

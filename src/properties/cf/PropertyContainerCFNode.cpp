@@ -13,24 +13,22 @@
 
 namespace {
 
-// A plain vector, rotation or colour becomes a shared value with an object of its own.
-void GiveOwnSharedObject(CAttribute& value)
+// The stored form of a canonical value: a plain vector, rotation or colour
+// becomes a shared value with an object of its own.
+CAttribute StoredAttribute(const CCFValueHolder& holder)
 {
+    CAttribute value = AttributeFromCFValue(holder);
     switch (value.GetType()) {
         case EVECTOR2:
-            value = CAttribute(CSharedVector2::Make(value.GetVector2()));
-            break;
+            return CAttribute(CSharedVector2::Make(value.RefVector2()));
         case EVECTOR3:
-            value = CAttribute(CSharedVector3::Make(value.GetVector3()));
-            break;
+            return CAttribute(CSharedVector3::Make(value.RefVector3()));
         case EROTATION:
-            value = CAttribute(CSharedRotation::Make(value.GetRotation()));
-            break;
+            return CAttribute(CSharedRotation::Make(value.RefRotation()));
         case ECOLOR:
-            value = CAttribute(CSharedColor::Make(value.GetColor()));
-            break;
+            return CAttribute(CSharedColor::Make(value.RefColor()));
         default:
-            break;
+            return value;
     }
 }
 
@@ -50,17 +48,21 @@ void RewriteReference(const CBVSParam& parameter, CCFParamRecord& record, const 
 
 void CFNodeToPropertyContainer(const CCFNode& node, CPropertyContainer& container)
 {
-    container.ReserveRecords(static_cast<size_t>(node.GetPropertyCount()));
-    for (int32_t i = 0; i < node.GetPropertyCount(); ++i) {
-        int32_t cfId = 0;
-        const CCFValueHolder& holder = node.GetPropertyAt(i, cfId);
-        int32_t id = 0;
-        if (!CFToRuntimePropertyId(cfId, id))
-            continue;
-        CAttribute value = AttributeFromCFValue(holder);
-        GiveOwnSharedObject(value);
-        container.SetPropertyAndNotify(id, value);
+    std::vector<CPropertyEntry> entries;
+    entries.reserve(static_cast<size_t>(node.GetPropertyCount()));
+    try {
+        for (int32_t i = 0; i < node.GetPropertyCount(); ++i) {
+            int32_t cfId = 0;
+            const CCFValueHolder& holder = node.GetPropertyAt(i, cfId);
+            int32_t id = 0;
+            if (CFToRuntimePropertyId(cfId, id))
+                entries.emplace_back(id, StoredAttribute(holder));
+        }
+    } catch (...) {
+        container.TakeProperties(std::move(entries));  // what came before the failing value stays
+        throw;
     }
+    container.TakeProperties(std::move(entries));
     for (int32_t i = 0; i < node.GetParamRecordCount(); ++i) {
         const CCFParamRecord& record = *node.GetParamRecord(i);
         if (record.m_Value.IsEmpty())

@@ -99,6 +99,14 @@ bool CMemento::SetProperty(int32_t id, const CAttribute& value)
     return CPropertyContainer::SetProperty(id, value);
 }
 
+bool CMemento::TakeProperty(int32_t id, CAttribute&& value)
+{
+    const CMemento* holder = FindHolder(id);
+    if (holder && holder != this)
+        return SetProperty(id, value);
+    return CPropertyContainer::TakeProperty(id, std::move(value));
+}
+
 bool CMemento::HasProperty(int32_t id) const
 {
     CString name;
@@ -206,6 +214,19 @@ void CMemento::Flatten()
 void CMemento::CopyPropertiesFrom(const CPropertyContainer& source)
 {
     MergeFrom(source);
+    TakeParameterValues(source);
+}
+
+void CMemento::AssignOverlaid(const CMemento& base, const CPropertyContainer& overrides)
+{
+    if (&base != this)
+        m_TypeCode = base.m_TypeCode;
+    AssignMerged(base, overrides);
+    TakeParameterValues(overrides);
+}
+
+void CMemento::TakeParameterValues(const CPropertyContainer& source)
+{
     if (!source.HasDynamicParams())
         return;
     const CDynamicParamHolder& theirs = *source.FindDynamicParams();

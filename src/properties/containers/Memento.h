@@ -74,6 +74,8 @@ public:
     // The source's stored records (unshared), then its parameters over those
     // of the same name here; parameters with new names are not added.
     void CopyPropertiesFrom(const CPropertyContainer& source);
+    // Assign(base), then CopyPropertiesFrom(overrides), copying each value once.
+    void AssignOverlaid(const CMemento& base, const CPropertyContainer& overrides);
 
     // The identifier of a property name of the class (case of a to z ignored).
     bool FindPropertyId(const CString& name, int32_t& id) const;
@@ -81,7 +83,15 @@ public:
     CGUID GetId() const;
     void SetId(const CGUID& id);
 
+protected:
+    // Stored here unless a child holds the property (then as SetProperty).
+    bool TakeProperty(int32_t id, CAttribute&& value) override;
+    // Without children every write stays here.
+    bool KeepsItsWrites() const override { return !m_Children || m_Children->empty(); }
+
 private:
+    // The source's parameters over those of the same name here.
+    void TakeParameterValues(const CPropertyContainer& source);
     bool StoresHere(int32_t id, const CAttribute** value) const;
 
     int32_t m_TypeCode;

@@ -137,6 +137,47 @@ bool CPropertyContainer::SetPropertyAndNotify(int32_t id, const CAttribute& valu
     return true;
 }
 
+bool CPropertyContainer::TakePropertyAndNotify(int32_t id, CAttribute&& value)
+{
+    if (!TakeProperty(id, std::move(value)))
+        return false;
+    m_ChangeSignal.emit(id);
+    return true;
+}
+
+bool CPropertyContainer::TakeProperty(int32_t id, CAttribute&& value)
+{
+    if (FindEntry(id))
+        return CPropertyContainer::SetProperty(id, value);
+    std::vector<CPropertyEntry>& records = Records();
+    records.insert(records.begin(), CPropertyEntry{id, std::move(value)});
+    records.front().value.Unshare();  // nothing to do unless another handle holds its block
+    return true;
+}
+
+void CPropertyContainer::TakeProperties(std::vector<CPropertyEntry>&& entries)
+{
+    if (entries.empty())
+        return;
+    if ((m_Records && !m_Records->empty()) || !m_ChangeSignal.empty() || !KeepsItsWrites()) {
+        for (CPropertyEntry& entry : entries)
+            TakePropertyAndNotify(entry.id, std::move(entry.value));
+        return;
+    }
+    std::vector<CPropertyEntry>& records = Records();
+    records.reserve(entries.size());
+    // An id keeps the place of its first entry and the value of its last.
+    for (CPropertyEntry& entry : entries) {
+        if (CPropertyEntry* stored = FindEntry(entry.id))
+            stored->value.Swap(entry.value);
+        else
+            records.push_back(std::move(entry));
+    }
+    std::reverse(records.begin(), records.end());  // newest first
+    for (CPropertyEntry& entry : records)
+        entry.value.Unshare();
+}
+
 void CPropertyContainer::Set(int32_t id, const CAttribute& value)
 {
     Records();
@@ -224,6 +265,40 @@ void CPropertyContainer::MergeFrom(const CPropertyContainer& other)
     Records();
     for (const CPropertyEntry& entry : *other.m_Records)
         InsertOrAssign(entry.id, entry.value, true);
+}
+
+void CPropertyContainer::AssignMerged(const CPropertyContainer& base, const CPropertyContainer& overrides)
+{
+    if (&base == this || &overrides == this || !overrides.m_Records) {
+        *this = base;
+        MergeFrom(overrides);
+        return;
+    }
+    const std::vector<CPropertyEntry>& over = *overrides.m_Records;
+    auto records = std::make_unique<std::vector<CPropertyEntry>>();
+    records->reserve(over.size() + (base.m_Records ? base.m_Records->size() : 0));
+    // Ids only the overrides hold come first, the last of them foremost, where
+    // merging one by one puts them; the base's ids keep their places.
+    for (auto it = over.rbegin(); it != over.rend(); ++it) {
+        if (!base.FindEntry(it->id))
+            records->push_back({it->id, it->value});
+    }
+    if (base.m_Records) {
+        for (const CPropertyEntry& entry : *base.m_Records) {
+            const CPropertyEntry* overriding = overrides.FindEntry(entry.id);
+            records->push_back({entry.id, overriding ? overriding->value : entry.value});
+        }
+    }
+    for (CPropertyEntry& entry : *records)
+        entry.value.Unshare();
+    m_Records.Reset(records.release());
+    m_DynamicParams.Reset();
+    if (base.m_DynamicParams) {
+        auto params = std::make_unique<CDynamicParamHolder>();
+        for (int32_t i = 0; i < base.m_DynamicParams->GetCount(); ++i)
+            params->Add(base.m_DynamicParams->GetAt(i));
+        m_DynamicParams.Reset(params.release());
+    }
 }
 
 void CPropertyContainer::CollectDifferences(const CPropertyContainer& source, CPropertyContainer& output) const

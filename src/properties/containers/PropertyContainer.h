@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <sigc++/signal.h>
@@ -17,6 +18,20 @@ class CAttributeList;
 class CDynamicParamHolder;
 
 struct CPropertyEntry {
+    CPropertyEntry(int32_t entryId, const CAttribute& entryValue) : id(entryId), value(entryValue) {}
+    CPropertyEntry(int32_t entryId, CAttribute&& entryValue) : id(entryId), value(std::move(entryValue)) {}
+    CPropertyEntry(const CPropertyEntry&) = default;
+    CPropertyEntry(CPropertyEntry&&) noexcept = default;
+    CPropertyEntry& operator=(const CPropertyEntry&) = default;
+    // Entries shift inside the array on every insert and erase: moving one
+    // hands its payload over, where an attribute's own assignment would copy it.
+    CPropertyEntry& operator=(CPropertyEntry&& other) noexcept
+    {
+        id = other.id;
+        value.Swap(other.value);
+        return *this;
+    }
+
     int32_t id;
     CAttribute value;
 };
@@ -47,6 +62,12 @@ public:
 
     // SetProperty, then the change signal when something changed.
     bool SetPropertyAndNotify(int32_t id, const CAttribute& value);
+    // The same for a value the caller gives up: a property not stored yet
+    // keeps the value's own payload instead of an unshared copy of it.
+    bool TakePropertyAndNotify(int32_t id, CAttribute&& value);
+    // TakePropertyAndNotify for each entry in turn; in one go when the
+    // container stores nothing yet, has no listeners and keeps its writes.
+    void TakeProperties(std::vector<CPropertyEntry>&& entries);
     // Stores without unsharing (a shared value stays bound to the caller's
     // object) and always signals, changed or not.
     void Set(int32_t id, const CAttribute& value);
@@ -69,6 +90,8 @@ public:
     bool RemoveProperty(int32_t id);
     // Every entry of other, unshared; ids new here land at the front. Emits nothing.
     void MergeFrom(const CPropertyContainer& other);
+    // As assigning base and then merging overrides, with each value copied once.
+    void AssignMerged(const CPropertyContainer& base, const CPropertyContainer& overrides);
     // Into output (emptied first): the source's values of the ids that both
     // this container and the source answer with differing values.
     void CollectDifferences(const CPropertyContainer& source, CPropertyContainer& output) const;
@@ -120,6 +143,12 @@ public:
 protected:
     // Makes the entry array when missing, so that InsertOrAssign stores.
     void EnsureRecords() { Records(); }
+    // SetProperty for a value the caller gives up. A container that overrides
+    // SetProperty overrides this too (sending the value through its SetProperty
+    // when it does not simply store it).
+    virtual bool TakeProperty(int32_t id, CAttribute&& value);
+    // True when every write lands in this container's own entries as it is.
+    virtual bool KeepsItsWrites() const { return true; }
 
 private:
     std::vector<CPropertyEntry>& Records();

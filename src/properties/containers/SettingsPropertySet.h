@@ -28,6 +28,10 @@ public:
     // True exactly for the table's identifiers.
     bool HasProperty(int32_t id) const override;
 
+protected:
+    bool TakeProperty(int32_t id, CAttribute&& value) override { return SetProperty(id, value); }
+    bool KeepsItsWrites() const override { return false; }
+
 private:
     const CSettingsTable* m_Table;
 };

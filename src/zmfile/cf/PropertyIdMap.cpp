@@ -1,7 +1,8 @@
 #include "zmfile/cf/PropertyIdMap.h"
 
 #include <iterator>
-#include <map>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -156,17 +157,36 @@ constexpr CPropertyIdPair kPropertyIdTable[] = {
 
 static_assert(std::size(kPropertyIdTable) == kPropertyIdPairCount);
 
+// Both directions as arrays indexed by id: the ids are small, and a load
+// looks one up for every property it reads.
+constexpr int32_t kNoId = std::numeric_limits<int32_t>::min();
+
 struct CPropertyIdMaps {
-    std::map<int32_t, int32_t> runtimeToCF;
-    std::map<int32_t, int32_t> cfToRuntime;
+    std::vector<int32_t> runtimeToCF;
+    std::vector<int32_t> cfToRuntime;
 
     CPropertyIdMaps()
     {
+        for (const CPropertyIdPair& pair : kPropertyIdTable) {
+            Grow(runtimeToCF, pair.runtimeId);
+            Grow(cfToRuntime, pair.cfId);
+        }
         // An id already present keeps its first pair.
         for (const CPropertyIdPair& pair : kPropertyIdTable) {
-            runtimeToCF.emplace(pair.runtimeId, pair.cfId);
-            cfToRuntime.emplace(pair.cfId, pair.runtimeId);
+            Place(runtimeToCF, pair.runtimeId, pair.cfId);
+            Place(cfToRuntime, pair.cfId, pair.runtimeId);
         }
+    }
+
+    static void Grow(std::vector<int32_t>& table, int32_t id)
+    {
+        if (id >= 0 && static_cast<size_t>(id) >= table.size())
+            table.resize(static_cast<size_t>(id) + 1, kNoId);
+    }
+    static void Place(std::vector<int32_t>& table, int32_t id, int32_t value)
+    {
+        if (id >= 0 && table[static_cast<size_t>(id)] == kNoId)
+            table[static_cast<size_t>(id)] = value;
     }
 };
 
@@ -178,12 +198,11 @@ const CPropertyIdMaps& Maps()
     return maps;
 }
 
-bool Lookup(const std::map<int32_t, int32_t>& map, int32_t id, int32_t& out)
+bool Lookup(const std::vector<int32_t>& table, int32_t id, int32_t& out)
 {
-    auto found = map.find(id);
-    if (found == map.end())
+    if (id < 0 || static_cast<size_t>(id) >= table.size() || table[static_cast<size_t>(id)] == kNoId)
         return false;
-    out = found->second;
+    out = table[static_cast<size_t>(id)];
     return true;
 }
 

@@ -84,6 +84,10 @@ TEST(Attribute, AssigningASharedKindSharesUntilUnshared)
     a.RefSharedVector3()->Set(0, 0, 0);
     EXPECT_EQ(*b.RefSharedVector3(), CVector3(7, 8, 9));
     EXPECT_EQ(component.GetShareCount(), 2);  // a and the component; b let go
+
+    const CVector3* own = b.RefSharedVector3().Get();
+    b.Unshare();  // no other handle holds b's block: nothing to copy
+    EXPECT_EQ(b.RefSharedVector3().Get(), own);
 }
 
 TEST(Attribute, EveryAssignmentRePointsOrReplacesNeverWritesIntoTheSharedValue)

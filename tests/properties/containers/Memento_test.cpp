@@ -209,6 +209,55 @@ TEST(Memento, CopyPropertiesFromUpdatesOnlyKnownParameters)
     EXPECT_EQ(target->GetDynamicParams().FindByName(CString(u"speed"))->GetValueConst().GetLong(), 5);
 }
 
+// An instance's values: its source's, overlaid by its own record's, in the
+// order and with the parameters that assigning and then copying give, and
+// sharing no value object with either (a later write to one reaches neither).
+TEST(Memento, AssignOverlaidMatchesAssignThenCopyAndSharesNothing)
+{
+    CMementoPtr source = CMemento::Create(kTypeCamera);
+    source->SetFloat(kPropertyFov, 45.0f);
+    source->SetColorProperty(kPropertyFogColor, CSharedColor::Make(1.0f, 0.0f, 0.0f, 1.0f));
+    source->SetString(kPropertyAssetName, CString(u"source"));
+    source->GetDynamicParams().Add(Param(u"speed", 1));
+    CMementoPtr record = CMemento::Create(kTypeCamera);
+    record->SetVector3Property(kPropertyPosition, CSharedVector3::Make(1.0f, 2.0f, 3.0f));
+    record->SetColorProperty(kPropertyFogColor, CSharedColor::Make(0.0f, 1.0f, 0.0f, 1.0f));
+    record->SetLong(kPropertyAssetPriority, 7);
+    record->GetDynamicParams().Add(Param(u"speed", 5));
+
+    CMementoPtr expected = CMemento::Create(kTypeGroup);
+    expected->Assign(*source);
+    expected->CopyPropertiesFrom(*record);
+    CMementoPtr overlaid = CMemento::Create(kTypeGroup);
+    overlaid->SetLong(kPropertyAssetPriority, 2);  // replaced, as by Assign
+    overlaid->AssignOverlaid(*source, *record);
+
+    EXPECT_EQ(overlaid->GetTypeCode(), kTypeCamera);
+    EXPECT_EQ(StoredIds(*overlaid), StoredIds(*expected));
+    for (int32_t id : StoredIds(*expected)) {
+        const CAttribute* mine = nullptr;
+        const CAttribute* theirs = nullptr;
+        ASSERT_TRUE(overlaid->GetProperty(id, mine) && expected->GetProperty(id, theirs));
+        EXPECT_EQ(mine->ToString(), theirs->ToString()) << id;
+    }
+    EXPECT_EQ(overlaid->GetDynamicParams().GetCount(), 1);
+    EXPECT_EQ(overlaid->GetDynamicParams().FindByName(CString(u"speed"))->GetValueConst().GetLong(), 5);
+
+    for (const CMementoPtr& input : {source, record}) {
+        EXPECT_FALSE(overlaid->GetSharedColor(kPropertyFogColor).SharesWith(input->GetSharedColor(kPropertyFogColor)));
+        EXPECT_FALSE(
+            overlaid->GetSharedVector3(kPropertyPosition).SharesWith(input->GetSharedVector3(kPropertyPosition)));
+    }
+    overlaid->SetColorProperty(kPropertyFogColor, CSharedColor::Make(0.0f, 0.0f, 1.0f, 1.0f));
+    *overlaid->GetSharedVector3(kPropertyPosition) = CVector3(9, 9, 9);
+    overlaid->GetDynamicParams().FindByName(CString(u"speed"))->SetValue(CAttribute(int32_t{8}));
+    EXPECT_EQ(*source->GetSharedColor(kPropertyFogColor), CColor(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(*record->GetSharedColor(kPropertyFogColor), CColor(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(*record->GetSharedVector3(kPropertyPosition), CVector3(1, 2, 3));
+    EXPECT_EQ(source->GetDynamicParams().FindByName(CString(u"speed"))->GetValueConst().GetLong(), 1);
+    EXPECT_EQ(record->GetDynamicParams().FindByName(CString(u"speed"))->GetValueConst().GetLong(), 5);
+}
+
 TEST(Memento, ClonesCopyRecordsAndParametersButNotChildrenOrListeners)
 {
     CMementoPtr base = CMemento::Create(kTypeCamera);

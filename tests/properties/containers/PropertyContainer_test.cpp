@@ -59,6 +59,52 @@ TEST(PropertyContainer, NewestIdentifiersComeFirst)
     EXPECT_EQ(ids, (std::vector<int32_t>{9, 5}));
 }
 
+// Taking values in one go ends as taking them one at a time: newest first, an
+// id where it first came with the value it came with last, the value's own
+// block kept; a container that already stores or has a listener goes value by value.
+TEST(PropertyContainer, TakingManyValuesEndsAsTakingThemInTurn)
+{
+    const CSharedVector3 position = CSharedVector3::Make(1.0f, 2.0f, 3.0f);
+    auto entries = [&position] {
+        std::vector<CPropertyEntry> list;
+        list.emplace_back(5, CAttribute(int32_t{1}));
+        list.emplace_back(7, CAttribute(position));
+        list.emplace_back(5, CAttribute(int32_t{2}));
+        list.emplace_back(9, CAttribute(CString(u"nine")));
+        return list;
+    };
+    CPropertyContainer inTurn;
+    for (CPropertyEntry& entry : entries())
+        inTurn.TakePropertyAndNotify(entry.id, std::move(entry.value));
+
+    CPropertyContainer fresh;
+    fresh.TakeProperties(entries());
+    CPropertyContainer listened;
+    CSignalLog log(listened);
+    listened.TakeProperties(entries());
+    EXPECT_EQ(log.ids, (std::vector<int>{5, 7, 5, 9}));
+    CPropertyContainer storing;
+    storing.SetLong(3, 0);
+    storing.TakeProperties(entries());
+
+    for (const CPropertyContainer* container : {&inTurn, &fresh, &listened}) {
+        EXPECT_EQ(StoredIds(*container), (std::vector<int32_t>{9, 7, 5}));
+        EXPECT_EQ(container->GetLong(5), 2);
+        EXPECT_EQ(container->GetString(9), CString(u"nine"));
+        EXPECT_EQ(*container->GetSharedVector3(7), CVector3(1, 2, 3));
+        EXPECT_FALSE(container->GetSharedVector3(7).SharesWith(position));  // the caller still holds it
+    }
+    EXPECT_EQ(StoredIds(storing), (std::vector<int32_t>{9, 7, 5, 3}));
+
+    // a value no one else holds is stored as it is
+    std::vector<CPropertyEntry> own;
+    own.emplace_back(7, CAttribute(CSharedVector3::Make(4.0f, 5.0f, 6.0f)));
+    const CVector3* object = own.front().value.RefSharedVector3().Get();
+    CPropertyContainer adopting;
+    adopting.TakeProperties(std::move(own));
+    EXPECT_EQ(adopting.GetSharedVector3(7).Get(), object);
+}
+
 TEST(PropertyContainer, SharedWritesGoIntoTheStoredObject)
 {
     CPropertyContainer container;
