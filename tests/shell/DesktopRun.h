@@ -2,21 +2,15 @@
 // starting on a machine busy with the rest of the suite can take minutes to
 // show its window, so every wait is by the clock with room to spare, and each
 // phase is logged with its time for a failure's report.
-//
-// The script starts its own Xvfb with -displayfd: the server takes the first
-// free display number under its own lock and writes it once it accepts
-// connections, so no two tests race for a number and the program never starts
-// before its display is there.
 #pragma once
 
 #include <string>
 
+#include "XvfbRun.h"
 #include "foundation/ScratchDirectory.h"
 #include "shell/ShellCommand.h"
 
-// What a test's script begins with: a 1024 x 768 display of its own in
-// DISPLAY (gone when the script ends; the server's output in xvfb.log), and
-// these shell functions:
+// Shell functions a test's script begins with:
 //   say TEXT...                 logs a phase to phases.log
 //   wait_window NAME SECONDS    waits for a window of that name
 //   mark; within SECONDS        true while fewer than SECONDS have passed since mark
@@ -44,29 +38,24 @@ inline const char* DesktopRunFunctions()
            "  say ended\n"
            "  wait $3\n"
            "}\n"
-           "Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>display.txt 2>xvfb.log & xvfb=$!\n"
-           "trap 'kill $xvfb 2>/dev/null' EXIT\n"
-           "mark\n"
-           "while ! grep -q '^[0-9][0-9]*$' display.txt 2>/dev/null; do\n"
-           "  within 60 && kill -0 $xvfb 2>/dev/null || { say no display; exit 6; }; sleep 0.1; done\n"
-           "export DISPLAY=:$(cat display.txt)\n"
            "say display $DISPLAY\n";
 }
 
-// The command that runs "run.sh ARGUMENTS" in FOLDER, with the program's
+// The command that runs "run.sh ARGUMENTS" in FOLDER on a 1024 x 768 display
+// of its own (its errors and the server's in run.log), with the program's
 // settings, sockets and XDG folders kept in FOLDER; the whole run is bounded
 // so that a hang fails.
 inline std::string DesktopRunCommand(const std::string& folder, const std::string& arguments)
 {
     return "cd '" + folder + "' && " + SanitizerOptions() + PrivateFolders(folder) +
-           "SDL_AUDIODRIVER=dummy timeout -k 5 420 sh run.sh " + arguments + " 2>/dev/null";
+           "SDL_AUDIODRIVER=dummy timeout -k 5 420 " + XvfbRun("1024x768x24") + "sh run.sh " + arguments + " 2>run.log";
 }
 
 // What a failed run left for its report.
 inline std::string DesktopRunLogs(const CScratchDirectory& directory)
 {
     std::string logs;
-    for (const char* name : {"phases.log", "program.log", "xvfb.log"})
+    for (const char* name : {"phases.log", "program.log", "run.log"})
         logs += std::string("--- ") + name + "\n" + directory.Read(name);
     return logs;
 }

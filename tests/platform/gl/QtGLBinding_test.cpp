@@ -31,14 +31,12 @@ Fn EntryPoint(GLBinding& binding, const char* name)
 }
 
 // A window needs an X display. Without one this test runs itself again, alone,
-// on a virtual display that xvfb-run starts; true when that run passed.
+// on a virtual display of its own; true when that run passed.
 bool RanOnVirtualDisplay()
 {
     const std::string name = std::string(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
                              "." + testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string command = "QT_QPA_PLATFORM=xcb timeout -k 5 120 " + XvfbRun() +
-                                "-s '-screen 0 640x480x24' "
-                                "/proc/" +
+    const std::string command = "QT_QPA_PLATFORM=xcb timeout -k 5 120 " + XvfbRun("640x480x24") + "/proc/" +
                                 std::to_string(getpid()) + "/exe --gtest_filter=" + name;
     return std::system(command.c_str()) == 0;
 }
@@ -46,8 +44,8 @@ bool RanOnVirtualDisplay()
 TEST(QtGLBinding, AControlThreadDrawsIntoThePreparedViewWindow)
 {
     if (std::getenv("DISPLAY") == nullptr) {
-        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no X display and no xvfb-run (package xvfb)";
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no X display and no Xvfb (package xvfb)";
         EXPECT_TRUE(RanOnVirtualDisplay());
         return;
     }
