@@ -7,9 +7,11 @@ jobs=$(nproc)
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 export SDL_AUDIODRIVER=dummy
-# Mesa's software rasteriser draws on the calling thread: its worker threads, still
-# running when a test process exits, can crash LeakSanitizer's exit-time check.
+# Mesa's software rasteriser draws on the calling thread, and its shader cache is
+# off, so no driver thread is still running or ending when a test process exits:
+# such a thread can crash LeakSanitizer's exit-time check.
 export LP_NUM_THREADS=0
+export MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600

@@ -16,6 +16,7 @@
 #include "playback/player/PlayerDoubles.h"
 #include "presentations/PrimitivePresentations.h"
 #include "render/ImageCheck.h"
+#include "render/NoDriverThreads.h"
 #include "render/RenderContextFactory.h"
 #include "render/gl/WGLRenderContext.h"
 
@@ -50,10 +51,7 @@ struct CGLRun {
 
 inline CGLRun RunGLPlayer(const std::vector<uint8_t>& file, int32_t width, int32_t height, int32_t frames = 3)
 {
-    // llvmpipe's worker threads outlive the test and LeakSanitizer's
-    // exit-time thread stop crashes on them now and then; rasterising on the
-    // drawing thread leaves none.
-    ::setenv("LP_NUM_THREADS", "0", 0);
+    KeepMesaOnTheDrawingThread();
     RegisterOpenGLRenderContext(CreateEglHeadlessGLBinding);
     CGLRun run;
     CManualTimeSource time;

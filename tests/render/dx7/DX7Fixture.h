@@ -17,6 +17,7 @@
 #include "platform/dx7/GLDX7System.h"
 #include "platform/gl/EglHeadlessGLBinding.h"
 #include "render/ImageCheck.h"
+#include "render/NoDriverThreads.h"
 #include "render/dx7/DX7RenderContext.h"
 #include "render/dx7/DX7TextureType.h"
 
@@ -51,9 +52,7 @@ inline imagecheck::CRgbImage ReadPrimary(IDX7Surface& primary)
 // The layer over headless GL bindings, installed for the process.
 inline std::shared_ptr<CGLDX7System> InstallHeadlessLayer()
 {
-    // llvmpipe's worker threads outlive the test; rasterising on the drawing
-    // thread leaves none for LeakSanitizer to trip over.
-    ::setenv("LP_NUM_THREADS", "0", 0);
+    KeepMesaOnTheDrawingThread();
     auto system = std::make_shared<CGLDX7System>([] { return CreateEglHeadlessGLBinding(); }, "/nonexistent");
     system->SetScreenSize(kSize, kSize);
     SetDX7System(system);

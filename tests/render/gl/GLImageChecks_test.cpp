@@ -33,6 +33,7 @@
 #include "media/fonts/FontTestSupport.h"
 #include "platform/gl/EglHeadlessGLBinding.h"
 #include "render/ImageCheck.h"
+#include "render/NoDriverThreads.h"
 #include "render/gl/WGLRenderContext.h"
 
 namespace {
@@ -82,10 +83,7 @@ protected:
     void SetUp() override
     {
         NodeTest::SetUp();
-        // llvmpipe's worker threads outlive the test (the display is never
-        // terminated) and LeakSanitizer's exit-time thread stop crashes on them
-        // now and then; rasterising on the drawing thread leaves none.
-        ::setenv("LP_NUM_THREADS", "0", 0);
+        KeepMesaOnTheDrawingThread();
         m_View = {0, 0, kSize, kSize};
         m_Context = std::make_unique<CWGLRenderContext>(0, CreateEglHeadlessGLBinding());
         m_Context->Create(kWindow, m_View);

@@ -16,6 +16,7 @@
 #include "foundation/ThrownCode.h"
 #include "media/buffers/ImageBuffer.h"
 #include "platform/gl/EglHeadlessGLBinding.h"
+#include "render/NoDriverThreads.h"
 #include "render/gl/GLAssetRenderers.h"
 #include "render/gl/GLModelRenderer.h"
 #include "render/gl/GLTexture.h"
@@ -39,10 +40,7 @@ class GLResources : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // llvmpipe's worker threads outlive the test (the display is never
-        // terminated) and LeakSanitizer's exit-time thread stop crashes on them
-        // now and then; rasterising on the drawing thread leaves none.
-        ::setenv("LP_NUM_THREADS", "0", 0);
+        KeepMesaOnTheDrawingThread();
         m_Context = std::make_unique<CWGLRenderContext>(0, CreateEglHeadlessGLBinding());
         m_Context->Create(1, {0, 0, 16, 16});
     }
