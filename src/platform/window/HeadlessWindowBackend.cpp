@@ -594,16 +594,20 @@ void CHeadlessWindowBackend::AddAlertAnswer(bool ticked)
     m_AlertAnswers.push_back(ticked);
 }
 
-int32_t CHeadlessWindowBackend::ShowAlertDialog(const CString& caption, const CString& text)
+bool CHeadlessWindowBackend::NextAlertAnswer()
 {
-    std::lock_guard lock(m_Mutex);
     bool ticked = false;
     if (!m_AlertAnswers.empty()) {
         ticked = m_AlertAnswers.front();
         m_AlertAnswers.pop_front();
     }
-    if (m_Cancelled)
-        ticked = false;
+    return ticked && !m_Cancelled;
+}
+
+int32_t CHeadlessWindowBackend::ShowAlertDialog(const CString& caption, const CString& text)
+{
+    std::lock_guard lock(m_Mutex);
+    const bool ticked = NextAlertAnswer();
     m_Boxes.push_back({kNoWindow, text, caption, MB_OK | MB_ICONEXCLAMATION, ticked ? 1 : 0, true});
     return ticked ? 1 : 0;
 }
@@ -611,13 +615,7 @@ int32_t CHeadlessWindowBackend::ShowAlertDialog(const CString& caption, const CS
 bool CHeadlessWindowBackend::ShowDontShowAgainDialog(FrameWindowId owner, const CString& caption, const CString& text)
 {
     std::lock_guard lock(m_Mutex);
-    bool ticked = false;
-    if (!m_AlertAnswers.empty()) {
-        ticked = m_AlertAnswers.front();
-        m_AlertAnswers.pop_front();
-    }
-    if (m_Cancelled)
-        ticked = false;
+    const bool ticked = NextAlertAnswer();
     m_Boxes.push_back({owner, text, caption, MB_OK, ticked ? 1 : 0, true});
     return ticked;
 }

@@ -238,6 +238,9 @@ private:
     std::vector<CString> m_SavePrompts;
     std::deque<CString> m_PromptAnswers;
     std::deque<bool> m_AlertAnswers;
+    // The next scripted answer of an alert-shaped box (not ticked when none is
+    // left or at shutdown); the caller holds the lock.
+    bool NextAlertAnswer();
     std::vector<PromptRecord> m_Prompts;
     std::vector<CProjectorInfoRecord> m_InfoDialogs;
     std::vector<PopupRecord> m_Popups;

@@ -540,12 +540,7 @@ public:
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setDefaultSuffix(QStringLiteral("zm"));
-            m_OpenDialogs.push_back(&dialog);
-            const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-            std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
-            if (!accepted || IsCancelled())
-                return CString();
-            return CString(dialog.selectedFiles().first().toStdU16String());
+            return ChosenFile(dialog);
         });
     }
 
@@ -584,12 +579,7 @@ public:
         layout->addWidget(message);
         auto* suppress = new QCheckBox(QStringLiteral("Do not display this message again"), &dialog);
         layout->addWidget(suppress);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        layout->addWidget(buttons);
-        m_OpenDialogs.push_back(&dialog);
-        dialog.exec();
-        std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
+        RunWithOkButton(dialog, *layout);
         return !IsCancelled() && suppress->isChecked();
     }
 
@@ -605,13 +595,7 @@ public:
             field->selectAll();
             layout->addWidget(field);
             // Only OK closes it.
-            auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-            QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-            layout->addWidget(buttons);
-            field->setFocus();
-            m_OpenDialogs.push_back(&dialog);
-            dialog.exec();
-            std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
+            RunWithOkButton(dialog, *layout, field);
             if (IsCancelled())
                 return CString();
             return CString(field->text().toStdU16String());
@@ -636,12 +620,7 @@ public:
             auto* text = new QPlainTextEdit(ToQString(description), &dialog);
             text->setReadOnly(true);
             layout->addWidget(text);
-            auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-            QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-            layout->addWidget(buttons);
-            m_OpenDialogs.push_back(&dialog);
-            dialog.exec();
-            std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
+            RunWithOkButton(dialog, *layout);
             return 0;
         });
     }
@@ -925,12 +904,7 @@ public:
             QFileDialog dialog(nullptr, ToQString(caption), QString(), QStringLiteral("XML files (*.xml)"));
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.selectFile(ToQString(suggestedName));
-            m_OpenDialogs.push_back(&dialog);
-            const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-            std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
-            if (!accepted || IsCancelled())
-                return CString();
-            return CString(dialog.selectedFiles().first().toStdU16String());
+            return ChosenFile(dialog);
         });
     }
 
@@ -1125,6 +1099,35 @@ private:
         return m_Cancelled;
     }
 
+    // A dialog's modal loop, with the dialog listed so that shutdown can close it.
+    int RunTracked(QDialog& dialog)
+    {
+        m_OpenDialogs.push_back(&dialog);
+        const int result = dialog.exec();
+        std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
+        return result;
+    }
+
+    // Ends the layout with an OK button, the only way out, and runs the dialog.
+    void RunWithOkButton(QDialog& dialog, QBoxLayout& layout, QWidget* focus = nullptr)
+    {
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        layout.addWidget(buttons);
+        if (focus)
+            focus->setFocus();
+        RunTracked(dialog);
+    }
+
+    // The file chosen in a file dialog, or empty when none was or shutdown came.
+    CString ChosenFile(QFileDialog& dialog)
+    {
+        const bool accepted = RunTracked(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        if (!accepted || IsCancelled())
+            return CString();
+        return CString(dialog.selectedFiles().first().toStdU16String());
+    }
+
     // From here on tasks go through the desktop's loop, which also runs
     // inside a modal box's loop.
     void EnsureApplication()
@@ -1258,9 +1261,7 @@ private:
         });
         QObject::connect(dontSend, &QPushButton::clicked, &dialog, &QDialog::reject);
 
-        m_OpenDialogs.push_back(&dialog);
-        const int result = dialog.exec();
-        std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
+        const int result = RunTracked(dialog);
         CReportDialogAnswer answer{EReportChoice::DontSend, fields()};
         if (result == QDialog::Accepted && !IsCancelled())
             answer.choice = choice;
