@@ -9,9 +9,11 @@
 #include <cstdint>
 
 #include "foundation/errors/ClassInfo.h"
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/text/CString.h"
 
-class CColor {
+// Shared property values hold these one by one on the heap: pool cells.
+class CColor : public CPooledAllocation<CColor> {
 public:
     CColor() = default;  // opaque black
     CColor(float r, float g, float b, float a) : m_Red(r), m_Green(g), m_Blue(b), m_Alpha(a) {}

@@ -2,9 +2,11 @@
 // attribute values.
 #pragma once
 
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/text/CString.h"
 
-class CVector2 {
+// Shared property values hold these one by one on the heap: pool cells.
+class CVector2 : public CPooledAllocation<CVector2> {
 public:
     CVector2() = default;
     CVector2(float x_, float y_) : x(x_), y(y_) {}

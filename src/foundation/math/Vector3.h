@@ -3,12 +3,14 @@
 #pragma once
 
 #include "foundation/errors/ClassInfo.h"
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/text/CString.h"
 
 class CMatrix44;
 class CRotation;
 
-class CVector3 {
+// Shared property values hold these one by one on the heap: pool cells.
+class CVector3 : public CPooledAllocation<CVector3> {
 public:
     CVector3() = default;
     CVector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}

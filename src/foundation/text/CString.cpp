@@ -5,9 +5,48 @@
 #include <new>
 
 #include "foundation/errors/ZVException.h"
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/text/TextConvert.h"
 
 namespace {
+
+// Short texts (names, ids, keys) are most of the strings made: their blocks
+// are pool cells, longer ones come from the heap.
+bool IsPooledBlock(size_t bytes)
+{
+    return bytes <= CSmallObjectPool::kLargestCell;
+}
+
+void* AllocateBlock(size_t bytes)
+{
+    void* memory = IsPooledBlock(bytes) ? CSmallObjectPool::AllocateShared(bytes) : std::malloc(bytes);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void FreeBlock(void* memory, size_t bytes)
+{
+    if (IsPooledBlock(bytes))
+        CSmallObjectPool::FreeShared(memory, bytes);
+    else
+        std::free(memory);
+}
+
+// The block moves when its capacity changes; its header and text go along.
+void* ResizeBlock(void* memory, size_t oldBytes, size_t newBytes)
+{
+    if (!IsPooledBlock(oldBytes) && !IsPooledBlock(newBytes)) {
+        void* moved = std::realloc(memory, newBytes);
+        if (!moved)
+            throw std::bad_alloc();
+        return moved;
+    }
+    void* moved = AllocateBlock(newBytes);
+    std::memcpy(moved, memory, oldBytes < newBytes ? oldBytes : newBytes);
+    FreeBlock(memory, oldBytes);
+    return moved;
+}
 
 constexpr uint32_t kBlockMarker = 0xF00D;
 constexpr int32_t kMaxLength = (INT32_MAX - 2) / 2;  // 2 x length + 2 must fit 32 bits
@@ -74,9 +113,7 @@ char16_t* CString::NewBlock(int32_t length)
     if (length < 0 || length > kMaxLength)
         ZV_THROW(kErrorGeneric);
     uint32_t byteSize = static_cast<uint32_t>(length) * 2 + 2;
-    void* memory = std::malloc(sizeof(BlockHeader) + CapacityFor(byteSize));
-    if (!memory)
-        throw std::bad_alloc();
+    void* memory = AllocateBlock(sizeof(BlockHeader) + CapacityFor(byteSize));
     auto* header = new (memory) BlockHeader{kBlockMarker, {1}, byteSize};
     auto* text = reinterpret_cast<char16_t*>(header + 1);
     text[length] = 0;
@@ -103,8 +140,9 @@ void CString::ReleaseText()
     if (GetLength() != 0) {
         BlockHeader* header = Header();
         if (header->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            const size_t bytes = sizeof(BlockHeader) + CapacityFor(header->byteSize);
             header->~BlockHeader();
-            std::free(header);
+            FreeBlock(header, bytes);
         }
     }
     m_Text = g_EmptyBlock.text;
@@ -441,9 +479,8 @@ void CString::SetLength(int32_t n)
         uint32_t newSize = static_cast<uint32_t>(n) * 2 + 2;
         BlockHeader* header = Header();
         if (CapacityFor(newSize) != CapacityFor(header->byteSize)) {
-            void* moved = std::realloc(header, sizeof(BlockHeader) + CapacityFor(newSize));
-            if (!moved)
-                throw std::bad_alloc();
+            void* moved = ResizeBlock(header, sizeof(BlockHeader) + CapacityFor(header->byteSize),
+                                      sizeof(BlockHeader) + CapacityFor(newSize));
             header = static_cast<BlockHeader*>(moved);
             m_Text = reinterpret_cast<char16_t*>(header + 1);
         }

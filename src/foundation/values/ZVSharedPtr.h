@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "foundation/errors/ZVException.h"
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/values/AutoPtr.h"
 
 // Ends the process: a count went below zero, so some handle was released
@@ -87,7 +88,8 @@ public:
     }
 
 private:
-    struct Block {
+    // Blocks come and go with every shared value: they live in pool cells.
+    struct Block : CPooledAllocation<Block> {
         explicit Block(T* o) : object(o) {}
         AutoPtr<T> object;
         std::atomic<int32_t> count{1};

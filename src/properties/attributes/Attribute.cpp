@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/memory/SmallObjectPool.h"
 #include "properties/attributes/AttributeList.h"
 
 // Each typed access raises from its own line, so a report tells them apart.
@@ -60,7 +61,7 @@ void CAttribute::SetHeap(int32_t type, const T& value)
             stored = value;
         return;
     }
-    T* copy = new T(value);
+    T* copy = PoolNew<T>(value);
     Clear();
     m_Payload.object = copy;
     m_Type = type;
@@ -111,7 +112,7 @@ void CAttribute::SetHandle(int32_t type, const Handle& value)
         Payload<Handle>() = value;
         return;
     }
-    Handle* handle = new Handle(value);
+    Handle* handle = PoolNew<Handle>(value);
     Clear();
     m_Payload.object = handle;
     m_Type = type;
@@ -214,46 +215,46 @@ void CAttribute::Clear()
     m_Payload.object = nullptr;
     switch (type) {
         case EVECTOR2:
-            delete static_cast<CVector2*>(object);
+            PoolDelete(static_cast<CVector2*>(object));
             break;
         case EVECTOR3:
-            delete static_cast<CVector3*>(object);
+            PoolDelete(static_cast<CVector3*>(object));
             break;
         case EROTATION:
-            delete static_cast<CRotation*>(object);
+            PoolDelete(static_cast<CRotation*>(object));
             break;
         case ECOLOR:
-            delete static_cast<CColor*>(object);
+            PoolDelete(static_cast<CColor*>(object));
             break;
         case ESTRING:
-            delete static_cast<CString*>(object);
+            PoolDelete(static_cast<CString*>(object));
             break;
         case EGUID:
-            delete static_cast<CGUID*>(object);
+            PoolDelete(static_cast<CGUID*>(object));
             break;
         case EDATALIST:
-            delete static_cast<ZVList*>(object);
+            PoolDelete(static_cast<ZVList*>(object));
             break;
         case EEVENTSOURCE:
-            delete static_cast<CNamedGUID*>(object);
+            PoolDelete(static_cast<CNamedGUID*>(object));
             break;
         case EDATABUFFER:
-            delete static_cast<CSharedDataBuffer*>(object);
+            PoolDelete(static_cast<CSharedDataBuffer*>(object));
             break;
         case ESHAREDVECTOR2:
-            delete static_cast<CSharedVector2*>(object);
+            PoolDelete(static_cast<CSharedVector2*>(object));
             break;
         case ESHAREDVECTOR3:
-            delete static_cast<CSharedVector3*>(object);
+            PoolDelete(static_cast<CSharedVector3*>(object));
             break;
         case ESHAREDCOLOR:
-            delete static_cast<CSharedColor*>(object);
+            PoolDelete(static_cast<CSharedColor*>(object));
             break;
         case ESHAREDROTATION:
-            delete static_cast<CSharedRotation*>(object);
+            PoolDelete(static_cast<CSharedRotation*>(object));
             break;
         case EATTRIBUTELIST:
-            delete static_cast<CAttributeList*>(object);
+            PoolDelete(static_cast<CAttributeList*>(object));
             break;
         default:
             break;  // inline kinds own nothing

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 
 #include "foundation/errors/ZVException.h"
 
@@ -207,6 +209,27 @@ TEST(CString, CapacityClasses)
     CString big;
     big.SetLength(1500);  // byte size 3002
     EXPECT_EQ(big.GetCapacity(), 4096);
+}
+
+// Short texts live in pool cells and long ones on the heap: growing and
+// shrinking across the boundary keeps every character.
+TEST(CString, TextSurvivesGrowingAndShrinkingAcrossBlockSizes)
+{
+    CString s;
+    std::u16string expected;
+    for (int i = 0; i < 80; ++i) {
+        const char16_t c = static_cast<char16_t>(u'a' + i % 26);
+        s.AppendWideChar(c);
+        expected.push_back(c);
+        ASSERT_EQ(s.ToU16String(), expected) << "after " << i + 1 << " characters";
+    }
+    for (int length : {40, 20, 14, 6, 30, 1}) {
+        const int32_t kept = std::min<int32_t>(length, s.GetLength());
+        s.SetLength(length);
+        ASSERT_EQ(s.GetLength(), length);
+        EXPECT_EQ(s.ToU16String().substr(0, static_cast<size_t>(kept)), expected.substr(0, static_cast<size_t>(kept)));
+        expected = s.ToU16String();
+    }
 }
 
 TEST(CString, GetAtOutOfRangeRaises)

@@ -1,0 +1,153 @@
+#include "foundation/memory/SmallObjectPool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct CCell {
+    void* address;
+    size_t size;
+};
+
+// Fills each cell with its own pattern, then checks none was overwritten by
+// another: cells of every class are apart, aligned and as large as asked.
+TEST(SmallObjectPool, CellsOfEverySizeAreAlignedAndApart)
+{
+    CSmallObjectPool pool;
+    std::vector<CCell> cells;
+    {
+        CSmallObjectPool::CThreadCache cache(pool);
+        for (int round = 0; round < 300; ++round) {
+            for (size_t size : {1u, 12u, 16u, 17u, 24u, 33u, 48u, 63u, 64u})
+                cells.push_back({cache.Allocate(size), size});
+        }
+        for (size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(cells[i].address) % 16, 0u);
+            std::memset(cells[i].address, static_cast<int>(i % 251), cells[i].size);
+        }
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const auto* bytes = static_cast<const unsigned char*>(cells[i].address);
+            for (size_t b = 0; b < cells[i].size; ++b)
+                ASSERT_EQ(bytes[b], i % 251) << "cell " << i << " byte " << b;
+        }
+        std::set<void*> distinct;
+        for (const CCell& cell : cells)
+            distinct.insert(cell.address);
+        EXPECT_EQ(distinct.size(), cells.size());
+        for (const CCell& cell : cells)
+            cache.Free(cell.address, cell.size);
+    }
+}
+
+// Cells freed on other threads, more than a cache keeps, come back to the
+// pool when those threads end and serve the next takes: nothing more is carved.
+TEST(SmallObjectPool, CellsFreedOnOtherThreadsAreReused)
+{
+    CSmallObjectPool pool;
+    constexpr size_t kCount = 5000;
+    std::vector<void*> cells(kCount);
+    {
+        CSmallObjectPool::CThreadCache cache(pool);
+        for (void*& cell : cells)
+            cell = cache.Allocate(32);
+    }
+    const size_t carved = pool.GetCarvedCount(32);
+    EXPECT_GE(carved, kCount);
+
+    std::vector<std::thread> freers;
+    for (size_t part = 0; part < 4; ++part) {
+        freers.emplace_back([&pool, &cells, part] {
+            CSmallObjectPool::CThreadCache cache(pool);
+            for (size_t i = part; i < cells.size(); i += 4)
+                cache.Free(cells[i], 32);
+        });
+    }
+    for (std::thread& freer : freers)
+        freer.join();
+
+    std::set<void*> before(cells.begin(), cells.end());
+    CSmallObjectPool::CThreadCache cache(pool);
+    std::vector<void*> again;
+    for (size_t i = 0; i < kCount; ++i) {
+        again.push_back(cache.Allocate(32));
+        EXPECT_TRUE(before.count(again.back())) << "a cell that was never freed";
+    }
+    EXPECT_EQ(pool.GetCarvedCount(32), carved);
+    for (void* cell : again)
+        cache.Free(cell, 32);
+}
+
+// Threads taking and freeing at once, each also freeing what another took.
+TEST(SmallObjectPool, ThreadsTakeAndFreeTogether)
+{
+    CSmallObjectPool pool;
+    constexpr int kThreads = 4;
+    constexpr int kCells = 3000;
+    std::vector<std::vector<void*>> taken(kThreads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&pool, &taken, t] {
+            CSmallObjectPool::CThreadCache cache(pool);
+            for (int i = 0; i < kCells; ++i) {
+                void* cell = cache.Allocate(48);
+                std::memset(cell, t, 48);
+                if (i % 3 == 0)
+                    cache.Free(cell, 48);
+                else
+                    taken[static_cast<size_t>(t)].push_back(cell);
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    std::set<void*> distinct;
+    for (const auto& cells : taken)
+        distinct.insert(cells.begin(), cells.end());
+    size_t total = 0;
+    for (const auto& cells : taken)
+        total += cells.size();
+    EXPECT_EQ(distinct.size(), total);
+
+    workers.clear();
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&pool, &taken, t] {
+            CSmallObjectPool::CThreadCache cache(pool);
+            for (void* cell : taken[static_cast<size_t>((t + 1) % kThreads)])
+                cache.Free(cell, 48);
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+// The process's pool behind the value types: objects made and freed on
+// different threads keep their values.
+TEST(SmallObjectPool, SharedPoolServesValuesAcrossThreads)
+{
+    struct CValue {
+        uint64_t a;
+        uint64_t b;
+    };
+    std::vector<CValue*> made;
+    std::thread maker([&made] {
+        for (uint64_t i = 0; i < 2000; ++i)
+            made.push_back(PoolNew<CValue>(CValue{i, ~i}));
+    });
+    maker.join();
+    for (uint64_t i = 0; i < made.size(); ++i) {
+        ASSERT_EQ(made[i]->a, i);
+        ASSERT_EQ(made[i]->b, ~i);
+        PoolDelete(made[i]);
+    }
+    void* large = CSmallObjectPool::AllocateShared(CSmallObjectPool::kLargestCell + 1);
+    std::memset(large, 0, CSmallObjectPool::kLargestCell + 1);
+    CSmallObjectPool::FreeShared(large, CSmallObjectPool::kLargestCell + 1);
+}
+
+}  // namespace
