@@ -498,9 +498,8 @@ void TimeContext::AddChild(CVAssetSlideState* state)
     CVAsset* parent = ParentOf(state);
     size_t position = 0;
     if (parent) {
-        const auto first = std::find(m_ChildOwners.begin(), m_ChildOwners.end(), parent);
-        if (first != m_ChildOwners.end())
-            position = static_cast<size_t>(first - m_ChildOwners.begin()) + 1;
+        if (const std::optional<size_t> first = FirstEntryOf(parent))
+            position = *first + 1;
     }
     if (position < m_Children.size() && ParentOf(m_Children[position]) == parent) {
         // Among its siblings, before the first of equal or higher priority.
@@ -511,6 +510,9 @@ void TimeContext::AddChild(CVAssetSlideState* state)
     }
     m_Children.insert(m_Children.begin() + static_cast<std::ptrdiff_t>(position), state);
     m_ChildOwners.insert(m_ChildOwners.begin() + static_cast<std::ptrdiff_t>(position), state->GetOwnerAsset());
+    COwnedEntries& owned = m_OwnedChildren[state->GetOwnerAsset()];
+    if (owned.count++ == 0)
+        owned.place = position;
     m_ChildSet.insert(state);
     state->NoteClock(this);
     InsertTimeEvent(std::make_shared<ChildTimeEvent>(state, TimeEvent::kStart));
@@ -570,6 +572,23 @@ void TimeContext::NoteLeaving(CVAssetSlideState* state)
     m_Cursor = 0;
 }
 
+std::optional<size_t> TimeContext::FirstEntryOf(const CVAsset* owner) const
+{
+    const auto owned = m_OwnedChildren.find(owner);
+    if (owned == m_OwnedChildren.end())
+        return std::nullopt;
+    // A sole entry stands at or after its noted place; several are searched
+    // for from the start, as the first of them is wanted.
+    const size_t from = owned->second.count == 1 ? owned->second.place : 0;
+    const auto first =
+        std::find(m_ChildOwners.begin() + static_cast<std::ptrdiff_t>(std::min(from, m_ChildOwners.size())),
+                  m_ChildOwners.end(), owner);
+    if (first == m_ChildOwners.end())
+        return std::nullopt;
+    owned->second.place = static_cast<size_t>(first - m_ChildOwners.begin());
+    return owned->second.place;
+}
+
 void TimeContext::DropLeaving() const
 {
     if (m_Leaving.empty())
@@ -577,12 +596,19 @@ void TimeContext::DropLeaving() const
     const auto left = [this](const CVAssetSlideState* state) { return m_Leaving.count(state) != 0; };
     size_t kept = 0;
     for (size_t i = 0; i < m_Children.size(); ++i) {
-        if (left(m_Children[i]))
+        if (left(m_Children[i])) {
+            const auto owned = m_OwnedChildren.find(m_ChildOwners[i]);
+            if (owned != m_OwnedChildren.end() && --owned->second.count == 0)
+                m_OwnedChildren.erase(owned);
             continue;
+        }
         m_Children[kept] = m_Children[i];
         m_ChildOwners[kept] = m_ChildOwners[i];
         ++kept;
     }
+    // The kept entries moved towards the front: their owners' places start over.
+    for (auto& [owner, owned] : m_OwnedChildren)
+        owned.place = 0;
     m_Children.resize(kept);
     m_ChildOwners.resize(kept);
     // Sorted first, as the events stood when each state left; the filter

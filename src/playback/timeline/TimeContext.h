@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -183,6 +185,8 @@ private:
     void NoteLeaving(CVAssetSlideState* state);
     // The children and events of the noted states go, in one pass each.
     void DropLeaving() const;
+    // Where the owner's first entry among the children stands, if it has one.
+    std::optional<size_t> FirstEntryOf(const CVAsset* owner) const;
     void SortInsertedEvents() const;
     void UpdateChildren(int32_t time);
     void RaiseOwnerEvent(int32_t id);
@@ -211,6 +215,15 @@ private:
     // Each child's owner asset, in the children's order: where a new child
     // goes is found without visiting every child's node.
     mutable std::vector<CVAsset*> m_ChildOwners;
+    // Per owner: how many of those entries it has and where its first stood
+    // when last seen. Entries only move towards the end as children go in
+    // before them (dropping recomputes the places), so a sole entry is found
+    // again by looking on from there, not from the start.
+    struct COwnedEntries {
+        int32_t count = 0;
+        size_t place = 0;
+    };
+    mutable std::unordered_map<const CVAsset*, COwnedEntries> m_OwnedChildren;
     // The children that have not left: membership without a scan.
     std::unordered_set<const CVAssetSlideState*> m_ChildSet;
     // States that left and may still stand in the children or the events;

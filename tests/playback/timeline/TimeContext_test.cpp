@@ -284,6 +284,35 @@ TEST_F(TimeContextTest, ChildrenFollowTheirParentsStateInPriorityOrder)
     EXPECT_EQ(order(), "FDQECB");
 }
 
+// With two states of the parent on the clock, a child goes after the first;
+// once that one leaves, after the other, wherever the inserts before it put it.
+TEST_F(TimeContextTest, AChildFollowsTheFirstOfItsParentsStates)
+{
+    auto* host = m_Presentation.GetActivationHost();
+    CTestVAsset p(kTypeGroup, host, u"P"), q(kTypeGroup, host, u"Q"), r(kTypeGroup, host, u"R");
+    CTestVAsset a(kTypeGroup, host, u"A"), c(kTypeGroup, host, u"C");
+    p.GetTreeNode()->AddChild(&a);
+    p.GetTreeNode()->AddChild(&c);
+    auto stateOf = [](CTestVAsset& asset, int32_t slide) {
+        return std::make_unique<CVAssetSlideState>(asset.GetTreeNode(), slide, CMemento::Create(kTypeGroup));
+    };
+    auto order = [this] {
+        std::string names;
+        for (CVAssetSlideState* state : Clock().GetChildren())
+            names += state->GetOwnerAsset()->GetName().ToUtf8();
+        return names;
+    };
+    auto sQ = stateOf(q, 0), sP0 = stateOf(p, 0), sR = stateOf(r, 0), sP1 = stateOf(p, 1);
+    auto sA = stateOf(a, 0), sC = stateOf(c, 0);
+    for (CVAssetSlideState* state : {sQ.get(), sP0.get(), sR.get(), sP1.get(), sA.get()})
+        Clock().AddChild(state);
+    EXPECT_EQ(order(), "PARPQ");
+
+    Clock().RemoveChild(sP1.get());
+    Clock().AddChild(sC.get());
+    EXPECT_EQ(order(), "ARPCQ");
+}
+
 // States that leave are dropped together at the next read: the events left
 // keep their order, and a new state made where a destroyed one stood gets
 // only its own events.
