@@ -105,8 +105,9 @@ struct CPooledAllocation {
             return nullptr;
         }
     }
-    // Only when a constructor throws after the form above (these value types'
-    // never do); a derived type no larger than Self shares its cell class.
+    // Only when a constructor throws after the form above, which these value
+    // types' constructors never do; a derived type no larger than Self shares
+    // its cell class.
     static void operator delete(void* cell, const std::nothrow_t&) noexcept
     {
         CSmallObjectPool::FreeShared(cell, sizeof(Self));
