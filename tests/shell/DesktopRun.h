@@ -14,6 +14,8 @@
 //   say TEXT...                 logs a phase to phases.log
 //   wait_window NAME SECONDS    waits for a window of that name
 //   mark; within SECONDS        true while fewer than SECONDS have passed since mark
+//   window_place NAME           prints the window's "x y width height"
+//   window_crop NAME            prints it as a crop geometry, "WIDTHxHEIGHT+X+Y"
 //   close_window NAME CLOSER PID
 //                               closes the window as a window manager would; the
 //                               program must then end by itself within 60 s; the
@@ -29,6 +31,11 @@ inline const char* DesktopRunFunctions()
            "}\n"
            "mark() { marked=$(date +%s); }\n"
            "within() { [ $(date +%s) -lt $((marked + $1)) ]; }\n"
+           "window_place() {\n"
+           "  xwininfo -name \"$1\" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} "
+           "/Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'\n"
+           "}\n"
+           "window_crop() { window_place \"$1\" | awk '{print $3 \"x\" $4 \"+\" $1 \"+\" $2}'; }\n"
            "close_window() {\n"
            "  \"$2\" \"$1\" 30000 || { say close failed; kill -9 $3; exit 3; }\n"
            "  say closed\n"

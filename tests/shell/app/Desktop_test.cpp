@@ -43,9 +43,7 @@ TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfbAndReopensItWhereItWas)
                                   "  say started $args\n"
                                   "  wait_window 'Zevro Player 3' 150\n"
                                   "  sleep 1\n"
-                                  "  xwininfo -name 'Zevro Player 3' | awk '/Absolute upper-left X/{x=$4} "
-                                  "/Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}' "
-                                  ">> places.txt\n"
+                                  "  window_place 'Zevro Player 3' >> places.txt\n"
                                   "  close_window 'Zevro Player 3' \"$2\" $program || exit 5\n"
                                   "done\n");
     const std::string command =
@@ -79,24 +77,21 @@ TEST(Desktop, WithNoArgumentTheProgramPlaysItsBuiltInPresentation)
     // build on a busy machine starts slower), the window's part of the screen
     // is cut out and its distinct colours counted: a blank window has one or
     // two, the built-in presentation its border, background and lit box.
-    directory.Write("run.sh",
-                    std::string(DesktopRunFunctions()) +
-                        "\"$1\" 2>program.log & program=$!\n"
-                        "say started\n"
-                        "wait_window 'Zevro Player 3' 150\n"
-                        "sleep 1\n"
-                        "mark\n"
-                        "while within 90; do sleep 1\n"
-                        "  geometry=$(xwininfo -name 'Zevro Player 3' | awk '/Absolute upper-left X/{x=$4} "
-                        "/Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print w \"x\" h \"+\" x "
-                        "\"+\" y}')\n"
-                        "  import -window root shot.png\n"
-                        "  convert shot.png -crop \"$geometry\" +repage window.png\n"
-                        "  colours=$(convert window.png -format '%k' info:)\n"
-                        "  say colours $colours\n"
-                        "  [ \"$colours\" -gt 3 ] && break; done\n"
-                        "echo \"$colours\"\n"
-                        "close_window 'Zevro Player 3' \"$2\" $program\n");
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "\"$1\" 2>program.log & program=$!\n"
+                                  "say started\n"
+                                  "wait_window 'Zevro Player 3' 150\n"
+                                  "sleep 1\n"
+                                  "mark\n"
+                                  "while within 90; do sleep 1\n"
+                                  "  geometry=$(window_crop 'Zevro Player 3')\n"
+                                  "  import -window root shot.png\n"
+                                  "  convert shot.png -crop \"$geometry\" +repage window.png\n"
+                                  "  colours=$(convert window.png -format '%k' info:)\n"
+                                  "  say colours $colours\n"
+                                  "  [ \"$colours\" -gt 3 ] && break; done\n"
+                                  "echo \"$colours\"\n"
+                                  "close_window 'Zevro Player 3' \"$2\" $program\n");
     const std::string command =
         DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
     std::string output;

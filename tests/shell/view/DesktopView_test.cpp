@@ -28,30 +28,28 @@ TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
     // and between them the view: a 640 x 240 scene between two border
     // bands of some 60 pixels. The window is closed as a
     // window manager would, and the program must end by itself.
-    directory.Write("run.sh",
-                    std::string(DesktopRunFunctions()) +
-                        "\"$1\" red.zm -i -w 640 -h 400 2>program.log & program=$!\n"
-                        "say started\n"
-                        "wait_window 'red.zm - Zevro Player 3' 150\n"
-                        // The file replaces the built-in presentation once
-                        // loaded: screenshots a second apart, until the top
-                        // band is red.
-                        "mark\n"
-                        "while within 120; do sleep 1\n"
-                        "  geometry=$(xwininfo -name 'red.zm - Zevro Player 3' | awk '/Absolute upper-left X/{x=$4} "
-                        "/Absolute upper-left Y/{y=$4} END{print x, y}')\n"
-                        "  set -- \"$1\" \"$2\" $geometry\n"
-                        "  import -window root shot.png\n"
-                        "  top=$(convert shot.png -format \"%[fx:int(255*(p{$(($3 + 320)),$(($4 + 45))}.r - "
-                        "p{$(($3 + 320)),$(($4 + 45))}.g))]\" info:)\n"
-                        "  say top $top\n"
-                        "  [ \"$top\" -gt 100 ] && break; done\n"
-                        "for p in \"$(($3 + 320)),$(($4 + 45))\" \"$(($3 + 20)),$(($4 + 200))\" "
-                        "\"$(($3 + 320)),$(($4 + 350))\"; do\n"
-                        "  convert shot.png -format \"%[fx:int(255*p{$p}.r)] %[fx:int(255*p{$p}.g)] "
-                        "%[fx:int(255*p{$p}.b)]\\n\" info:\n"
-                        "done\n"
-                        "close_window 'red.zm - Zevro Player 3' \"$2\" $program\n");
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "\"$1\" red.zm -i -w 640 -h 400 2>program.log & program=$!\n"
+                                  "say started\n"
+                                  "wait_window 'red.zm - Zevro Player 3' 150\n"
+                                  // The file replaces the built-in presentation once
+                                  // loaded: screenshots a second apart, until the top
+                                  // band is red.
+                                  "mark\n"
+                                  "while within 120; do sleep 1\n"
+                                  "  geometry=$(window_place 'red.zm - Zevro Player 3')\n"
+                                  "  set -- \"$1\" \"$2\" $geometry\n"
+                                  "  import -window root shot.png\n"
+                                  "  top=$(convert shot.png -format \"%[fx:int(255*(p{$(($3 + 320)),$(($4 + 45))}.r - "
+                                  "p{$(($3 + 320)),$(($4 + 45))}.g))]\" info:)\n"
+                                  "  say top $top\n"
+                                  "  [ \"$top\" -gt 100 ] && break; done\n"
+                                  "for p in \"$(($3 + 320)),$(($4 + 45))\" \"$(($3 + 20)),$(($4 + 200))\" "
+                                  "\"$(($3 + 320)),$(($4 + 350))\"; do\n"
+                                  "  convert shot.png -format \"%[fx:int(255*p{$p}.r)] %[fx:int(255*p{$p}.g)] "
+                                  "%[fx:int(255*p{$p}.b)]\\n\" info:\n"
+                                  "done\n"
+                                  "close_window 'red.zm - Zevro Player 3' \"$2\" $program\n");
     // The settings store, the request sockets and the ".zm" association stay in the test's folder.
     const std::string command =
         DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
