@@ -2,23 +2,7 @@
 
 namespace {
 
-// A free cell's first word links it to the next.
-void*& NextOf(void* cell)
-{
-    return *static_cast<void**>(cell);
-}
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kPassThrough = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kPassThrough = true;
-#else
-constexpr bool kPassThrough = false;
-#endif
-#else
-constexpr bool kPassThrough = false;
-#endif
+using SmallObjectPoolDetail::kPassThrough;
 
 // Never destroyed: thread caches give their cells back while the process
 // ends, after any static pool would be gone.
@@ -28,31 +12,30 @@ CSmallObjectPool& SharedPool()
     return *pool;
 }
 
-// The thread's cache lives until the thread ends; values freed by later
-// thread-exit or static destructors go to the shared lists one at a time.
-// The two plain thread-locals stay readable all along.
-thread_local CSmallObjectPool::CThreadCache* t_Cache = nullptr;
+// The thread's cache (the pool's own thread-local) lives until the thread
+// ends; values freed by later thread-exit or static destructors go to the
+// shared lists one at a time. The plain thread-locals stay readable all along.
 thread_local bool t_CacheGone = false;
 
-struct CCacheOwner {
+}  // namespace
+
+struct CSmallObjectPool::CCacheOwner {
     ~CCacheOwner()
     {
-        delete t_Cache;
-        t_Cache = nullptr;
+        delete s_Cache;
+        s_Cache = nullptr;
         t_CacheGone = true;
     }
 };
 
-CSmallObjectPool::CThreadCache* SharedCache()
+CSmallObjectPool::CThreadCache* CSmallObjectPool::MakeThreadCache()
 {
-    if (t_Cache || t_CacheGone)
-        return t_Cache;
+    if (s_Cache || t_CacheGone)
+        return s_Cache;
     thread_local CCacheOwner owner;
-    t_Cache = new CSmallObjectPool::CThreadCache(SharedPool());
-    return t_Cache;
+    s_Cache = new CThreadCache(SharedPool());
+    return s_Cache;
 }
-
-}  // namespace
 
 CSmallObjectPool::~CSmallObjectPool()
 {
@@ -137,30 +120,16 @@ CSmallObjectPool::CThreadCache::~CThreadCache()
     }
 }
 
-void* CSmallObjectPool::CThreadCache::Allocate(size_t size)
+void CSmallObjectPool::CThreadCache::Refill(size_t cls)
 {
-    CList& list = m_Lists[ClassOf(size)];
-    if (!list.head)
-        list.count = m_Pool.TakeBatch(ClassOf(size), list.head);
-    void* cell = list.head;
-    list.head = NextOf(cell);
-    --list.count;
-    // Freed cells come back in any order: fetch the next one's line while
-    // the caller fills this one.
-    if (list.head)
-        __builtin_prefetch(list.head, 1);
-    return cell;
+    m_Lists[cls].count = m_Pool.TakeBatch(cls, m_Lists[cls].head);
 }
 
-void CSmallObjectPool::CThreadCache::Free(void* cell, size_t size) noexcept
+void CSmallObjectPool::CThreadCache::Trim(size_t cls) noexcept
 {
-    CList& list = m_Lists[ClassOf(size)];
-    NextOf(cell) = list.head;
-    list.head = cell;
-    if (++list.count < kCacheLimit)
-        return;
     // The cells freed last go back in whole batches (they are the ones this
     // thread touched last); one batch stays for the next takes.
+    CList& list = m_Lists[cls];
     while (list.count > kBatch) {
         void* head = list.head;
         void* tail = head;
@@ -168,21 +137,21 @@ void CSmallObjectPool::CThreadCache::Free(void* cell, size_t size) noexcept
             tail = NextOf(tail);
         list.head = NextOf(tail);
         NextOf(tail) = nullptr;
-        m_Pool.GiveBack(ClassOf(size), head, kBatch);
+        m_Pool.GiveBack(cls, head, kBatch);
         list.count -= kBatch;
     }
 }
 
-void* CSmallObjectPool::AllocateShared(size_t size)
+void* CSmallObjectPool::AllocateSharedSlow(size_t size)
 {
     if (kPassThrough || size == 0 || size > kLargestCell)
         return ::operator new(size);
-    if (CThreadCache* cache = SharedCache())
+    if (CThreadCache* cache = MakeThreadCache())
         return cache->Allocate(size);
     return SharedPool().AllocateOne(size);
 }
 
-void CSmallObjectPool::FreeShared(void* cell, size_t size) noexcept
+void CSmallObjectPool::FreeSharedSlow(void* cell, size_t size) noexcept
 {
     if (!cell)
         return;
@@ -190,7 +159,7 @@ void CSmallObjectPool::FreeShared(void* cell, size_t size) noexcept
         ::operator delete(cell);
         return;
     }
-    if (CThreadCache* cache = SharedCache()) {
+    if (CThreadCache* cache = MakeThreadCache()) {
         cache->Free(cell, size);
         return;
     }

@@ -1,6 +1,7 @@
-// Fixed-size cells for the small values properties make and drop by the
-// hundred thousand when a presentation opens or closes: GUIDs, vectors,
-// colours, rotations, value handles and their count blocks. The system
+// Fixed-size cells (16 to 64 bytes) for the small objects made and dropped
+// by the hundred thousand when a presentation opens or closes: GUIDs,
+// vectors, colours, rotations, value handles and their count blocks,
+// mementos, entry arrays and the nodes of per-component maps. The system
 // allocator gives each its own chunk with a header, merges freed chunks in
 // bulk when a large block is asked for next, and grows the heap a few pages
 // at a time; cells here are carved from large slabs, reused in place and
@@ -18,6 +19,22 @@
 #include <utility>
 #include <vector>
 
+namespace SmallObjectPoolDetail {
+// Sanitizer builds hand every cell to the global allocator, so that they
+// still see each object's life.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPassThrough = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kPassThrough = true;
+#else
+constexpr bool kPassThrough = false;
+#endif
+#else
+constexpr bool kPassThrough = false;
+#endif
+}  // namespace SmallObjectPoolDetail
+
 class CSmallObjectPool {
 public:
     static constexpr size_t kCellStep = 16;
@@ -34,15 +51,38 @@ public:
         CThreadCache& operator=(const CThreadCache&) = delete;
 
         // A cell of at least `size` bytes (1 to kLargestCell), 16-byte aligned.
-        void* Allocate(size_t size);
+        void* Allocate(size_t size)
+        {
+            CList& list = m_Lists[ClassOf(size)];
+            if (!list.head)
+                Refill(ClassOf(size));
+            void* cell = list.head;
+            list.head = NextOf(cell);
+            --list.count;
+            // Freed cells come back in any order: fetch the next one's line
+            // while the caller fills this one.
+            if (list.head)
+                __builtin_prefetch(list.head, 1);
+            return cell;
+        }
         // Takes back a cell this pool gave for the same size, from any thread.
-        void Free(void* cell, size_t size) noexcept;
+        void Free(void* cell, size_t size) noexcept
+        {
+            CList& list = m_Lists[ClassOf(size)];
+            NextOf(cell) = list.head;
+            list.head = cell;
+            if (++list.count >= kCacheLimit)
+                Trim(ClassOf(size));
+        }
 
     private:
         struct CList {
             void* head = nullptr;
             size_t count = 0;
         };
+        void Refill(size_t cls);
+        // Gives the cells freed last back to the pool in whole batches.
+        void Trim(size_t cls) noexcept;
         CSmallObjectPool& m_Pool;
         CList m_Lists[kClassCount];
     };
@@ -58,8 +98,22 @@ public:
     // The process's pool, through the calling thread's cache. Sizes above
     // kLargestCell, and every size in sanitizer builds (so that they see each
     // object's life), go to the global allocator.
-    static void* AllocateShared(size_t size);
-    static void FreeShared(void* cell, size_t size) noexcept;
+    static void* AllocateShared(size_t size)
+    {
+        if (!SmallObjectPoolDetail::kPassThrough && size - 1 < kLargestCell)
+            if (CThreadCache* cache = s_Cache)
+                return cache->Allocate(size);
+        return AllocateSharedSlow(size);
+    }
+    static void FreeShared(void* cell, size_t size) noexcept
+    {
+        if (!SmallObjectPoolDetail::kPassThrough && cell && size - 1 < kLargestCell)
+            if (CThreadCache* cache = s_Cache) {
+                cache->Free(cell, size);
+                return;
+            }
+        FreeSharedSlow(cell, size);
+    }
 
 private:
     static constexpr size_t kBatch = 64;
@@ -67,6 +121,14 @@ private:
     static constexpr size_t kSlabBytes = 64 * 1024;
 
     static size_t ClassOf(size_t size) { return (size - 1) / kCellStep; }
+    // A free cell's first word links it to the next.
+    static void*& NextOf(void* cell) { return *static_cast<void**>(cell); }
+    // The calling thread's cache, once made; the paths below make it.
+    static inline constinit thread_local CThreadCache* s_Cache = nullptr;
+    struct CCacheOwner;
+    static CThreadCache* MakeThreadCache();
+    static void* AllocateSharedSlow(size_t size);
+    static void FreeSharedSlow(void* cell, size_t size) noexcept;
     // A linked chain of up to kBatch free cells; returns how many.
     size_t TakeBatch(size_t cls, void*& head);
     // Takes a linked chain of `count` cells, at most kBatch.
@@ -114,6 +176,27 @@ struct CPooledAllocation {
     }
     static void* operator new(size_t, void* place) noexcept { return place; }
     static void operator delete(void*, void*) noexcept {}
+};
+
+// A standard allocator over the process's pool, for the node-based maps,
+// sets and lists that gain one node per component: a single node fits a
+// cell; larger requests (bucket arrays) go to the global allocator.
+template <class T>
+struct CPoolAllocator {
+    static_assert(alignof(T) <= CSmallObjectPool::kCellStep, "pool cells are 16-byte aligned");
+    using value_type = T;
+    CPoolAllocator() noexcept = default;
+    template <class U>
+    CPoolAllocator(const CPoolAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t count) { return static_cast<T*>(CSmallObjectPool::AllocateShared(count * sizeof(T))); }
+    void deallocate(T* cell, size_t count) noexcept { CSmallObjectPool::FreeShared(cell, count * sizeof(T)); }
+    template <class U>
+    bool operator==(const CPoolAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 
 // One object in a cell of the process's pool.

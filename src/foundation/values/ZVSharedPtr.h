@@ -104,6 +104,12 @@ private:
     {
         if (!block)
             return;
+        // The only handle: no other can take or drop a reference meanwhile,
+        // so the block goes without a read-modify-write on its count.
+        if (block->count.load(std::memory_order_acquire) == 1) {
+            delete block;
+            return;
+        }
         int32_t previous = block->count.fetch_sub(1, std::memory_order_acq_rel);
         if (previous == 1)
             delete block;

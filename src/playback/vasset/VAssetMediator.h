@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "components/asset/VAssetMediator.h"
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/values/GUID.h"
 
 class CPresentation;
@@ -78,7 +79,7 @@ private:
     void ReleaseQueues();
 
     CPresentation* m_Host;
-    std::map<CGUID, CVAsset*> m_Assets;
+    std::map<CGUID, CVAsset*, std::less<CGUID>, CPoolAllocator<std::pair<const CGUID, CVAsset*>>> m_Assets;
     std::vector<CVAsset*> m_PendingDetaches;
     std::set<CVAsset*> m_PendingDisposals;
 };

@@ -424,6 +424,52 @@ void CAttribute::Unshare()
     }
 }
 
+// A new block holding a copy of the value (an empty handle is copied as it is).
+template <class Handle>
+void CAttribute::SetHandleCopy(int32_t type, const Handle& value)
+{
+    auto* object = value.Get();
+    if (!object) {
+        SetHandle(type, value);
+        return;
+    }
+    Handle copy = Handle::Make(*object);
+    if (m_Type == type) {
+        Payload<Handle>() = std::move(copy);
+        return;
+    }
+    Handle* handle = PoolNew<Handle>(std::move(copy));
+    Clear();
+    m_Payload.object = handle;
+    m_Type = type;
+}
+
+void CAttribute::AssignUnshared(const CAttribute& other)
+{
+    if (this == &other) {
+        Unshare();
+        return;
+    }
+    switch (other.m_Type) {
+        case ESHAREDVECTOR2:
+            SetHandleCopy(ESHAREDVECTOR2, other.Payload<CSharedVector2>());
+            break;
+        case ESHAREDVECTOR3:
+            SetHandleCopy(ESHAREDVECTOR3, other.Payload<CSharedVector3>());
+            break;
+        case ESHAREDCOLOR:
+            SetHandleCopy(ESHAREDCOLOR, other.Payload<CSharedColor>());
+            break;
+        case ESHAREDROTATION:
+            SetHandleCopy(ESHAREDROTATION, other.Payload<CSharedRotation>());
+            break;
+        default:
+            *this = other;
+            Unshare();
+            break;
+    }
+}
+
 bool CAttribute::operator==(const CAttribute& other) const
 {
     if (m_Type != other.m_Type)

@@ -85,7 +85,12 @@ public:
           m_Payload(std::exchange(other.m_Payload, Storage{.object = nullptr}))
     {
     }
-    ~CAttribute() { Clear(); }
+    // Scalars and the empty tag own nothing: most attributes that end are those.
+    ~CAttribute()
+    {
+        if (m_Type != EEMPTY && m_Type != ELONG && m_Type != EFLOAT && m_Type != EBOOLEAN && m_Type != ESHORT)
+            Clear();
+    }
 
     // Also for temporaries: a same-kind assignment keeps the payload object.
     CAttribute& operator=(const CAttribute& other);
@@ -195,6 +200,9 @@ public:
     // empty shared handle has nothing to copy and stays empty, and a block or
     // text no one else holds stays where it is.
     void Unshare();
+    // The other's value with nothing shared: what assigning and then
+    // Unshare give, without first sharing the other's block.
+    void AssignUnshared(const CAttribute& other);
 
     // Same tag and equal payloads; shared kinds compare by identity of the
     // value object. Empty attributes, data buffers and NaN never compare equal.
@@ -254,6 +262,8 @@ private:
     void SetHandle(int32_t type, const Handle& value);
     template <class Handle>
     void UnshareHandle();
+    template <class Handle>
+    void SetHandleCopy(int32_t type, const Handle& value);
 
     int32_t m_Type = EEMPTY;
     union Storage {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/values/AutoPtr.h"
 #include "foundation/values/GUID.h"
 #include "foundation/values/ZVSharedPtr.h"
@@ -17,7 +18,9 @@
 class CMemento;
 using CMementoPtr = ZVSharedPtr<CMemento>;
 
-class CMemento : public CPropertyContainer {
+// Made and dropped by the thousand as presentations open and close: its
+// objects live in pool cells.
+class CMemento : public CPropertyContainer, public CPooledAllocation<CMemento> {
 public:
     explicit CMemento(int32_t typeCode);
     // Records, parameters and type code; the copy has no children and no listeners.

@@ -38,12 +38,10 @@ CPropertyContainer::~CPropertyContainer() = default;
 void CPropertyContainer::CopyFrom(const CPropertyContainer& other)
 {
     if (other.m_Records) {
-        auto records = std::make_unique<std::vector<CPropertyEntry>>();
+        auto records = std::make_unique<CRecords>();
         records->reserve(other.m_Records->size());
-        for (const CPropertyEntry& entry : *other.m_Records) {
-            records->push_back({entry.id, entry.value});
-            records->back().value.Unshare();
-        }
+        for (const CPropertyEntry& entry : *other.m_Records)
+            records->emplace_back(entry.id, CAttribute()).value.AssignUnshared(entry.value);
         m_Records.Reset(records.release());
     }
     if (other.m_DynamicParams) {
@@ -57,7 +55,7 @@ void CPropertyContainer::CopyFrom(const CPropertyContainer& other)
 std::vector<CPropertyEntry>& CPropertyContainer::Records()
 {
     if (!m_Records)
-        m_Records.Reset(new std::vector<CPropertyEntry>());
+        m_Records.Reset(new CRecords());
     return *m_Records;
 }
 
@@ -275,22 +273,21 @@ void CPropertyContainer::AssignMerged(const CPropertyContainer& base, const CPro
         return;
     }
     const std::vector<CPropertyEntry>& over = *overrides.m_Records;
-    auto records = std::make_unique<std::vector<CPropertyEntry>>();
+    auto records = std::make_unique<CRecords>();
     records->reserve(over.size() + (base.m_Records ? base.m_Records->size() : 0));
     // Ids only the overrides hold come first, the last of them foremost, where
     // merging one by one puts them; the base's ids keep their places.
     for (auto it = over.rbegin(); it != over.rend(); ++it) {
         if (!base.FindEntry(it->id))
-            records->push_back({it->id, it->value});
+            records->emplace_back(it->id, CAttribute()).value.AssignUnshared(it->value);
     }
     if (base.m_Records) {
         for (const CPropertyEntry& entry : *base.m_Records) {
             const CPropertyEntry* overriding = overrides.FindEntry(entry.id);
-            records->push_back({entry.id, overriding ? overriding->value : entry.value});
+            records->emplace_back(entry.id, CAttribute())
+                .value.AssignUnshared(overriding ? overriding->value : entry.value);
         }
     }
-    for (CPropertyEntry& entry : *records)
-        entry.value.Unshare();
     m_Records.Reset(records.release());
     m_DynamicParams.Reset();
     if (base.m_DynamicParams) {

@@ -11,6 +11,7 @@
 #include <sigc++/signal.h>
 
 #include "foundation/errors/ClassInfo.h"
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/values/AutoPtr.h"
 #include "properties/attributes/Attribute.h"
 
@@ -151,13 +152,15 @@ protected:
     virtual bool KeepsItsWrites() const { return true; }
 
 private:
+    // The entry array itself is one of thousands made on each open: a pool cell.
+    struct CRecords : std::vector<CPropertyEntry>, CPooledAllocation<CRecords> {};
     std::vector<CPropertyEntry>& Records();
     CPropertyEntry* FindEntry(int32_t id) const;
     // The found value, or null when absent; raises when found without a value.
     const CAttribute* FindForGetter(int32_t id) const;
     void CopyFrom(const CPropertyContainer& other);
 
-    AutoPtr<std::vector<CPropertyEntry>> m_Records;
+    AutoPtr<CRecords> m_Records;
     AutoPtr<CDynamicParamHolder> m_DynamicParams;
     ChangeSignal m_ChangeSignal;  // after the entries: released before them
     CInstanceCounter<g_ClassInfo_CPropertyContainer, CPropertyContainer> m_Instance;

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <list>
+#include <map>
 #include <set>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -148,6 +151,42 @@ TEST(SmallObjectPool, SharedPoolServesValuesAcrossThreads)
     void* large = CSmallObjectPool::AllocateShared(CSmallObjectPool::kLargestCell + 1);
     std::memset(large, 0, CSmallObjectPool::kLargestCell + 1);
     CSmallObjectPool::FreeShared(large, CSmallObjectPool::kLargestCell + 1);
+}
+
+// Node containers over the pool: nodes fit cells, bucket arrays do not, and
+// a container filled on one thread is emptied on another.
+TEST(SmallObjectPool, ContainersKeepTheirEntriesOverThePool)
+{
+    std::map<int, uint64_t, std::less<int>, CPoolAllocator<std::pair<const int, uint64_t>>> map;
+    std::unordered_set<const void*, std::hash<const void*>, std::equal_to<const void*>, CPoolAllocator<const void*>>
+        set;
+    std::list<int, CPoolAllocator<int>> list;
+    std::thread filler([&] {
+        for (int i = 0; i < 5000; ++i) {
+            map.emplace(i, ~uint64_t(i));
+            set.insert(&map.at(i));
+            list.push_back(i);
+        }
+    });
+    filler.join();
+    ASSERT_EQ(map.size(), 5000u);
+    ASSERT_EQ(set.size(), 5000u);
+    for (int i = 0; i < 5000; i += 2) {
+        EXPECT_EQ(map.at(i), ~uint64_t(i));
+        EXPECT_EQ(set.erase(&map.at(i)), 1u);
+        map.erase(i);
+    }
+    list.remove_if([](int value) { return value % 2 == 0; });
+    EXPECT_EQ(map.size(), 2500u);
+    EXPECT_EQ(set.size(), 2500u);
+    EXPECT_EQ(list.front(), 1);
+    EXPECT_EQ(list.back(), 4999);
+    std::thread emptier([&] {
+        map.clear();
+        set.clear();
+        list.clear();
+    });
+    emptier.join();
 }
 
 }  // namespace

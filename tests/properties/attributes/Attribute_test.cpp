@@ -90,6 +90,43 @@ TEST(Attribute, AssigningASharedKindSharesUntilUnshared)
     EXPECT_EQ(b.RefSharedVector3().Get(), own);
 }
 
+// A private copy made in one step holds what assigning and unsharing give:
+// the same value in a block of its own, over a target of the same kind or of
+// another, with an empty handle staying empty.
+TEST(Attribute, AnUnsharedCopyHoldsTheValueInABlockOfItsOwn)
+{
+    const CAttribute sources[] = {
+        CAttribute(CSharedVector2::Make(1.0f, 2.0f)),
+        CAttribute(CSharedVector3::Make(1.0f, 2.0f, 3.0f)),
+        CAttribute(CSharedColor::Make(0.5f, 0.25f, 1.0f, 1.0f)),
+        CAttribute(CSharedRotation::Make(10.0f, 20.0f, 30.0f)),
+        CAttribute(CString(u"text of its own")),
+        CAttribute(int32_t{7}),
+        CAttribute(CVector3(4, 5, 6)),
+    };
+    for (const CAttribute& source : sources) {
+        for (CAttribute target : {CAttribute(), CAttribute(source), CAttribute(2.0f)}) {
+            CAttribute expected = source;
+            expected.Unshare();
+            target.AssignUnshared(source);
+            ASSERT_EQ(target.GetType(), source.GetType());
+            EXPECT_EQ(target.ToString(), source.ToString()) << source.GetType();
+            EXPECT_EQ(target == source, expected == source) << source.GetType();
+        }
+    }
+    CSharedVector3 live = CSharedVector3::Make(1.0f, 1.0f, 1.0f);
+    CAttribute copy;
+    copy.AssignUnshared(CAttribute(live));
+    copy.RefSharedVector3()->Set(2, 2, 2);
+    EXPECT_EQ(*live, CVector3(1, 1, 1));
+    EXPECT_EQ(live.GetShareCount(), 1);
+
+    CAttribute empty;
+    empty.AssignUnshared(CAttribute(CSharedColor()));
+    EXPECT_EQ(empty.GetType(), ESHAREDCOLOR);
+    EXPECT_TRUE(empty.RefSharedColor().IsEmpty());
+}
+
 TEST(Attribute, EveryAssignmentRePointsOrReplacesNeverWritesIntoTheSharedValue)
 {
     CSharedColor shared = CSharedColor::Make(0.0f, 0.0f, 1.0f, 1.0f);
