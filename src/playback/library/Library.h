@@ -19,7 +19,7 @@
 #include "components/asset/VAssetMediator.h"
 #include "foundation/errors/ClassInfo.h"
 #include "foundation/errors/ZVException.h"
-#include "foundation/memory/SmallObjectPool.h"
+#include "foundation/memory/PooledContainers.h"
 #include "foundation/objects/TrackedObjectBase.h"
 #include "foundation/text/CString.h"
 #include "foundation/values/GUID.h"
@@ -43,7 +43,7 @@ constexpr uint32_t kErrorLibraryBufferNotCached = ModuleErrorCode(13013);  // 0x
 
 class CLibrary : public IVAssetMediator, public CTrackedObjectBase, public IBufferEventHost {
 public:
-    using SourceMap = std::map<CGUID, CVAsset*, std::less<CGUID>, CPoolAllocator<std::pair<const CGUID, CVAsset*>>>;
+    using SourceMap = CPooledMap<CGUID, CVAsset*>;
     using BufferMap = std::map<CGUID, ZVSharedPtr<CAsset>>;
 
     CLibrary();

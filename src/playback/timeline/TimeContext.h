@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "components/animation/TimeListener.h"
-#include "foundation/memory/SmallObjectPool.h"
+#include "foundation/memory/PooledContainers.h"
 #include "playback/actions/ActionHolder.h"
 #include "playback/timeline/TimeContextSettings.h"
 #include "playback/timeline/TimeEvent.h"
@@ -224,18 +224,12 @@ private:
         int32_t count = 0;
         size_t place = 0;
     };
-    mutable std::unordered_map<const CVAsset*, COwnedEntries, std::hash<const CVAsset*>, std::equal_to<const CVAsset*>,
-                               CPoolAllocator<std::pair<const CVAsset* const, COwnedEntries>>>
-        m_OwnedChildren;
-    // Sets of states whose nodes come from the pool: one per child.
-    using StateSet =
-        std::unordered_set<const CVAssetSlideState*, std::hash<const CVAssetSlideState*>,
-                           std::equal_to<const CVAssetSlideState*>, CPoolAllocator<const CVAssetSlideState*>>;
+    mutable CPooledHashMap<const CVAsset*, COwnedEntries> m_OwnedChildren;
     // The children that have not left: membership without a scan.
-    StateSet m_ChildSet;
+    CPooledHashSet<const CVAssetSlideState*> m_ChildSet;
     // States that left and may still stand in the children or the events;
     // only their addresses are kept, never followed.
-    mutable StateSet m_Leaving;
+    mutable CPooledHashSet<const CVAssetSlideState*> m_Leaving;
     std::vector<CVAssetSlideState*> m_SyncChildren;
     // Shared so that an event a firing removes lives until its call returns.
     // Sorted by the times the events were inserted under, equal times in the

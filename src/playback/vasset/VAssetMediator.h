@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "components/asset/VAssetMediator.h"
-#include "foundation/memory/SmallObjectPool.h"
+#include "foundation/memory/PooledContainers.h"
 #include "foundation/values/GUID.h"
 
 class CPresentation;
@@ -79,7 +79,7 @@ private:
     void ReleaseQueues();
 
     CPresentation* m_Host;
-    std::map<CGUID, CVAsset*, std::less<CGUID>, CPoolAllocator<std::pair<const CGUID, CVAsset*>>> m_Assets;
+    CPooledMap<CGUID, CVAsset*> m_Assets;
     std::vector<CVAsset*> m_PendingDetaches;
     std::set<CVAsset*> m_PendingDisposals;
 };

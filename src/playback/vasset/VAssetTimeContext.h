@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/memory/SmallObjectPool.h"
+#include "foundation/memory/PooledContainers.h"
 #include "foundation/text/CString.h"
 #include "foundation/values/GUID.h"
 #include "properties/attributes/Attribute.h"
@@ -151,11 +151,8 @@ private:
     int32_t m_PreviousIndex = -1;
     // In tree order, a parent before its children; not owned. A list with
     // each asset's place, so that adding and removing one never scans it.
-    using DrivenList = std::list<CVAsset*, CPoolAllocator<CVAsset*>>;
-    DrivenList m_Driven;
-    std::unordered_map<const CVAsset*, DrivenList::iterator, std::hash<const CVAsset*>, std::equal_to<const CVAsset*>,
-                       CPoolAllocator<std::pair<const CVAsset* const, DrivenList::iterator>>>
-        m_DrivenPlaces;
+    CPooledList<CVAsset*> m_Driven;
+    CPooledHashMap<const CVAsset*, CPooledList<CVAsset*>::iterator> m_DrivenPlaces;
     // The list as a vector, made again when read after a change.
     mutable std::vector<CVAsset*> m_DrivenAssets;
     mutable bool m_DrivenChanged = false;

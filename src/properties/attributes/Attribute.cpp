@@ -106,13 +106,13 @@ void CAttribute::SetAttributeList(const CAttributeList& value)
 
 // Handles re-point: the value object behind them is never copied.
 template <class Handle>
-void CAttribute::SetHandle(int32_t type, const Handle& value)
+void CAttribute::SetHandle(int32_t type, Handle value)
 {
     if (m_Type == type) {
-        Payload<Handle>() = value;
+        Payload<Handle>() = std::move(value);
         return;
     }
-    Handle* handle = PoolNew<Handle>(value);
+    Handle* handle = PoolNew<Handle>(std::move(value));
     Clear();
     m_Payload.object = handle;
     m_Type = type;
@@ -210,8 +210,7 @@ CAttribute& CAttribute::operator=(const CAttribute& other)
 void CAttribute::Clear()
 {
     const int32_t type = std::exchange(m_Type, EEMPTY);
-    const bool inlineKind = type == ELONG || type == EFLOAT || type == EBOOLEAN || type == ESHORT;
-    void* object = inlineKind ? nullptr : m_Payload.object;
+    void* object = HoldsObject(type) ? m_Payload.object : nullptr;
     m_Payload.object = nullptr;
     switch (type) {
         case EVECTOR2:
@@ -428,20 +427,7 @@ void CAttribute::Unshare()
 template <class Handle>
 void CAttribute::SetHandleCopy(int32_t type, const Handle& value)
 {
-    auto* object = value.Get();
-    if (!object) {
-        SetHandle(type, value);
-        return;
-    }
-    Handle copy = Handle::Make(*object);
-    if (m_Type == type) {
-        Payload<Handle>() = std::move(copy);
-        return;
-    }
-    Handle* handle = PoolNew<Handle>(std::move(copy));
-    Clear();
-    m_Payload.object = handle;
-    m_Type = type;
+    SetHandle(type, value.Get() ? Handle::Make(*value.Get()) : value);
 }
 
 void CAttribute::AssignUnshared(const CAttribute& other)

@@ -88,7 +88,7 @@ public:
     // Scalars and the empty tag own nothing: most attributes that end are those.
     ~CAttribute()
     {
-        if (m_Type != EEMPTY && m_Type != ELONG && m_Type != EFLOAT && m_Type != EBOOLEAN && m_Type != ESHORT)
+        if (HoldsObject(m_Type))
             Clear();
     }
 
@@ -258,8 +258,13 @@ private:
     }
     template <class T>
     void SetHeap(int32_t type, const T& value);
+    // Every kind but the scalars keeps its payload in an object of its own.
+    static bool HoldsObject(int32_t type)
+    {
+        return type != EEMPTY && type != ELONG && type != EFLOAT && type != EBOOLEAN && type != ESHORT;
+    }
     template <class Handle>
-    void SetHandle(int32_t type, const Handle& value);
+    void SetHandle(int32_t type, Handle value);
     template <class Handle>
     void UnshareHandle();
     template <class Handle>

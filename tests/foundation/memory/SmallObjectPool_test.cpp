@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <list>
-#include <map>
 #include <set>
 #include <thread>
-#include <unordered_set>
 #include <vector>
+
+#include "foundation/memory/PooledContainers.h"
 
 namespace {
 
@@ -157,10 +156,9 @@ TEST(SmallObjectPool, SharedPoolServesValuesAcrossThreads)
 // a container filled on one thread is emptied on another.
 TEST(SmallObjectPool, ContainersKeepTheirEntriesOverThePool)
 {
-    std::map<int, uint64_t, std::less<int>, CPoolAllocator<std::pair<const int, uint64_t>>> map;
-    std::unordered_set<const void*, std::hash<const void*>, std::equal_to<const void*>, CPoolAllocator<const void*>>
-        set;
-    std::list<int, CPoolAllocator<int>> list;
+    CPooledMap<int, uint64_t> map;
+    CPooledHashSet<const void*> set;
+    CPooledList<int> list;
     std::thread filler([&] {
         for (int i = 0; i < 5000; ++i) {
             map.emplace(i, ~uint64_t(i));
