@@ -72,7 +72,7 @@ TimeContext::~TimeContext()
     DropLeaving();
     if (m_Active && m_TimeManager)
         m_TimeManager->RemoveListener(this);
-    for (CVAssetSlideState* state : m_Children)
+    for (CVAssetSlideState* state : LiveChildren())
         state->ForgetClock(this);
     for (CVAssetSlideState* state : m_SyncChildren)
         state->ForgetClock(this);
@@ -171,7 +171,7 @@ void TimeContext::UpdateChildren(int32_t time)
 {
     // By index, read afresh: a state's update may change the list.
     for (size_t i = 0; i < LiveChildren().size(); ++i)
-        m_Children[i]->Update(time, true);
+        LiveChildren()[i]->Update(time, true);
 }
 
 void TimeContext::Seek(int32_t time, int32_t delta)
@@ -193,7 +193,7 @@ void TimeContext::SynchroniseChildren(int32_t time, int32_t delta)
     m_LastSynchronisedTime = local;
     m_FirstSync = false;
     for (size_t i = 0; i < LiveChildren().size(); ++i)
-        m_Children[i]->Sync(local, contextDelta, delta, false);
+        LiveChildren()[i]->Sync(local, contextDelta, delta, false);
     if (m_Statistics) {
         m_Statistics->TimeChildrenVisited += static_cast<int32_t>(LiveChildren().size());
         m_Statistics->TimeSyncChildren += static_cast<int32_t>(m_SyncChildren.size());
@@ -475,45 +475,14 @@ void TimeContext::SeekTo(int32_t time)
 // ---------------------------------------------------------------------------
 // Driven states
 
-namespace {
-
-CVAsset* ParentOf(const CVAssetSlideState* state)
-{
-    CVAsset* asset = state->GetOwnerAsset();
-    CVAssetNode* node = asset ? asset->GetTreeNode() : nullptr;
-    return node ? node->GetParent() : nullptr;
-}
-
-}  // namespace
-
 void TimeContext::AddChild(CVAssetSlideState* state)
 {
-    // A state lists every clock that drives it, so only a state that lists
-    // this one needs the search.
-    if (!state || m_ChildSet.count(state))
+    // A state that left and comes back before its old events were dropped
+    // must not lose its new ones with them.
+    if (state && m_Leaving.count(state))
+        DropLeaving();
+    if (!m_Children.Add(state))
         return;
-    // The search below visits the children's nodes: the states that left
-    // go first.
-    LiveChildren();
-    CVAsset* parent = ParentOf(state);
-    size_t position = 0;
-    if (parent) {
-        if (const std::optional<size_t> first = FirstEntryOf(parent))
-            position = *first + 1;
-    }
-    if (position < m_Children.size() && ParentOf(m_Children[position]) == parent) {
-        // Among its siblings, before the first of equal or higher priority.
-        const int32_t priority = state->GetPriority();
-        while (position < m_Children.size() &&
-               (ParentOf(m_Children[position]) != parent || m_Children[position]->GetPriority() < priority))
-            ++position;
-    }
-    m_Children.insert(m_Children.begin() + static_cast<std::ptrdiff_t>(position), state);
-    m_ChildOwners.insert(m_ChildOwners.begin() + static_cast<std::ptrdiff_t>(position), state->GetOwnerAsset());
-    COwnedEntries& owned = m_OwnedChildren[state->GetOwnerAsset()];
-    if (owned.count++ == 0)
-        owned.place = position;
-    m_ChildSet.insert(state);
     state->NoteClock(this);
     InsertTimeEvent(std::make_shared<ChildTimeEvent>(state, TimeEvent::kStart));
     InsertTimeEvent(std::make_shared<ChildTimeEvent>(state, TimeEvent::kStop));
@@ -540,7 +509,7 @@ void TimeContext::RefreshChildEvents(CVAssetSlideState* state)
 
 void TimeContext::RemoveChild(CVAssetSlideState* state)
 {
-    const bool driven = state && m_ChildSet.count(state);
+    const bool driven = state && m_Children.Contains(state);
     Erase(m_SyncChildren, state);
     if (!driven)
         return;
@@ -553,7 +522,7 @@ void TimeContext::RemoveChild(CVAssetSlideState* state)
 void TimeContext::SetChildrenActive(bool active, bool recurse)
 {
     for (size_t i = 0; i < LiveChildren().size(); ++i) {
-        CVAssetSlideState* state = m_Children[i];
+        CVAssetSlideState* state = LiveChildren()[i];
         CVAsset* asset = state->GetOwnerAsset();
         if (!asset || !asset->IsActive())
             continue;
@@ -567,56 +536,22 @@ void TimeContext::SetChildrenActive(bool active, bool recurse)
 
 void TimeContext::NoteLeaving(CVAssetSlideState* state)
 {
-    m_ChildSet.erase(state);
+    m_Children.Remove(state);
     m_Leaving.insert(state);
     m_Cursor = 0;
-}
-
-std::optional<size_t> TimeContext::FirstEntryOf(const CVAsset* owner) const
-{
-    const auto owned = m_OwnedChildren.find(owner);
-    if (owned == m_OwnedChildren.end())
-        return std::nullopt;
-    // A sole entry stands at or after its noted place; several are searched
-    // for from the start, as the first of them is wanted.
-    const size_t from = owned->second.count == 1 ? owned->second.place : 0;
-    const auto first =
-        std::find(m_ChildOwners.begin() + static_cast<std::ptrdiff_t>(std::min(from, m_ChildOwners.size())),
-                  m_ChildOwners.end(), owner);
-    if (first == m_ChildOwners.end())
-        return std::nullopt;
-    owned->second.place = static_cast<size_t>(first - m_ChildOwners.begin());
-    return owned->second.place;
 }
 
 void TimeContext::DropLeaving() const
 {
     if (m_Leaving.empty())
         return;
-    const auto left = [this](const CVAssetSlideState* state) { return m_Leaving.count(state) != 0; };
-    size_t kept = 0;
-    for (size_t i = 0; i < m_Children.size(); ++i) {
-        if (left(m_Children[i])) {
-            const auto owned = m_OwnedChildren.find(m_ChildOwners[i]);
-            if (owned != m_OwnedChildren.end() && --owned->second.count == 0)
-                m_OwnedChildren.erase(owned);
-            continue;
-        }
-        m_Children[kept] = m_Children[i];
-        m_ChildOwners[kept] = m_ChildOwners[i];
-        ++kept;
-    }
-    // The kept entries moved towards the front: their owners' places start over.
-    for (auto& [owner, owned] : m_OwnedChildren)
-        owned.place = 0;
-    m_Children.resize(kept);
-    m_ChildOwners.resize(kept);
     // Sorted first, as the events stood when each state left; the filter
     // keeps the order.
     if (m_SortedEvents < m_Events.size())
         SortInsertedEvents();
-    std::erase_if(m_Events, [&left](const std::shared_ptr<TimeEvent>& event) {
-        return event->GetKind() != TimeEvent::kLabel && left(static_cast<ChildTimeEvent&>(*event).GetChild());
+    std::erase_if(m_Events, [this](const std::shared_ptr<TimeEvent>& event) {
+        return event->GetKind() != TimeEvent::kLabel &&
+               m_Leaving.count(static_cast<ChildTimeEvent&>(*event).GetChild()) != 0;
     });
     m_SortedEvents = m_Events.size();
     m_Leaving.clear();
@@ -632,7 +567,7 @@ void TimeContext::AddSyncChild(CVAssetSlideState* state)
 void TimeContext::RemoveSyncChild(CVAssetSlideState* state)
 {
     Erase(m_SyncChildren, state);
-    if (state && !m_ChildSet.count(state))
+    if (state && !m_Children.Contains(state))
         state->ForgetClock(this);
 }
 

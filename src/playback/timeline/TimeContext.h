@@ -26,6 +26,7 @@
 #include "components/animation/TimeListener.h"
 #include "foundation/memory/PooledContainers.h"
 #include "playback/actions/ActionHolder.h"
+#include "playback/timeline/ClockChildren.h"
 #include "playback/timeline/TimeContextSettings.h"
 #include "playback/timeline/TimeEvent.h"
 #include "playback/timeline/TimeLabel.h"
@@ -172,22 +173,15 @@ protected:
         return static_cast<int32_t>(m_Events.size());
     }
     void SynchroniseChildren(int32_t time, int32_t delta);
-    // The driven children, without the states that left.
-    const std::vector<CVAssetSlideState*>& LiveChildren() const
-    {
-        if (!m_Leaving.empty())
-            DropLeaving();
-        return m_Children;
-    }
+    // The driven children in update order.
+    const std::vector<CVAssetSlideState*>& LiveChildren() const { return m_Children.Ordered(); }
 
 private:
     void CopyLabelsAndActions(const TimeContext& source);
-    // Out of the driven children and their events, at the next read.
+    // Out of the driven children now, out of the events at their next read.
     void NoteLeaving(CVAssetSlideState* state);
-    // The children and events of the noted states go, in one pass each.
+    // The events of the noted states go, in one pass.
     void DropLeaving() const;
-    // Where the owner's first entry among the children stands, if it has one.
-    std::optional<size_t> FirstEntryOf(const CVAsset* owner) const;
     void SortInsertedEvents() const;
     void UpdateChildren(int32_t time);
     void RaiseOwnerEvent(int32_t id);
@@ -212,23 +206,9 @@ private:
     // name starts there.
     mutable std::map<CString, int32_t> m_FirstFreeSuffix;
     BoundedTimeLine m_TimeLine;
-    mutable std::vector<CVAssetSlideState*> m_Children;
-    // Each child's owner asset, in the children's order: where a new child
-    // goes is found without visiting every child's node.
-    mutable std::vector<CVAsset*> m_ChildOwners;
-    // Per owner: how many of those entries it has and where its first stood
-    // when last seen. Entries only move towards the end as children go in
-    // before them (dropping recomputes the places), so a sole entry is found
-    // again by looking on from there, not from the start.
-    struct COwnedEntries {
-        int32_t count = 0;
-        size_t place = 0;
-    };
-    mutable CPooledHashMap<const CVAsset*, COwnedEntries> m_OwnedChildren;
-    // The children that have not left: membership without a scan.
-    CPooledHashSet<const CVAssetSlideState*> m_ChildSet;
-    // States that left and may still stand in the children or the events;
-    // only their addresses are kept, never followed.
+    CClockChildren m_Children;
+    // States that left and may still stand in the events; only their
+    // addresses are kept, never followed.
     mutable CPooledHashSet<const CVAssetSlideState*> m_Leaving;
     std::vector<CVAssetSlideState*> m_SyncChildren;
     // Shared so that an event a firing removes lives until its call returns.
