@@ -484,10 +484,17 @@ void TimeContext::AddChild(CVAssetSlideState* state)
     if (!m_Children.Add(state))
         return;
     state->NoteClock(this);
-    InsertTimeEvent(std::make_shared<ChildTimeEvent>(state, TimeEvent::kStart));
-    InsertTimeEvent(std::make_shared<ChildTimeEvent>(state, TimeEvent::kStop));
+    InsertChildEvents(state);
     if (m_Active)
         state->Update(m_LastContextTime, true);
+}
+
+void TimeContext::InsertChildEvents(CVAssetSlideState* state)
+{
+    // Two per driven state, so thousands on an open: their blocks are pool cells.
+    const CPoolAllocator<ChildTimeEvent> cells;
+    InsertTimeEvent(std::allocate_shared<ChildTimeEvent>(cells, state, TimeEvent::kStart));
+    InsertTimeEvent(std::allocate_shared<ChildTimeEvent>(cells, state, TimeEvent::kStop));
 }
 
 void TimeContext::RemoveChildEvents(CVAssetSlideState* state)
@@ -503,8 +510,7 @@ void TimeContext::RemoveChildEvents(CVAssetSlideState* state)
 void TimeContext::RefreshChildEvents(CVAssetSlideState* state)
 {
     RemoveChildEvents(state);
-    InsertTimeEvent(std::make_shared<ChildTimeEvent>(state, TimeEvent::kStart));
-    InsertTimeEvent(std::make_shared<ChildTimeEvent>(state, TimeEvent::kStop));
+    InsertChildEvents(state);
 }
 
 void TimeContext::RemoveChild(CVAssetSlideState* state)

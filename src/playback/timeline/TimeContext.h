@@ -178,6 +178,8 @@ protected:
 
 private:
     void CopyLabelsAndActions(const TimeContext& source);
+    // The state's start and stop events.
+    void InsertChildEvents(CVAssetSlideState* state);
     // Out of the driven children now, out of the events at their next read.
     void NoteLeaving(CVAssetSlideState* state);
     // The events of the noted states go, in one pass.

@@ -117,6 +117,8 @@ CAttribute NewAttribute(const CCFValue& value, bool degrees)
         case CCFValue::GUID:
             return CAttribute(Read<CGUID>(value, &CCFValue::GetGuid));
         case CCFValue::STRING:
+            if (const CCFWideString* text = value.FindText())
+                return CAttribute(text->ToString());
             return CAttribute(Read<CCFWideString>(value, &CCFValue::GetString).ToString());
         case CCFValue::STRINGLIST: {
             const CCFWideStringArray items = Read<CCFWideStringArray>(value, &CCFValue::GetStringList);

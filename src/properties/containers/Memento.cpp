@@ -129,21 +129,33 @@ void CMemento::AddChild(const CMementoPtr& child)
     }
     // Reads walk the chain until it ends: a memento that reaches itself
     // through its children would never end a read.
-    std::vector<const CMemento*> work{candidate};
+    if (candidate->Reaches(this))
+        return;
+    if (!m_Children)
+        m_Children.Reset(new CChildren());
+    m_Children->push_back(child);
+}
+
+bool CMemento::Reaches(const CMemento* target) const
+{
+    if (this == target)
+        return true;
+    // Most mementos have no children: no walk, nothing made.
+    if (!m_Children || m_Children->empty())
+        return false;
+    std::vector<const CMemento*> work{this};
     std::unordered_set<const CMemento*> seen;
     while (!work.empty()) {
         const CMemento* next = work.back();
         work.pop_back();
-        if (next == this)
-            return;
+        if (next == target)
+            return true;
         if (!seen.insert(next).second || !next->m_Children)
             continue;
         for (const CMementoPtr& grandchild : *next->m_Children)
             work.push_back(grandchild.Get());
     }
-    if (!m_Children)
-        m_Children.Reset(new std::vector<CMementoPtr>());
-    m_Children->push_back(child);
+    return false;
 }
 
 const CMementoPtr& CMemento::GetChild(int32_t index) const

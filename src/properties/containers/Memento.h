@@ -96,7 +96,12 @@ private:
     // The source's parameters over those of the same name here.
     void TakeParameterValues(const CPropertyContainer& source);
     bool StoresHere(int32_t id, const CAttribute** value) const;
+    // Whether target is this memento or stands anywhere below it.
+    bool Reaches(const CMemento* target) const;
 
     int32_t m_TypeCode;
-    AutoPtr<std::vector<CMementoPtr>> m_Children;
+    // A slide state's memento has one child, its node's defaults: the list
+    // and its entries are pool cells.
+    struct CChildren : std::vector<CMementoPtr, CPoolAllocator<CMementoPtr>>, CPooledAllocation<CChildren> {};
+    AutoPtr<CChildren> m_Children;
 };

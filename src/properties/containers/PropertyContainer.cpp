@@ -162,18 +162,23 @@ void CPropertyContainer::TakeProperties(std::vector<CPropertyEntry>&& entries)
             TakePropertyAndNotify(entry.id, std::move(entry.value));
         return;
     }
-    std::vector<CPropertyEntry>& records = Records();
-    records.reserve(entries.size());
     // An id keeps the place of its first entry and the value of its last.
-    for (CPropertyEntry& entry : entries) {
-        if (CPropertyEntry* stored = FindEntry(entry.id))
-            stored->value.Swap(entry.value);
-        else
-            records.push_back(std::move(entry));
+    // The entries are settled in their own array, which then becomes this
+    // container's: no second array is made.
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto first = std::find_if(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(kept),
+                                        [id = entries[i].id](const CPropertyEntry& entry) { return entry.id == id; });
+        if (first != entries.begin() + static_cast<std::ptrdiff_t>(kept))
+            first->value.Swap(entries[i].value);
+        else if (kept++ != i)
+            entries[kept - 1] = std::move(entries[i]);
     }
-    std::reverse(records.begin(), records.end());  // newest first
-    for (CPropertyEntry& entry : records)
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+    std::reverse(entries.begin(), entries.end());  // newest first
+    for (CPropertyEntry& entry : entries)
         entry.value.Unshare();
+    Records() = std::move(entries);
 }
 
 void CPropertyContainer::Set(int32_t id, const CAttribute& value)

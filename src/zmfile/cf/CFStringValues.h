@@ -17,6 +17,7 @@ public:
         return PlaceInline<CCFStringValue>(storage, std::move(m_Text));
     }
     CCFWideString* GetStringRef() override { return &m_Text; }
+    const CCFWideString* FindText() const override { return &m_Text; }
 
     bool GetString(CCFWideString& out) const override;
     bool SetString(const CCFWideString& text) override;

@@ -83,6 +83,8 @@ public:
     virtual CCFValueList* GetListRef() { return nullptr; }
     virtual CCFWideStringArray* GetStringListRef() { return nullptr; }
     virtual CCFWideString* GetStringRef() { return nullptr; }
+    // A text value's own text, read without a copy; null in every other class.
+    virtual const CCFWideString* FindText() const { return nullptr; }
 
     // Getters fill the caller's storage and return true when they did. Text
     // parsed into a vector zeroes it first; a colour keeps the channels that
