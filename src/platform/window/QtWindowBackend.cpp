@@ -232,9 +232,11 @@ public:
 
     int32_t RunMainLoop() override
     {
-        // Before the desktop is needed: a plain queue.
+        // Before the desktop is needed: a plain queue, one task at a time. A
+        // task may start the desktop and open a modal box, whose loop then
+        // runs the tasks still waiting here.
         for (;;) {
-            std::deque<std::function<void()>> tasks;
+            std::function<void()> task;
             {
                 std::unique_lock lock(m_Mutex);
                 m_Changed.wait(lock, [&] { return m_Quit || m_ApplicationReady || !m_Tasks.empty(); });
@@ -244,10 +246,10 @@ public:
                 }
                 if (m_ApplicationReady)
                     break;
-                tasks.swap(m_Tasks);
+                task = std::move(m_Tasks.front());
+                m_Tasks.pop_front();
             }
-            for (auto& task : tasks)
-                task();
+            task();
         }
         {
             std::lock_guard lock(m_Mutex);

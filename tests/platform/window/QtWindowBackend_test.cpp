@@ -233,6 +233,31 @@ TEST_F(QtWindowBackendTest, AnOpenBoxAFrameWaitsForEndsWithCancelAtShutdown)
     EXPECT_EQ(code, 7);
 }
 
+// Tasks queued before the desktop starts run one at a time: when the first
+// opens a modal box, the ones behind it still run inside the box's loop.
+TEST_F(QtWindowBackendTest, TasksQueuedBeforeTheDesktopStartsRunInsideABoxTheFirstOpens)
+{
+    std::atomic<bool> seen{false};
+    std::atomic<int32_t> answer{0};
+    m_Backend->PostToMainThread(
+        [&] { answer = m_Backend->MessageBox(kNoWindow, CString(u"First"), CString(u"Box"), MB_OK); });
+    m_Backend->PostToMainThread([&] {
+        seen = VisibleMessageBox() != nullptr;
+        m_Backend->CancelBlockingCalls();
+    });
+    const int32_t code = RunWith([&] {
+        if (!WaitUntil([&] { return answer.load() != 0; })) {
+            // Held back behind the box: end it through the desktop's own queue.
+            QMetaObject::invokeMethod(
+                QApplication::instance(), [this] { m_Backend->CancelBlockingCalls(); }, Qt::QueuedConnection);
+            WaitUntil([&] { return answer.load() != 0; });
+        }
+    });
+    EXPECT_TRUE(seen.load());
+    EXPECT_EQ(answer.load(), kIdCancel);
+    EXPECT_EQ(code, 7);
+}
+
 TEST_F(QtWindowBackendTest, ReportDialogShowsTheDocumentAsTheFieldsChangeAndAnswersWithThem)
 {
     CReportDialogAnswer answer;
