@@ -8,7 +8,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "foundation/text/CString.h"
 
@@ -31,11 +34,15 @@ public:
     // (libuuid unless a test installed its own); returns its status, 0 on success.
     int32_t Create();
 
-    bool operator==(const CGUID& other) const { return Words() == other.Words(); }
+    bool operator==(const CGUID& other) const { return Keys() == other.Keys(); }
     bool operator!=(const CGUID& other) const { return !(*this == other); }
     // The order of every map keyed by GUID: the four words compared unsigned,
     // first word first.
-    bool operator<(const CGUID& other) const { return Words() < other.Words(); }
+    bool operator<(const CGUID& other) const
+    {
+        const std::array<uint64_t, 2> a = Keys(), b = other.Keys();
+        return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
+    }
     bool IsNull() const;
 
     // Word 0..3 of the stored form.
@@ -48,6 +55,21 @@ public:
                    static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
         };
         return {Data1, static_cast<uint32_t>(Data2) | static_cast<uint32_t>(Data3) << 16, word(Data4), word(Data4 + 4)};
+    }
+    // The four words as two 64-bit keys, first word highest: the same order
+    // as the words, in two comparisons.
+    std::array<uint64_t, 2> Keys() const
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            // The words are the object's own bytes, read as they lie.
+            static_assert(sizeof(CGUID) == 16 && std::is_trivially_copyable_v<CGUID>);
+            std::array<uint64_t, 2> halves;
+            std::memcpy(halves.data(), this, sizeof halves);
+            return {std::rotl(halves[0], 32), std::rotl(halves[1], 32)};
+        } else {
+            const std::array<uint32_t, 4> w = Words();
+            return {uint64_t{w[0]} << 32 | w[1], uint64_t{w[2]} << 32 | w[3]};
+        }
     }
     // The 16-byte stored form and back (independent of the host's byte order).
     void ToBytes(uint8_t out[16]) const;

@@ -1,8 +1,7 @@
 // A hashed table from GUIDs to pointers, kept in one flat array (open
 // addressing with linear probing): a load may index hundreds of thousands of
 // objects, and a map of nodes costs an allocation and a cache miss or two for
-// each. The stored pointers are never null; entries are only ever added, or
-// all cleared at once.
+// each. The stored pointers are never null.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +40,34 @@ public:
         }
         m_Entries[at] = {id, value};
         ++m_Size;
+        return true;
+    }
+
+    // Takes out the id's entry; false when there is none. The entries after
+    // it in its run move back into the gap, so every probe still ends at
+    // the first empty slot.
+    bool Erase(const CGUID& id)
+    {
+        if (m_Entries.empty())
+            return false;
+        size_t hole = Home(id);
+        for (;; hole = (hole + 1) & Mask()) {
+            if (m_Entries[hole].value == nullptr)
+                return false;
+            if (m_Entries[hole].id == id)
+                break;
+        }
+        for (size_t next = (hole + 1) & Mask(); m_Entries[next].value != nullptr; next = (next + 1) & Mask()) {
+            // An entry may fill the hole when the hole lies on its way from
+            // its home slot to where it stands.
+            const size_t home = Home(m_Entries[next].id);
+            if (((next - home) & Mask()) >= ((next - hole) & Mask())) {
+                m_Entries[hole] = m_Entries[next];
+                hole = next;
+            }
+        }
+        m_Entries[hole] = CEntry{};
+        --m_Size;
         return true;
     }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "foundation/memory/SmallObjectPool.h"
+
 class CAttribute;
 class CVAsset;
 class IVAssetResolver;
@@ -35,7 +37,8 @@ enum EAssetCommand : int32_t {
     kCommandPresentationLast = 39998,
 };
 
-class CAssetAction {
+// One per asset: a pool cell.
+class CAssetAction : public CPooledAllocation<CAssetAction> {
 public:
     explicit CAssetAction(CVAsset* asset) : m_Asset(asset) {}
     CAssetAction(const CAssetAction&) = delete;

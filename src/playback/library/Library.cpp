@@ -51,8 +51,7 @@ CEventDispatch* CLibrary::GetEventDispatch()
 
 CVAsset* CLibrary::FindById(const CGUID& id)
 {
-    auto found = m_Sources.find(id);
-    return found != m_Sources.end() ? found->second : nullptr;
+    return m_Sources.Find(id);
 }
 
 void CLibrary::Register(CVAsset* asset)
@@ -61,7 +60,7 @@ void CLibrary::Register(CVAsset* asset)
         return;
     const CGUID id = asset->GetId();
     asset->SetNodeId(id);
-    m_Sources.emplace(id, asset);
+    m_Sources.Insert(id, asset);
 }
 
 void CLibrary::Unregister(CVAsset* asset)
@@ -150,11 +149,10 @@ void CLibrary::QueueDispose(CVAsset* asset)
     ZV_CHECK(asset != nullptr, kErrorLibraryNullArgument, "no asset to dispose");
     const CGUID id = asset->GetId();
     const CGUID bufferId = asset->GetLibrarySourceId();
-    auto found = m_Sources.find(id);
-    const bool entered = found != m_Sources.end() && found->second == asset;
+    const bool entered = m_Sources.Find(id) == asset;
     asset->Dispose(true);  // deletes it
     if (entered)
-        m_Sources.erase(id);
+        m_Sources.Erase(id);
     ReleaseCachedBuffer(bufferId);
 }
 
@@ -183,7 +181,5 @@ void CLibrary::CloneChildren(CVAsset* source, CVAsset* destination)
 
 void CLibrary::EraseEntry(CVAsset* asset)
 {
-    auto found = m_Sources.find(asset->GetId());
-    if (found != m_Sources.end() && found->second == asset)
-        m_Sources.erase(found);
+    m_Sources.EraseIf(asset->GetId(), asset);
 }

@@ -19,13 +19,13 @@
 #include "components/asset/VAssetMediator.h"
 #include "foundation/errors/ClassInfo.h"
 #include "foundation/errors/ZVException.h"
-#include "foundation/memory/PooledContainers.h"
 #include "foundation/objects/TrackedObjectBase.h"
 #include "foundation/text/CString.h"
 #include "foundation/values/GUID.h"
 #include "foundation/values/ZVSharedPtr.h"
 #include "media/buffers/BufferEventHost.h"
 #include "playback/library/BufferContentMap.h"
+#include "playback/vasset/AssetIdMap.h"
 #include "properties/containers/Memento.h"
 
 class CPresentationData;
@@ -43,7 +43,7 @@ constexpr uint32_t kErrorLibraryBufferNotCached = ModuleErrorCode(13013);  // 0x
 
 class CLibrary : public IVAssetMediator, public CTrackedObjectBase, public IBufferEventHost {
 public:
-    using SourceMap = CPooledMap<CGUID, CVAsset*>;
+    using SourceMap = CAssetIdMap;
     using BufferMap = std::map<CGUID, ZVSharedPtr<CAsset>>;
 
     CLibrary();

@@ -48,7 +48,7 @@ CVAsset* CLibrary::MakeSourceAsset(CAsset* component, bool& inserted)
             asset->CopyLibrarySourceId(bufferId);
         }
     }
-    inserted = m_Sources.emplace(id, asset.get()).second;
+    inserted = m_Sources.Insert(id, asset.get());
     asset->SetLibrarySource(true);
     return asset.release();
 }
@@ -102,7 +102,7 @@ bool CLibrary::AddSourceAssetFromMemento(const CGUID& id, const CGUID& bufferId,
     CVAsset* asset = GetAssetActionFactory().Create(memento->GetTypeCode(), memento, m_Host);
     ZV_CHECK(asset != nullptr, kErrorLibraryNullArgument, "no asset class for a definition's type");
     asset->SetMediator(this);
-    m_Sources.emplace(id, asset);
+    m_Sources.Insert(id, asset);
     asset->SetId(id);
     asset->SetNodeId(id);
     if (!bufferId.IsNull()) {
@@ -242,11 +242,10 @@ void CLibrary::PurgeUnusedSourceAssets()
     // A snapshot: disposing announces, and listeners may look the library up.
     const std::vector<std::pair<CGUID, CVAsset*>> sources(m_Sources.begin(), m_Sources.end());
     for (const auto& [id, asset] : sources) {
-        auto found = m_Sources.find(id);
-        if (found == m_Sources.end() || found->second != asset || asset->GetDynamicInstanceCount() > 0)
+        if (m_Sources.Find(id) != asset || asset->GetDynamicInstanceCount() > 0)
             continue;
         const CGUID bufferId = asset->GetLibrarySourceId();
-        m_Sources.erase(found);
+        m_Sources.Erase(id);
         asset->Dispose(true);
         ReleaseCachedBuffer(bufferId);
     }
@@ -269,7 +268,7 @@ void CLibrary::NotifyAssetsRemoved()
 void CLibrary::ClearSourceAssets()
 {
     SourceMap sources;
-    sources.swap(m_Sources);
+    sources.Swap(m_Sources);
     for (const auto& [id, asset] : sources)
         delete asset;
 }

@@ -11,14 +11,13 @@
 
 CVAsset* CVAssetMediator::FindById(const CGUID& id)
 {
-    auto found = m_Assets.find(id);
-    return found != m_Assets.end() ? found->second : nullptr;
+    return m_Assets.Find(id);
 }
 
 void CVAssetMediator::Register(CVAsset* asset)
 {
     if (asset)
-        m_Assets.emplace(asset->GetId(), asset);
+        m_Assets.Insert(asset->GetId(), asset);
 }
 
 // An asset that shares its id with the registered one must not take that
@@ -27,9 +26,7 @@ void CVAssetMediator::Unregister(CVAsset* asset)
 {
     if (!asset)
         return;
-    auto found = m_Assets.find(asset->GetId());
-    if (found != m_Assets.end() && found->second == asset)
-        m_Assets.erase(found);
+    m_Assets.EraseIf(asset->GetId(), asset);
 }
 
 void CVAssetMediator::LinkRealAssets(CVAsset* parent, CVAsset* child)
@@ -187,7 +184,7 @@ void CVAssetMediator::RegisterTree(CVAsset* asset)
     while (!work.empty()) {
         CVAsset* next = work.back();
         work.pop_back();
-        m_Assets.emplace(next->GetId(), next);
+        m_Assets.Insert(next->GetId(), next);
         next->SetMediator(this);
         CVAssetNode* node = next->GetTreeNode();
         for (int32_t i = node->GetChildCount() - 1; i >= 0; --i)
@@ -223,6 +220,6 @@ void CVAssetMediator::ProcessPendingDisposals()
 
 void CVAssetMediator::Clear()
 {
-    m_Assets.clear();
+    m_Assets.Clear();
     ReleaseQueues();
 }

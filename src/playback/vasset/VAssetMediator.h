@@ -6,13 +6,12 @@
 // Control thread only.
 #pragma once
 
-#include <map>
 #include <set>
 #include <vector>
 
 #include "components/asset/VAssetMediator.h"
-#include "foundation/memory/PooledContainers.h"
 #include "foundation/values/GUID.h"
+#include "playback/vasset/AssetIdMap.h"
 
 class CPresentation;
 
@@ -79,7 +78,7 @@ private:
     void ReleaseQueues();
 
     CPresentation* m_Host;
-    CPooledMap<CGUID, CVAsset*> m_Assets;
+    CAssetIdMap m_Assets;
     std::vector<CVAsset*> m_PendingDetaches;
     std::set<CVAsset*> m_PendingDisposals;
 };

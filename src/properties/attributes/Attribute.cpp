@@ -139,7 +139,7 @@ void CAttribute::SetSharedRotation(const CSharedRotation& value)
     SetHandle(ESHAREDROTATION, value);
 }
 
-CAttribute& CAttribute::operator=(const CAttribute& other)
+CAttribute& CAttribute::AssignObject(const CAttribute& other)
 {
     if (this == &other)
         return *this;
@@ -430,7 +430,7 @@ void CAttribute::SetHandleCopy(int32_t type, const Handle& value)
     SetHandle(type, value.Get() ? Handle::Make(*value.Get()) : value);
 }
 
-void CAttribute::AssignUnshared(const CAttribute& other)
+void CAttribute::AssignUnsharedObject(const CAttribute& other)
 {
     if (this == &other) {
         Unshare();

@@ -93,7 +93,12 @@ public:
     }
 
     // Also for temporaries: a same-kind assignment keeps the payload object.
-    CAttribute& operator=(const CAttribute& other);
+    CAttribute& operator=(const CAttribute& other)
+    {
+        if (CopyScalar(other))
+            return *this;
+        return AssignObject(other);
+    }
     // Exchanges tags and payloads; nothing is copied.
     void Swap(CAttribute& other) noexcept
     {
@@ -202,7 +207,11 @@ public:
     void Unshare();
     // The other's value with nothing shared: what assigning and then
     // Unshare give, without first sharing the other's block.
-    void AssignUnshared(const CAttribute& other);
+    void AssignUnshared(const CAttribute& other)
+    {
+        if (!CopyScalar(other))
+            AssignUnsharedObject(other);
+    }
 
     // Same tag and equal payloads; shared kinds compare by identity of the
     // value object. Empty attributes, data buffers and NaN never compare equal.
@@ -263,6 +272,18 @@ private:
     {
         return type != EEMPTY && type != ELONG && type != EFLOAT && type != EBOOLEAN && type != ESHORT;
     }
+    // Between scalars (or empties) an assignment is a copy of the two words,
+    // made here without a call; false when either side holds an object.
+    bool CopyScalar(const CAttribute& other)
+    {
+        if (HoldsObject(m_Type) || HoldsObject(other.m_Type))
+            return false;
+        m_Type = other.m_Type;
+        m_Payload = other.m_Payload;
+        return true;
+    }
+    CAttribute& AssignObject(const CAttribute& other);
+    void AssignUnsharedObject(const CAttribute& other);
     template <class Handle>
     void SetHandle(int32_t type, Handle value);
     template <class Handle>

@@ -31,7 +31,7 @@ public:
     bool operator==(const CBVSParam& other) const;
     bool operator!=(const CBVSParam& other) const { return !(*this == other); }
 
-    CString GetName() const { return m_Name; }
+    const CString& GetName() const { return m_Name; }
     void SetName(const CString& name)
     {
         m_Name = name;

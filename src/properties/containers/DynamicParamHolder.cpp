@@ -82,9 +82,11 @@ void CDynamicParamHolder::CopyFrom(const CDynamicParamHolder& other)
     copies.reserve(other.m_Params.size());
     for (const auto& parameter : other.m_Params)
         copies.push_back(std::make_unique<CBVSParam>(*parameter));
-    m_Params.clear();
+    // Made aside, so that a failed copy leaves this holder as it was; then
+    // the array itself is taken over.
     for (auto& copy : copies)
-        Store(std::move(copy));
+        copy->m_HolderIndexStale = &m_IndexStale;
+    m_Params = std::move(copies);
     RebuildIndex();
 }
 

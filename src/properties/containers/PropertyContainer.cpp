@@ -35,6 +35,18 @@ CPropertyContainer& CPropertyContainer::operator=(const CPropertyContainer& othe
 
 CPropertyContainer::~CPropertyContainer() = default;
 
+namespace {
+
+// A copy of every parameter, in one pass; names that stopped being unique
+// raise here, as adding them one by one would.
+std::unique_ptr<CDynamicParamHolder> CopyParams(const CDynamicParamHolder& params)
+{
+    static_cast<void>(params.GetCount());
+    return std::make_unique<CDynamicParamHolder>(params);
+}
+
+}  // namespace
+
 void CPropertyContainer::CopyFrom(const CPropertyContainer& other)
 {
     if (other.m_Records) {
@@ -44,12 +56,8 @@ void CPropertyContainer::CopyFrom(const CPropertyContainer& other)
             records->emplace_back(entry.id, CAttribute()).value.AssignUnshared(entry.value);
         m_Records.Reset(records.release());
     }
-    if (other.m_DynamicParams) {
-        auto params = std::make_unique<CDynamicParamHolder>();
-        for (int32_t i = 0; i < other.m_DynamicParams->GetCount(); ++i)
-            params->Add(other.m_DynamicParams->GetAt(i));
-        m_DynamicParams.Reset(params.release());
-    }
+    if (other.m_DynamicParams)
+        m_DynamicParams.Reset(CopyParams(*other.m_DynamicParams).release());
 }
 
 std::vector<CPropertyEntry>& CPropertyContainer::Records()
@@ -165,11 +173,19 @@ void CPropertyContainer::TakeProperties(std::vector<CPropertyEntry>&& entries)
     // An id keeps the place of its first entry and the value of its last.
     // The entries are settled in their own array, which then becomes this
     // container's: no second array is made.
+    // A bit per id modulo 64 rules out most repeats without a search.
+    uint64_t seen = 0;
     size_t kept = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const auto first = std::find_if(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(kept),
-                                        [id = entries[i].id](const CPropertyEntry& entry) { return entry.id == id; });
-        if (first != entries.begin() + static_cast<std::ptrdiff_t>(kept))
+        const int32_t id = entries[i].id;
+        const uint64_t bit = uint64_t{1} << (static_cast<uint32_t>(id) % 64);
+        const auto end = entries.begin() + static_cast<std::ptrdiff_t>(kept);
+        const auto first =
+            (seen & bit) == 0
+                ? end
+                : std::find_if(entries.begin(), end, [id](const CPropertyEntry& entry) { return entry.id == id; });
+        seen |= bit;
+        if (first != end)
             first->value.Swap(entries[i].value);
         else if (kept++ != i)
             entries[kept - 1] = std::move(entries[i]);
@@ -295,12 +311,8 @@ void CPropertyContainer::AssignMerged(const CPropertyContainer& base, const CPro
     }
     m_Records.Reset(records.release());
     m_DynamicParams.Reset();
-    if (base.m_DynamicParams) {
-        auto params = std::make_unique<CDynamicParamHolder>();
-        for (int32_t i = 0; i < base.m_DynamicParams->GetCount(); ++i)
-            params->Add(base.m_DynamicParams->GetAt(i));
-        m_DynamicParams.Reset(params.release());
-    }
+    if (base.m_DynamicParams)
+        m_DynamicParams.Reset(CopyParams(*base.m_DynamicParams).release());
 }
 
 void CPropertyContainer::CollectDifferences(const CPropertyContainer& source, CPropertyContainer& output) const

@@ -17,13 +17,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/text/CString.h"
 #include "foundation/values/GUID.h"
 
 class CEventController;
 class IEventListener;
 
-class CEventSourceManager {
+// One per asset: a pool cell.
+class CEventSourceManager : public CPooledAllocation<CEventSourceManager> {
 public:
     struct Registration {
         CGUID source;

@@ -1,8 +1,10 @@
 #include "zmfile/cf/PropertyIdMap.h"
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 #include <limits>
-#include <vector>
+#include <span>
 
 namespace {
 
@@ -157,48 +159,36 @@ constexpr CPropertyIdPair kPropertyIdTable[] = {
 
 static_assert(std::size(kPropertyIdTable) == kPropertyIdPairCount);
 
-// Both directions as arrays indexed by id: the ids are small, and a load
-// looks one up for every property it reads.
+// Both directions as arrays indexed by id, made by the compiler: the ids
+// are small, and a load looks one up for every property it reads.
 constexpr int32_t kNoId = std::numeric_limits<int32_t>::min();
 
-struct CPropertyIdMaps {
-    std::vector<int32_t> runtimeToCF;
-    std::vector<int32_t> cfToRuntime;
-
-    CPropertyIdMaps()
-    {
-        for (const CPropertyIdPair& pair : kPropertyIdTable) {
-            Grow(runtimeToCF, pair.runtimeId);
-            Grow(cfToRuntime, pair.cfId);
-        }
-        // An id already present keeps its first pair.
-        for (const CPropertyIdPair& pair : kPropertyIdTable) {
-            Place(runtimeToCF, pair.runtimeId, pair.cfId);
-            Place(cfToRuntime, pair.cfId, pair.runtimeId);
-        }
-    }
-
-    static void Grow(std::vector<int32_t>& table, int32_t id)
-    {
-        if (id >= 0 && static_cast<size_t>(id) >= table.size())
-            table.resize(static_cast<size_t>(id) + 1, kNoId);
-    }
-    static void Place(std::vector<int32_t>& table, int32_t id, int32_t value)
-    {
-        if (id >= 0 && table[static_cast<size_t>(id)] == kNoId)
-            table[static_cast<size_t>(id)] = value;
-    }
-};
-
-// Built once, on the first lookup from whichever thread comes first; the
-// initialisation of a function-local static is thread-safe.
-const CPropertyIdMaps& Maps()
+constexpr int32_t LargestId(bool runtime)
 {
-    static const CPropertyIdMaps maps;
-    return maps;
+    int32_t largest = 0;
+    for (const CPropertyIdPair& pair : kPropertyIdTable)
+        largest = std::max(largest, runtime ? pair.runtimeId : pair.cfId);
+    return largest;
 }
 
-bool Lookup(const std::vector<int32_t>& table, int32_t id, int32_t& out)
+// From one side's ids to the other's; an id listed twice keeps its first pair.
+template <bool kFromRuntime>
+constexpr auto MakeIdTable()
+{
+    std::array<int32_t, static_cast<size_t>(LargestId(kFromRuntime)) + 1> table{};
+    table.fill(kNoId);
+    for (const CPropertyIdPair& pair : kPropertyIdTable) {
+        const int32_t from = kFromRuntime ? pair.runtimeId : pair.cfId;
+        if (from >= 0 && table[static_cast<size_t>(from)] == kNoId)
+            table[static_cast<size_t>(from)] = kFromRuntime ? pair.cfId : pair.runtimeId;
+    }
+    return table;
+}
+
+constexpr auto kRuntimeToCF = MakeIdTable<true>();
+constexpr auto kCFToRuntime = MakeIdTable<false>();
+
+bool Lookup(std::span<const int32_t> table, int32_t id, int32_t& out)
 {
     if (id < 0 || static_cast<size_t>(id) >= table.size() || table[static_cast<size_t>(id)] == kNoId)
         return false;
@@ -215,10 +205,10 @@ std::span<const CPropertyIdPair> GetPropertyIdTable()
 
 bool RuntimeToCFPropertyId(int32_t runtimeId, int32_t& cfId)
 {
-    return Lookup(Maps().runtimeToCF, runtimeId, cfId);
+    return Lookup(kRuntimeToCF, runtimeId, cfId);
 }
 
 bool CFToRuntimePropertyId(int32_t cfId, int32_t& runtimeId)
 {
-    return Lookup(Maps().cfToRuntime, cfId, runtimeId);
+    return Lookup(kCFToRuntime, cfId, runtimeId);
 }
