@@ -90,6 +90,18 @@ void CDynamicParamHolder::CopyFrom(const CDynamicParamHolder& other)
     RebuildIndex();
 }
 
+std::unique_ptr<CDynamicParamHolder> CDynamicParamHolder::Duplicate() const
+{
+    static_cast<void>(GetCount());
+    // With a current index the names are unique: a copy in one pass.
+    if (!m_IndexStale)
+        return std::make_unique<CDynamicParamHolder>(*this);
+    auto copy = std::make_unique<CDynamicParamHolder>();
+    for (const auto& parameter : m_Params)
+        copy->Add(*parameter);
+    return copy;
+}
+
 bool CDynamicParamHolder::IsEqual(const CDynamicParamHolder& other) const
 {
     // Names are unique on each side, so equal counts and every own parameter

@@ -45,6 +45,10 @@ public:
     void Clear();
     // Replaces every parameter by a copy of the other's, in order.
     void CopyFrom(const CDynamicParamHolder& other);
+    // A new holder with a copy of each parameter added in order, as a
+    // property container copies its parameters: raises when the names are
+    // not unique; one a rename made appear twice ends as one entry.
+    std::unique_ptr<CDynamicParamHolder> Duplicate() const;
     // Same names on both sides and equal parameters under each name, in any
     // order; an empty holder equals only an empty one.
     bool IsEqual(const CDynamicParamHolder& other) const;

@@ -35,18 +35,6 @@ CPropertyContainer& CPropertyContainer::operator=(const CPropertyContainer& othe
 
 CPropertyContainer::~CPropertyContainer() = default;
 
-namespace {
-
-// A copy of every parameter, in one pass; names that stopped being unique
-// raise here, as adding them one by one would.
-std::unique_ptr<CDynamicParamHolder> CopyParams(const CDynamicParamHolder& params)
-{
-    static_cast<void>(params.GetCount());
-    return std::make_unique<CDynamicParamHolder>(params);
-}
-
-}  // namespace
-
 void CPropertyContainer::CopyFrom(const CPropertyContainer& other)
 {
     if (other.m_Records) {
@@ -57,7 +45,7 @@ void CPropertyContainer::CopyFrom(const CPropertyContainer& other)
         m_Records.Reset(records.release());
     }
     if (other.m_DynamicParams)
-        m_DynamicParams.Reset(CopyParams(*other.m_DynamicParams).release());
+        m_DynamicParams.Reset(other.m_DynamicParams->Duplicate().release());
 }
 
 std::vector<CPropertyEntry>& CPropertyContainer::Records()
@@ -312,7 +300,7 @@ void CPropertyContainer::AssignMerged(const CPropertyContainer& base, const CPro
     m_Records.Reset(records.release());
     m_DynamicParams.Reset();
     if (base.m_DynamicParams)
-        m_DynamicParams.Reset(CopyParams(*base.m_DynamicParams).release());
+        m_DynamicParams.Reset(base.m_DynamicParams->Duplicate().release());
 }
 
 void CPropertyContainer::CollectDifferences(const CPropertyContainer& source, CPropertyContainer& output) const

@@ -80,6 +80,30 @@ TEST(DynamicParamHolder, CopiesShareNoValues)
     EXPECT_EQ(*offset.GetValueConst().RefSharedVector3(), CVector3(1, 2, 3));
 }
 
+// A duplicate holds copies of every parameter in order; once a rename left a
+// name twice (and nothing was added since), the later one is assigned over
+// the earlier, as adding them one by one does; a repeat the count already
+// shows raises.
+TEST(DynamicParamHolder, DuplicatesAddInTurnWhenARenameLeftANameTwice)
+{
+    CDynamicParamHolder holder;
+    holder.Add(Param(u"speed", 1.0f));
+    holder.Add(Param(u"size", 2.0f));
+    const std::unique_ptr<CDynamicParamHolder> copy = holder.Duplicate();
+    ASSERT_EQ(copy->GetCount(), 2);
+    EXPECT_EQ(copy->GetAt(1).GetName(), CString(u"size"));
+    EXPECT_NE(&copy->GetAt(0), &holder.GetAt(0));
+    EXPECT_EQ(copy->GetIndex(CString(u"size")), 1);
+
+    holder.GetAt(1).SetName(CString(u"speed"));
+    const std::unique_ptr<CDynamicParamHolder> merged = holder.Duplicate();
+    ASSERT_EQ(merged->GetCount(), 1);
+    EXPECT_EQ(merged->GetAt(0).GetValueConst().GetFloat(), 2.0f);
+
+    holder.Add(Param(u"depth", 3.0f));  // the index is built again: the repeat shows
+    EXPECT_EQ(ThrownCode([&] { holder.Duplicate(); }), kErrorGeneric);
+}
+
 TEST(DynamicParamHolder, EqualityIgnoresOrderButNotNamesOrValues)
 {
     CDynamicParamHolder ab, ba, empty;
