@@ -184,6 +184,12 @@ bool CVAssetGraphNode::IsSelfOrAncestor(const FastTreeNode* node) const
 {
     if (!node)
         return false;
+    if (node == this)
+        return true;
+    // A node with nothing below it, or a parent with nothing above it, ends
+    // the question before any walk is set up: the usual case on an open.
+    if (node->GetChildCount() == 0 || GetParentCount() == 0)
+        return false;
     CReachWalk up(this, true), down(node, false);
     while (!up.IsDone() && !down.IsDone()) {
         if (up.Step(node) || down.Step(this))

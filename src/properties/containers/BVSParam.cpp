@@ -2,6 +2,24 @@
 
 #include "foundation/text/WideFormat.h"
 
+// Member by member: a new parameter belongs to no holder yet, so there is
+// no rename to note.
+CBVSParam::CBVSParam(const CBVSParam& other)
+    : m_Name(other.m_Name),
+      m_FormalName(other.m_FormalName),
+      m_Help(other.m_Help),
+      m_ValueText(other.m_ValueText),
+      m_Type(other.m_Type),
+      m_Animatable(other.m_Animatable),
+      m_Min(other.m_Min),
+      m_Max(other.m_Max),
+      m_Subtype(other.m_Subtype),
+      m_PublishLevel(other.m_PublishLevel),
+      m_ReadOnly(other.m_ReadOnly)
+{
+    m_Value.AssignUnshared(other.m_Value);
+}
+
 void CBVSParam::Assign(const CBVSParam& other)
 {
     if (this == &other)

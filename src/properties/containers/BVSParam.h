@@ -12,7 +12,7 @@ class CBVSParam {
 public:
     CBVSParam() = default;
     // Copies are deep: the value gets shared values of its own.
-    CBVSParam(const CBVSParam& other) { Assign(other); }
+    CBVSParam(const CBVSParam& other);
     CBVSParam& operator=(const CBVSParam& other)
     {
         Assign(other);

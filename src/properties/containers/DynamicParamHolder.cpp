@@ -87,7 +87,14 @@ void CDynamicParamHolder::CopyFrom(const CDynamicParamHolder& other)
     for (auto& copy : copies)
         copy->m_HolderIndexStale = &m_IndexStale;
     m_Params = std::move(copies);
-    RebuildIndex();
+    // A current index holds the same names at the same places: copied as a
+    // tree, without a comparison.
+    if (other.m_IndexStale) {
+        RebuildIndex();
+    } else {
+        m_Index = other.m_Index;
+        m_IndexStale = false;
+    }
 }
 
 std::unique_ptr<CDynamicParamHolder> CDynamicParamHolder::Duplicate() const
