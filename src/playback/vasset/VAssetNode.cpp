@@ -11,7 +11,7 @@ CVAssetNode::~CVAssetNode()
 {
     // Only this node itself is used: the owner may already have let go of it.
     if (m_Parent) {
-        std::vector<CVAsset*>& siblings = m_Parent->GetTreeNode()->m_Children;
+        ChildList& siblings = m_Parent->GetTreeNode()->m_Children;
         const auto found = std::find(siblings.begin(), siblings.end(), m_Owner);
         if (found != siblings.end())
             siblings.erase(found);
@@ -103,6 +103,11 @@ bool CVAssetNode::RemoveChild(CVAsset* child)
 // costs what the shorter side holds.
 bool CVAssetNode::IsSelfOrAncestor(const CVAsset* asset) const
 {
+    if (asset == m_Owner)
+        return true;
+    // A leaf is nobody's ancestor, and a root has none: no walk set up.
+    if (asset->GetTreeNode()->m_Children.empty() || !m_Parent)
+        return false;
     const CVAsset* up = m_Owner;
     std::vector<const CVAsset*> below{asset};
     while (up && !below.empty()) {
@@ -140,7 +145,7 @@ void CVAssetNode::ActivateTree(bool withChildren)
     m_Owner->Activate(0);
     if (!withChildren)
         return;
-    const std::vector<CVAsset*> children = m_Children;
+    const ChildList children = m_Children;
     for (CVAsset* child : children)
         child->GetTreeNode()->Enable(0);
 }
@@ -161,7 +166,7 @@ void CVAssetNode::DeactivateTree()
 
 void CVAssetNode::ActivateChildren(int32_t offset)
 {
-    const std::vector<CVAsset*> children = m_Children;
+    const ChildList children = m_Children;
     for (CVAsset* child : children)
         child->GetTreeNode()->Want(offset);
     EnterCurrentSlide(offset);
@@ -173,7 +178,7 @@ void CVAssetNode::DetachChildrenRecursive(const CGUID& alternateSource)
     // lies above its parent's while the child's subtree is worked through.
     struct Frame {
         CVAssetNode* node;
-        std::vector<CVAsset*> children;
+        ChildList children;
         size_t next = 0;
     };
     auto open = [](CVAssetNode* node) {

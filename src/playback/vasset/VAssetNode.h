@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/values/GUID.h"
 #include "playback/vasset/VAssetSlideState.h"
 
@@ -178,8 +179,11 @@ private:
     CVAsset* m_TimeParent = nullptr;
     CVAsset* m_Parent = nullptr;
     int32_t m_CurrentSlide = -1;
-    std::vector<std::unique_ptr<CVAssetSlideState>> m_SlideStates;
-    std::vector<CVAsset*> m_Children;
+    // Mostly one state and a few children per node: their arrays are pool
+    // cells while they are small.
+    std::vector<std::unique_ptr<CVAssetSlideState>, CPoolAllocator<std::unique_ptr<CVAssetSlideState>>> m_SlideStates;
+    using ChildList = std::vector<CVAsset*, CPoolAllocator<CVAsset*>>;
+    ChildList m_Children;
     CGUID m_NodeId;
     bool m_Enabled = false;
     bool m_Wanted = false;

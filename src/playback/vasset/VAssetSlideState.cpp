@@ -40,7 +40,7 @@ CVAssetSlideState::CVAssetSlideState(CVAssetNode* node, int32_t index, const CVA
 
 CVAssetSlideState::~CVAssetSlideState()
 {
-    std::vector<TimeContext*> clocks;
+    ClockList clocks;
     clocks.swap(m_Clocks);
     for (TimeContext* clock : clocks)
         clock->ForgetState(this);

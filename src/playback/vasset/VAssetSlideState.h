@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/memory/SmallObjectPool.h"
 #include "playback/actions/ActionHolder.h"
 #include "properties/containers/Memento.h"
 
@@ -121,5 +122,7 @@ private:
     bool m_Present = true;
     bool m_KeepWhenAbsent = true;
     CMementoPtr m_Memento;
-    std::vector<TimeContext*> m_Clocks;
+    // Usually one clock: a pool cell, not a heap block, per state.
+    using ClockList = std::vector<TimeContext*, CPoolAllocator<TimeContext*>>;
+    ClockList m_Clocks;
 };

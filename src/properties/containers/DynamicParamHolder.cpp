@@ -78,7 +78,7 @@ void CDynamicParamHolder::CopyFrom(const CDynamicParamHolder& other)
 {
     if (this == &other)
         return;
-    std::vector<std::unique_ptr<CBVSParam>> copies;
+    ParamList copies;
     copies.reserve(other.m_Params.size());
     for (const auto& parameter : other.m_Params)
         copies.push_back(std::make_unique<CBVSParam>(*parameter));

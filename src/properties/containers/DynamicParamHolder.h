@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/text/CString.h"
 #include "properties/containers/BVSParam.h"
 
@@ -65,7 +66,9 @@ private:
     // Stores the parameter, tied to this holder's index.
     void Store(std::unique_ptr<CBVSParam> parameter);
 
-    std::vector<std::unique_ptr<CBVSParam>> m_Params;
+    // Most holders have a parameter or two: the array is a pool cell then.
+    using ParamList = std::vector<std::unique_ptr<CBVSParam>, CPoolAllocator<std::unique_ptr<CBVSParam>>>;
+    ParamList m_Params;
     std::map<CString, int32_t> m_Index;
     // A stored parameter was renamed since the index was built: the next
     // add builds it again (so a name listed twice shows in the count).
