@@ -69,7 +69,8 @@ TimeContext::TimeContext(const TimeContext& other)
 
 TimeContext::~TimeContext()
 {
-    DropLeaving();
+    // States that left are out of the children already; their events go
+    // with the rest.
     if (m_Active && m_TimeManager)
         m_TimeManager->RemoveListener(this);
     for (CVAssetSlideState* state : LiveChildren())
