@@ -1,5 +1,7 @@
 #include "foundation/memory/SmallObjectPool.h"
 
+#include <algorithm>
+
 namespace {
 
 using SmallObjectPoolDetail::kPassThrough;
@@ -49,16 +51,17 @@ size_t CSmallObjectPool::GetCarvedCount(size_t size) const
     return m_Classes[ClassOf(size)].carved;
 }
 
-size_t CSmallObjectPool::TakeBatch(size_t cls, void*& head)
+size_t CSmallObjectPool::TakeBatch(size_t cls, void** cells)
 {
     const size_t cellBytes = (cls + 1) * kCellStep;
     std::lock_guard lock(m_Mutex);
     CClass& entry = m_Classes[cls];
-    if (!entry.chains.empty()) {
-        const CChain chain = entry.chains.back();
-        entry.chains.pop_back();
-        head = chain.head;
-        return chain.count;
+    if (!entry.batches.empty()) {
+        const CBatchOfCells& batch = entry.batches.back();
+        const size_t count = batch.count;
+        std::copy_n(batch.cells, count, cells);
+        entry.batches.pop_back();
+        return count;
     }
     if (entry.carve == entry.carveEnd) {
         m_Slabs.reserve(m_Slabs.size() + 1);
@@ -67,26 +70,26 @@ size_t CSmallObjectPool::TakeBatch(size_t cls, void*& head)
         entry.carve = slab;
         entry.carveEnd = slab + kSlabBytes / cellBytes * cellBytes;
     }
-    size_t count = 0;
-    head = nullptr;
-    while (count < kBatch && entry.carve != entry.carveEnd) {
-        void* cell = entry.carve;
-        entry.carve += cellBytes;
-        NextOf(cell) = head;
-        head = cell;
-        ++count;
-    }
+    // Highest address first: the taker pops from the top, so it walks the
+    // slab forwards.
+    const size_t count = std::min(kBatch, static_cast<size_t>(entry.carveEnd - entry.carve) / cellBytes);
+    for (size_t i = 0; i < count; ++i)
+        cells[i] = entry.carve + (count - 1 - i) * cellBytes;
+    entry.carve += count * cellBytes;
     entry.carved += count;
     return count;
 }
 
-void CSmallObjectPool::GiveBack(size_t cls, void* head, size_t count) noexcept
+void CSmallObjectPool::GiveBack(size_t cls, void* const* cells, size_t count) noexcept
 {
     if (count == 0)
         return;
+    CBatchOfCells batch;
+    batch.count = count;
+    std::copy_n(cells, count, batch.cells);
     std::lock_guard lock(m_Mutex);
     try {
-        m_Classes[cls].chains.push_back({head, count});
+        m_Classes[cls].batches.push_back(batch);
     } catch (...) {
         // Out of memory for the list itself: the cells stay unused in their slab.
     }
@@ -94,51 +97,37 @@ void CSmallObjectPool::GiveBack(size_t cls, void* head, size_t count) noexcept
 
 void* CSmallObjectPool::AllocateOne(size_t size)
 {
-    void* head = nullptr;
-    const size_t count = TakeBatch(ClassOf(size), head);
-    GiveBack(ClassOf(size), NextOf(head), count - 1);
-    return head;
+    void* cells[kBatch];
+    const size_t count = TakeBatch(ClassOf(size), cells);
+    GiveBack(ClassOf(size), cells + 1, count - 1);
+    return cells[0];
 }
 
 CSmallObjectPool::CThreadCache::~CThreadCache()
 {
     for (size_t cls = 0; cls < kClassCount; ++cls) {
-        CList& list = m_Lists[cls];
-        while (list.head) {
-            void* head = list.head;
-            void* tail = head;
-            size_t count = 1;
-            while (count < kBatch && NextOf(tail)) {
-                tail = NextOf(tail);
-                ++count;
-            }
-            list.head = NextOf(tail);
-            NextOf(tail) = nullptr;
-            m_Pool.GiveBack(cls, head, count);
+        CStack& stack = m_Stacks[cls];
+        while (stack.count > 0) {
+            const size_t count = std::min(stack.count, kBatch);
+            stack.count -= count;
+            m_Pool.GiveBack(cls, stack.cells + stack.count, count);
         }
-        list = CList{};
     }
 }
 
 void CSmallObjectPool::CThreadCache::Refill(size_t cls)
 {
-    m_Lists[cls].count = m_Pool.TakeBatch(cls, m_Lists[cls].head);
+    m_Stacks[cls].count = m_Pool.TakeBatch(cls, m_Stacks[cls].cells);
 }
 
 void CSmallObjectPool::CThreadCache::Trim(size_t cls) noexcept
 {
     // The cells freed last go back in whole batches (they are the ones this
     // thread touched last); one batch stays for the next takes.
-    CList& list = m_Lists[cls];
-    while (list.count > kBatch) {
-        void* head = list.head;
-        void* tail = head;
-        for (size_t i = 1; i < kBatch; ++i)
-            tail = NextOf(tail);
-        list.head = NextOf(tail);
-        NextOf(tail) = nullptr;
-        m_Pool.GiveBack(cls, head, kBatch);
-        list.count -= kBatch;
+    CStack& stack = m_Stacks[cls];
+    while (stack.count > kBatch) {
+        stack.count -= kBatch;
+        m_Pool.GiveBack(cls, stack.cells + stack.count, kBatch);
     }
 }
 
@@ -163,6 +152,5 @@ void CSmallObjectPool::FreeSharedSlow(void* cell, size_t size) noexcept
         cache->Free(cell, size);
         return;
     }
-    NextOf(cell) = nullptr;
-    SharedPool().GiveBack(ClassOf(size), cell, 1);
+    SharedPool().GiveBack(ClassOf(size), &cell, 1);
 }

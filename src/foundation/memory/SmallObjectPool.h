@@ -40,6 +40,10 @@ public:
     static constexpr size_t kCellStep = 16;
     static constexpr size_t kLargestCell = 64;
     static constexpr size_t kClassCount = kLargestCell / kCellStep;
+    // Cells move between a thread and the pool in batches of this many; a
+    // thread keeps at most kCacheLimit of a class.
+    static constexpr size_t kBatch = 64;
+    static constexpr size_t kCacheLimit = 4 * kBatch;
 
     // One thread's cells, taken from and given back to one pool. Whatever it
     // holds goes back to the pool when it is destroyed.
@@ -53,38 +57,38 @@ public:
         // A cell of at least `size` bytes (1 to kLargestCell), 16-byte aligned.
         void* Allocate(size_t size)
         {
-            CList& list = m_Lists[ClassOf(size)];
-            if (!list.head)
+            CStack& stack = m_Stacks[ClassOf(size)];
+            if (stack.count == 0)
                 Refill(ClassOf(size));
-            void* cell = list.head;
-            list.head = NextOf(cell);
-            --list.count;
+            void* cell = stack.cells[--stack.count];
             // Freed cells come back in any order: fetch the next one's line
             // while the caller fills this one.
-            if (list.head)
-                __builtin_prefetch(list.head, 1);
+            if (stack.count > 0)
+                __builtin_prefetch(stack.cells[stack.count - 1], 1);
             return cell;
         }
         // Takes back a cell this pool gave for the same size, from any thread.
         void Free(void* cell, size_t size) noexcept
         {
-            CList& list = m_Lists[ClassOf(size)];
-            NextOf(cell) = list.head;
-            list.head = cell;
-            if (++list.count >= kCacheLimit)
+            CStack& stack = m_Stacks[ClassOf(size)];
+            if (stack.count == kCacheLimit)
                 Trim(ClassOf(size));
+            stack.cells[stack.count++] = cell;
         }
 
     private:
-        struct CList {
-            void* head = nullptr;
+        // Free cells by address, newest on top: taking one reads only this
+        // array, never the cell itself, which may have gone cold since it
+        // was freed (a linked list in the cells would wait for each in turn).
+        struct CStack {
             size_t count = 0;
+            void* cells[kCacheLimit];
         };
         void Refill(size_t cls);
         // Gives the cells freed last back to the pool in whole batches.
         void Trim(size_t cls) noexcept;
         CSmallObjectPool& m_Pool;
-        CList m_Lists[kClassCount];
+        CStack m_Stacks[kClassCount];
     };
 
     CSmallObjectPool() = default;
@@ -116,34 +120,30 @@ public:
     }
 
 private:
-    static constexpr size_t kBatch = 64;
-    static constexpr size_t kCacheLimit = 4 * kBatch;
     static constexpr size_t kSlabBytes = 64 * 1024;
 
     static size_t ClassOf(size_t size) { return (size - 1) / kCellStep; }
-    // A free cell's first word links it to the next.
-    static void*& NextOf(void* cell) { return *static_cast<void**>(cell); }
     // The calling thread's cache, once made; the paths below make it.
     static inline constinit thread_local CThreadCache* s_Cache = nullptr;
     struct CCacheOwner;
     static CThreadCache* MakeThreadCache();
     static void* AllocateSharedSlow(size_t size);
     static void FreeSharedSlow(void* cell, size_t size) noexcept;
-    // A linked chain of up to kBatch free cells; returns how many.
-    size_t TakeBatch(size_t cls, void*& head);
-    // Takes a linked chain of `count` cells, at most kBatch.
-    void GiveBack(size_t cls, void* head, size_t count) noexcept;
+    // Up to kBatch free cells into `cells`; returns how many.
+    size_t TakeBatch(size_t cls, void** cells);
+    // Takes back `count` cells, at most kBatch.
+    void GiveBack(size_t cls, void* const* cells, size_t count) noexcept;
     // One cell without a cache: for threads whose cache has already gone.
     void* AllocateOne(size_t size);
 
-    // Free cells wait as whole chains, so moving a batch between a thread
-    // and the pool never walks cells another thread touched last.
-    struct CChain {
-        void* head;
+    // Free cells wait in whole batches of addresses, so moving one between
+    // a thread and the pool never touches the cells themselves.
+    struct CBatchOfCells {
         size_t count;
+        void* cells[kBatch];
     };
     struct CClass {
-        std::vector<CChain> chains;
+        std::vector<CBatchOfCells> batches;
         char* carve = nullptr;
         char* carveEnd = nullptr;
         size_t carved = 0;

@@ -47,9 +47,11 @@ TEST(GuidTable, ErasedIdsGoAndTheRestAreStillFound)
     for (uint32_t i = 0; i < values.size(); ++i)
         ASSERT_TRUE(table.Insert(id(i), &values[i]));
     auto erased = [](uint32_t i) { return (i * 7919u) % 5 < 3; };
-    for (uint32_t i = 0; i < values.size(); ++i)
-        if (erased(i))
+    for (uint32_t i = 0; i < values.size(); ++i) {
+        if (erased(i)) {
             ASSERT_TRUE(table.Erase(id(i))) << i;
+        }
+    }
     EXPECT_FALSE(table.Erase(id(0)));  // gone already
     EXPECT_FALSE(table.Erase(CGUID(1, 2, 3, 4)));
     size_t left = 0;
@@ -58,9 +60,11 @@ TEST(GuidTable, ErasedIdsGoAndTheRestAreStillFound)
         left += erased(i) ? 0 : 1;
     }
     EXPECT_EQ(table.Size(), left);
-    for (uint32_t i = 0; i < values.size(); ++i)
-        if (erased(i))
+    for (uint32_t i = 0; i < values.size(); ++i) {
+        if (erased(i)) {
             ASSERT_TRUE(table.Insert(id(i), &values[i])) << i;
+        }
+    }
     for (uint32_t i = 0; i < values.size(); ++i)
         ASSERT_EQ(table.Find(id(i)), &values[i]) << i;
     EXPECT_FALSE(CGuidPointerTable<int>().Erase(id(1)));  // an empty table
