@@ -13,10 +13,10 @@ public:
     CClassInfo(const CClassInfo&) = delete;
     CClassInfo& operator=(const CClassInfo&) = delete;
 
-    void AddInstance() { m_LiveCount.fetch_add(1, std::memory_order_relaxed); }
-    void RemoveInstance() { m_LiveCount.fetch_sub(1, std::memory_order_relaxed); }
+    void AddInstance() { Adjust(1); }
+    void RemoveInstance() { Adjust(-1); }
 
-    uint32_t GetLiveCount() const { return m_LiveCount.load(std::memory_order_relaxed); }
+    uint32_t GetLiveCount() const;
     const char* GetName() const { return m_Name; }
     int32_t GetObjectSize() const { return m_ObjectSize.load(std::memory_order_relaxed); }
     // Records are defined before the classes they count exist, so the size
@@ -31,11 +31,39 @@ public:
     // removed during static initialisation and destruction only.
     static const std::vector<CClassInfo*>& GetClassList();
 
+    // Each thread counts in a table of its own: strings, values and
+    // containers are made by the hundred thousand on an open, and a locked
+    // update of one shared counter would wait each time for every store
+    // before it. A record's count is the sum over the tables.
+    static constexpr size_t kSlotCount = 128;
+    struct CThreadCounts {
+        std::atomic<int64_t> counts[kSlotCount] = {};
+    };
+
 private:
-    // Counts are atomic: strings and events are made on load threads too.
-    std::atomic<uint32_t> m_LiveCount{0};
+    friend struct CThreadCountsOwner;
+
+    void Adjust(int64_t delta)
+    {
+        if (CThreadCounts* own = t_Counts; own && m_Slot < kSlotCount) {
+            // Only this thread writes its table; readers sum it under a lock.
+            std::atomic<int64_t>& count = own->counts[m_Slot];
+            count.store(count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+            return;
+        }
+        AdjustSlow(delta);
+    }
+    void AdjustSlow(int64_t delta);
+
+    static inline constinit thread_local CThreadCounts* t_Counts = nullptr;
     char m_Name[256];
     std::atomic<int32_t> m_ObjectSize;
+    // The record's place in every thread's table; kSlotCount when the tables
+    // are full, and then every change goes to m_Settled.
+    size_t m_Slot = kSlotCount;
+    // Counts of threads that have ended, and changes made on a thread whose
+    // table has gone (while it ends).
+    std::atomic<int64_t> m_Settled{0};
 };
 
 // Counts one live instance of a registered class for as long as it exists.

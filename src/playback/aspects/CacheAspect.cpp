@@ -81,22 +81,6 @@ CAttributeList AspectSharedList(const CCFValueHolder& value)
     value.GetList(elements);
     CAttributeList out;
     for (int32_t i = 0; i < elements.GetSize(); ++i)
-        out.Add(ToSharedForm(AttributeFromCFValue(elements.At(i))));
+        out.Add(SharedAttributeFromCFValue(elements.At(i)));
     return out;
-}
-
-CAttribute ToSharedForm(const CAttribute& value)
-{
-    switch (value.GetType()) {
-        case EVECTOR2:
-            return CAttribute(CSharedVector2(new CVector2(value.GetVector2())));
-        case EVECTOR3:
-            return CAttribute(CSharedVector3(new CVector3(value.GetVector3())));
-        case EROTATION:
-            return CAttribute(CSharedRotation(new CRotation(value.GetRotation())));
-        case ECOLOR:
-            return CAttribute(CSharedColor(new CColor(value.GetColor())));
-        default:
-            return value;
-    }
 }

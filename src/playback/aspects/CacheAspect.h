@@ -68,5 +68,3 @@ CAttribute AspectAttribute(const CCFValueHolder& value);
 // A list value's elements as attributes; plain vectors, rotations and colours
 // become their shared forms, as the actions hold them.
 CAttributeList AspectSharedList(const CCFValueHolder& value);
-// The shared form of a plain vector, rotation or colour; others unchanged.
-CAttribute ToSharedForm(const CAttribute& value);

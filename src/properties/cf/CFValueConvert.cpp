@@ -86,7 +86,15 @@ T Read(const CCFValue& value, Getter getter)
     return result;
 }
 
-CAttribute NewAttribute(const CCFValue& value, bool degrees)
+// A plain vector, rotation or colour, or with `shared` its shared form made
+// straight away (the stored form of a container's value).
+template <class Shared, class Plain>
+CAttribute PlainOrShared(const Plain& value, bool shared)
+{
+    return shared ? CAttribute(Shared::Make(value)) : CAttribute(value);
+}
+
+CAttribute NewAttribute(const CCFValue& value, bool degrees, bool shared = false)
 {
     switch (value.GetType()) {
         case CCFValue::FLOAT:
@@ -96,9 +104,9 @@ CAttribute NewAttribute(const CCFValue& value, bool degrees)
         case CCFValue::LONG:
             return CAttribute(Read<int32_t>(value, &CCFValue::GetLong));
         case CCFValue::VECTOR2:
-            return CAttribute(Read<CVector2>(value, &CCFValue::GetVector2));
+            return PlainOrShared<CSharedVector2>(Read<CVector2>(value, &CCFValue::GetVector2), shared);
         case CCFValue::VECTOR3:
-            return CAttribute(Read<CVector3>(value, &CCFValue::GetVector3));
+            return PlainOrShared<CSharedVector3>(Read<CVector3>(value, &CCFValue::GetVector3), shared);
         case CCFValue::ROTATION: {
             const CRotation angles = Read<CRotation>(value, &CCFValue::GetRotation);
             CRotation rotation;
@@ -106,13 +114,13 @@ CAttribute NewAttribute(const CCFValue& value, bool degrees)
                 rotation.SetDegrees(angles.x, angles.y, angles.z);
             else
                 rotation.SetRadians(angles.x, angles.y, angles.z);
-            return CAttribute(rotation);
+            return PlainOrShared<CSharedRotation>(rotation, shared);
         }
         case CCFValue::COLOR: {
             const CCFColor bytes = Read<CCFColor>(value, &CCFValue::GetColor);
             CColor color;
             color.SetInts(bytes.R, bytes.G, bytes.B, bytes.A);
-            return CAttribute(color);
+            return PlainOrShared<CSharedColor>(color, shared);
         }
         case CCFValue::GUID:
             return CAttribute(Read<CGUID>(value, &CCFValue::GetGuid));
@@ -162,6 +170,16 @@ CAttribute AttributeFromCFValue(const CCFValueHolder& holder)
 CAttribute AttributeFromCFValue(const CCFValue& value)
 {
     return NewAttribute(value, false);
+}
+
+CAttribute SharedAttributeFromCFValue(const CCFValueHolder& holder)
+{
+    return NewAttribute(holder.Get(), false, true);
+}
+
+CAttribute SharedAttributeFromCFValue(const CCFValue& value)
+{
+    return NewAttribute(value, false, true);
 }
 
 void AttributeFromCFValue(const CCFValueHolder& holder, CAttribute& attribute, bool degrees)

@@ -23,5 +23,9 @@ void CFValueFromAttributeInto(const CAttribute& attribute, CCFValueHolder& holde
 
 CAttribute AttributeFromCFValue(const CCFValueHolder& holder);
 CAttribute AttributeFromCFValue(const CCFValue& value);
+// The same, except that a vector, rotation or colour gives its shared kind,
+// with a value object of its own: the form a container stores.
+CAttribute SharedAttributeFromCFValue(const CCFValueHolder& holder);
+CAttribute SharedAttributeFromCFValue(const CCFValue& value);
 // Replaces the attribute's value.
 void AttributeFromCFValue(const CCFValueHolder& holder, CAttribute& attribute, bool degrees);

@@ -13,25 +13,6 @@
 
 namespace {
 
-// The stored form of a canonical value: a plain vector, rotation or colour
-// becomes a shared value with an object of its own.
-CAttribute StoredAttribute(const CCFValueHolder& holder)
-{
-    CAttribute value = AttributeFromCFValue(holder);
-    switch (value.GetType()) {
-        case EVECTOR2:
-            return CAttribute(CSharedVector2::Make(value.RefVector2()));
-        case EVECTOR3:
-            return CAttribute(CSharedVector3::Make(value.RefVector3()));
-        case EROTATION:
-            return CAttribute(CSharedRotation::Make(value.RefRotation()));
-        case ECOLOR:
-            return CAttribute(CSharedColor::Make(value.RefColor()));
-        default:
-            return value;
-    }
-}
-
 void RewriteReference(const CBVSParam& parameter, CCFParamRecord& record, const CCFSnapshotContext& context,
                       CVAsset* target)
 {
@@ -56,7 +37,7 @@ void CFNodeToPropertyContainer(const CCFNode& node, CPropertyContainer& containe
             const CCFValueHolder& holder = node.GetPropertyAt(i, cfId);
             int32_t id = 0;
             if (CFToRuntimePropertyId(cfId, id))
-                entries.emplace_back(id, StoredAttribute(holder));
+                entries.emplace_back(id, SharedAttributeFromCFValue(holder));
         }
     } catch (...) {
         container.TakeProperties(std::move(entries));  // what came before the failing value stays

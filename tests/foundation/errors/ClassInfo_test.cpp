@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -49,6 +54,41 @@ TEST(ClassInfo, CountsCopiesToo)
         EXPECT_EQ(g_TestRecord.GetLiveCount(), 2u);
         EXPECT_EQ(g_TestRecord.GetObjectSize(), static_cast<int32_t>(sizeof(CTestThing)));
     }
+    EXPECT_EQ(g_TestRecord.GetLiveCount(), 0u);
+}
+
+// Instances made on one thread and dropped on another count once, while
+// those threads run and after they end.
+TEST(ClassInfo, CountsInstancesAcrossThreads)
+{
+    std::vector<std::unique_ptr<CTestThing>> things;
+    std::thread maker([&things] {
+        for (int i = 0; i < 100; ++i)
+            things.push_back(std::make_unique<CTestThing>());
+    });
+    maker.join();
+    EXPECT_EQ(g_TestRecord.GetLiveCount(), 100u);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool dropped = false, checked = false;
+    std::thread dropper([&] {
+        things.resize(40);
+        std::unique_lock lock(mutex);
+        dropped = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return checked; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return dropped; });
+        EXPECT_EQ(g_TestRecord.GetLiveCount(), 40u);  // the dropper still runs
+        checked = true;
+        changed.notify_all();
+    }
+    dropper.join();
+    EXPECT_EQ(g_TestRecord.GetLiveCount(), 40u);
+    things.clear();
     EXPECT_EQ(g_TestRecord.GetLiveCount(), 0u);
 }
 

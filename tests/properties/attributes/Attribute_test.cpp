@@ -259,6 +259,15 @@ TEST(Attribute, StringsShareTextUntilUnshared)
     CAttribute moved(std::move(a));
     EXPECT_EQ(a.GetType(), EEMPTY);
     EXPECT_EQ(moved.RefString(), text);
+
+    // An unshared copy into an attribute of any kind holds a text of its own.
+    const CAttribute source(text);
+    for (CAttribute target : {CAttribute(), CAttribute(2.0f), CAttribute(CString(u"old")), CAttribute(text)}) {
+        target.AssignUnshared(source);
+        EXPECT_EQ(target.RefString(), text);
+        EXPECT_EQ(target.RefString().GetShareCount(), 1);
+    }
+    EXPECT_EQ(text.GetShareCount(), 2);  // text and source only
 }
 
 TEST(Attribute, AnEmptySharedHandleHasNoValueToRead)
