@@ -12,9 +12,10 @@
 // Counters: "tree_ms", "player_ms", their ratio "player_x_tree",
 // "player_read_ms" (the best player run until the control thread heard that
 // the whole file was read; the rest is activation), "activation_cpu_ms" (the
-// control thread's own processor time for that rest, best of the runs) and
-// "components", what the file holds; the run fails unless the loaded
-// presentation holds every source and instance the file describes.
+// control thread's own processor time for that rest, best of the runs),
+// "first_player_ms" (the run's first open, where the threads' heaps still
+// grow) and "components", what the file holds; the run fails unless the
+// loaded presentation holds every source and instance the file describes.
 //
 // Closing: the same player destroyed after the open, timed by the wall clock
 // from the call to its return, at 2,500 to 40,000 components. Its baseline is
@@ -220,7 +221,7 @@ void BM_PlayerLoad(benchmark::State& state)
         benchplayer::WriteFile(*benchplayer::MakePresentation(static_cast<int32_t>(state.range(0)), shape));
     CScopedScriptManagerFactory scripts([] { return std::make_unique<CQuietScriptManager>(); });
 
-    double tree = 1e9, player = 1e9, read = 0, activationCpu = 1e9;
+    double tree = 1e9, player = 1e9, read = 0, activationCpu = 1e9, firstPlayer = 0;
     for (auto _ : state) {
         for (int i = 0; i < 5; ++i) {
             const Clock::time_point start = Clock::now();
@@ -252,6 +253,8 @@ void BM_PlayerLoad(benchmark::State& state)
                 return;
             }
             activationCpu = std::min(activationCpu, run.activationCpuSeconds);
+            if (firstPlayer == 0)
+                firstPlayer = run.seconds;
             if (run.seconds < player) {
                 player = run.seconds;
                 read = run.readSeconds;
@@ -266,6 +269,9 @@ void BM_PlayerLoad(benchmark::State& state)
     // The best run split where the file was read: what follows is activation.
     state.counters["player_read_ms"] = read * 1e3;
     state.counters["activation_cpu_ms"] = activationCpu * 1e3;
+    // The first open of the run, whose threads' heaps still grow (the others
+    // reuse what the closes before them gave back).
+    state.counters["first_player_ms"] = firstPlayer * 1e3;
 }
 
 void BM_PlayerClose(benchmark::State& state)
