@@ -16,6 +16,7 @@
 #include "platform/VideoTestMedia.h"
 #include "playback/PlaybackDoubles.h"
 #include "playback/player/Player.h"
+#include "playback/player/PlayerCommands.h"
 #include "playback/player/PlayerDoubles.h"
 #include "playback/presentation/PresentationComponentFactory.h"
 #include "properties/events/BuiltInEvents.h"
@@ -196,19 +197,28 @@ TEST(PlayerServices, InfoObjectsAreEnumeratedOnceWithTheContainerAndFrameRecord)
 TEST(PlayerServices, CursorsFollowTheCurrentPresentationAndTheOverrideWins)
 {
     CServicesFixture f;
-    EXPECT_EQ(f.player.SetCursor(3), 0);
-    EXPECT_EQ(f.log.Named("SetCursor").back().values, Values({3}));
-    EXPECT_EQ(f.player.SetCursorOverride(8), 0);
-    EXPECT_EQ(f.player.GetCursorOverride(), 8);
-    EXPECT_EQ(f.player.GetCursor(), 8);
-    // The effective cursor before is the override, and the host hears it again.
-    EXPECT_EQ(f.player.SetCursor(5), 8);
-    EXPECT_EQ(f.log.Named("SetCursor").back().values, Values({8}));
-    EXPECT_EQ(f.presentation->GetCursor(CPresentation::kCursorScript), 5);
+    // Scripts make these calls on the control thread, where each frame also
+    // reads the presentation's cursor: the test makes them there too.
+    CControlThreadCall call;
+    call.work = [&f] {
+        EXPECT_EQ(f.player.SetCursor(3), 0);
+        EXPECT_EQ(f.log.Named("SetCursor").back().values, Values({3}));
+        EXPECT_EQ(f.player.SetCursorOverride(8), 0);
+        EXPECT_EQ(f.player.GetCursorOverride(), 8);
+        EXPECT_EQ(f.player.GetCursor(), 8);
+        // The effective cursor before is the override, and the host hears it again.
+        EXPECT_EQ(f.player.SetCursor(5), 8);
+        EXPECT_EQ(f.log.Named("SetCursor").back().values, Values({8}));
+        EXPECT_EQ(f.presentation->GetCursor(CPresentation::kCursorScript), 5);
 
-    int32_t x = 0;
-    f.player.GetPresentationMousePosition(&x, nullptr);
-    EXPECT_EQ(x, 50);  // the presentation rectangle starts at 0
+        int32_t x = 0;
+        f.player.GetPresentationMousePosition(&x, nullptr);
+        EXPECT_EQ(x, 50);  // the presentation rectangle starts at 0
+    };
+    ASSERT_TRUE(
+        f.player.GetController()->PostMessage(kCommandRunOnControlThread, reinterpret_cast<intptr_t>(&call), 1));
+    call.wait.done.Wait();
+    EXPECT_TRUE(call.wait.handled);
 }
 
 TEST(PlayerServices, ListenersGoToThePresentationOfTheIdAndUnknownIdsRegisterNothing)
