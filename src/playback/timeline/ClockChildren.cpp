@@ -23,8 +23,8 @@ bool CClockChildren::Add(CVAssetSlideState* state)
         return false;
     const CVAsset* owner = state->GetOwnerAsset();
     const CList::iterator entry = m_Order.insert(PlaceFor(state), CEntry{state, owner});
-    m_Places.emplace(state, entry);
-    COwnedEntries& owned = m_Owners[owner];
+    m_Places.Insert(state, entry);
+    COwnedEntries& owned = Owned(owner);
     if (owned.count++ == 0 || Precedes(entry, owned.first))
         owned.first = entry;
     m_Changed = true;
@@ -36,9 +36,8 @@ CClockChildren::CList::iterator CClockChildren::PlaceFor(const CVAssetSlideState
     CVAsset* parent = ParentOf(state);
     CList::iterator place = m_Order.begin();
     if (parent) {
-        const auto owned = m_Owners.find(parent);
-        if (owned != m_Owners.end())
-            place = std::next(owned->second.first);
+        if (const COwnedEntries* owned = m_Owners.Find(parent))
+            place = std::next(owned->first);
     }
     if (place != m_Order.end() && ParentOf(place->state) == parent) {
         // Among its siblings, before the first of equal or higher priority.
@@ -51,22 +50,40 @@ CClockChildren::CList::iterator CClockChildren::PlaceFor(const CVAssetSlideState
 
 bool CClockChildren::Remove(const CVAssetSlideState* state)
 {
-    const auto found = m_Places.find(state);
-    if (found == m_Places.end())
+    const CList::iterator* found = state ? m_Places.Find(state) : nullptr;
+    if (!found)
         return false;
-    const CList::iterator entry = found->second;
-    m_Places.erase(found);
-    const auto owned = m_Owners.find(entry->owner);
-    if (--owned->second.count == 0) {
-        m_Owners.erase(owned);
-    } else if (owned->second.first == entry) {
-        const CVAsset* owner = entry->owner;
-        owned->second.first =
+    const CList::iterator entry = *found;
+    m_Places.Erase(state);
+    const CVAsset* owner = entry->owner;
+    COwnedEntries* owned = FindOwned(owner);
+    if (--owned->count == 0) {
+        ForgetOwned(owner);
+    } else if (owned->first == entry) {
+        owned->first =
             std::find_if(std::next(entry), m_Order.end(), [owner](const CEntry& next) { return next.owner == owner; });
     }
     m_Order.erase(entry);
     m_Changed = true;
     return true;
+}
+
+CClockChildren::COwnedEntries* CClockChildren::FindOwned(const CVAsset* owner)
+{
+    return owner ? m_Owners.Find(owner) : &m_Unowned;
+}
+
+CClockChildren::COwnedEntries& CClockChildren::Owned(const CVAsset* owner)
+{
+    return owner ? *m_Owners.Insert(owner, COwnedEntries{}).first : m_Unowned;
+}
+
+void CClockChildren::ForgetOwned(const CVAsset* owner)
+{
+    if (owner)
+        m_Owners.Erase(owner);
+    else
+        m_Unowned = COwnedEntries{};
 }
 
 bool CClockChildren::Precedes(CList::const_iterator a, CList::const_iterator b) const

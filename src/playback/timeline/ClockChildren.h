@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/memory/FlatHashMap.h"
 #include "foundation/memory/PooledContainers.h"
 
 class CVAsset;
@@ -16,7 +17,7 @@ class CVAssetSlideState;
 
 class CClockChildren {
 public:
-    bool Contains(const CVAssetSlideState* state) const { return m_Places.count(state) != 0; }
+    bool Contains(const CVAssetSlideState* state) const { return state && m_Places.Contains(state); }
     bool empty() const { return m_Order.empty(); }
     // Placed by its parent and priority; false if it is already there.
     bool Add(CVAssetSlideState* state);
@@ -42,14 +43,21 @@ private:
         CList::iterator first;
     };
 
+    // A state may have no owner (it is being made or taken apart): such
+    // states count as one owner's, kept apart since a table key is never null.
+    COwnedEntries* FindOwned(const CVAsset* owner);
+    COwnedEntries& Owned(const CVAsset* owner);
+    void ForgetOwned(const CVAsset* owner);
+
     CList::iterator PlaceFor(const CVAssetSlideState* state);
     // Whether `a` stands before `b`: a walk, for an owner's second entry only.
     bool Precedes(CList::const_iterator a, CList::const_iterator b) const;
     void Rebuild() const;
 
     CList m_Order;
-    CPooledHashMap<const CVAssetSlideState*, CList::iterator> m_Places;
-    CPooledHashMap<const CVAsset*, COwnedEntries> m_Owners;
+    CPointerHashMap<const CVAssetSlideState*, CList::iterator> m_Places;
+    CPointerHashMap<const CVAsset*, COwnedEntries> m_Owners;
+    COwnedEntries m_Unowned;
     mutable std::vector<CVAssetSlideState*> m_Ordered;
     mutable bool m_Changed = false;
 };

@@ -270,17 +270,16 @@ void CVAssetTimeContext::AddAsset(CVAsset* asset)
     ZV_CHECK(asset != nullptr, kErrorGeneric, "no asset to drive");
     CVAssetNode* node = asset->GetTreeNode();
     node->SetTimeParent(m_Owner);
-    if (!m_DrivenPlaces.count(asset)) {
+    if (!m_DrivenPlaces.Contains(asset)) {
         // Right after its parent; without a driven parent, before its first
         // driven child (the only search, for the tops of driven subtrees).
         CVAsset* parent = node->GetParent();
-        const auto parentPlace = parent ? m_DrivenPlaces.find(parent) : m_DrivenPlaces.end();
-        const auto place = parentPlace != m_DrivenPlaces.end()
-                               ? std::next(parentPlace->second)
-                               : std::find_if(m_Driven.begin(), m_Driven.end(), [asset](CVAsset* driven) {
-                                     return driven->GetTreeNode()->GetParent() == asset;
-                                 });
-        m_DrivenPlaces.emplace(asset, m_Driven.insert(place, asset));
+        const auto* parentPlace = parent ? m_DrivenPlaces.Find(parent) : nullptr;
+        const auto place = parentPlace ? std::next(*parentPlace)
+                                       : std::find_if(m_Driven.begin(), m_Driven.end(), [asset](CVAsset* driven) {
+                                             return driven->GetTreeNode()->GetParent() == asset;
+                                         });
+        m_DrivenPlaces.Insert(asset, m_Driven.insert(place, asset));
         m_DrivenChanged = true;
     }
     node->SetCurrentSlide(GetActiveIndex());
@@ -312,9 +311,9 @@ void CVAssetTimeContext::RemoveAsset(CVAsset* asset)
     ZV_CHECK(asset != nullptr, kErrorGeneric, "no asset to release");
     CVAssetNode* node = asset->GetTreeNode();
     node->SetTimeParent(nullptr);
-    if (const auto place = m_DrivenPlaces.find(asset); place != m_DrivenPlaces.end()) {
-        m_Driven.erase(place->second);
-        m_DrivenPlaces.erase(place);
+    if (const auto* place = m_DrivenPlaces.Find(asset)) {
+        m_Driven.erase(*place);
+        m_DrivenPlaces.Erase(asset);
         m_DrivenChanged = true;
     }
     const int32_t shared = std::min(GetSlideCount(), node->GetSlideCount());

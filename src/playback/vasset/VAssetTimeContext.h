@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/memory/FlatHashMap.h"
 #include "foundation/memory/PooledContainers.h"
 #include "foundation/text/CString.h"
 #include "foundation/values/GUID.h"
@@ -152,7 +153,7 @@ private:
     // In tree order, a parent before its children; not owned. A list with
     // each asset's place, so that adding and removing one never scans it.
     CPooledList<CVAsset*> m_Driven;
-    CPooledHashMap<const CVAsset*, CPooledList<CVAsset*>::iterator> m_DrivenPlaces;
+    CPointerHashMap<const CVAsset*, CPooledList<CVAsset*>::iterator> m_DrivenPlaces;
     // The list as a vector, made again when read after a change.
     mutable std::vector<CVAsset*> m_DrivenAssets;
     mutable bool m_DrivenChanged = false;
