@@ -2,6 +2,7 @@
 // after a load and again on every restart.
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "foundation/errors/ZVException.h"
 #include "foundation/values/ComponentTypes.h"
@@ -39,7 +40,11 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
     ZV_CHECK(m_Mediator != nullptr, kErrorGeneric, "instantiation without a mediator");
 
     // First every asset exists and is registered, so the links of the second
-    // pass find their parents whatever the list order.
+    // pass find their parents whatever the list order. The second pass takes
+    // each record's asset from here, in list order, rather than looking its id
+    // up again: the ids are unique by now.
+    std::vector<CVAsset*> made;
+    made.reserve(list->size());
     for (auto it = list->begin(); it != list->end();) {
         IInstanceRecord& record = **it;
         const CGUID instanceId = InstanceId(record);
@@ -81,16 +86,16 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
         asset->SetMediator(m_Mediator);
         m_Mediator->Register(asset.get());
         asset->SetOwnedByPresentation(true);
+        made.push_back(asset.get());
         m_InstancedAssets.push_back(std::move(asset));
         ++it;
     }
 
-    for (const auto& record : *list) {
-        CVAsset* asset = m_Mediator->FindById(InstanceId(*record));
-        ZV_CHECK(asset != nullptr, kErrorGeneric, "an instance that was not made");
-        if (auto* cache = dynamic_cast<CVAssetCache*>(record.get()))
-            (void)cache->Instantiate(*asset, m_Mediator, request);
-        request.Apply(*asset);
+    for (size_t i = 0; i < made.size(); ++i) {
+        CVAsset& asset = *made[i];
+        if (auto* cache = dynamic_cast<CVAssetCache*>((*list)[i].get()))
+            (void)cache->Instantiate(asset, m_Mediator, request);
+        request.Apply(asset);
     }
     SetInitialization(true);
 }
