@@ -29,6 +29,30 @@ const CGUID& SourceId(IInstanceRecord& record)
     return record.GetProperties().GetGuid(kPropertyPropSource);
 }
 
+struct CRecordKeys {
+    CGUID instanceId;
+    CGUID sourceId;
+    CVAsset* source;
+};
+
+// The ids and source of each record in turn, up to the first whose ids
+// cannot be read.
+std::vector<CRecordKeys> ReadRecordKeys(const CPresentation::InstanceList& list, CLibrary& library)
+{
+    std::vector<CRecordKeys> keys;
+    keys.reserve(list.size());
+    try {
+        for (const auto& record : list) {
+            const CGUID instanceId = InstanceId(*record);
+            const CGUID sourceId = SourceId(*record);
+            keys.push_back({instanceId, sourceId, library.FindById(sourceId)});
+        }
+    } catch (...) {
+        // The caller reads that record itself and raises what it raises.
+    }
+    return keys;
+}
+
 }  // namespace
 
 void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CStateApplyRequest& request)
@@ -43,12 +67,22 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
     // pass find their parents whatever the list order. The second pass takes
     // each record's asset from here, in list order, rather than looking its id
     // up again: the ids are unique by now.
+    //
+    // Each record's ids and source are read beforehand, in a short loop of
+    // their own: the records have gone cold since the load made them, and a
+    // short loop lets the processor wait for many of them at once, where the
+    // long one would wait for each in turn. A record whose ids cannot be read
+    // ends that loop; the long one then meets the same failure at the same
+    // record, after the records before it, as it would have without it.
+    const std::vector<CRecordKeys> keys = ReadRecordKeys(*list, *m_Library);
     std::vector<CVAsset*> made;
     made.reserve(list->size());
-    for (auto it = list->begin(); it != list->end();) {
+    size_t read = 0;  // the record's place in `keys`: its place in the list before any was taken out
+    for (auto it = list->begin(); it != list->end(); ++read) {
         IInstanceRecord& record = **it;
-        const CGUID instanceId = InstanceId(record);
-        const CGUID sourceId = SourceId(record);
+        const bool known = read < keys.size();
+        const CGUID instanceId = known ? keys[read].instanceId : InstanceId(record);
+        const CGUID sourceId = known ? keys[read].sourceId : SourceId(record);
         const int32_t typeCode = record.GetTypeCode();
         if (sourceId.IsNull() && typeCode != kTypeScene) {
             it = list->erase(it);
@@ -66,7 +100,8 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
         // memento: an intermediate clone would be copied once more and dropped.
         CMementoPtr blank;
         const CMemento* base = nullptr;
-        if (CVAsset* source = m_Library->FindById(sourceId); source && source->GetMemento()) {
+        if (CVAsset* source = known ? keys[read].source : m_Library->FindById(sourceId);
+            source && source->GetMemento()) {
             base = source->GetMemento();
             source->IncrementDynamicInstances();
         } else {
