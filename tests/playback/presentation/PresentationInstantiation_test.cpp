@@ -78,6 +78,29 @@ TEST(PresentationInstantiation, TwoRecordsWithOneInstanceIdRaise)
     EXPECT_FALSE(f.presentation.IsReady());
 }
 
+// A record whose id is no id (a hostile file) fails where it stands: the
+// records before it are made, the ones after it are not.
+TEST(PresentationInstantiation, ARecordWhoseIdIsNoIdRaisesAfterTheRecordsBeforeIt)
+{
+    CInstantiationFixture f;
+    ASSERT_TRUE(
+        f.presentation.GetLibrary()->AddSourceAssetFromMemento(kGroupSource, CGUID(), CMemento::Create(kTypeGroup)));
+    CPresentation::InstanceList list;
+    list.push_back(InstanceRecord(kTypeGroup, kOrphan));  // no source: dropped
+    list.push_back(InstanceRecord(kTypeGroup, kGroupInstance, kGroupSource));
+    list.push_back(InstanceRecord(kTypeGroup, kOrphan, kGroupSource));
+    list.back()->GetProperties().Set(kPropertyId, CAttribute(CString(u"not an id")));
+    list.push_back(InstanceRecord(kTypeLayer, kLayerInstance, kGroupSource));
+
+    EXPECT_EQ(ThrownCode([&] { f.presentation.InstantiateWithVersion(6, &list); }), 0x80004005u);
+    ASSERT_NE(f.Find(kGroupInstance), nullptr);
+    EXPECT_EQ(f.Find(kGroupInstance)->GetNodeId(), kGroupSource);
+    EXPECT_EQ(f.Find(kLayerInstance), nullptr);
+    EXPECT_EQ(f.presentation.GetLibrary()->FindById(kGroupSource)->GetDynamicInstanceCount(), 1);
+    EXPECT_EQ(list.size(), 3u);  // the sourceless record went before the failure
+    EXPECT_FALSE(f.presentation.IsReady());
+}
+
 TEST(PresentationInstantiation, RestartRebuildsFromTheKeptListAndRaisesWithoutARoot)
 {
     CInstantiationFixture f;
