@@ -61,10 +61,11 @@ public:
             if (stack.count == 0)
                 Refill(ClassOf(size));
             void* cell = stack.cells[--stack.count];
-            // Freed cells come back in any order: fetch the next one's line
-            // while the caller fills this one.
-            if (stack.count > 0)
-                __builtin_prefetch(stack.cells[stack.count - 1], 1);
+            // Freed cells come back in any order: fetch the line of the cell
+            // two takes ahead while the callers fill this one and the next
+            // (one take ahead is too soon for the fetch to have arrived).
+            if (stack.count > 1)
+                __builtin_prefetch(stack.cells[stack.count - 2], 1);
             return cell;
         }
         // Takes back a cell this pool gave for the same size, from any thread.
