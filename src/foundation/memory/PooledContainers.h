@@ -5,17 +5,12 @@
 #include <functional>
 #include <list>
 #include <map>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "foundation/memory/SmallObjectPool.h"
 
 template <class Key, class Value>
 using CPooledMap = std::map<Key, Value, std::less<Key>, CPoolAllocator<std::pair<const Key, Value>>>;
-
-template <class Key, class Value>
-using CPooledHashMap =
-    std::unordered_map<Key, Value, std::hash<Key>, std::equal_to<Key>, CPoolAllocator<std::pair<const Key, Value>>>;
 
 template <class Key>
 using CPooledHashSet = std::unordered_set<Key, std::hash<Key>, std::equal_to<Key>, CPoolAllocator<Key>>;

@@ -16,7 +16,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/memory/FlatHashMap.h"
