@@ -8,7 +8,6 @@
 #include "foundation/values/GUID.h"
 
 // Any id may be a key; a null pointer marks a free slot.
-template <class T>
 struct CGuidTableTraits {
     static size_t Hash(const CGUID& id) { return CGUIDHash()(id); }
     template <class Entry>
@@ -36,5 +35,5 @@ public:
     void Clear() { m_Table.Clear(); }
 
 private:
-    CFlatHashMap<CGUID, T*, CGuidTableTraits<T>> m_Table;
+    CFlatHashMap<CGUID, T*, CGuidTableTraits> m_Table;
 };

@@ -35,18 +35,21 @@ struct CRecordKeys {
     CVAsset* source;
 };
 
-// The ids and source of each record in turn, up to the first whose ids
-// cannot be read.
+CRecordKeys KeysOf(IInstanceRecord& record, CLibrary& library)
+{
+    const CGUID instanceId = InstanceId(record);
+    const CGUID sourceId = SourceId(record);
+    return {instanceId, sourceId, library.FindById(sourceId)};
+}
+
+// The keys of each record in turn, up to the first whose ids cannot be read.
 std::vector<CRecordKeys> ReadRecordKeys(const CPresentation::InstanceList& list, CLibrary& library)
 {
     std::vector<CRecordKeys> keys;
     keys.reserve(list.size());
     try {
-        for (const auto& record : list) {
-            const CGUID instanceId = InstanceId(*record);
-            const CGUID sourceId = SourceId(*record);
-            keys.push_back({instanceId, sourceId, library.FindById(sourceId)});
-        }
+        for (const auto& record : list)
+            keys.push_back(KeysOf(*record, library));
     } catch (...) {
         // The caller reads that record itself and raises what it raises.
     }
@@ -80,9 +83,9 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
     size_t read = 0;  // the record's place in `keys`: its place in the list before any was taken out
     for (auto it = list->begin(); it != list->end(); ++read) {
         IInstanceRecord& record = **it;
-        const bool known = read < keys.size();
-        const CGUID instanceId = known ? keys[read].instanceId : InstanceId(record);
-        const CGUID sourceId = known ? keys[read].sourceId : SourceId(record);
+        const CRecordKeys key = read < keys.size() ? keys[read] : KeysOf(record, *m_Library);
+        const CGUID& instanceId = key.instanceId;
+        const CGUID& sourceId = key.sourceId;
         const int32_t typeCode = record.GetTypeCode();
         if (sourceId.IsNull() && typeCode != kTypeScene) {
             it = list->erase(it);
@@ -100,8 +103,7 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
         // memento: an intermediate clone would be copied once more and dropped.
         CMementoPtr blank;
         const CMemento* base = nullptr;
-        if (CVAsset* source = known ? keys[read].source : m_Library->FindById(sourceId);
-            source && source->GetMemento()) {
+        if (CVAsset* source = key.source; source && source->GetMemento()) {
             base = source->GetMemento();
             source->IncrementDynamicInstances();
         } else {
