@@ -38,32 +38,48 @@ CCFValueHolder Converted(const CCFValueHolder& value, int32_t kind)
     return copy;
 }
 
+// Reads the value as the kind: straight from the node's holder when it
+// already is of that kind (the usual case), else from a converted copy.
+template <class Read>
+auto ReadAs(const CCFValueHolder& value, int32_t kind, Read read)
+{
+    if (const CCFValue* held = value.GetPointer(); held && held->GetType() == kind)
+        return read(value);
+    return read(Converted(value, kind));
+}
+
 }  // namespace
 
 int32_t AspectLong(const CCFValueHolder& value)
 {
-    return Converted(value, CCFValue::LONG).GetLong();
+    return ReadAs(value, CCFValue::LONG, [](const CCFValueHolder& holder) { return holder.GetLong(); });
 }
 
 bool AspectBool(const CCFValueHolder& value)
 {
-    uint8_t out = 0;
-    Converted(value, CCFValue::BOOLEAN).GetBool(out);
-    return out != 0;
+    return ReadAs(value, CCFValue::BOOLEAN, [](const CCFValueHolder& holder) {
+        uint8_t out = 0;
+        holder.GetBool(out);
+        return out != 0;
+    });
 }
 
 CGUID AspectGuid(const CCFValueHolder& value)
 {
-    CGUID out;
-    Converted(value, CCFValue::GUID).GetGuid(out);
-    return out;
+    return ReadAs(value, CCFValue::GUID, [](const CCFValueHolder& holder) {
+        CGUID out;
+        holder.GetGuid(out);
+        return out;
+    });
 }
 
 CString AspectText(const CCFValueHolder& value)
 {
-    CCFWideString out;
-    Converted(value, CCFValue::STRING).GetString(out);
-    return CString(out.GetUnits() ? out.GetUnits() : u"");
+    return ReadAs(value, CCFValue::STRING, [](const CCFValueHolder& holder) {
+        CCFWideString out;
+        holder.GetString(out);
+        return CString(out.GetUnits() ? out.GetUnits() : u"");
+    });
 }
 
 CAttribute AspectAttribute(const CCFValueHolder& value)

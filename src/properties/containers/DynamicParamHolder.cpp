@@ -13,13 +13,13 @@ CBVSParam& CDynamicParamHolder::Add(const CBVSParam& parameter)
     if (m_IndexStale)
         RebuildIndex();
     else
-        m_Index.emplace(m_Params.back()->GetName(), static_cast<int32_t>(m_Params.size() - 1));
+        OwnIndex().emplace(m_Params.back()->GetName(), static_cast<int32_t>(m_Params.size() - 1));
     return *m_Params.back();
 }
 
 int32_t CDynamicParamHolder::GetCount() const
 {
-    ZV_CHECK(m_Params.size() == m_Index.size(), kErrorGeneric, "parameter names not unique");
+    ZV_CHECK(m_Params.size() == (m_Index ? m_Index->size() : 0), kErrorGeneric, "parameter names not unique");
     return static_cast<int32_t>(m_Params.size());
 }
 
@@ -32,8 +32,10 @@ CBVSParam& CDynamicParamHolder::GetAt(int32_t index) const
 
 bool CDynamicParamHolder::FindIndex(const CString& name, int32_t& index) const
 {
-    auto found = m_Index.find(name);
-    if (found == m_Index.end())
+    if (!m_Index)
+        return false;
+    auto found = m_Index->find(name);
+    if (found == m_Index->end())
         return false;
     index = found->second;
     return true;
@@ -71,7 +73,7 @@ void CDynamicParamHolder::RemoveAt(int32_t index)
 void CDynamicParamHolder::Clear()
 {
     m_Params.clear();
-    m_Index.clear();
+    m_Index.reset();
 }
 
 void CDynamicParamHolder::CopyFrom(const CDynamicParamHolder& other)
@@ -87,8 +89,7 @@ void CDynamicParamHolder::CopyFrom(const CDynamicParamHolder& other)
     for (auto& copy : copies)
         copy->m_HolderIndexStale = &m_IndexStale;
     m_Params = std::move(copies);
-    // A current index holds the same names at the same places: copied as a
-    // tree, without a comparison.
+    // A current index holds the same names at the same places: shared.
     if (other.m_IndexStale) {
         RebuildIndex();
     } else {
@@ -141,7 +142,8 @@ int32_t CDynamicParamHolder::GetMemorySize() const
 {
     // A tree node holds its entry and, on this library, three links and a colour word.
     constexpr size_t kIndexNodeBytes = sizeof(std::pair<const CString, int32_t>) + 4 * sizeof(void*);
-    return static_cast<int32_t>(m_Params.size() * sizeof(CBVSParam) + m_Index.size() * kIndexNodeBytes);
+    const size_t names = m_Index ? m_Index->size() : 0;
+    return static_cast<int32_t>(m_Params.size() * sizeof(CBVSParam) + names * kIndexNodeBytes);
 }
 
 void CDynamicParamHolder::Store(std::unique_ptr<CBVSParam> parameter)
@@ -154,7 +156,18 @@ void CDynamicParamHolder::Store(std::unique_ptr<CBVSParam> parameter)
 void CDynamicParamHolder::RebuildIndex()
 {
     m_IndexStale = false;
-    m_Index.clear();
+    auto index = std::make_shared<NameIndex>();
     for (size_t i = 0; i < m_Params.size(); ++i)
-        m_Index.emplace(m_Params[i]->GetName(), static_cast<int32_t>(i));
+        index->emplace(m_Params[i]->GetName(), static_cast<int32_t>(i));
+    m_Index = std::move(index);
+}
+
+CDynamicParamHolder::NameIndex& CDynamicParamHolder::OwnIndex()
+{
+    if (!m_Index)
+        m_Index = std::make_shared<NameIndex>();
+    else if (m_Index.use_count() > 1)
+        m_Index = std::make_shared<NameIndex>(*m_Index);
+    // Made here or just copied: no other holder sees it.
+    return const_cast<NameIndex&>(*m_Index);
 }

@@ -68,8 +68,14 @@ private:
 
     // Most holders have a parameter or two: the array is a pool cell then.
     using ParamList = std::vector<std::unique_ptr<CBVSParam>, CPoolAllocator<std::unique_ptr<CBVSParam>>>;
+    using NameIndex = std::map<CString, int32_t>;
+    // The index to change: its own again when a copy still shares it.
+    NameIndex& OwnIndex();
+
     ParamList m_Params;
-    std::map<CString, int32_t> m_Index;
+    // Copies of a holder hold the same names at the same places, so they
+    // share one index until either changes it.
+    std::shared_ptr<const NameIndex> m_Index;
     // A stored parameter was renamed since the index was built: the next
     // add builds it again (so a name listed twice shows in the count).
     bool m_IndexStale = false;

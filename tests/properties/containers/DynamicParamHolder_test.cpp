@@ -80,6 +80,37 @@ TEST(DynamicParamHolder, CopiesShareNoValues)
     EXPECT_EQ(*offset.GetValueConst().RefSharedVector3(), CVector3(1, 2, 3));
 }
 
+// Copies answer by name from the names they were made with, whichever side
+// adds, removes or renames afterwards.
+TEST(DynamicParamHolder, CopiesKeepTheirOwnNamesWhenEitherSideChanges)
+{
+    CDynamicParamHolder holder;
+    holder.Add(Param(u"speed", 1.0f));
+    holder.Add(Param(u"size", 2.0f));
+    CDynamicParamHolder copy(holder);
+    const std::unique_ptr<CDynamicParamHolder> duplicate = holder.Duplicate();
+
+    copy.Add(Param(u"depth", 3.0f));
+    EXPECT_EQ(holder.GetCount(), 2);
+    EXPECT_EQ(holder.GetIndex(CString(u"depth")), -1);
+    EXPECT_EQ(duplicate->GetIndex(CString(u"depth")), -1);
+    EXPECT_TRUE(holder.Remove(CString(u"speed")));
+    duplicate->GetAt(0).SetName(CString(u"pace"));
+    duplicate->Add(Param(u"width", 4.0f));  // builds the duplicate's index again
+
+    EXPECT_EQ(holder.GetCount(), 1);
+    EXPECT_EQ(holder.GetIndex(CString(u"size")), 0);
+    EXPECT_EQ(holder.GetIndex(CString(u"depth")), -1);
+    EXPECT_EQ(copy.GetCount(), 3);
+    EXPECT_EQ(copy.GetIndex(CString(u"speed")), 0);
+    EXPECT_EQ(copy.GetIndex(CString(u"depth")), 2);
+    EXPECT_EQ(duplicate->GetCount(), 3);
+    EXPECT_EQ(duplicate->GetIndex(CString(u"pace")), 0);
+    EXPECT_EQ(duplicate->GetIndex(CString(u"speed")), -1);
+    EXPECT_EQ(duplicate->GetIndex(CString(u"width")), 2);
+    EXPECT_EQ(copy.GetMemorySize(), 3 * holder.GetMemorySize());
+}
+
 // A duplicate holds copies of every parameter in order; once a rename left a
 // name twice (and nothing was added since), the later one is assigned over
 // the earlier, as adding them one by one does; a repeat the count already
