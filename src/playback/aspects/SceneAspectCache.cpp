@@ -1,5 +1,7 @@
 #include "playback/aspects/SceneAspectCache.h"
 
+#include <utility>
+
 #include "foundation/errors/ZVException.h"
 #include "playback/vasset/VAsset.h"
 #include "playback/vasset/VAssetMediator.h"
@@ -28,7 +30,8 @@ void SceneAspectCache::OnChildNode(const CCFNode& child, int32_t nodeType)
         slideStates.emplace_back(child);
 }
 
-void SceneAspectCache::ApplyTo(CVAssetNode& node, IVAssetMediator& finder, const CStateApplyRequest& placement) const
+void SceneAspectCache::ApplyTo(CVAssetNode& node, IVAssetMediator& finder, const CStateApplyRequest& placement,
+                               CMementoPtr firstState) const
 {
     CVAsset* owner = node.GetOwner();
     CVAsset* parent = parentId.IsNull() ? nullptr : finder.FindById(parentId);
@@ -41,7 +44,10 @@ void SceneAspectCache::ApplyTo(CVAssetNode& node, IVAssetMediator& finder, const
             if (saved.IsPlaceholder()) {
                 node.InsertSlideState(-1, -1);
             } else {
-                node.AddSlideState();
+                if (firstState)
+                    node.AddSlideState(std::exchange(firstState, CMementoPtr()));
+                else
+                    node.AddSlideState();
                 saved.ApplyTo(*node.GetSlide(node.GetSlideCount() - 1), nullptr, false);
             }
         }

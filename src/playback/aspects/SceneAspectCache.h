@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "playback/aspects/StateAspectCache.h"
+#include "properties/containers/Memento.h"
 
 class CStateApplyRequest;
 class CVAssetNode;
@@ -26,8 +27,11 @@ public:
     // owner under its saved parent and enrols it with the clock that drives
     // it there. The placement is the state index (-1 all slides), the target
     // (time parent) id and the attach-to-target flag of the request. A parent
-    // link that would make a loop raises the generic failure.
-    void ApplyTo(CVAssetNode& node, IVAssetMediator& finder, const CStateApplyRequest& placement) const;
+    // link that would make a loop raises the generic failure. A first-state
+    // memento, when given, is the owner's current values copied beforehand:
+    // the first state rebuilt holds it instead of a copy made now.
+    void ApplyTo(CVAssetNode& node, IVAssetMediator& finder, const CStateApplyRequest& placement,
+                 CMementoPtr firstState = {}) const;
     void RemapIds(const std::map<CGUID, CGUID>& ids);
     int32_t GetMemorySize() const { return 80 * static_cast<int32_t>(slideStates.size()); }
 

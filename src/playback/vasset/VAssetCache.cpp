@@ -36,14 +36,15 @@ void CVAssetCache::OnChildNode(const CCFNode& child, int32_t nodeType)
         m_SlideStates = SceneAspectCache(child);
 }
 
-bool CVAssetCache::Instantiate(CVAsset& asset, IVAssetMediator* mediator, const CStateApplyRequest& request)
+bool CVAssetCache::Instantiate(CVAsset& asset, IVAssetMediator* mediator, const CStateApplyRequest& request,
+                               CMementoPtr firstState)
 {
     ZV_CHECK(mediator != nullptr, kErrorGeneric, "an instance restored without a mediator");
     if (m_TimeContext.IsCaptured()) {
         asset.SetHasTimeContext(true);
         m_TimeContext.ApplyTo(*asset.GetTimeContext());
     }
-    m_SlideStates.ApplyTo(*asset.GetTreeNode(), *mediator, request);
+    m_SlideStates.ApplyTo(*asset.GetTreeNode(), *mediator, request, std::move(firstState));
     if (!request.GetCheck())
         return false;
     asset.SetDynamic(true);

@@ -44,8 +44,10 @@ public:
     // Once every asset of the list exists: restores the asset's own clock,
     // rebuilds its slide states, attaches it to its parent and its driving
     // clock, and marks it dynamic when the request checks its instances
-    // (the answer). No mediator is the generic failure.
-    virtual bool Instantiate(CVAsset& asset, IVAssetMediator* mediator, const CStateApplyRequest& request);
+    // (the answer). No mediator is the generic failure. The first-state
+    // memento goes to SceneAspectCache::ApplyTo.
+    virtual bool Instantiate(CVAsset& asset, IVAssetMediator* mediator, const CStateApplyRequest& request,
+                             CMementoPtr firstState = {});
     // Asset ids held in the slide states and clock actions, old to new.
     void RemapIds(const std::map<CGUID, CGUID>& ids);
     int32_t GetMemorySize() const;

@@ -116,6 +116,9 @@ public:
     // the time parent's clock for its slide drives it.
     void AppendSlideState(std::unique_ptr<CVAssetSlideState> state);
     void AddSlideState();
+    // The same with the state's memento given: a copy of the owner's current
+    // values, made by the caller.
+    void AddSlideState(CMementoPtr currentCopy);
     // A present state at the index (null entries filling the way), made,
     // marked present or kept; a made or marked one is set inactive and driven
     // by its slide's clock.

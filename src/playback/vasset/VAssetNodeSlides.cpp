@@ -118,6 +118,11 @@ void CVAssetNode::AddSlideState()
     AppendSlideState(NewSlideState());
 }
 
+void CVAssetNode::AddSlideState(CMementoPtr currentCopy)
+{
+    AppendSlideState(std::make_unique<CVAssetSlideState>(this, GetSlideCount(), currentCopy));
+}
+
 bool CVAssetNode::EnsureSlideState(int32_t index)
 {
     CheckSlideIndex(index);

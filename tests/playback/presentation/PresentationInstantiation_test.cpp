@@ -185,3 +185,31 @@ TEST(PresentationInstantiation, OlderRevisionsRestoreTheFirstSlideAndRevisionFiv
         }
     }
 }
+
+// Each slide state starts from its own copy of the instance's values as
+// instantiation left them: the record's own values over the source's.
+TEST(PresentationInstantiation, EachSlideStateStartsFromItsOwnCopyOfTheInstancesValues)
+{
+    auto tree = slidesfixture::SlidesPresentationTree();
+    CCFNode& list = *tree->GetChild(1);
+    CCFNode& group = *list.GetChild(list.GetChildCount() - 1);
+    group.SetProperty(slidesfixture::kCFPropName, slidesfixture::Text(u"Own name"));
+    CInstantiationFixture f;
+    slidesfixture::LoadInto(f.presentation, *tree);
+
+    CVAsset* asset = f.Find(slidesfixture::GroupInstance());
+    ASSERT_NE(asset, nullptr);
+    const CVAssetNode& node = *asset->GetTreeNode();
+    ASSERT_EQ(node.GetSlideCount(), 2);
+    std::vector<const CMemento*> seen{asset->GetMemento(), asset->GetInitialMemento()};
+    for (int32_t slide : {0, 1}) {
+        const CMementoPtr memento = node.GetSlideMemento(slide);
+        ASSERT_TRUE(memento);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), memento.Get()), 0) << slide;
+        seen.push_back(memento.Get());
+        EXPECT_EQ(memento->GetString(kPropertyAssetName), CString(u"Own name")) << slide;
+    }
+    node.GetSlideMemento(0)->SetString(kPropertyAssetName, CString(u"Changed on the slide"));
+    EXPECT_EQ(asset->GetName(), CString(u"Own name"));
+    EXPECT_EQ(node.GetSlideMemento(1)->GetString(kPropertyAssetName), CString(u"Own name"));
+}
