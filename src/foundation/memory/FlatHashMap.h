@@ -83,6 +83,14 @@ public:
 
     size_t Size() const { return m_Size; }
     bool Empty() const { return m_Size == 0; }
+    // Calls visit(key, value) for every entry, in no particular order.
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        for (const CEntry& entry : m_Entries)
+            if (!Traits::IsFree(entry))
+                visit(entry.key, entry.value);
+    }
     // Also gives the array back.
     void Clear()
     {

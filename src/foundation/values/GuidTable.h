@@ -32,6 +32,12 @@ public:
     // Takes out the id's entry; false when there is none.
     bool Erase(const CGUID& id) { return m_Table.Erase(id); }
     size_t Size() const { return m_Table.Size(); }
+    // Calls visit(id, pointer) for every entry, in no particular order.
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        m_Table.ForEach(visit);
+    }
     void Clear() { m_Table.Clear(); }
 
 private:
