@@ -29,18 +29,31 @@ const CGUID& SourceId(IInstanceRecord& record)
     return record.GetProperties().GetGuid(kPropertyPropSource);
 }
 
+// What the first pass needs of a record before it makes the record's asset.
 struct CRecordKeys {
     CGUID instanceId;
     CGUID sourceId;
+    int32_t typeCode;
+    // The library source's values, when the source is there and has them.
     CVAsset* source;
+    const CMemento* sourceValues;
 };
 
 CRecordKeys KeysOf(IInstanceRecord& record, CLibrary& library)
 {
     const CGUID instanceId = InstanceId(record);
     const CGUID sourceId = SourceId(record);
-    return {instanceId, sourceId, library.FindById(sourceId)};
+    CVAsset* source = library.FindById(sourceId);
+    return {instanceId, sourceId, record.GetTypeCode(), source, source ? source->GetMemento() : nullptr};
 }
+
+// An asset of the first pass, for the second: its record (when the record is
+// one that rebuilds a place and slide states) and its first state's values.
+struct CMadeInstance {
+    CVAsset* asset;
+    CVAssetCache* record;
+    CMementoPtr firstState;
+};
 
 // The keys of each record in turn, up to the first whose ids cannot be read.
 std::vector<CRecordKeys> ReadRecordKeys(const CPresentation::InstanceList& list, CLibrary& library)
@@ -71,14 +84,14 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
     // each record's asset from here, in list order, rather than looking its id
     // up again: the ids are unique by now.
     //
-    // Each record's ids and source are read beforehand, in a short loop of
-    // their own: the records have gone cold since the load made them, and a
+    // Each record's ids, type and source are read beforehand, in a short loop
+    // of their own: the records have gone cold since the load made them, and a
     // short loop lets the processor wait for many of them at once, where the
     // long one would wait for each in turn. A record whose ids cannot be read
     // ends that loop; the long one then meets the same failure at the same
     // record, after the records before it, as it would have without it.
     const std::vector<CRecordKeys> keys = ReadRecordKeys(*list, *m_Library);
-    std::vector<CVAsset*> made;
+    std::vector<CMadeInstance> made;
     made.reserve(list->size());
     // Each asset's first slide state copies its current values, which nothing
     // changes between here and the second pass: an instance's values are its
@@ -88,15 +101,13 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
     // the cache, instead of there, where a list of thousands has pushed them
     // out. The root has a live component since the first pass (it may write
     // back), so its state is copied there as before.
-    std::vector<CMementoPtr> firstStates;
-    firstStates.reserve(list->size());
     size_t read = 0;  // the record's place in `keys`: its place in the list before any was taken out
     for (auto it = list->begin(); it != list->end(); ++read) {
         IInstanceRecord& record = **it;
         const CRecordKeys key = read < keys.size() ? keys[read] : KeysOf(record, *m_Library);
         const CGUID& instanceId = key.instanceId;
         const CGUID& sourceId = key.sourceId;
-        const int32_t typeCode = record.GetTypeCode();
+        const int32_t typeCode = key.typeCode;
         if (sourceId.IsNull() && typeCode != kTypeScene) {
             it = list->erase(it);
             continue;
@@ -113,9 +124,9 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
         // memento: an intermediate clone would be copied once more and dropped.
         CMementoPtr blank;
         const CMemento* base = nullptr;
-        if (CVAsset* source = key.source; source && source->GetMemento()) {
-            base = source->GetMemento();
-            source->IncrementDynamicInstances();
+        if (key.sourceValues) {
+            base = key.sourceValues;
+            key.source->IncrementDynamicInstances();
         } else {
             blank = CMemento::Create(asset->GetMemento() ? asset->GetMemento()->GetTypeCode() : typeCode);
             base = blank.Get();
@@ -138,17 +149,15 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
         // record is not read again here to find out more: it is cold).
         const bool copyFirstState = cache && instanceId != GetRootAssetId() && request.GetStateIndex() == -1;
         const CMementoPtr values = copyFirstState ? asset->GetInstanceMemento() : CMementoPtr();
-        firstStates.push_back(values ? values->CloneMemento() : CMementoPtr());
-        made.push_back(asset.get());
+        made.push_back({asset.get(), cache, values ? values->CloneMemento() : CMementoPtr()});
         m_InstancedAssets.push_back(std::move(asset));
         ++it;
     }
 
-    for (size_t i = 0; i < made.size(); ++i) {
-        CVAsset& asset = *made[i];
-        if (auto* cache = dynamic_cast<CVAssetCache*>((*list)[i].get()))
-            (void)cache->Instantiate(asset, m_Mediator, request, std::move(firstStates[i]));
-        request.Apply(asset);
+    for (CMadeInstance& instance : made) {
+        if (instance.record)
+            (void)instance.record->Instantiate(*instance.asset, m_Mediator, request, std::move(instance.firstState));
+        request.Apply(*instance.asset);
     }
     SetInitialization(true);
 }
