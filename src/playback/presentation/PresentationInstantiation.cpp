@@ -19,18 +19,9 @@
 
 namespace {
 
-const CGUID& InstanceId(IInstanceRecord& record)
-{
-    return record.GetProperties().GetGuid(kPropertyId);
-}
-
-const CGUID& SourceId(IInstanceRecord& record)
-{
-    return record.GetProperties().GetGuid(kPropertyPropSource);
-}
-
 // What the first pass needs of a record before it makes the record's asset.
 struct CRecordKeys {
+    CPropertyContainer* properties;
     CGUID instanceId;
     CGUID sourceId;
     int32_t typeCode;
@@ -41,10 +32,11 @@ struct CRecordKeys {
 
 CRecordKeys KeysOf(IInstanceRecord& record, CLibrary& library)
 {
-    const CGUID instanceId = InstanceId(record);
-    const CGUID sourceId = SourceId(record);
+    CPropertyContainer& properties = record.GetProperties();
+    const CGUID instanceId = properties.GetGuid(kPropertyId);
+    const CGUID sourceId = properties.GetGuid(kPropertyPropSource);
     CVAsset* source = library.FindById(sourceId);
-    return {instanceId, sourceId, record.GetTypeCode(), source, source ? source->GetMemento() : nullptr};
+    return {&properties, instanceId, sourceId, record.GetTypeCode(), source, source ? source->GetMemento() : nullptr};
 }
 
 // An asset of the first pass, for the second: its record (when the record is
@@ -135,7 +127,7 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
         CMemento* initial = asset->GetInitialMemento();
         CMemento* current = asset->GetMemento();
         ZV_CHECK(initial && current, kErrorEmptyPointer, "an instance without mementos");
-        initial->AssignOverlaid(*base, record.GetProperties());
+        initial->AssignOverlaid(*base, *key.properties);
         current->Assign(*initial);
         if (instanceId == GetRootAssetId()) {
             asset->SetRealAssetHandle(m_RootSceneHandle, true);
