@@ -30,14 +30,18 @@ void RewriteReference(const CBVSParam& parameter, CCFParamRecord& record, const 
 void CFNodeToPropertyContainer(const CCFNode& node, CPropertyContainer& container)
 {
     std::vector<CPropertyEntry> entries;
-    entries.reserve(static_cast<size_t>(node.GetPropertyCount()));
     try {
         for (int32_t i = 0; i < node.GetPropertyCount(); ++i) {
             int32_t cfId = 0;
             const CCFValueHolder& holder = node.GetPropertyAt(i, cfId);
             int32_t id = 0;
-            if (CFToRuntimePropertyId(cfId, id))
-                entries.emplace_back(id, SharedAttributeFromCFValue(holder));
+            if (!CFToRuntimePropertyId(cfId, id))
+                continue;
+            // Room for the rest at the first property kept: many nodes (a
+            // slide state's timing, say) keep none.
+            if (entries.empty())
+                entries.reserve(static_cast<size_t>(node.GetPropertyCount() - i));
+            entries.emplace_back(id, SharedAttributeFromCFValue(holder));
         }
     } catch (...) {
         container.TakeProperties(std::move(entries));  // what came before the failing value stays
