@@ -269,6 +269,6 @@ void CLibrary::ClearSourceAssets()
 {
     SourceMap sources;
     sources.Swap(m_Sources);
-    for (const auto& [id, asset] : sources)
+    for (const auto& [id, asset] : sources.SortedEntries())
         delete asset;
 }

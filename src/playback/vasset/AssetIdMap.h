@@ -64,6 +64,18 @@ public:
     const_iterator end() const { return Walk().end(); }
     size_t size() const { return m_Index.Size(); }
     bool empty() const { return m_Index.Size() == 0; }
+    // The entries in id order, as a walk gives them, without making the
+    // ordered map when no walk has made it yet: for a walk done once.
+    std::vector<std::pair<CGUID, CVAsset*>> SortedEntries() const
+    {
+        if (m_Walked)
+            return {m_Ordered.begin(), m_Ordered.end()};
+        std::vector<std::pair<CGUID, CVAsset*>> entries;
+        entries.reserve(m_Index.Size());
+        m_Index.ForEach([&entries](const CGUID& id, CVAsset* asset) { entries.emplace_back(id, asset); });
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return entries;
+    }
 
 private:
     // The ordered map, made from the index on the first walk: sorted first,
@@ -71,11 +83,7 @@ private:
     const Ordered& Walk() const
     {
         if (!m_Walked) {
-            std::vector<std::pair<CGUID, CVAsset*>> entries;
-            entries.reserve(m_Index.Size());
-            m_Index.ForEach([&entries](const CGUID& id, CVAsset* asset) { entries.emplace_back(id, asset); });
-            std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (const auto& [id, asset] : entries)
+            for (const auto& [id, asset] : SortedEntries())
                 m_Ordered.emplace_hint(m_Ordered.end(), id, asset);
             m_Walked = true;
         }

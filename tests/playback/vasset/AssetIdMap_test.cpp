@@ -20,9 +20,17 @@ std::vector<uint32_t> WalkedIds(const CAssetIdMap& map)
     return ids;
 }
 
+std::vector<uint32_t> SortedIds(const CAssetIdMap& map)
+{
+    std::vector<uint32_t> ids;
+    for (const auto& [id, asset] : map.SortedEntries())
+        ids.push_back(id.Data1);
+    return ids;
+}
+
 }  // namespace
 
-// Walks go in id order whether the entries came before the first walk or
+// Walks (and sorted copies) go in id order whether the entries came before the first walk or
 // after it; look-ups, counts and erasures agree with the walk either way.
 TEST(AssetIdMap, WalksInIdOrderBeforeAndAfterTheFirstWalk)
 {
@@ -36,6 +44,7 @@ TEST(AssetIdMap, WalksInIdOrderBeforeAndAfterTheFirstWalk)
     EXPECT_EQ(map.size(), 3u);
     EXPECT_EQ(map.Find(CGUID(9, 0, 0, 0)), Asset(storage, 9));
     EXPECT_EQ(map.Find(CGUID(3, 0, 0, 0)), nullptr);
+    EXPECT_EQ(SortedIds(map), (std::vector<uint32_t>{1, 5, 9}));
     EXPECT_EQ(WalkedIds(map), (std::vector<uint32_t>{1, 5, 9}));
 
     map.Insert(CGUID(7, 0, 0, 0), Asset(storage, 7));
@@ -43,6 +52,7 @@ TEST(AssetIdMap, WalksInIdOrderBeforeAndAfterTheFirstWalk)
     EXPECT_FALSE(map.EraseIf(CGUID(5, 0, 0, 0), Asset(storage, 6)));  // not that asset's entry
     EXPECT_TRUE(map.EraseIf(CGUID(1, 0, 0, 0), Asset(storage, 1)));
     EXPECT_EQ(WalkedIds(map), (std::vector<uint32_t>{0, 5, 7, 9}));
+    EXPECT_EQ(SortedIds(map), (std::vector<uint32_t>{0, 5, 7, 9}));
     EXPECT_EQ(map.size(), 4u);
 
     CAssetIdMap other;
