@@ -1,6 +1,9 @@
 #include "foundation/memory/SmallObjectPool.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -41,8 +44,24 @@ CSmallObjectPool::CThreadCache* CSmallObjectPool::MakeThreadCache()
 
 CSmallObjectPool::~CSmallObjectPool()
 {
-    for (void* slab : m_Slabs)
-        ::operator delete(slab);
+    for (void* region : m_Regions)
+        ::operator delete (region, std::align_val_t{kRegionBytes});
+}
+
+char* CSmallObjectPool::NewSlab()
+{
+    if (m_RegionCarve == m_RegionEnd) {
+        m_Regions.reserve(m_Regions.size() + 1);
+        auto* region = static_cast<char*>(::operator new (kRegionBytes, std::align_val_t{kRegionBytes}));
+        m_Regions.push_back(region);
+        // Advice only: without huge pages the region serves as it is.
+        static_cast<void>(madvise(region, kRegionBytes, MADV_HUGEPAGE));
+        m_RegionCarve = region;
+        m_RegionEnd = region + kRegionBytes;
+    }
+    char* slab = m_RegionCarve;
+    m_RegionCarve += kSlabBytes;
+    return slab;
 }
 
 size_t CSmallObjectPool::GetCarvedCount(size_t size) const
@@ -64,9 +83,7 @@ size_t CSmallObjectPool::TakeBatch(size_t cls, void** cells)
         return count;
     }
     if (entry.carve == entry.carveEnd) {
-        m_Slabs.reserve(m_Slabs.size() + 1);
-        char* slab = static_cast<char*>(::operator new(kSlabBytes));
-        m_Slabs.push_back(slab);
+        char* slab = NewSlab();
         entry.carve = slab;
         entry.carveEnd = slab + kSlabBytes / cellBytes * cellBytes;
     }

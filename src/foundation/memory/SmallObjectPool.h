@@ -122,6 +122,13 @@ public:
 
 private:
     static constexpr size_t kSlabBytes = 64 * 1024;
+    // Slabs are cut from regions of this size, aligned to it, which the
+    // system is asked to back with huge pages: the hundreds of thousands of
+    // cells a load fills then take a few address-translation entries instead
+    // of one per 4 KiB page, and a walk over them misses the translation
+    // cache far less often.
+    static constexpr size_t kRegionBytes = 2 * 1024 * 1024;
+    static_assert(kRegionBytes % kSlabBytes == 0, "a region holds whole slabs");
 
     static size_t ClassOf(size_t size) { return (size - 1) / kCellStep; }
     // The calling thread's cache, once made; the paths below make it.
@@ -136,6 +143,9 @@ private:
     void GiveBack(size_t cls, void* const* cells, size_t count) noexcept;
     // One cell without a cache: for threads whose cache has already gone.
     void* AllocateOne(size_t size);
+    // A new slab from the current region, or from a new region when that one
+    // is used up. Called under the mutex.
+    char* NewSlab();
 
     // Free cells wait in whole batches of addresses, so moving one between
     // a thread and the pool never touches the cells themselves.
@@ -151,7 +161,9 @@ private:
     };
     mutable std::mutex m_Mutex;
     CClass m_Classes[kClassCount];
-    std::vector<void*> m_Slabs;
+    std::vector<void*> m_Regions;
+    char* m_RegionCarve = nullptr;
+    char* m_RegionEnd = nullptr;
 };
 
 // Class-level allocation through the process's pool, for value types made

@@ -47,6 +47,29 @@ TEST(SmallObjectPool, CellsOfEverySizeAreAlignedAndApart)
     }
 }
 
+// Slabs are cut from larger regions: cells carved across several regions
+// are apart and keep what was written into them.
+TEST(SmallObjectPool, CellsCarvedAcrossRegionsStayApart)
+{
+    CSmallObjectPool pool;
+    constexpr size_t kCells = 3 * 2 * 1024 * 1024 / CSmallObjectPool::kLargestCell;
+    std::vector<void*> cells;
+    cells.reserve(kCells);
+    CSmallObjectPool::CThreadCache cache(pool);
+    for (size_t i = 0; i < kCells; ++i) {
+        cells.push_back(cache.Allocate(CSmallObjectPool::kLargestCell));
+        std::memcpy(cells.back(), &i, sizeof i);
+    }
+    for (size_t i = 0; i < kCells; ++i) {
+        size_t stored = 0;
+        std::memcpy(&stored, cells[i], sizeof stored);
+        ASSERT_EQ(stored, i);
+    }
+    EXPECT_GE(pool.GetCarvedCount(CSmallObjectPool::kLargestCell), kCells);
+    for (void* cell : cells)
+        cache.Free(cell, CSmallObjectPool::kLargestCell);
+}
+
 // Cells freed on other threads, more than a cache keeps, come back to the
 // pool when those threads end and serve the next takes: nothing more is carved.
 TEST(SmallObjectPool, CellsFreedOnOtherThreadsAreReused)
