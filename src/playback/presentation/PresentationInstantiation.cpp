@@ -85,14 +85,6 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
     const std::vector<CRecordKeys> keys = ReadRecordKeys(*list, *m_Library);
     std::vector<CMadeInstance> made;
     made.reserve(list->size());
-    // Each asset's first slide state copies its current values, which nothing
-    // changes between here and the second pass: an instance's values are its
-    // own, and the second pass changes only the asset it rebuilds (the other
-    // assets it meets, its parent and its clock, gain links, not values). The
-    // copy is made here, where the values were just written and are still in
-    // the cache, instead of there, where a list of thousands has pushed them
-    // out. The root has a live component since the first pass (it may write
-    // back), so its state is copied there as before.
     size_t read = 0;  // the record's place in `keys`: its place in the list before any was taken out
     for (auto it = list->begin(); it != list->end(); ++read) {
         IInstanceRecord& record = **it;
@@ -136,9 +128,17 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
         asset->SetMediator(m_Mediator);
         m_Mediator->Register(asset.get());
         asset->SetOwnedByPresentation(true);
+        // The asset's first slide state copies its current values, which
+        // nothing changes between here and the second pass: an instance's
+        // values are its own, and the second pass changes only the asset it
+        // rebuilds (the others it meets, its parent and its clock, gain links,
+        // not values). The copy is made here, where the values were just
+        // written and are still in the cache, instead of there, where a list
+        // of thousands has pushed them out. The root has a live component
+        // since the code above (it may write back), so its state is copied
+        // there as before. Every saved state is rebuilt unless the request
+        // names one (the record is not read again to find out more: it is cold).
         auto* cache = dynamic_cast<CVAssetCache*>(&record);
-        // Every saved state is rebuilt unless the request names one (the
-        // record is not read again here to find out more: it is cold).
         const bool copyFirstState = cache && instanceId != GetRootAssetId() && request.GetStateIndex() == -1;
         const CMementoPtr values = copyFirstState ? asset->GetInstanceMemento() : CMementoPtr();
         made.push_back({asset.get(), cache, values ? values->CloneMemento() : CMementoPtr()});
