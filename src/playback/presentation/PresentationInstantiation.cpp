@@ -36,7 +36,7 @@ CRecordKeys KeysOf(IInstanceRecord& record, CLibrary& library)
     const CGUID instanceId = properties.GetGuid(kPropertyId);
     const CGUID sourceId = properties.GetGuid(kPropertyPropSource);
     CVAsset* source = library.FindById(sourceId);
-    return {&properties, instanceId, sourceId, record.GetTypeCode(), source, source ? source->GetMemento() : nullptr};
+    return {&properties, instanceId, sourceId, record.GetTypeCode(), source, source ? source->GetValues() : nullptr};
 }
 
 // An asset of the first pass, for the second: its record (when the record is

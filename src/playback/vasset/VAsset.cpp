@@ -77,7 +77,8 @@ CVAsset::CVAsset(const CVAsset& other)
       m_Presentation(other.m_Presentation)
 {
     m_Id.Create();
-    CMementoPtr memento = other.Memento().CloneMemento();
+    ZV_CHECK(other.GetValues(), kErrorEmptyPointer, "an asset without properties");
+    CMementoPtr memento = other.GetValues()->CloneMemento();
     memento->SetGuid(kPropertyId, m_Id);
     SetInitialMemento(memento);
     m_Node->SetNodeId(other.GetNodeId());
@@ -145,8 +146,16 @@ std::unique_ptr<CVAssetTimeContext> CVAsset::MakeTimeContext()
 
 CMemento& CVAsset::Memento() const
 {
-    ZV_CHECK(m_Memento, kErrorEmptyPointer, "an asset without properties");
-    return *m_Memento;
+    const CMementoPtr& memento = CurrentMemento();
+    ZV_CHECK(memento, kErrorEmptyPointer, "an asset without properties");
+    return *memento;
+}
+
+const CMementoPtr& CVAsset::CurrentMemento() const
+{
+    if (!m_Memento && m_InitialMemento)
+        m_Memento = m_InitialMemento->CloneMemento();
+    return m_Memento;
 }
 
 // ---------------------------------------------------------------------------
@@ -154,7 +163,8 @@ CMemento& CVAsset::Memento() const
 
 int32_t CVAsset::GetPriority() const
 {
-    return m_Memento ? m_Memento->GetLong(kPropertyAssetPriority) : 0;
+    const CMemento* values = GetValues();
+    return values ? values->GetLong(kPropertyAssetPriority) : 0;
 }
 
 void CVAsset::SetId(const CGUID& id)
@@ -169,7 +179,9 @@ void CVAsset::SetId(const CGUID& id)
 
 int32_t CVAsset::GetTypeCode() const
 {
-    return Memento().GetTypeCode();
+    const CMemento* values = GetValues();
+    ZV_CHECK(values, kErrorEmptyPointer, "an asset without properties");
+    return values->GetTypeCode();
 }
 
 const CGUID& CVAsset::GetNodeId() const
@@ -213,7 +225,8 @@ bool CVAsset::IsScriptingOff() const
 
 CString CVAsset::GetName() const
 {
-    return m_Memento ? m_Memento->GetString(kPropertyAssetName) : CString();
+    const CMemento* values = GetValues();
+    return values ? values->GetString(kPropertyAssetName) : CString();
 }
 
 void CVAsset::SetName(const CString& name)
@@ -241,8 +254,6 @@ void CVAsset::SetInitialMemento(const CMementoPtr& memento)
     m_InitialMemento = memento;
     if (m_Memento)
         m_Memento->Assign(*memento);
-    else
-        m_Memento = memento->CloneMemento();
 }
 
 void CVAsset::ResetSavedMemento()
@@ -282,7 +293,7 @@ void CVAsset::ShareMemento(const CMementoPtr& memento)
 void CVAsset::ApplyMemento()
 {
     CAsset* held = m_RealAsset.Get();
-    if (!m_Memento || !held)
+    if (!held || !CurrentMemento())
         return;
     held->SetMementoFrom(m_Memento.Get());
     held->SetEventTargetId(m_Id);  // taken only while it has none
@@ -294,7 +305,8 @@ void CVAsset::ApplyMemento()
 
 void CVAsset::OnNotify(int32_t propertyId, CMemento* memento)
 {
-    if (!memento || !m_Memento || memento == m_Memento.Get() || memento->GetTypeCode() != m_Memento->GetTypeCode())
+    if (!memento || !CurrentMemento() || memento == m_Memento.Get() ||
+        memento->GetTypeCode() != m_Memento->GetTypeCode())
         return;
     const CAttribute* value = nullptr;
     if (memento->GetProperty(propertyId, value) && value)
@@ -345,7 +357,7 @@ void CVAsset::SetRealAssetHandle(const ZVSharedPtr<CAsset>& component, bool noti
     if (CAsset* held = m_RealAsset.Get()) {
         held->SetVirtualAsset(this, m_Id);
         held->SetEventTargetId(m_Id);
-        held->ShareMemento(m_Memento);
+        held->ShareMemento(CurrentMemento());
         if (notify && GetLibrarySourceId().IsNull())
             AnnounceAdded();
     }
@@ -371,14 +383,14 @@ void CVAsset::AnnounceAdded()
 {
     ZV_CHECK(HasRealAsset(), kErrorGeneric, "an asset announced without its component");
     if (CEventDispatch* dispatch = GetEventDispatch())
-        dispatch->NotifyAssetAdded(m_Memento ? m_Memento->GetTypeCode() : 0, this);
+        dispatch->NotifyAssetAdded(GetSnapshotTypeCode(), this);
 }
 
 void CVAsset::AnnounceRemoved()
 {
     ZV_CHECK(HasRealAsset(), kErrorGeneric, "an asset announced without its component");
     if (CEventDispatch* dispatch = GetEventDispatch())
-        dispatch->NotifyAssetRemoved(m_Memento ? m_Memento->GetTypeCode() : 0, this);
+        dispatch->NotifyAssetRemoved(GetSnapshotTypeCode(), this);
 }
 
 void CVAsset::Sync(int32_t contextTime, int32_t contextDelta, int32_t clockDelta, bool /*first*/)

@@ -99,7 +99,7 @@ public:
     ISnapshotAsset* GetSnapshotTreeParent() const override;
     ISnapshotAsset* GetSnapshotTimeParent() const override;
     const CVAssetTimeContext* GetSnapshotTimeContext() const override { return m_TimeContext.get(); }
-    int32_t GetSnapshotTypeCode() const override { return m_Memento ? m_Memento->GetTypeCode() : 0; }
+    int32_t GetSnapshotTypeCode() const override { return GetValues() ? GetValues()->GetTypeCode() : 0; }
     // The tree node's slide states.
     bool GetSnapshotSlide(int32_t index, CSnapshotSlideEntry& out) const override;
     int32_t GetSnapshotSlideCount() const override;
@@ -114,7 +114,13 @@ public:
     virtual void SetRealAssetHandle(const ZVSharedPtr<CAsset>& component, bool notify);
     // The same for a component not held by any handle yet; null drops it.
     virtual void SetRealAssetComponent(CAsset* component, bool notify);
-    virtual CMemento* GetInitialMemento() const { return m_InitialMemento.Get(); }
+    // Either memento handed out may be written through, so the current one
+    // is made first (see GetMemento).
+    virtual CMemento* GetInitialMemento() const
+    {
+        CurrentMemento();
+        return m_InitialMemento.Get();
+    }
     // The saved memento, when there is one, takes the initial values.
     virtual void ResetSavedMemento();
     // One script object, at index 0; other indexes are ignored.
@@ -132,9 +138,16 @@ public:
     // The loaded component's own; nothing before one is loaded.
     virtual void Freeze();
     virtual void Thaw();
-    virtual CMemento* GetMemento() const { return m_Memento.Get(); }
+    // The current values. Until they are first asked for they are the
+    // initial ones, and the copy is made then: many assets (most library
+    // sources) never have values of their own apart from their initial ones.
+    virtual CMemento* GetMemento() const { return CurrentMemento().Get(); }
+    // The current values for reading only: the initial ones while the
+    // current ones are not made. Null without either.
+    const CMemento* GetValues() const { return m_Memento ? m_Memento.Get() : m_InitialMemento.Get(); }
     // The initial memento becomes the given one; the current one takes its
-    // values (or becomes a copy when there is none).
+    // values (when there is none yet, it is copied from them when first
+    // needed).
     virtual void SetInitialMemento(const CMementoPtr& memento);
     // The asset, and its component when held, use the given memento.
     virtual void ShareMemento(const CMementoPtr& memento);
@@ -320,13 +333,17 @@ public:
     IVAssetCommandTarget* FindByPath(const CString& path) override { return ResolvePath(path); }
     // Through the mediator; null without one.
     IVAssetCommandTarget* FindById(const CGUID& id) override;
-    CMementoPtr GetInstanceMemento() const override { return m_Memento; }
+    CMementoPtr GetInstanceMemento() const override { return CurrentMemento(); }
 
     // ---- What a loaded file's state restore reads and writes
 
     // The initial values: restored with the instance memento, so that a
     // later reset to them gives the same first-slide values.
-    CMementoPtr GetKeptMemento() const override { return m_InitialMemento; }
+    CMementoPtr GetKeptMemento() const override
+    {
+        CurrentMemento();
+        return m_InitialMemento;
+    }
     // The tree node's slide entries.
     int32_t GetSlideCount() const override;
     CMementoPtr GetSlideMemento(int32_t index) const override;
@@ -382,10 +399,13 @@ private:
     void RemoveAllChildren();
     void ReleaseComponentLink();
     CMemento& Memento() const;
+    const CMementoPtr& CurrentMemento() const;
 
     ZVSharedPtr<CAsset> m_RealAsset;
     CGUID m_Id;
-    CMementoPtr m_Memento;
+    // Made from the initial memento when first needed (CurrentMemento), on
+    // the control thread like every use of the asset.
+    mutable CMementoPtr m_Memento;
     CMementoPtr m_InitialMemento;
     CMementoPtr m_SavedMemento;
     IVAssetMediator* m_Mediator = nullptr;

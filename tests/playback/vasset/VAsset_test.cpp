@@ -118,6 +118,46 @@ TEST(VAsset, ACopyHasAFreshIdInItsMementoAndItsOwnState)
     EXPECT_FALSE(CVideoAction(CMemento::Create(kTypeVideo), nullptr).IsUnclocked());
 }
 
+// The current values start as a copy of the initial ones, whichever side is
+// written first and through whichever handle (the kept values are the
+// initial ones a state restore writes).
+TEST(VAsset, ItsCurrentValuesStartFromTheInitialOnesAndStayApartFromThem)
+{
+    CTestPresentation presentation;
+    auto make = [&] {
+        CMementoPtr values = CMemento::Create(kTypeGroup);
+        values->SetString(kPropertyAssetName, CString(u"first"));
+        return std::unique_ptr<CVAsset>(
+            GetAssetActionFactory().Create(kTypeGroup, values, presentation.GetActivationHost()));
+    };
+    auto initialName = [](const CVAsset& asset) { return asset.GetInitialMemento()->GetString(kPropertyAssetName); };
+
+    std::unique_ptr<CVAsset> throughInitial = make();
+    EXPECT_EQ(throughInitial->GetName(), CString(u"first"));
+    EXPECT_EQ(throughInitial->GetTypeCode(), kTypeGroup);
+    throughInitial->GetInitialMemento()->SetString(kPropertyAssetName, CString(u"initial"));
+    EXPECT_EQ(throughInitial->GetName(), CString(u"first"));
+    EXPECT_EQ(throughInitial->GetMemento()->GetString(kPropertyAssetName), CString(u"first"));
+
+    std::unique_ptr<CVAsset> throughKept = make();
+    throughKept->GetKeptMemento()->SetString(kPropertyAssetName, CString(u"kept"));
+    EXPECT_EQ(throughKept->GetName(), CString(u"first"));
+    EXPECT_EQ(initialName(*throughKept), CString(u"kept"));
+
+    std::unique_ptr<CVAsset> throughCurrent = make();
+    throughCurrent->SetName(CString(u"current"));
+    EXPECT_EQ(throughCurrent->GetName(), CString(u"current"));
+    EXPECT_EQ(initialName(*throughCurrent), CString(u"first"));
+    EXPECT_NE(throughCurrent->GetMemento(), throughCurrent->GetInitialMemento());
+
+    // New initial values reach current values already made.
+    CMementoPtr next = CMemento::Create(kTypeGroup);
+    next->SetString(kPropertyAssetName, CString(u"next"));
+    throughCurrent->SetInitialMemento(next);
+    EXPECT_EQ(throughCurrent->GetName(), CString(u"next"));
+    EXPECT_NE(throughCurrent->GetMemento(), next.Get());
+}
+
 TEST(VAsset, SharesItsMementoWithItsComponentAndAnnouncesIt)
 {
     struct CDispatchLog : IEventDispatchListener {
