@@ -46,7 +46,7 @@ void CVAsset::MergeSlideMemento(const CVAssetSlideState& state)
     const CMementoPtr& values = state.GetMementoHandle();
     if (!values)
         return;
-    if (!m_Memento) {
+    if (!CurrentMemento()) {
         ShareMemento(values->CloneMemento());
     } else if (!m_DynamicHelper) {
         m_Memento->MergeFrom(*values);

@@ -21,6 +21,7 @@
 #include "playback/presentation/PresentationData.h"
 #include "playback/timeline/TimeContext.h"
 #include "playback/vasset/VAssetNode.h"
+#include "playback/vasset/VAssetSlideState.h"
 #include "playback/vasset/VAssetTimeContext.h"
 #include "properties/commands/PropertyIdentifier.h"
 #include "properties/containers/BVSParam.h"
@@ -156,6 +157,26 @@ TEST(VAsset, ItsCurrentValuesStartFromTheInitialOnesAndStayApartFromThem)
     throughCurrent->SetInitialMemento(next);
     EXPECT_EQ(throughCurrent->GetName(), CString(u"next"));
     EXPECT_NE(throughCurrent->GetMemento(), next.Get());
+}
+
+// A slide's values merge over the asset's own, also when nothing has asked
+// for its current values before (a state of no node takes no defaults from
+// them).
+TEST(VAsset, ASlidesValuesMergeOverTheValuesTheAssetWasMadeFrom)
+{
+    CTestPresentation presentation;
+    CMementoPtr values = CMemento::Create(kTypeGroup);
+    values->SetString(kPropertyAssetName, CString(u"made"));
+    std::unique_ptr<CVAsset> asset(
+        GetAssetActionFactory().Create(kTypeGroup, values, presentation.GetActivationHost()));
+    CMementoPtr slideValues = CMemento::Create(kTypeGroup);
+    slideValues->SetLong(kPropertyAssetPriority, 7);
+    const CVAssetSlideState state(nullptr, 0, slideValues);
+
+    asset->MergeSlideMemento(state);
+    EXPECT_EQ(asset->GetName(), CString(u"made"));
+    EXPECT_EQ(asset->GetPriority(), 7);
+    EXPECT_EQ(asset->GetInitialMemento()->GetLong(kPropertyAssetPriority), 0);
 }
 
 TEST(VAsset, SharesItsMementoWithItsComponentAndAnnouncesIt)
