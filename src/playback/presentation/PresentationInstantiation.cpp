@@ -112,15 +112,11 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
             base = key.sourceValues;
             key.source->IncrementDynamicInstances();
         } else {
-            blank = CMemento::Create(asset->GetMemento() ? asset->GetMemento()->GetTypeCode() : typeCode);
+            blank = CMemento::Create(asset->GetValues() ? asset->GetValues()->GetTypeCode() : typeCode);
             base = blank.Get();
         }
         ZV_CHECK(base != nullptr, kErrorEmptyPointer, "no base memento for an instance");
-        CMemento* initial = asset->GetInitialMemento();
-        CMemento* current = asset->GetMemento();
-        ZV_CHECK(initial && current, kErrorEmptyPointer, "an instance without mementos");
-        initial->AssignOverlaid(*base, *key.properties);
-        current->Assign(*initial);
+        asset->StartFrom(*base, *key.properties);
         if (instanceId == GetRootAssetId()) {
             asset->SetRealAssetHandle(m_RootSceneHandle, true);
             asset->ApplyMemento();

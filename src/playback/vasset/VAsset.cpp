@@ -256,6 +256,16 @@ void CVAsset::SetInitialMemento(const CMementoPtr& memento)
         m_Memento->Assign(*memento);
 }
 
+void CVAsset::StartFrom(const CMemento& base, const CPropertyContainer& overrides)
+{
+    ZV_CHECK(m_InitialMemento, kErrorEmptyPointer, "an asset without initial values");
+    m_InitialMemento->AssignOverlaid(base, overrides);
+    if (m_Memento)
+        m_Memento->Assign(*m_InitialMemento);
+    else
+        m_Memento = m_InitialMemento->CloneMemento();
+}
+
 void CVAsset::ResetSavedMemento()
 {
     if (!m_SavedMemento)

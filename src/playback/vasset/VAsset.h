@@ -149,6 +149,9 @@ public:
     // values (when there is none yet, it is copied from them when first
     // needed).
     virtual void SetInitialMemento(const CMementoPtr& memento);
+    // The initial values become the base's overlaid with the overrides, and
+    // the current ones a copy of them (an instance's start from its source's).
+    void StartFrom(const CMemento& base, const CPropertyContainer& overrides);
     // The asset, and its component when held, use the given memento.
     virtual void ShareMemento(const CMementoPtr& memento);
     // The held component takes the current values (and the asset's id when it
