@@ -112,7 +112,7 @@ void CPresentation::InstantiateFromInstanceList(InstanceList* list, const CState
             base = key.sourceValues;
             key.source->IncrementDynamicInstances();
         } else {
-            blank = CMemento::Create(asset->GetValues() ? asset->GetValues()->GetTypeCode() : typeCode);
+            blank = CMemento::Create(typeCode);  // the kind the asset was made as
             base = blank.Get();
         }
         ZV_CHECK(base != nullptr, kErrorEmptyPointer, "no base memento for an instance");
