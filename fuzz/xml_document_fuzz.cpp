@@ -1,12 +1,14 @@
 // Reads arbitrary bytes as the XML document of a script, as a load does (the
 // bytes in the encoding they declare) and as a parse does (the bytes taken
 // as UTF-8 text). Every outcome must be a tree or a reported error, never a
-// crash or a hang. What a tree writes must read again without error, and
-// after one more round trip write the same text again (the first round
-// moves a text that stood before its element's children behind them).
+// crash or a hang, and what a tree writes must parse, without error, into
+// the same tree. Each input's documents are collected before the next, so
+// the target runs with leak checks.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dom/xml/XMLScriptObject.h"
 #include "dom/xml/XmlClasses.h"
@@ -49,24 +51,34 @@ public:
     }
     ~CHeldDocument() { m_Document->RemoveRoot(); }
     CXMLScriptObject* operator->() const { return m_Document; }
+    CXMLScriptObject& operator*() const { return *m_Document; }
 
 private:
     CXMLScriptObject* m_Document;
 };
 
-CString ReadAgain(CScriptContext* context, const CString& text)
+// Names, texts, attributes in order and children in order, walked without
+// recursion: documents may nest deeper than the stack would allow.
+bool SameTree(const CXMLNodeScriptObject& first, const CXMLNodeScriptObject& second)
 {
-    CHeldDocument again(context);
-    again->Parse(text);
-    if (again->HasError())
-        std::abort();  // what a tree writes must be well-formed
-    return again->ToString();
+    std::vector<std::pair<const CXMLNodeScriptObject*, const CXMLNodeScriptObject*>> pending{{&first, &second}};
+    while (!pending.empty()) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        if (!(a->GetName() == b->GetName()) || !(a->GetText() == b->GetText()) ||
+            a->GetAttributes() != b->GetAttributes() || a->GetChildren().size() != b->GetChildren().size())
+            return false;
+        for (size_t i = 0; i < a->GetChildren().size(); ++i)
+            pending.emplace_back(a->GetChildren()[i], b->GetChildren()[i]);
+    }
+    return true;
 }
 
-void CheckWrittenText(CScriptContext* context, const CString& written)
+void CheckReadsBack(CScriptContext* context, const CXMLScriptObject& tree)
 {
-    const CString once = ReadAgain(context, written);
-    if (!(ReadAgain(context, once) == once))
+    CHeldDocument again(context);
+    again->Parse(tree.ToString());
+    if (again->HasError() || !SameTree(tree, *again))
         std::abort();
 }
 
@@ -82,12 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CMemoryIOStream memory;
         memory.GetOutputStream()->Write(data, static_cast<int32_t>(size));
         loaded->ParseBytes(*memory.GetInputStream());
-        CheckWrittenText(context, loaded->ToString());
+        CheckReadsBack(context, *loaded);
 
         CHeldDocument parsed(context);
         parsed->Parse(CString(Utf8ToUtf16(reinterpret_cast<const char*>(data), size)));
-        CheckWrittenText(context, parsed->ToString());
+        CheckReadsBack(context, *parsed);
     }
-    scripting.Context()->DoGarbageCollection(true);
+    // A full collection: a possible one would leave every input's documents
+    // alive, and the leak check would find them.
+    scripting.Context()->DoGarbageCollection(false);
     return 0;
 }

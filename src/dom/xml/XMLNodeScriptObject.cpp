@@ -264,7 +264,6 @@ CString CXMLNodeScriptObject::ToString() const
             out += u'"';
         }
         out += u'>';
-        AppendEscaped(out, node->m_Text, false);
         path.emplace_back(node, 0);
     };
     open(this);
@@ -274,6 +273,9 @@ CString CXMLNodeScriptObject::ToString() const
             open(node->m_Children[next++]);
             continue;
         }
+        // A node's text is what follows its last child: written there, it
+        // reads back as the same node's text.
+        AppendEscaped(out, node->m_Text, false);
         out += u"</";
         AppendText(out, node->m_Name);
         out += u'>';

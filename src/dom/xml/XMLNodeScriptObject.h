@@ -51,9 +51,10 @@ public:
     CXMLNodeScriptObject* GetParent() const;
     const std::vector<CXMLNodeScriptObject*>& GetChildren() const { return m_Children; }
     const std::vector<std::pair<CString, CString>>& GetAttributes() const { return m_Attributes; }
-    // The subtree as one line of XML, text before children, with &, <, >
-    // and quotation marks escaped (and the characters the parser would
-    // change: tabs and line ends in attribute values, carriage returns).
+    // The subtree as one line of XML, each node's text after its children
+    // (where parsing takes it from), with &, <, > and quotation marks escaped
+    // (and the characters the parser would change: tabs and line ends in
+    // attribute values, carriage returns).
     CString ToString() const;
 
     void Mark(CScriptTracer& tracer) override;

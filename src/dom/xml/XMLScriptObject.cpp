@@ -191,15 +191,23 @@ void CXMLScriptObject::Parse(const CString& text)
     ClearError();
     if (text.IsEmpty())
         return;
-    // The characters as UTF-8: one byte per character would garble every
-    // character past Latin-1.
-    const std::string bytes = text.ToUtf8();
-    CMemoryIOStream memory(1000);
+    // The characters as UTF-16: one byte per character would garble every
+    // character past Latin-1, and expat judges a few name characters (U+00AA,
+    // U+00B5, U+00BA) differently in UTF-8 than in the UTF-16 and Latin-1 a
+    // load may read, so a tree loaded from those would not parse again.
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(text.GetLength()) * 2);
+    for (int32_t i = 0; i < text.GetLength(); ++i) {
+        const char16_t unit = text.GetText()[i];
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    CMemoryIOStream memory(static_cast<int32_t>(bytes.size()));
     COutputStream* output = memory.GetOutputStream();
     for (size_t written = 0; written < bytes.size();)
         written +=
             static_cast<size_t>(output->Write(bytes.data() + written, static_cast<int32_t>(bytes.size() - written)));
-    BuildFrom(*memory.GetInputStream(), "UTF-8");
+    BuildFrom(*memory.GetInputStream(), "UTF-16LE");
 }
 
 void CXMLScriptObject::Load(const CString& address)

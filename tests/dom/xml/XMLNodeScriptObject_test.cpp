@@ -15,10 +15,11 @@ TEST_F(XMLNodeScript, NewNodesAndTheirTextForm)
         {u"var n = new XMLNode(5); [n.name, n.text, n.nodeCount, n.attributeCount, n.hasNodes, n.parent].join()",
          u"none,,0,0,false,"},
         {u"n.toString()", u"<none></none>"},
+        // The text follows the children, where a parse takes it from.
         {u"var a = new XMLNode(); a.name = 'a'; a.text = 't'; var b = new XMLNode(); b.name = 'b'; a.addNode(b);"
          u"a.toString()",
-         u"<a>t<b></b></a>"},
-        {u"a.addAttribute('x', '1'); a.addAttribute('y', '2'); a.toString()", u"<a x=\"1\" y=\"2\">t<b></b></a>"},
+         u"<a><b></b>t</a>"},
+        {u"a.addAttribute('x', '1'); a.addAttribute('y', '2'); a.toString()", u"<a x=\"1\" y=\"2\"><b></b>t</a>"},
         {u"a.addAttribute('x', '3'); a.setAttribute('z', '9'); [a.attributes.join(), a.getAttribute('x'),"
          u" a.getAttribute('z'), a.getAttribute(-1), a.getAttribute(1)].join('|')",
          u"x,y|3|||2"},
@@ -69,7 +70,7 @@ TEST_F(XMLNodeScript, CopiesShareNothing)
          u"[k.toString() === d.toString(), k.name, k.parent, k instanceof XML].join()",
          u"true,a,,false"},
         {u"k.b.addNode(new XMLNode()); k.b.c.name = 'changed'; d.toString()",
-         u"<a x=\"1\">u<b y=\"2\"><c></c></b></a>"},
+         u"<a x=\"1\"><b y=\"2\"><c></c></b>u</a>"},
     });
 }
 

@@ -1,6 +1,7 @@
 #include "dom/xml/XMLScriptObject.h"
 
 #include <string>
+#include <string_view>
 
 #include "dom/xml/XmlScriptTestSupport.h"
 #include "foundation/ScratchDirectory.h"
@@ -60,6 +61,68 @@ TEST_F(XMLScript, ParsedDocumentsAreWrittenBackAsTheyWere)
             return escaped;
         }() + u"'); d.error + ' ' + d.toString()";
         EXPECT_EQ(Global(script.c_str()), u"false " + std::u16string(document));
+    }
+}
+
+// A document in one of the encodings a load reads, as the bytes of its file.
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+// Loaded from a file in any encoding, a tree writes a text that parses back
+// into the same tree: names, attributes in order, texts (a parent's too, the
+// text after its last child) and children. Expat takes a few characters
+// (U+00AA, U+00B5, U+00BA) as name characters in UTF-16 and Latin-1 but not
+// in UTF-8, so the written text must reach it as the load's did.
+TEST_F(XMLScript, LoadedTreesReadBackTheSameFromTheirText)
+{
+    const std::u16string wide =
+        u"<\u00b5 \u00ba=\"\u00aa\" \u5c5e\u6027=\"\u5024 &amp; &#9;\">\n"
+        u"  <\u00aa\u00b7x>\u00b5 \u00e9t\u00e9 \U0001F600 &lt;&#13;</\u00aa\u00b7x>\n"
+        u"  <\u65e5\u672c/>\n"
+        u"\u00bfqu\u00e9? \u20ac</\u00b5>";
+    const struct {
+        const char* file;
+        std::string bytes;
+    } documents[] = {
+        {"utf8.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<katalog sprache=\"d\xC3\xA9\" q='\"'>\n  <b\xC3\xBC"
+         "cher>\n"
+         "    <titel lang=\"\xE6\x97\xA5\">\xC3\x84rger &amp; \xE2\x82\xAC</titel>\n"
+         "  </b\xC3\xBC"
+         "cher>\n  tail \xF0\x9F\x98\x80\n</katalog>"},
+        {"utf16le.xml", Utf16Bytes(wide, false)},
+        {"utf16be.xml", Utf16Bytes(wide, true)},
+        {"bare16.xml", Utf16Bytes(u"<\u00b5/>", false)},
+        {"latin1.xml",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+         "<\xBA \xAA=\"\xB5\"><caf\xE9 x=\"\xA0\">cr\xE8me \xBF</caf\xE9>\xB5\xBA</\xBA>"},
+    };
+    ASSERT_EQ(Global(u"function same(a, b) {"
+                     u" if (a.name !== b.name || a.text !== b.text || a.attributeCount !== b.attributeCount ||"
+                     u"     a.nodeCount !== b.nodeCount) return false;"
+                     u" for (var i = 0; i < a.attributeCount; ++i)"
+                     u"  if (a.attributes[i] !== b.attributes[i] || a.getAttribute(i) !== b.getAttribute(i))"
+                     u"   return false;"
+                     u" for (var j = 0; j < a.nodeCount; ++j) if (!same(a.getNode(j), b.getNode(j))) return false;"
+                     u" return true; }"),
+              u"");
+    for (const auto& document : documents) {
+        SCOPED_TRACE(document.file);
+        scratch.Write(document.file, document.bytes);
+        const std::u16string script = u"var d = new XML(); d.load('" + CString::FromAnsi(document.file).ToU16String() +
+                                      u"'); var again = new XML(d.toString());"
+                                      u" [d.error, d.errorString, d.name !== 'root', again.error,"
+                                      u" again.errorString, same(d, again)].join()";
+        EXPECT_EQ(Global(script.c_str()), u"false,,true,false,,true") << CString(Global(u"d.toString()")).ToUtf8();
     }
 }
 
