@@ -39,10 +39,13 @@ int main(int argc, char** argv)
     // Scripts' navigate requests and the error screen's help page open in the
     // user's browser.
     SetDesktopLauncher(CreateXdgDesktopLauncher());
-    // This run's dump file first, then the reports of earlier runs that crashed.
+    // This run's dump file first, then the reports of earlier runs that
+    // crashed, once a window can show them (a start without a display keeps
+    // them for a start with one).
     const std::string crashFolder = GetCrashFolder();
     InstallCrashHandler(crashFolder);
-    OfferPendingCrashReports(crashFolder, *backend, ReadHeadlessGLStrings, ReadCrashMailSettings());
+    if (backend->CanShowWindows())
+        OfferPendingCrashReports(crashFolder, *backend, ReadHeadlessGLStrings, ReadCrashMailSettings());
     // Presentations run their behaviours' scripts, with the value, component
     // XML and keyboard classes.
     InstallComponentScriptClasses();

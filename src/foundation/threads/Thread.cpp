@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "foundation/errors/ThreadException.h"
+#include "foundation/threads/SignalStack.h"
 
 static_assert(std::is_integral_v<pthread_t> && sizeof(pthread_t) <= sizeof(uintptr_t));
 
@@ -108,6 +109,7 @@ void* CThread::StartRoutine(void* ticket)
     delete ticketPointer;
 
     pthread_setname_np(pthread_self(), state->systemName.c_str());
+    EnsureThreadSignalStack();
     {
         std::unique_lock lock(state->mutex);
         state->threadId = static_cast<uint32_t>(gettid());

@@ -35,13 +35,16 @@
 #include <QWindow>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "platform/gl/QtGLBinding.h"
+#include "platform/window/DesktopProbe.h"
 #include "platform/window/QtKeyMap.h"
 #include "platform/window/XTestKeyboard.h"
 
@@ -287,8 +290,18 @@ public:
             m_Changed.notify_all();
     }
 
+    bool CanShowWindows() override
+    {
+        std::call_once(m_DesktopProbed, [this] { m_HasDesktop = CanReachDesktop(m_NoDesktopReason); });
+        return m_HasDesktop;
+    }
+
     FrameWindowId CreateFrameWindow(IFrameWindowEvents* events, const CWindowRect& initial) override
     {
+        if (!CanShowWindows()) {
+            SayNoDesktop();
+            return kNoWindow;
+        }
         FrameWindowId id;
         {
             std::lock_guard lock(m_Mutex);
@@ -296,7 +309,8 @@ public:
             m_Events[id] = events;
         }
         PostToMainThread([this, id, initial] {
-            EnsureApplication();
+            if (!EnsureApplication())
+                return;
             auto* widget = new CFrameWidget(*this, id);
             // The outer top-left and the inner size, as SetWindowRect and the
             // reported state have them, so that a saved place comes back the same.
@@ -417,8 +431,8 @@ public:
     void Beep() override
     {
         PostToMainThread([this] {
-            EnsureApplication();
-            QApplication::beep();
+            if (EnsureApplication())
+                QApplication::beep();
         });
     }
 
@@ -1130,12 +1144,28 @@ private:
         return CString(dialog.selectedFiles().first().toStdU16String());
     }
 
+    // Once, on the standard error: why no window opens.
+    void SayNoDesktop()
+    {
+        std::call_once(m_NoDesktopSaid, [this] {
+            const char* program = m_Argc > 0 && m_Argv[0] ? std::strrchr(m_Argv[0], '/') : nullptr;
+            std::fprintf(stderr, "%s: no window can be shown: %s\n",
+                         program ? program + 1 : (m_Argc > 0 && m_Argv[0] ? m_Argv[0] : "zmplayer"),
+                         m_NoDesktopReason.c_str());
+        });
+    }
+
     // From here on tasks go through the desktop's loop, which also runs
-    // inside a modal box's loop.
-    void EnsureApplication()
+    // inside a modal box's loop. False without a desktop: Qt is never started
+    // then, as it would end the process.
+    bool EnsureApplication()
     {
         if (m_Application)
-            return;
+            return true;
+        if (!CanShowWindows()) {
+            SayNoDesktop();
+            return false;
+        }
         m_Application = std::make_unique<QApplication>(m_Argc, m_Argv);
         // Frames end through their threads; the last one ends the loop.
         QApplication::setQuitOnLastWindowClosed(false);
@@ -1143,6 +1173,7 @@ private:
         m_ApplicationReady = true;
         QMetaObject::invokeMethod(
             m_Application.get(), [this] { RunTasks(); }, Qt::QueuedConnection);
+        return true;
     }
 
     // One task at a time: a task that opens a modal box runs a nested loop,
@@ -1169,9 +1200,8 @@ private:
     Result OnGuiAndWait(Result cancelled, Show show)
     {
         if (std::this_thread::get_id() == m_MainThread) {
-            if (IsCancelled())
+            if (IsCancelled() || !EnsureApplication())
                 return cancelled;
-            EnsureApplication();
             return show();
         }
         auto pending = std::make_shared<PendingBox>();
@@ -1186,7 +1216,10 @@ private:
         PostToMainThread([this, pending, result, show] {
             if (IsCancelled())
                 return;
-            EnsureApplication();
+            if (!EnsureApplication()) {
+                pending->Finish(kIdCancel);
+                return;
+            }
             *result = show();
             pending->Finish(kIdOk);
         });
@@ -1313,7 +1346,11 @@ private:
     {
         if (IsCancelled())
             return kIdCancel;
-        EnsureApplication();
+        if (!EnsureApplication()) {
+            // Nobody to ask: the text goes where a terminal shows it.
+            std::fprintf(stderr, "%s: %s\n", caption.ToUtf8().c_str(), text.ToUtf8().c_str());
+            return kIdCancel;
+        }
         QWidget* parent = nullptr;
         if (auto found = m_Widgets.find(owner); found != m_Widgets.end())
             parent = found->second.data();
@@ -1371,6 +1408,10 @@ private:
     int& m_Argc;
     char** m_Argv;
     const std::thread::id m_MainThread;
+    std::once_flag m_DesktopProbed;
+    bool m_HasDesktop = false;
+    std::string m_NoDesktopReason;
+    std::once_flag m_NoDesktopSaid;
     std::unique_ptr<QApplication> m_Application;
 
     mutable std::mutex m_Mutex;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "foundation/errors/ZVException.h"
+#include "foundation/threads/SignalStack.h"
 
 namespace {
 
@@ -67,7 +68,10 @@ CScriptRuntime::CScriptRuntime() : m_Owner(std::this_thread::get_id())
         m_Cx = nullptr;
         ZV_THROW(kErrorScriptEngine, "the script engine context did not start");
     }
-    m_Watchdog = std::thread([this] { WatchdogLoop(); });
+    m_Watchdog = std::thread([this] {
+        EnsureThreadSignalStack();
+        WatchdogLoop();
+    });
 }
 
 CScriptRuntime::~CScriptRuntime()

@@ -41,8 +41,9 @@ int32_t FrameThreadProc(const FrameThreadStart& start, IWindowBackend& backend, 
     // the work area less a margin.
     CWindowPlacement placement(backend.GetWorkArea());
     const bool placementSaved = placement.Load(CString(kPlayerSettingsKey), CString(kMainFramePrefix));
+    // No window (no display): the backend has said why.
     if (!frame.Create(loop, placement.normal, base))
-        return 0;
+        return 1;
     // Registered once the window exists, so that a close for every frame
     // reaches this one too; a frame born during shutdown ends at once.
     if (!module.AddMessageLoop(&loop))

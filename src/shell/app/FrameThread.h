@@ -16,8 +16,8 @@ struct FrameThreadStart {
     int32_t showCommand = SW_SHOWNORMAL;
 };
 
-// The thread's routine; returns its exit code (the loop's, or 0 when no window
-// was made).
+// The thread's routine; returns its exit code: the loop's, 0 when the
+// options asked for no window (usage text, test modes), 1 when none could be made.
 int32_t FrameThreadProc(const FrameThreadStart& start, IWindowBackend& backend, CAppModule& module);
 
 // Hands the usage text to the user.

@@ -9,10 +9,12 @@ struct CThreadManager::FrameRun : IRunnable {
     IWindowBackend* backend = nullptr;
     CAppModule* module = nullptr;
     std::weak_ptr<CThreadManager*> manager;
+    // The frame's own exit code, read by the main thread once joined.
+    int32_t exitCode = 0;
 
     int32_t Run(intptr_t) override
     {
-        const int32_t exitCode = FrameThreadProc(start, *backend, *module);
+        exitCode = FrameThreadProc(start, *backend, *module);
         std::weak_ptr<CThreadManager*> owner = manager;
         FrameRun* self = this;  // only compared, never followed, on the main thread
         backend->PostToMainThread([owner, self] {
@@ -93,7 +95,7 @@ void CThreadManager::OnFrameThreadEnded(const FrameRun* run)
         if (slot.run.get() != run)
             continue;
         slot.thread->Join();
-        m_LastExitCode = static_cast<int32_t>(slot.thread->GetExitCode());
+        m_LastExitCode = ExitCodeOf(slot);
         // The last handle moves into the free slot.
         if (i != m_Count - 1)
             slot = std::move(m_Slots[static_cast<size_t>(m_Count - 1)]);
@@ -117,12 +119,19 @@ void CThreadManager::Shutdown()
     m_Module.BeginShutdown();
 }
 
+int32_t CThreadManager::ExitCodeOf(const Slot& slot)
+{
+    // A frame that ended by an exception has no code of its own.
+    const uint32_t threadCode = slot.thread->GetExitCode();
+    return threadCode == 0 ? slot.run->exitCode : static_cast<int32_t>(threadCode);
+}
+
 void CThreadManager::JoinAll()
 {
     for (int32_t i = 0; i < m_Count; ++i) {
         Slot& slot = m_Slots[static_cast<size_t>(i)];
         slot.thread->Join();
-        m_LastExitCode = static_cast<int32_t>(slot.thread->GetExitCode());
+        m_LastExitCode = ExitCodeOf(slot);
         slot = Slot{};
     }
     m_Count = 0;

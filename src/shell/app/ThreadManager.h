@@ -32,8 +32,8 @@ public:
     CThreadManager& operator=(const CThreadManager&) = delete;
 
     // Starts the first frame with the process's command line and runs the
-    // main loop until the last frame thread has ended; returns that thread's
-    // exit code. When the main loop is ended from outside first, the frames
+    // main loop until the last frame thread has ended; returns that frame's
+    // exit code (FrameThreadProc's). When the main loop is ended from outside first, the frames
     // are shut down and joined.
     int32_t Run(const std::string& commandLine, int32_t showCommand);
     // Starts one frame thread; its thread id, or 0 when none was started
@@ -59,6 +59,8 @@ private:
         std::unique_ptr<CThread> thread;
     };
     void OnFrameThreadEnded(const FrameRun* run);
+    // The ended frame's exit code (its routine's, or the thread's failure).
+    static int32_t ExitCodeOf(const Slot& slot);
     void JoinAll();
 
     IWindowBackend& m_Backend;

@@ -176,6 +176,12 @@ public:
     // Any thread: runs the task on the main thread's loop.
     virtual void PostToMainThread(std::function<void()> task) = 0;
 
+    // Any thread: whether a window can be shown at all (a display can be
+    // reached). Asked once, quietly; without one CreateFrameWindow answers
+    // kNoWindow and says why on the standard error, boxes answer kIdCancel
+    // and dialogs their cancelled answer.
+    virtual bool CanShowWindows() { return true; }
+
     // Frame threads; none of these waits for the GUI thread. A window's
     // events stop for good once DestroyFrameWindow returns.
     virtual FrameWindowId CreateFrameWindow(IFrameWindowEvents* events, const CWindowRect& initial) = 0;

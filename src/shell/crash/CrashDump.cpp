@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,12 +83,27 @@ std::string CrashPhrase(int32_t signal, int32_t code)
     return text;
 }
 
+bool IsGone(int pid)
+{
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 bool ProcessIsGone(const std::string& fileName)
 {
     int pid = 0;
-    if (std::sscanf(fileName.c_str(), "crash-%d.dump", &pid) != 1 || pid <= 0)
+    return std::sscanf(fileName.c_str(), "crash-%d", &pid) == 1 && IsGone(pid);
+}
+
+// A dump whose offer never ended (its process crashed or was killed while
+// offering it): not offered again, so that an offer that crashes cannot come
+// back at every start.
+bool IsAbandonedOffer(const std::string& fileName)
+{
+    const size_t mark = fileName.rfind(kCrashDumpOfferingMark);
+    if (fileName.rfind("crash-", 0) != 0 || mark == std::string::npos)
         return false;
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
+    int pid = 0;
+    return std::sscanf(fileName.c_str() + mark + std::strlen(kCrashDumpOfferingMark), "%d", &pid) == 1 && IsGone(pid);
 }
 
 }  // namespace
@@ -147,7 +163,14 @@ std::vector<CCrashDump> FindCrashDumps(const std::string& folder)
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file(error) || name.rfind("crash-", 0) != 0 || entry.path().extension() != ".dump")
+        // A link is never followed: only files the handler wrote are read.
+        if (!entry.is_regular_file(error) || entry.is_symlink(error))
+            continue;
+        if (IsAbandonedOffer(name)) {
+            std::filesystem::remove(entry.path(), error);
+            continue;
+        }
+        if (name.rfind("crash-", 0) != 0 || entry.path().extension() != ".dump")
             continue;
         CCrashDump dump;
         if (ReadCrashDump(entry.path().string(), dump))

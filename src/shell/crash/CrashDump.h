@@ -21,8 +21,10 @@ struct CCrashDump {
 // False for a file that is not a complete dump (empty: a run still going or
 // one that ended normally; cut short; something else).
 bool ReadCrashDump(const std::string& path, CCrashDump& dump);
-// The complete dumps in folder, oldest first. Other dump files of processes
-// that are gone (empty, or cut short) are removed on the way.
+// The complete dumps in folder, oldest first; links are never followed.
+// Other dump files of processes that are gone (empty, or cut short) are
+// removed on the way, and so are dumps whose offering process ended before
+// the user answered (an offer that crashed is not made again).
 std::vector<CCrashDump> FindCrashDumps(const std::string& folder);
 
 // "<executable> Caused <what> at 0x<instruction address>".

@@ -2,30 +2,33 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
+#include <ctime>
 
+#include "foundation/files/PrivateFolder.h"
+#include "foundation/threads/SignalStack.h"
 #include "shell/crash/CrashDumpFormat.h"
 
 namespace {
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
-// Room for the handler even when the crash is a stack overflow.
-constexpr size_t kAltStackBytes = 256 * 1024;
 
 int g_DumpFile = -1;
 char g_DumpPath[4096];
 struct sigaction g_Previous[kSignalCount];
-void* g_AltStack = nullptr;
-volatile sig_atomic_t g_InHandler = 0;
+// The thread writing the dump (0: none yet); lock-free, so usable in the handler.
+std::atomic<pid_t> g_Writer{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 // Everything below runs inside the handler: only async-signal-safe calls.
 void WriteAll(int fd, const char* bytes, size_t length)
@@ -150,14 +153,28 @@ void WriteDump(int fd, int signal, const siginfo_t* info, void* context)
     ::fsync(fd);
 }
 
+// Threads that fault while another writes the dump wait here for it to end
+// the process; one that never does still lets them go after a while.
+void WaitForTheWriter()
+{
+    for (int i = 0; i < 1000; ++i) {
+        timespec pause{0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 void OnFatalSignal(int signal, siginfo_t* info, void* context)
 {
-    // A fault inside the handler itself goes straight to the default action.
-    if (!g_InHandler) {
-        g_InHandler = 1;
+    // The first thread to fault writes the one dump of this crash.
+    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+    pid_t writer = 0;
+    if (g_Writer.compare_exchange_strong(writer, self)) {
         if (g_DumpFile >= 0)
             WriteDump(g_DumpFile, signal, info, context);
+    } else if (writer != self) {
+        WaitForTheWriter();
     }
+    // (A fault inside the writer's own handler goes straight on.)
     // Re-raise with the default action: the process ends as it would have
     // without us (core file, exit status).
     struct sigaction fallback;
@@ -168,8 +185,29 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context)
     sigset_t unblock;
     sigemptyset(&unblock);
     sigaddset(&unblock, signal);
-    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
     ::raise(signal);
+}
+
+// A new file in the private folder, never through a link nor over a file
+// already there (an unoffered dump of an earlier process of the same number).
+int CreateDumpFile(const std::string& folder, std::string& path)
+{
+    const int directory = OpenPrivateFolder(folder);
+    if (directory < 0)
+        return -1;
+    const std::string stem = "crash-" + std::to_string(::getpid());
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        const std::string name = stem + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".dump";
+        fd = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            path = folder + "/" + name;
+        else if (errno != EEXIST)
+            break;
+    }
+    ::close(directory);
+    return fd;
 }
 
 }  // namespace
@@ -177,28 +215,29 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context)
 bool InstallCrashHandler(const std::string& folder)
 {
     UninstallCrashHandler();
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    const std::string path = folder + "/crash-" + std::to_string(::getpid()) + ".dump";
-    if (path.size() >= sizeof g_DumpPath)
+    // No private folder, no dump: a shared one would let others read it,
+    // plant one or redirect it.
+    if (folder.empty() || !MakePrivateFolder(folder))
         return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::string path;
+    const int fd = CreateDumpFile(folder, path);
     if (fd < 0)
         return false;
+    if (path.size() >= sizeof g_DumpPath) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return false;
+    }
     std::memcpy(g_DumpPath, path.c_str(), path.size() + 1);
     g_DumpFile = fd;
+    g_Writer = 0;
 
     // The first backtrace loads the unwinder, which allocates: never in the handler.
     void* warmUp[4];
     backtrace(warmUp, 4);
 
-    if (!g_AltStack) {
-        g_AltStack = ::operator new(kAltStackBytes);
-        stack_t stack{};
-        stack.ss_sp = g_AltStack;
-        stack.ss_size = kAltStackBytes;
-        ::sigaltstack(&stack, nullptr);
-    }
+    // This thread's handler stack, and one for every thread started from now on.
+    EnableThreadSignalStacks();
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_sigaction = OnFatalSignal;

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <fstream>
 
 #include "foundation/settings/RegistrySettings.h"
 #include "shell/crash/CrashDump.h"
+#include "shell/crash/CrashDumpFormat.h"
 #include "shell/crash/CrashReport.h"
 #include "shell/crash/SmtpClient.h"
 
@@ -154,22 +154,21 @@ int32_t OfferPendingCrashReports(const std::string& folder, IWindowBackend& back
 {
     int32_t offered = 0;
     for (const CCrashDump& dump : FindCrashDumps(folder)) {
-        // Removed first: a report that crashes again is not offered forever.
-        std::error_code ignored;
-        std::filesystem::remove(dump.path, ignored);
+        // Set aside while it is offered: another start does not offer it too,
+        // and an offer that crashes does not come back at every start.
+        const std::string offering = OfferingName(dump.path);
+        if (std::rename(dump.path.c_str(), offering.c_str()) != 0)
+            continue;
         OfferCrashReport(backend, CString::FromAnsi(DescribeCrash(dump).c_str()),
                          CString::FromAnsi(MakeCrashStackText(dump).c_str()), glStrings, settings);
+        // Only the user's answer ends a dump; an offer cut short by shutdown
+        // leaves it for the next start.
+        if (backend.AreBlockingCallsCancelled()) {
+            std::rename(offering.c_str(), dump.path.c_str());
+            break;
+        }
+        std::remove(offering.c_str());
         ++offered;
     }
     return offered;
-}
-
-std::string GetCrashFolder()
-{
-    if (const char* config = std::getenv("ZM_CONFIG_HOME"); config && *config)
-        return std::string(config) + "/crashes";
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
-        return std::string(state) + "/zmplayer/crashes";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.local/state/zmplayer/crashes";
 }

@@ -9,6 +9,7 @@
 
 #include "foundation/text/CString.h"
 #include "shell/app/WindowBackend.h"
+#include "shell/crash/CrashFolder.h"
 #include "shell/crash/SystemInfo.h"
 
 // Settings key and values of the report's mail (the values' defaults are ours).
@@ -39,11 +40,9 @@ bool SendCrashReport(const CCrashMailSettings& settings, const CString& subject,
 void OfferCrashReport(IWindowBackend& backend, const CString& errorText, const CString& stackText,
                       const GLStringsSource& glStrings, const CCrashMailSettings& settings);
 
-// At start: offers a report for each crash dump that an earlier run left in
-// folder, then removes the dump. Returns how many were offered.
+// At start, once a window can be shown: offers a report for each crash dump
+// that an earlier run left in folder, and removes each dump once the user has
+// answered for it. Cancelled blocking calls (shutdown) stop the offers and
+// keep the dump in hand. Returns how many were answered.
 int32_t OfferPendingCrashReports(const std::string& folder, IWindowBackend& backend, const GLStringsSource& glStrings,
                                  const CCrashMailSettings& settings);
-
-// Where crash dumps go: $ZM_CONFIG_HOME/crashes when that is set (tests), else
-// $XDG_STATE_HOME/zmplayer/crashes, else ~/.local/state/zmplayer/crashes.
-std::string GetCrashFolder();

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/threads/SignalStack.h"
+
 namespace {
 
 // What a peer gets to send its request or take its answer.
@@ -206,7 +208,10 @@ bool CLoadRequestServer::Start(Poster poster)
     }
     m_Poster = std::move(poster);
     m_Stopping = false;
-    m_Thread = std::thread([this] { Listen(); });
+    m_Thread = std::thread([this] {
+        EnsureThreadSignalStack();
+        Listen();
+    });
     return true;
 }
 

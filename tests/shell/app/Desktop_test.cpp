@@ -101,4 +101,52 @@ TEST(Desktop, WithNoArgumentTheProgramPlaysItsBuiltInPresentation)
     EXPECT_GT(std::atoi(output.c_str()), 3) << output;
 }
 
+// A crash left by an earlier run waits until a start can show it: a start
+// without a display (the usage text, or one that wanted a window) neither
+// offers it nor counts as a crash itself.
+TEST(Desktop, AStartWithoutADisplayIsNoCrashAndLeavesEarlierReportsForOneWithADisplay)
+{
+    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb and xwininfo are needed (packages xvfb, x11-utils)";
+    CScratchDirectory directory;
+    const std::string folder = directory.Path().string();
+    const std::string crashes = folder + "/config/crashes";
+    auto dumps = [&] {
+        std::string names;
+        for (const auto& entry : std::filesystem::directory_iterator(crashes))
+            names += entry.path().filename().string() + " ";
+        return names;
+    };
+    RunShell("ASAN_OPTIONS=handle_segv=0 TSAN_OPTIONS=handle_segv=0 " + std::string(CRASH_CHILD_PATH) + " '" + crashes +
+             "' null-write 2>/dev/null");
+    const std::string pending = dumps();
+    ASSERT_EQ(pending.rfind("crash-", 0), 0u) << pending;
+
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY " + SanitizerOptions() + PrivateFolders(folder) +
+                                  "timeout -k 5 60 " + ZMPLAYER_PATH;
+    std::string output;
+    EXPECT_EQ(RunShell(noDisplay + " -help", &output), 0);
+    EXPECT_EQ(output.rfind("Usage: zmplayer", 0), 0u) << output;
+    output.clear();
+    EXPECT_EQ(RunShell(noDisplay + " -i 2>&1", &output), 1);
+    EXPECT_NE(output.find("no window can be shown: DISPLAY is not set"), std::string::npos) << output;
+    EXPECT_EQ(dumps(), pending);
+
+    // With a display the report is offered first; closing its dialog
+    // (Don't Send) answers for it, and the frame follows.
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "\"$1\" -i 2>program.log & program=$!\n"
+                                  "say started\n"
+                                  "wait_window 'Zevro Reporting Service' 150 || { kill -9 $program; exit 6; }\n"
+                                  "import -window root report.png\n"
+                                  "\"$2\" 'Zevro Reporting Service' 30000 || { kill -9 $program; exit 7; }\n"
+                                  "wait_window 'Zevro Player 3' 150\n"
+                                  "close_window 'Zevro Player 3' \"$2\" $program\n");
+    const std::string command = DesktopRunCommand(folder, std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
+    output.clear();
+    EXPECT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
+    RunShell("cp '" + directory.Of("report.png") + "' desktop_pending_report.png");
+    EXPECT_EQ(dumps(), "");
+}
+
 }  // namespace

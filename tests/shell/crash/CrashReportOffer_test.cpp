@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/ScratchDirectory.h"
 #include "foundation/settings/MemoryRegistryStore.h"
 #include "foundation/settings/RegistrySettings.h"
 #include "foundation/settings/RegistryStore.h"
@@ -123,6 +124,35 @@ TEST_F(CrashReportOffer, SaveWritesTheFileTheUserNames)
     OfferCrashReport(m_Backend, kError, kStack, nullptr, CCrashMailSettings{});
     EXPECT_NE(std::string::npos, SavedFile().find("me@test.invalid"));
     EXPECT_TRUE(m_Backend.GetMessageBoxes().empty());
+}
+
+// A complete dump of a process long gone, and one being offered by another
+// process: by a gone one (an offer that crashed) and by this one (in hand).
+TEST(PendingCrashReports, ADumpLeavesOnlyOnceTheUserAnsweredForIt)
+{
+    CScratchDirectory folder;
+    const std::string dump = folder.Of("crash-999999999.dump");
+    folder.Write("crash-999999999.dump",
+                 "ZMCRASH 1\nsignal 11\ncode 1\naddress 0x0\npc 0x10\nexe /x\nframes 0\nmaps\nZMCRASH END\n");
+    folder.Write("crash-999999998.dump.offering-999999997", "ZMCRASH 1\n");
+    const std::string inHand = "crash-999999996.dump.offering-" + std::to_string(getpid());
+    folder.Write(inHand, "ZMCRASH 1\n");
+
+    // Shutdown cuts the offer short: the dump stays for the next start.
+    {
+        CHeadlessWindowBackend backend;
+        backend.CancelBlockingCalls();
+        EXPECT_EQ(0, OfferPendingCrashReports(folder.Path().string(), backend, nullptr, CCrashMailSettings{}));
+        EXPECT_TRUE(std::filesystem::exists(dump));
+    }
+    // Answered ("don't send"): gone. The offer that died with its process is
+    // not made again; the one in this process's hands is left alone.
+    CHeadlessWindowBackend backend;
+    EXPECT_EQ(1, OfferPendingCrashReports(folder.Path().string(), backend, nullptr, CCrashMailSettings{}));
+    EXPECT_EQ(1u, backend.GetReportDialogs().size());
+    EXPECT_FALSE(std::filesystem::exists(dump));
+    EXPECT_FALSE(std::filesystem::exists(folder.Of("crash-999999998.dump.offering-999999997")));
+    EXPECT_TRUE(std::filesystem::exists(folder.Of(inHand)));
 }
 
 TEST(CrashReportSending, FailuresSayWhatWentWrong)
