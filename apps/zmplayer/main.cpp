@@ -17,16 +17,21 @@
 #include "platform/window/QtWindowBackend.h"
 #include "render/soft/SWRenderContext.h"
 #include "script/dom/DOMManager.h"
+#include "shell/app/TerminationSignals.h"
 #include "shell/app/ThreadManager.h"
 #include "shell/association/FileAssociation.h"
 #include "shell/crash/CrashHandler.h"
 #include "shell/crash/CrashReportOffer.h"
+#include "shell/frame/LoadRequestChannel.h"
 #include "shell/options/CommandLine.h"
 #include "shell/projector/RunningProjector.h"
 #include "shell/view/PlayerServicesMaker.h"
 
 int main(int argc, char** argv)
 {
+    // Before any other thread starts: the termination signals are taken on
+    // a thread of their own, which closes the frames the normal way.
+    BlockTerminationSignals();
     const std::string commandLine = CCommandLine::Join(argc - 1, argv + 1);
     // The software kind draws with our own rasteriser. The window backend has
     // no image path for it yet, so its frames stay in memory.
@@ -39,13 +44,12 @@ int main(int argc, char** argv)
     // Scripts' navigate requests and the error screen's help page open in the
     // user's browser.
     SetDesktopLauncher(CreateXdgDesktopLauncher());
-    // This run's dump file first, then the reports of earlier runs that
-    // crashed, once a window can show them (a start without a display keeps
-    // them for a start with one).
+    // This run's dump file first; the reports of earlier runs that crashed
+    // come below.
     const std::string crashFolder = GetCrashFolder();
     InstallCrashHandler(crashFolder);
-    if (backend->CanShowWindows())
-        OfferPendingCrashReports(crashFolder, *backend, ReadHeadlessGLStrings, ReadCrashMailSettings());
+    // Frame sockets that killed runs left behind.
+    RemoveStaleLoadRequestSockets();
     // Presentations run their behaviours' scripts, with the value, component
     // XML and keyboard classes.
     InstallComponentScriptClasses();
@@ -60,6 +64,12 @@ int main(int argc, char** argv)
     int32_t exitCode = 0;
     {
         CThreadManager manager(*backend);
+        // A termination signal closes every frame (and cancels the offer below).
+        CTerminationSignalWatch watch([&manager](int) { manager.RequestShutdown(); });
+        // Earlier crashes, once a window can show them (a start without a
+        // display keeps them for a start with one).
+        if (backend->CanShowWindows())
+            OfferPendingCrashReports(crashFolder, *backend, ReadHeadlessGLStrings, ReadCrashMailSettings());
         exitCode = manager.Run(commandLine, SW_SHOWNORMAL);
     }
     UninstallCrashHandler();

@@ -1,12 +1,34 @@
 #include "foundation/files/ProcessLauncher.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <thread>
 
+#include "foundation/threads/SignalStack.h"
+
 extern char** environ;
+
+CChildSpawnAttributes::CChildSpawnAttributes()
+{
+    posix_spawnattr_init(&m_Attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&m_Attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&m_Attributes, &defaults);
+    posix_spawnattr_setflags(&m_Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+CChildSpawnAttributes::~CChildSpawnAttributes()
+{
+    posix_spawnattr_destroy(&m_Attributes);
+}
 
 std::vector<std::string> SplitCommandLine(const std::string& line)
 {
@@ -59,10 +81,12 @@ bool StartProgram(const std::vector<std::string>& words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const CChildSpawnAttributes attributes;
+    if (::posix_spawnp(&child, argv[0], nullptr, attributes.Get(), argv.data(), environ) != 0)
         return false;
     // The program may run for long; reap it without making the caller wait.
     std::thread([child] {
+        EnsureThreadSignalStack();
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }

@@ -2,8 +2,25 @@
 // reads the arguments, so nothing in them is expanded or run.
 #pragma once
 
+#include <spawn.h>
+
 #include <string>
 #include <vector>
+
+// Spawn attributes that start a child with an empty signal mask and the
+// termination signals at their default actions, whatever this process
+// blocks (it takes those signals on a thread of its own).
+class CChildSpawnAttributes {
+public:
+    CChildSpawnAttributes();
+    ~CChildSpawnAttributes();
+    CChildSpawnAttributes(const CChildSpawnAttributes&) = delete;
+    CChildSpawnAttributes& operator=(const CChildSpawnAttributes&) = delete;
+    const posix_spawnattr_t* Get() const { return &m_Attributes; }
+
+private:
+    posix_spawnattr_t m_Attributes;
+};
 
 // Splits a command line into its words. Blanks separate words; double
 // quotes group a word in which a backslash keeps the next quote or

@@ -41,6 +41,8 @@ CThreadManager::~CThreadManager()
 
 int32_t CThreadManager::Run(const std::string& commandLine, int32_t showCommand)
 {
+    if (m_ShutdownRequested)
+        return 0;
     AddThread(commandLine, showCommand);
     if (m_Count == 0)
         return 0;
@@ -124,6 +126,16 @@ int32_t CThreadManager::ExitCodeOf(const Slot& slot)
     // A frame that ended by an exception has no code of its own.
     const uint32_t threadCode = slot.thread->GetExitCode();
     return threadCode == 0 ? slot.run->exitCode : static_cast<int32_t>(threadCode);
+}
+
+void CThreadManager::RequestShutdown()
+{
+    m_ShutdownRequested = true;
+    std::weak_ptr<CThreadManager*> owner = m_Alive;
+    m_Backend.PostToMainThread([owner] {
+        if (auto alive = owner.lock())
+            (*alive)->Shutdown();
+    });
 }
 
 void CThreadManager::JoinAll()

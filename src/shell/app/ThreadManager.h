@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,10 @@ public:
     // Releases every frame that waits for a message box (it gets "cancel")
     // and closes every frame.
     void Shutdown();
+    // Any thread (a termination signal's): Shutdown on the main thread, and
+    // a Run not yet started opens no frame. Modal boxes shown meanwhile on
+    // the main thread are cancelled as well.
+    void RequestShutdown();
 
     int32_t GetThreadCount() const { return m_Count; }
     CAppModule& GetModule() { return m_Module; }
@@ -68,6 +73,7 @@ private:
     std::array<Slot, kMaxThreads> m_Slots;
     int32_t m_Count = 0;
     int32_t m_LastExitCode = 0;
+    std::atomic<bool> m_ShutdownRequested{false};
     // Tasks posted to the main loop reach this object only while it lives.
     std::shared_ptr<CThreadManager*> m_Alive;
 };

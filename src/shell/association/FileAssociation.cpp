@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "foundation/files/ProcessLauncher.h"
 #include "shell/app/WindowBackend.h"
 
 extern char** environ;
@@ -173,7 +174,8 @@ void UpdateMimeDatabase(const std::string& mimeFolder)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&child, tool.c_str(), &actions, nullptr, argv, environ);
+    const CChildSpawnAttributes attributes;
+    const int spawned = posix_spawnp(&child, tool.c_str(), &actions, attributes.Get(), argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return;

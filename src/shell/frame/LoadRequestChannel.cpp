@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -156,6 +158,24 @@ std::vector<std::string> ListLoadRequestSockets()
     }
     ::closedir(listing);
     return sockets;
+}
+
+int32_t RemoveStaleLoadRequestSockets()
+{
+    int32_t removed = 0;
+    for (const std::string& path : ListLoadRequestSockets()) {
+        // "frame-<pid>-<n>.sock", a socket, of a process that is gone.
+        const size_t slash = path.rfind('/');
+        int pid = 0;
+        int number = 0;
+        struct stat info {};
+        if (std::sscanf(path.c_str() + slash + 1, "frame-%d-%d.sock", &pid, &number) != 2 || pid <= 0 ||
+            ::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
+            continue;
+        if (::kill(pid, 0) != 0 && errno == ESRCH && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 bool SendLoadRequest(const std::string& socketPath, const CLoadRequest& request, int32_t& result)

@@ -37,6 +37,9 @@ struct CLoadRequest {
 std::string GetLoadRequestFolder();
 // The sockets of the user's running frames, in no particular order.
 std::vector<std::string> ListLoadRequestSockets();
+// Removes the sockets that programs of the user's which have ended (killed,
+// crashed) left in the folder; returns how many went.
+int32_t RemoveStaleLoadRequestSockets();
 // Sends one request and waits (up to a minute) for the answer; false
 // when the socket could not be reached or gave no answer.
 bool SendLoadRequest(const std::string& socketPath, const CLoadRequest& request, int32_t& result);

@@ -149,4 +149,53 @@ TEST(Desktop, AStartWithoutADisplayIsNoCrashAndLeavesEarlierReportsForOneWithADi
     EXPECT_EQ(dumps(), "");
 }
 
+// A termination signal closes the frame the normal way: the program ends by
+// itself with code 0, its placement saved and its socket gone, with no
+// sanitizer report. A socket left by a killed run is removed at the next start.
+TEST(Desktop, TerminationSignalsCloseTheFrameTheNormalWay)
+{
+    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb and xwininfo are needed (packages xvfb, x11-utils)";
+    CScratchDirectory directory;
+    directory.Write("run.sh",
+                    std::string(DesktopRunFunctions()) +
+                        "mkdir -m 700 zmplayer && python3 -c 'import socket; "
+                        "socket.socket(socket.AF_UNIX).bind(\"zmplayer/frame-999999999-1.sock\")'\n"
+                        "for signal in TERM INT HUP; do\n"
+                        "  env --default-signal=INT \"$1\" -i -w 500 -h 300 2>>program.log & program=$!\n"
+                        "  say started $signal\n"
+                        "  wait_window 'Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
+                        "  sleep 1\n"
+                        "  ls zmplayer >> sockets.txt; echo --- >> sockets.txt\n"
+                        "  kill -$signal $program\n"
+                        "  mark; while kill -0 $program 2>/dev/null && within 60; do sleep 0.1; done\n"
+                        "  if kill -0 $program 2>/dev/null; then say still running; kill -9 $program; exit 4; fi\n"
+                        "  wait $program; echo \"$signal $?\" >> codes.txt\n"
+                        "  ls zmplayer >> sockets.txt; echo === >> sockets.txt\n"
+                        "done\n");
+    const std::string command = DesktopRunCommand(directory.Path().string(), ZMPLAYER_PATH);
+    std::string output;
+    ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
+    EXPECT_EQ(directory.Read("codes.txt"), "TERM 0\nINT 0\nHUP 0\n") << DesktopRunLogs(directory);
+    // While running only the frame's own socket; none once it has ended.
+    const std::string sockets = directory.Read("sockets.txt");
+    EXPECT_EQ(sockets.find("999999999"), std::string::npos) << sockets;
+    std::istringstream lines(sockets);
+    int running = 0;
+    int ended = 0;
+    std::string line;
+    for (std::string phase = "running"; std::getline(lines, line);) {
+        if (line == "---" || line == "===")
+            phase = line == "---" ? "ended" : "running";
+        else
+            ++(phase == "running" ? running : ended);
+    }
+    EXPECT_EQ(running, 3) << sockets;
+    EXPECT_EQ(ended, 0) << sockets;
+    EXPECT_EQ(directory.Read("program.log").find("Sanitizer"), std::string::npos) << directory.Read("program.log");
+    // The placement of the closed frame, saved the normal way.
+    const std::string settings = directory.Read("config/current-user.hive");
+    EXPECT_NE(settings.find("MainFrameWindowPlacement"), std::string::npos) << settings;
+}
+
 }  // namespace

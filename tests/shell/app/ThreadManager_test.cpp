@@ -170,6 +170,28 @@ TEST_F(ThreadManagerTest, AMessageBoxWaitingAtShutdownGetsCancelInsteadOfADeadlo
     EXPECT_EQ(m_Backend.MessageBox(kNoWindow, CString(u"?"), CString(u"c"), MB_OK), kIdCancel);
 }
 
+TEST_F(ThreadManagerTest, AShutdownRequestFromAnyThreadClosesEveryFrameAndNoneOpensAfterIt)
+{
+    m_Backend.AddDialogAnswer(Backend::kHoldUntilCancelled);
+    std::atomic<int32_t> answer{0};
+    std::thread asking;
+    // Even a frame whose own close is disabled, while a box waits.
+    const int32_t exitCode = RunWith("-i -d exit", [&] {
+        ASSERT_TRUE(WaitForLiveWindows(1));
+        asking =
+            std::thread([&] { answer = m_Backend.MessageBox(kNoWindow, CString(u"?"), CString(u"c"), MB_OKCANCEL); });
+        ASSERT_TRUE(Backend::WaitUntil([&] { return m_Backend.GetMessageBoxes().size() == 1; }));
+        std::thread([&] { m_Manager.RequestShutdown(); }).join();
+        ASSERT_TRUE(WaitForLiveWindows(0));
+    });
+    asking.join();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(answer.load(), kIdCancel);
+    EXPECT_EQ(m_Manager.GetThreadCount(), 0);
+    EXPECT_EQ(m_Manager.Run("-i", SW_SHOWNORMAL), 0);
+    EXPECT_EQ(m_Backend.GetWindows().size(), 1u);
+}
+
 TEST_F(ThreadManagerTest, AFrameStartingDuringShutdownEndsWithoutShowingItsWindow)
 {
     const int32_t exitCode = RunWith("-i", [&] {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +156,28 @@ TEST_F(LoadRequestChannelTest, StoppingAnswersAWaitingRequestAndAnOpenFolderIsRe
     EXPECT_TRUE(GetLoadRequestFolder().empty());
     CLoadRequestServer refused;
     EXPECT_FALSE(refused.Start([] { return true; }));
+}
+
+TEST_F(LoadRequestChannelTest, SocketsOfEndedProgramsAreRemovedAndLiveOnesKept)
+{
+    CServedChannel live;
+    const std::string folder = GetLoadRequestFolder();
+    // A socket bound and left by a program that is gone, and a plain file
+    // that merely has such a name.
+    const std::string stale = folder + "/frame-999999999-1.sock";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, stale.c_str());
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(socket);
+    m_Runtime.Write("zmplayer/frame-999999998-1.sock", "not a socket");
+
+    EXPECT_EQ(RemoveStaleLoadRequestSockets(), 1);
+    EXPECT_NE(::access(stale.c_str(), F_OK), 0);
+    EXPECT_EQ(::access((folder + "/frame-999999998-1.sock").c_str(), F_OK), 0);
+    const std::vector<std::string> left = ListLoadRequestSockets();
+    EXPECT_NE(std::find(left.begin(), left.end(), live.server.GetPath()), left.end());
 }
 
 TEST_F(LoadRequestChannelTest, ARequestFromAnotherUserIsRefusedEvenWhenItReachesTheSocket)
