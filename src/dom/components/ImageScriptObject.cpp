@@ -1,6 +1,7 @@
 #include "dom/components/ImageScriptObject.h"
 
 #include "components/media/ImageBase.h"
+#include "media/buffers/ImageBuffer.h"
 #include "playback/vasset/VAsset.h"
 #include "properties/ids/PropertyTable.h"
 
@@ -64,14 +65,42 @@ void CImageScriptObject::AddOwnProperties(CScriptPropertyBuilder<CImageScriptObj
                    &T::SetLongInContainer);
 }
 
+void CImageScriptObject::Bind(CVAsset* asset)
+{
+    CComponentScriptClass::Bind(asset);
+    CountHeldPixels();
+}
+
+void CImageScriptObject::OnActivated()
+{
+    CComponentScriptClass::OnActivated();
+    CountHeldPixels();
+}
+
+void CImageScriptObject::OnDeactivated()
+{
+    CComponentScriptClass::OnDeactivated();
+    CountHeldPixels();
+}
+
+void CImageScriptObject::CountHeldPixels()
+{
+    CVAsset* asset = GetBoundAsset();
+    CImageBase* image = asset && IsScriptMade(*asset) ? LoadedImage(asset) : nullptr;
+    CImageBuffer* buffer = image ? image->GetImageBuffer() : nullptr;
+    SetHeldNativeBytes(buffer ? buffer->GetHeldBytes() : 0);
+}
+
 int32_t CImageScriptObject::GetPixelHeight(int32_t)
 {
+    CountHeldPixels();
     CImageBase* image = LoadedImage(GetBoundAsset());
     return image ? image->GetDisplayHeight() : 0;
 }
 
 int32_t CImageScriptObject::GetPixelWidth(int32_t)
 {
+    CountHeldPixels();
     CImageBase* image = LoadedImage(GetBoundAsset());
     return image ? image->GetDisplayWidth() : 0;
 }

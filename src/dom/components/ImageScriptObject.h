@@ -15,9 +15,19 @@ public:
 
     static void AddOwnProperties(CScriptPropertyBuilder<CImageScriptObject>& builder);
 
+    // A script-made image's pixels go when its object is collected: the
+    // engine counts them against it, told on binding, activation and
+    // deactivation and when a script asks for the size.
+    void Bind(CVAsset* asset) override;
+    void OnActivated() override;
+    void OnDeactivated() override;
+
     // The decoded picture's size; 0 while unbound, unloaded or undecoded.
     int32_t GetPixelHeight(int32_t tinyId);
     int32_t GetPixelWidth(int32_t tinyId);
     float GetRepeat(int32_t tinyId);
     void SetRepeat(float value, int32_t tinyId);
+
+private:
+    void CountHeldPixels();
 };

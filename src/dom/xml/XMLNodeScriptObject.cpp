@@ -57,6 +57,16 @@ void AppendEscaped(std::u16string& out, const CString& text, bool attribute)
     }
 }
 
+size_t TextBytes(const CString& text)
+{
+    return static_cast<size_t>(text.GetLength()) * sizeof(char16_t);
+}
+
+size_t AttributeBytes(const std::pair<CString, CString>& attribute)
+{
+    return sizeof(attribute) + TextBytes(attribute.first) + TextBytes(attribute.second);
+}
+
 void AppendText(std::u16string& out, const CString& text)
 {
     out.append(text.GetText(), static_cast<size_t>(text.GetLength()));
@@ -165,6 +175,24 @@ bool CXMLNodeScriptObject::IsAncestorOf(const CXMLNodeScriptObject* node) const
     return false;
 }
 
+void CXMLNodeScriptObject::SetName(const CString& name)
+{
+    m_Name = name;
+    CountHeldBytes();
+}
+
+void CXMLNodeScriptObject::SetText(const CString& text)
+{
+    m_Text = text;
+    CountHeldBytes();
+}
+
+void CXMLNodeScriptObject::CountHeldBytes()
+{
+    SetHeldNativeBytes(sizeof(*this) + TextBytes(m_Name) + TextBytes(m_Text) + m_AttributeBytes +
+                       m_Children.capacity() * sizeof(CXMLNodeScriptObject*) + ExtraHeldBytes());
+}
+
 void CXMLNodeScriptObject::AddNode(CXMLNodeScriptObject* node)
 {
     // A node under itself or its own descendant would make the tree a
@@ -184,6 +212,7 @@ void CXMLNodeScriptObject::AddNode(CXMLNodeScriptObject* node)
         node->m_ParentLink.reset();
         throw;
     }
+    CountHeldBytes();
 }
 
 void CXMLNodeScriptObject::Detach(CXMLNodeScriptObject* child)
@@ -219,6 +248,7 @@ void CXMLNodeScriptObject::RemoveAllNodes()
             path.back()->Detach(node);
     }
     m_Children.shrink_to_fit();
+    CountHeldBytes();
 }
 
 int32_t CXMLNodeScriptObject::FindAttribute(const CString& name) const
@@ -233,10 +263,28 @@ int32_t CXMLNodeScriptObject::FindAttribute(const CString& name) const
 void CXMLNodeScriptObject::AddAttribute(const CString& name, const CString& value)
 {
     const int32_t at = FindAttribute(name);
-    if (at >= 0)
-        m_Attributes[static_cast<size_t>(at)].second = value;
-    else
-        m_Attributes.emplace_back(name, value);
+    if (at >= 0) {
+        SetAttributeValue(static_cast<size_t>(at), value);
+        return;
+    }
+    m_Attributes.emplace_back(name, value);
+    m_AttributeBytes += AttributeBytes(m_Attributes.back());
+    CountHeldBytes();
+}
+
+void CXMLNodeScriptObject::SetAttributeValue(size_t at, const CString& value)
+{
+    m_AttributeBytes -= AttributeBytes(m_Attributes[at]);
+    m_Attributes[at].second = value;
+    m_AttributeBytes += AttributeBytes(m_Attributes[at]);
+    CountHeldBytes();
+}
+
+void CXMLNodeScriptObject::EraseAttribute(size_t at)
+{
+    m_AttributeBytes -= AttributeBytes(m_Attributes[at]);
+    m_Attributes.erase(m_Attributes.begin() + static_cast<std::ptrdiff_t>(at));
+    CountHeldBytes();
 }
 
 CXMLNodeScriptObject* CXMLNodeScriptObject::FindChild(const CString& name) const
@@ -294,6 +342,8 @@ CXMLNodeScriptObject* CXMLNodeScriptObject::CopyTree() const
         copy->m_Name = source.m_Name;
         copy->m_Text = source.m_Text;
         copy->m_Attributes = source.m_Attributes;
+        copy->m_AttributeBytes = source.m_AttributeBytes;
+        copy->CountHeldBytes();
         return copy;
     };
     CXMLNodeScriptObject* root = copyOf(*this);
@@ -433,7 +483,7 @@ bool CXMLNodeScriptObject::RemoveAttributeNative(CScriptCallArgs& args)
         return true;
     const int32_t at = kind == EKeyKind::kIndex ? Index(args) : self->FindAttribute(Text(args, 0));
     if (at >= 0 && at < static_cast<int32_t>(self->m_Attributes.size()))
-        self->m_Attributes.erase(self->m_Attributes.begin() + at);
+        self->EraseAttribute(static_cast<size_t>(at));
     return true;
 }
 
@@ -462,7 +512,7 @@ bool CXMLNodeScriptObject::SetAttributeNative(CScriptCallArgs& args)
         return true;
     const int32_t at = kind == EKeyKind::kIndex ? Index(args) : self->FindAttribute(Text(args, 0));
     if (at >= 0 && at < static_cast<int32_t>(self->m_Attributes.size()))
-        self->m_Attributes[static_cast<size_t>(at)].second = Text(args, 1);
+        self->SetAttributeValue(static_cast<size_t>(at), Text(args, 1));
     return true;
 }
 

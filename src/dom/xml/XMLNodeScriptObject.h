@@ -44,8 +44,8 @@ public:
     void RemoveAllNodes();
     // Replaces the value of an attribute of that name in place, else appends.
     void AddAttribute(const CString& name, const CString& value);
-    void SetName(const CString& name) { m_Name = name; }
-    void SetText(const CString& text) { m_Text = text; }
+    void SetName(const CString& name);
+    void SetText(const CString& text);
     const CString& GetName() const { return m_Name; }
     const CString& GetText() const { return m_Text; }
     CXMLNodeScriptObject* GetParent() const;
@@ -61,6 +61,10 @@ public:
 
 protected:
     bool IsAncestorOf(const CXMLNodeScriptObject* node) const;
+    // Tells the engine what the node holds now (its texts, attributes and
+    // child list, and what ExtraHeldBytes adds), after every change of them.
+    void CountHeldBytes();
+    virtual size_t ExtraHeldBytes() const { return 0; }
 
 private:
     bool GetHasNodes(int32_t);
@@ -70,13 +74,15 @@ private:
     void GetNodesArray(int32_t, CScriptValueRef out);
     void GetAttributesArray(int32_t, CScriptValueRef out);
     CString GetNameProperty(int32_t) { return m_Name; }
-    void SetNameProperty(CString name, int32_t) { m_Name = std::move(name); }
+    void SetNameProperty(CString name, int32_t) { SetName(name); }
     CString GetTextProperty(int32_t) { return m_Text; }
-    void SetTextProperty(CString text, int32_t) { m_Text = std::move(text); }
+    void SetTextProperty(CString text, int32_t) { SetText(text); }
 
     void Detach(CXMLNodeScriptObject* child);
     CXMLNodeScriptObject* FindChild(const CString& name) const;
     int32_t FindAttribute(const CString& name) const;
+    void SetAttributeValue(size_t at, const CString& value);
+    void EraseAttribute(size_t at);
     CXMLNodeScriptObject* CopyTree() const;
 
     static bool AddNodeNative(CScriptCallArgs& args);
@@ -99,4 +105,5 @@ private:
     CString m_Text;
     std::vector<CXMLNodeScriptObject*> m_Children;
     std::vector<std::pair<CString, CString>> m_Attributes;
+    size_t m_AttributeBytes = 0;  // the texts of m_Attributes
 };

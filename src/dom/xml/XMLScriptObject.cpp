@@ -1,5 +1,6 @@
 #include "dom/xml/XMLScriptObject.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "dom/values/ScriptMethodArgs.h"
@@ -222,9 +223,11 @@ void CXMLScriptObject::Load(const CString& address)
         return;
     }
     m_URL = resolved.GetURL();
-    if (m_Async)
+    if (m_Async) {
         Loader().Load(m_URL);
-    else
+        m_LoadedBytes = 0;  // the last load's bytes went with its reader
+        CountHeldBytes();
+    } else
         LoadHere();
 }
 
@@ -270,9 +273,13 @@ void CXMLScriptObject::OnLoadProgress(int32_t bytesRead)
 
 void CXMLScriptObject::OnLoadComplete()
 {
-    // The finished background load's bytes, built once.
-    if (CInputStream* stream = m_Loader ? m_Loader->TakeLoadedStream() : nullptr)
+    // The finished background load's bytes, built once; the loader keeps
+    // them until the next load.
+    if (CInputStream* stream = m_Loader ? m_Loader->TakeLoadedStream() : nullptr) {
         BuildFrom(*stream, nullptr);
+        m_LoadedBytes = static_cast<size_t>(std::max(stream->Tell(), 0));
+        CountHeldBytes();
+    }
 }
 
 void CXMLScriptObject::OnLoadError(int32_t code)

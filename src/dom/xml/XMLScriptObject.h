@@ -57,6 +57,9 @@ public:
     void OnDocumentComplete() override;
     void OnDocumentError(const CString& message, int32_t line) override;
 
+protected:
+    size_t ExtraHeldBytes() const override { return m_LoadedBytes; }
+
 private:
     void ClearError();
     void BuildFrom(CInputStream& stream, const char* encoding);
@@ -86,4 +89,5 @@ private:
     IPresentationScriptServices* m_Services = nullptr;
     int32_t m_PresentationId = 0;
     std::unique_ptr<CDOMAsyncFileLoader> m_Loader;  // made by the first background load
+    size_t m_LoadedBytes = 0;                       // what the loader keeps of its finished load
 };

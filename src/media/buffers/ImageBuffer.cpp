@@ -726,6 +726,17 @@ void CImageBuffer::NotifyChanged()
             dispatch->NotifyBufferChanged(GetKind(), *GetUniqueID(), this);
 }
 
+size_t CImageBuffer::GetHeldBytes()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_PixelLock);
+    size_t bytes = m_PurePixels.capacity() + m_RawPixels.capacity();
+    if (m_Current->HasBytes())
+        bytes += m_Current->GetBytes().size();
+    if (m_Backup->HasBytes())
+        bytes += m_Backup->GetBytes().size();
+    return bytes;
+}
+
 void CImageBuffer::ReportMembers(CTrackedObject& record)
 {
     std::lock_guard<std::recursive_mutex> lock(m_PixelLock);

@@ -153,6 +153,8 @@ public:
     void BroadcastRemoteLoadResult(int32_t eventId);
 
     // --- reports
+    // The bytes its pixels and compressed records take now.
+    size_t GetHeldBytes();
     CString GetPureSizeText();
     CString GetCompressionInfoText();
     void WriteReportHTML(CString& html);

@@ -53,14 +53,14 @@ void AddCommonProperties(CScriptPropertyBuilder<CAssetScriptObject>& b)
     b.Add<bool>(kTinyIdActive, CString(u"active"), &A::GetBoolFromContainer, &A::SetBoolInContainer);
 }
 
-bool IsScriptMade(CVAsset& asset)
-{
-    return asset.IsDynamic() || asset.GetDynamicObjectHelper(false, nullptr) != nullptr;
-}
-
 }  // namespace
 
 CAssetScriptObject::CAssetScriptObject() = default;
+
+bool CAssetScriptObject::IsScriptMade(CVAsset& asset)
+{
+    return asset.IsDynamic() || asset.GetDynamicObjectHelper(false, nullptr) != nullptr;
+}
 
 CAssetScriptObject::~CAssetScriptObject()
 {

@@ -128,6 +128,8 @@ public:
     bool IsBound(bool raise) const;
     // The bound asset or null, without raising.
     CVAsset* GetBoundAsset() const { return m_VAsset; }
+    // Made by a script (new, a copy), so gone once the scripts drop it.
+    static bool IsScriptMade(CVAsset& asset);
     // Each raises kErrorScriptObject while unbound.
     CVAsset* GetVAsset() const;
     CPropertyContainer& GetContainer() const;

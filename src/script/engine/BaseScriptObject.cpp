@@ -1,6 +1,7 @@
 #include "script/engine/BaseScriptObject.h"
 
 #include <map>
+#include <utility>
 
 #include "foundation/errors/ClassInfo.h"
 #include "foundation/errors/Log.h"
@@ -10,6 +11,19 @@
 #include "script/engine/ScriptObjectCount.h"
 #include "script/engine/ScriptRuntime.h"
 #include "script/engine/ScriptTypeConverter.h"
+
+struct CBaseScriptObjectAccess {
+    static void*& Object(CBaseScriptObject* native) { return native->m_JSObject; }
+    static void* Object(const CBaseScriptObject* native) { return native->m_JSObject; }
+    // The engine's tag for native memory counted against an object of ours.
+    static constexpr JS::MemoryUse kHeldMemory = JS::MemoryUse::Embedding1;
+    // The engine stops counting the native's memory against the object.
+    static void ForgetHeldBytes(CBaseScriptObject* native, JSObject* object)
+    {
+        if (object && native->m_HeldBytes != 0)
+            JS::RemoveAssociatedMemory(object, std::exchange(native->m_HeldBytes, 0), kHeldMemory);
+    }
+};
 
 namespace {
 
@@ -31,6 +45,7 @@ void OnFinalize(JS::GCContext* /*gcx*/, JSObject* object)
     JS::SetReservedSlot(object, kNativeSlot, JS::UndefinedValue());
     if (!native)
         return;  // an empty slot or a construct mode
+    CBaseScriptObjectAccess::ForgetHeldBytes(native, object);
     ScriptAdapter::Bind(native, nullptr);
     try {
         native->OnFinalize();
@@ -83,11 +98,6 @@ extern const JSClass kGlobalScriptClass;
 const js::ClassExtension kGlobalClassExtension = {&OnObjectMoved};
 const JSClass kGlobalScriptClass = {
     "global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, JS_NULL_CLASS_SPEC, &kGlobalClassExtension, nullptr,
-};
-
-struct CBaseScriptObjectAccess {
-    static void*& Object(CBaseScriptObject* native) { return native->m_JSObject; }
-    static void* Object(const CBaseScriptObject* native) { return native->m_JSObject; }
 };
 
 namespace ScriptAdapter {
@@ -249,8 +259,24 @@ CBaseScriptObject::~CBaseScriptObject()
     ScriptObjectClassRecord().RemoveInstance();
     // Deleted by native code while its object lives on: the object must not
     // reach a deleted native.
-    if (auto* object = static_cast<JSObject*>(m_JSObject))
+    if (auto* object = static_cast<JSObject*>(m_JSObject)) {
+        CBaseScriptObjectAccess::ForgetHeldBytes(this, object);
         JS::SetReservedSlot(object, kNativeSlot, JS::UndefinedValue());
+    }
+}
+
+void CBaseScriptObject::SetHeldNativeBytes(size_t bytes)
+{
+    auto* object = static_cast<JSObject*>(m_JSObject);
+    if (!object || bytes == m_HeldBytes)
+        return;
+    // Adding may ask the engine for a collection at its next chance; it
+    // never collects here.
+    if (bytes > m_HeldBytes)
+        JS::AddAssociatedMemory(object, bytes - m_HeldBytes, CBaseScriptObjectAccess::kHeldMemory);
+    else
+        JS::RemoveAssociatedMemory(object, m_HeldBytes - bytes, CBaseScriptObjectAccess::kHeldMemory);
+    m_HeldBytes = bytes;
 }
 
 int32_t CBaseScriptObject::GetPropertyType(int32_t) const

@@ -177,6 +177,15 @@ public:
     void AddRoot();
     void RemoveRoot();
 
+    // The native memory the object holds beyond its engine object (a
+    // document's tree, an image's pixels). The engine counts it against its
+    // heap, so a script that makes many such objects has them collected in
+    // time, not only when its own small objects fill the heap. Each figure
+    // replaces the last; it leaves the count with the engine object. Only
+    // on the thread that runs the scripts; ignored while there is no object.
+    void SetHeldNativeBytes(size_t bytes);
+    size_t GetHeldNativeBytes() const { return m_HeldBytes; }
+
     // String and number properties go through a cache of the last value per
     // tiny id: while the native still reports the same text or number, a read
     // gives back that very value (no new engine value, and exactly what the
@@ -194,6 +203,7 @@ private:
     friend struct CBaseScriptObjectAccess;
     friend class CScriptTracer;
     void* m_JSObject = nullptr;  // the engine object, kept current by the adapter
+    size_t m_HeldBytes = 0;      // what the engine counts against m_JSObject
     int32_t m_RootCount = 0;
     struct Root;
     struct RootDeleter {

@@ -10,6 +10,7 @@
 #include "dom/components/ComponentPropertyRows.h"
 #include "dom/components/ComponentScriptFixture.h"
 #include "foundation/ThrownCode.h"
+#include "script/engine/ScriptTypeConverter.h"
 #include "zmfile/image/ImagePixelFormat.h"
 
 namespace {
@@ -95,6 +96,30 @@ TEST_F(ImageScriptObjectTest, SizeIsTheDecodedPictures)
         std::to_string(Image().GetDisplayWidth()) + "," + std::to_string(Image().GetDisplayHeight());
     const std::u16string size(text.begin(), text.end());
     EXPECT_EQ(Run(u"i.width = 99; [i.width, i.height].join()"), size);
+}
+
+bool HeldBytesNative(CScriptCallArgs& args)
+{
+    CBaseScriptObject* object = CBaseScriptObject::FromScriptValue(args.Arg(0));
+    CScriptTypeConverter::IntToJsval(object ? static_cast<int32_t>(object->GetHeldNativeBytes()) : -1, args.Result());
+    return true;
+}
+
+// A script-made image's pixels go when its object is collected, so the
+// engine counts them against that object; the presentation's own images
+// stay whatever the scripts do, and count nothing.
+TEST_F(ImageScriptObjectTest, ScriptMadeImagesCountTheirPixelsWithTheEngine)
+{
+    ASSERT_TRUE(m_Dom.GetEngine()->DefineGlobalFunction(CString(u"heldBytes"), &HeldBytesNative, 1));
+    ImagePixelFormat format;
+    format.formatCode = 2;
+    format.width = 16;
+    format.height = 8;
+    format.pitch = 16 * 4;
+    const std::vector<uint8_t> pixels(static_cast<size_t>(format.pitch * format.height), 0x80);
+    Image().GetImageBuffer()->SetPixels(format, pixels.data(), true);
+    EXPECT_EQ(Run(u"var made = i.copy(); [made.width >= 0, heldBytes(made) >= 512, i.width >= 0, heldBytes(i)].join()"),
+              u"true,true,true,0");
 }
 
 TEST_F(ImageScriptObjectTest, BindingToAnotherKindRaises)

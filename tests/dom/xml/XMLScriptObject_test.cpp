@@ -5,6 +5,8 @@
 
 #include "dom/xml/XmlScriptTestSupport.h"
 #include "foundation/ScratchDirectory.h"
+#include "foundation/errors/ClassInfo.h"
+#include "script/engine/ScriptObjectCount.h"
 
 namespace {
 
@@ -124,6 +126,25 @@ TEST_F(XMLScript, LoadedTreesReadBackTheSameFromTheirText)
                                       u" again.errorString, same(d, again)].join()";
         EXPECT_EQ(Global(script.c_str()), u"false,,true,false,,true") << CString(Global(u"d.toString()")).ToUtf8();
     }
+}
+
+bool LiveScriptObjectsNative(CScriptCallArgs& args)
+{
+    CScriptTypeConverter::IntToJsval(static_cast<int32_t>(ScriptObjectClassRecord().GetLiveCount()), args.Result());
+    return true;
+}
+
+// A document tells the engine what it holds, so a script that makes many
+// large ones has them collected while it runs, not only once the engine's
+// own small objects fill its heap. 600 documents with a text of 128 KiB:
+// 75 MiB if none went.
+TEST_F(XMLScript, LargeDocumentsAreCollectedWhileAScriptMakesThem)
+{
+    ASSERT_TRUE(engine.DefineGlobalFunction(CString(u"liveScriptObjects"), &LiveScriptObjectsNative, 0));
+    EXPECT_EQ(Global(u"var text = new Array(65537).join('x'); var before = liveScriptObjects();"
+                     u" for (var i = 0; i < 600; ++i) new XML().text = text;"
+                     u" liveScriptObjects() - before < 450"),
+              u"true");
 }
 
 TEST_F(XMLScript, WhatATreeHoldsAfterParsing)
