@@ -15,10 +15,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "components/traversal/PixelRect.h"
+
+class CPlayer;
+class IVideoGraphFactory;
 
 namespace tracetest {
 
@@ -42,6 +47,12 @@ struct CTraceOptions {
     // on threads of its own at their own pace (the sound device).
     int32_t waitAfterFrameMs = 0;
     CPixelRect view{0, 0, 320, 240};
+    // The player's video backend; none when null.
+    std::shared_ptr<IVideoGraphFactory> videoBackend;
+    // Runs on the test's thread after the frames and host scripts, while
+    // the player and its presentation are whole and the control thread
+    // waits for a step.
+    std::function<void(CPlayer&)> afterFrames;
 };
 
 struct CTraceResult {

@@ -260,6 +260,7 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
     CPlayerServiceBundle services;
     services.timeSource = &time;
     services.host = &host;
+    services.videoBackend = options.videoBackend;
     // Read by the test's thread only between steps, while the control
     // thread waits for the next one.
     std::atomic<CDrawRecordingContext*> drawn{nullptr};
@@ -302,6 +303,8 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
         const bool answered = player.EvaluateScript(CString(script.c_str()), &length);
         log.Add(Call("EvaluateScript", answered ? 1 : 0, Quoted(player.GetScriptResult())));
     }
+    if (options.afterFrames)
+        options.afterFrames(player);
 
     const std::string activated = Call("Notify", IPlayerHost::kNotifyPresentationActivated, id);
     for (const std::string& line : log.Lines())

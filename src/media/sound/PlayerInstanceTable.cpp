@@ -44,6 +44,19 @@ CPlayerInstanceRecord* CreatePlayerInstanceRecord(int32_t playerId)
     return record;
 }
 
+int32_t ClaimPlayerInstanceSlot()
+{
+    auto record = std::make_unique<CPlayerInstanceRecord>();
+    for (size_t slot = 0; slot < g_Slots.size(); ++slot) {
+        CPlayerInstanceRecord* empty = nullptr;
+        if (g_Slots[slot].compare_exchange_strong(empty, record.get(), std::memory_order_acq_rel)) {
+            static_cast<void>(record.release());
+            return static_cast<int32_t>(slot) + 1;
+        }
+    }
+    return 0;
+}
+
 void DestroyPlayerInstanceRecord(int32_t playerId)
 {
     const int32_t slot = SlotOf(playerId);

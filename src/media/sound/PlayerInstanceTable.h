@@ -33,7 +33,12 @@ CPlayerInstanceRecord* GetPlayerInstanceSlot(int32_t index);
 // A new empty record in slot id - 1 (freeing one left there). A player id
 // without a slot gets none: null, and nothing is allocated.
 CPlayerInstanceRecord* CreatePlayerInstanceRecord(int32_t playerId);
-// Empties slot id - 1 and frees its record.
+// Takes the lowest empty slot for a new player with a new empty record, and
+// answers the player id that names it (slot + 1); 0 when every slot is
+// taken. Safe from any thread: two players never get the same slot.
+int32_t ClaimPlayerInstanceSlot();
+// Empties slot id - 1 and frees its record; the slot is free for the next
+// player that claims one.
 void DestroyPlayerInstanceRecord(int32_t playerId);
 // The sound system recorded for the player id; null when there is none.
 CSoundSystem* FindPlayerSoundSystem(int32_t playerId);

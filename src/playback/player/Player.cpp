@@ -15,8 +15,17 @@
 
 namespace {
 
-// Player ids are never reused in a process.
-std::atomic<int32_t> g_PlayerCounter{0};
+// A player's id names its instance slot (id - 1), the lowest free one when it
+// is made; a destroyed player's slot goes to the next player. A player made
+// while every slot is taken gets an id past the table, which names no record,
+// and fails to start.
+constexpr int32_t kUnslottedPlayerId = kPlayerInstanceSlots + 1;
+
+int32_t ClaimPlayerId()
+{
+    const int32_t id = ClaimPlayerInstanceSlot();
+    return id != 0 ? id : kUnslottedPlayerId;
+}
 
 }  // namespace
 
@@ -25,10 +34,9 @@ std::atomic<int32_t> g_PlayerCounter{0};
 CPlayer::CPlayer(const CPlayerServiceBundle& services)
     : m_TimeSource(services.timeSource ? services.timeSource : &GetSystemTimeSource()),
       m_RenderContextFactory(services.renderContextFactory),
-      m_PlayerId(g_PlayerCounter.fetch_add(1, std::memory_order_relaxed) + 1)
+      m_PlayerId(ClaimPlayerId())
 {
     m_Host.Set(services.host);
-    CreatePlayerInstanceRecord(m_PlayerId);
     SetPlayerVideoBackend(m_PlayerId, services.videoBackend);
     SetClientMode(0);
     m_Coordinator = std::make_unique<CICECoordinator>();
@@ -37,7 +45,10 @@ CPlayer::CPlayer(const CPlayerServiceBundle& services)
 CPlayer::~CPlayer()
 {
     Destroy();
-    DestroyPlayerInstanceRecord(m_PlayerId);
+    // A control thread given up may still look for this player's services:
+    // its slot stays taken rather than go to another player.
+    if (!m_ThreadGivenUp)
+        DestroyPlayerInstanceRecord(m_PlayerId);
     m_Coordinator.reset();
     if (m_ThreadGivenUp)
         static_cast<void>(m_RenderContext.release());
@@ -51,6 +62,9 @@ bool CPlayer::OnCreate(int32_t, IPlayerHost* host, CInputStream* builtInStream)
         m_Host.Set(host);
     try {
         ZV_LOG(LOG_PLAYER, u"PLAYER: Player window is being created - OnCreate().");
+        // Without a slot its sounds and videos would find no sound system or
+        // video backend: the failure is reported rather than played mute.
+        ZV_CHECK(m_PlayerId <= kPlayerInstanceSlots, kErrorPlayer, "every player instance slot is taken");
         CreateController();
         ZV_LOG(LOG_PLAYER, u"PLAYER: Created Controller - CreateController().");
         CreatePresentationManager();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,42 @@ TEST(PlayerInstanceTable, ARecordLivesInSlotIdMinusOneUntilDestroyed)
     DestroyPlayerInstanceRecord(kId);
     EXPECT_EQ(GetPlayerInstanceSlot(kId - 1), nullptr);
     DestroyPlayerInstanceRecord(kId);  // nothing left to free
+}
+
+// Players are made on their windows' threads: claims at the same time never
+// share a slot, and a freed slot is claimed again, lowest first.
+TEST(PlayerInstanceTable, ClaimsTakeDistinctFreeSlotsFromAnyThread)
+{
+    constexpr int32_t kThreads = 4;
+    constexpr int32_t kEach = 20;
+    std::vector<std::vector<int32_t>> claimed(kThreads);
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&claimed, t] {
+            for (int32_t i = 0; i < kEach; ++i)
+                claimed[static_cast<size_t>(t)].push_back(ClaimPlayerInstanceSlot());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<int32_t> ids;
+    for (const auto& list : claimed)
+        ids.insert(list.begin(), list.end());
+    EXPECT_EQ(ids.size(), size_t{kThreads * kEach});
+    EXPECT_EQ(*ids.begin(), 1);
+    EXPECT_EQ(*ids.rbegin(), kThreads * kEach);
+    for (int32_t id : ids)
+        EXPECT_NE(GetPlayerInstanceSlot(id - 1), nullptr) << id;
+
+    DestroyPlayerInstanceRecord(5);
+    DestroyPlayerInstanceRecord(3);
+    EXPECT_EQ(ClaimPlayerInstanceSlot(), 3);
+    EXPECT_EQ(ClaimPlayerInstanceSlot(), 5);
+    // The rest of the table, then none.
+    for (int32_t id = kThreads * kEach + 1; id <= kPlayerInstanceSlots; ++id)
+        EXPECT_EQ(ClaimPlayerInstanceSlot(), id);
+    EXPECT_EQ(ClaimPlayerInstanceSlot(), 0);
+    for (int32_t id = 1; id <= kPlayerInstanceSlots; ++id)
+        DestroyPlayerInstanceRecord(id);
 }
 
 }  // namespace

@@ -69,9 +69,7 @@ TEST(Player, OnCreateStartsPausedWithTheRenderContextMadeOnTheControlThread)
     EXPECT_NE(controlThread, CurrentThread());
     EXPECT_EQ(player->GetRendererKind(), CRendererInfo::kOpenGL);
     EXPECT_EQ(player->GetPlayState(), CPlayer::kNotPlaying);
-    if (player->GetPlayerId() <= kPlayerInstanceSlots) {  // ids count on through the whole program
-        EXPECT_EQ(FindPlayerSoundSystem(player->GetPlayerId()), player->GetSoundSystem());
-    }
+    EXPECT_EQ(FindPlayerSoundSystem(player->GetPlayerId()), player->GetSoundSystem());
 
     EXPECT_FALSE(player->OnCreate(0, nullptr, nullptr));
     EXPECT_EQ(log.Named("factory").size(), 1u);
@@ -249,31 +247,46 @@ TEST(Player, FixedTimeStepsBelowOneGiveZero)
     EXPECT_EQ(fixture.log.Named("SetFixedTimeStep")[0].values, Values({0}));
 }
 
-TEST(Player, PlayerIdsCountOnAndOnlyTheFirstHundredHaveARecord)
+// A player takes the lowest free instance slot and gives it back when it is
+// destroyed, so the program can open file after file; only while every slot
+// is held by a live player does a new one fail, and it says so.
+TEST(Player, FreedSlotsGoToNewPlayersAndAFullTableIsReported)
 {
     CCallLog log;
     CRecordingHost host(log);
-    int32_t previous = 0;
-    for (;;) {
-        auto player = std::make_unique<CPlayer>(RecordingServices(log, host));
-        const int32_t id = player->GetPlayerId();
-        if (previous != 0) {
-            EXPECT_EQ(id, previous + 1);
-        }
-        previous = id;
-        if (id <= kPlayerInstanceSlots) {
-            EXPECT_NE(GetPlayerInstanceSlot(id - 1), nullptr) << id;
-            continue;
-        }
-        // No record: its sound system cannot be found through the table.
-        ASSERT_TRUE(player->OnCreate(0, nullptr, nullptr));
-        EXPECT_NE(player->GetSoundSystem(), nullptr);
-        EXPECT_EQ(FindPlayerSoundSystem(id), nullptr);
-        break;
-    }
-    EXPECT_GT(previous, kPlayerInstanceSlots);
+    std::vector<std::unique_ptr<CPlayer>> alive;
+    for (int32_t i = 0; i < 3; ++i)
+        alive.push_back(std::make_unique<CPlayer>(RecordingServices(log, host)));
+    const int32_t middle = alive[1]->GetPlayerId();
+    alive[1].reset();
+    EXPECT_EQ(GetPlayerInstanceSlot(middle - 1), nullptr);
+    alive[1] = std::make_unique<CPlayer>(RecordingServices(log, host));
+    EXPECT_EQ(alive[1]->GetPlayerId(), middle);
+
+    while (GetPlayerInstanceSlot(kPlayerInstanceSlots - 1) == nullptr)
+        alive.push_back(std::make_unique<CPlayer>(RecordingServices(log, host)));
+    std::set<int32_t> ids;
+    for (const auto& player : alive)
+        ids.insert(player->GetPlayerId());
+    EXPECT_EQ(ids.size(), alive.size());
+    EXPECT_EQ(*ids.rbegin(), kPlayerInstanceSlots);
+
+    CPlayer unslotted(RecordingServices(log, host));
+    EXPECT_GT(unslotted.GetPlayerId(), kPlayerInstanceSlots);
+    EXPECT_FALSE(unslotted.OnCreate(0, nullptr, nullptr));
+    EXPECT_EQ(unslotted.GetController(), nullptr);
+    EXPECT_EQ(log.Named("OnError").size(), 1u);
+    EXPECT_EQ(log.Named("OnError")[0].values[0], int64_t{CPlayer::kErrorPlayer});
+
+    // One slot freed: the next player starts with its sound system findable.
+    const int32_t freed = alive[7]->GetPlayerId();
+    alive[7].reset();
+    CPlayer next(RecordingServices(log, host));
+    EXPECT_EQ(next.GetPlayerId(), freed);
+    ASSERT_TRUE(next.OnCreate(0, nullptr, nullptr));
+    EXPECT_EQ(FindPlayerSoundSystem(freed), next.GetSoundSystem());
     EXPECT_EQ(GetPlayerInstanceSlot(-1), nullptr);
-    EXPECT_EQ(GetPlayerInstanceSlot(100), nullptr);
+    EXPECT_EQ(GetPlayerInstanceSlot(kPlayerInstanceSlots), nullptr);
 }
 
 bool WaitUntil(const std::function<bool()>& condition)

@@ -5,6 +5,7 @@
 #include "foundation/ScratchDirectory.h"
 #include "foundation/settings/MemoryRegistryStore.h"
 #include "foundation/settings/RegistrySettings.h"
+#include "media/sound/PlayerInstanceTable.h"
 #include "playback/player/Player.h"
 #include "render/dx7/DX7System.h"
 #include "render/probe/GLProbeWindow.h"
@@ -87,6 +88,27 @@ TEST_F(ContainerTest, AMissingFileShowsTheLoadFailureScreenAndLeavesNoPlayer)
     EXPECT_TRUE(observer.errors.empty());
     ASSERT_FALSE(observer.loadStatuses.empty());
     EXPECT_EQ(observer.loadStatuses.back(), std::make_pair(CPlayerContainer::kLoadFailed, 0));
+}
+
+// While every player instance slot is held, a file opened gets a player
+// that cannot start: the error screen says so, rather than the presentation
+// playing without sound or video, and the failed load does not hide it.
+TEST_F(ContainerTest, AFullPlayerTableShowsTheErrorScreen)
+{
+    std::vector<int32_t> held;
+    while (const int32_t id = ClaimPlayerInstanceSlot())
+        held.push_back(id);
+    CScratchDirectory scratch;
+    CPlayerContainer container{Offline()};
+    CObserver observer;
+    container.SetObserver(&observer);
+    container.Init(0, 320, 240);
+    EXPECT_FALSE(container.OpenFile(CString((scratch.Path() / "show.zm").string().c_str()), 1));
+    EXPECT_TRUE(container.HasError());
+    EXPECT_EQ(container.GetErrorScreen().code, CPlayer::kErrorPlayer);
+    EXPECT_EQ(observer.errors, std::vector<uint32_t>{CPlayer::kErrorPlayer});
+    for (const int32_t id : held)
+        DestroyPlayerInstanceRecord(id);
 }
 
 TEST_F(ContainerTest, AnErrorOutsideTheListedCodesShowsTheGeneralTextButKeepsItsOwnInTheDetails)
