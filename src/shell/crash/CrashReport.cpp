@@ -1,13 +1,7 @@
 #include "shell/crash/CrashReport.h"
 
 #include "shell/crash/XmlText.h"
-
-namespace {
-
-// The program's version as the report carries it.
-constexpr int32_t kProgramVersion[4] = {1, 0, 0, 0};
-
-}  // namespace
+#include "shell/prefs/FileVersion.h"
 
 void CModuleInfo::WriteXml(std::u16string& out, int level) const
 {
@@ -45,8 +39,11 @@ CReportInstance CreateReportInstance(const CString& containerName, const CString
     const size_t slash = given.find_last_of(u"/\\");
     module.givenName = moduleName;
     module.name = CString(given.substr(slash == std::u16string::npos ? 0 : slash + 1));
+    // The program's own version record.
+    const CModuleVersion version = GetProgramVersion();
+    const uint32_t numbers[4] = {version.GetMajor(), version.GetMinor(), version.GetBuild(), version.GetRevision()};
     for (int i = 0; i < 4; ++i)
-        module.version[i] = kProgramVersion[i];
+        module.version[i] = static_cast<int32_t>(numbers[i]);
     instance.modules.push_back(module);
     return instance;
 }

@@ -6,8 +6,8 @@
 namespace {
 
 // This program's record, read back from its file like any other's.
-[[gnu::used, gnu::retain, gnu::section(".zmversion")]] const uint32_t kVersionRecord[2] = {(1u << 16) | 0u,
-                                                                                           (0u << 16) | 0u};
+[[gnu::used, gnu::retain, gnu::section(".zmversion")]] const uint32_t kVersionRecord[2] = {
+    (ZM_VERSION_MAJOR << 16) | ZM_VERSION_MINOR, (ZM_VERSION_BUILD << 16) | ZM_VERSION_REVISION};
 
 uint32_t DwordAt(const std::vector<uint8_t>& bytes, size_t at)
 {

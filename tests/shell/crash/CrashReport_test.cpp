@@ -128,7 +128,8 @@ TEST(CrashReportDocument, InstanceNamesTheProgramAndItsVersion)
     instance.WriteXml(out, 1);
     EXPECT_EQ(
         u"\t<Instance name=\"ZMPlayer\" instanceType=\"Release\">\n"
-        u"\t\t<Module moduleName=\"zmplayer\" moduleVersion=\"1.0.0.0\"/>\n\t</Instance>\n",
+        u"\t\t<Module moduleName=\"zmplayer\" moduleVersion=\"" +
+            CString(ZM_PROGRAM_VERSION).ToU16String() + u"\"/>\n\t</Instance>\n",
         out);
 }
 

@@ -124,7 +124,7 @@ TEST_F(FrameMeterTest, TheLoadDurationAloneClosesTheFrame)
     const auto opened = m_Launcher->Opened();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind("https://example.com/load?filename=measured show&duration=", 0), 0u) << opened[0];
-    EXPECT_NE(opened[0].find("&buildversion=1.0.0.0"), std::string::npos) << opened[0];
+    EXPECT_NE(opened[0].find(std::string("&buildversion=") + ZM_PROGRAM_VERSION), std::string::npos) << opened[0];
 }
 
 TEST_F(FrameMeterTest, WithBothTestsOnlyTheFrameRateReportClosesTheFrame)
@@ -146,7 +146,8 @@ TEST_F(FrameMeterTest, WithBothTestsOnlyTheFrameRateReportClosesTheFrame)
         std::swap(opened[0], opened[1]);
     EXPECT_EQ(opened[0].rfind("https://example.com/load?", 0), 0u) << opened[0];
     EXPECT_EQ(opened[1].rfind("https://example.com/fps?filename=measured show&fps=", 0), 0u) << opened[1];
-    EXPECT_NE(opened[1].find("&duration=4&buildversion=1.0.0.0"), std::string::npos) << opened[1];
+    EXPECT_NE(opened[1].find(std::string("&duration=4&buildversion=") + ZM_PROGRAM_VERSION), std::string::npos)
+        << opened[1];
 }
 
 TEST_F(FrameMeterTest, TheDebugCommandsSetThePlayerAndTheStatusBar)

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/ScratchDirectory.h"
 #include "foundation/settings/MemoryRegistryStore.h"
 #include "foundation/settings/RegistrySettings.h"
+#include "shell/builtin/BuiltInPresentation.h"
 #include "shell/prefs/FileVersion.h"
 #include "shell/projector/ElfFixture.h"
 
@@ -143,7 +147,23 @@ TEST(FileVersion, ReadFromTheExecutablesOwnRecord)
         EXPECT_EQ(GetFileVersion(directory.Of(name)).ToString().ToUtf8(), "0.0.0.0") << name;
     }
     // The test program carries the record of this build.
-    EXPECT_EQ(GetProgramVersion().ToString().ToUtf8(), "1.0.0.0");
+    EXPECT_EQ(GetProgramVersion().ToString().ToUtf8(), ZM_PROGRAM_VERSION);
+}
+
+TEST(FileVersion, TheBuiltInPresentationNamesTheProgramsOwnVersion)
+{
+    const CModuleVersion version = GetProgramVersion();
+    const std::string line =
+        "ZMPlayer " + std::to_string(version.GetMajor()) + "." + std::to_string(version.GetMinor());
+    // Its title line is stored as UTF-16.
+    std::vector<uint8_t> text;
+    for (char c : line) {
+        text.push_back(static_cast<uint8_t>(c));
+        text.push_back(0);
+    }
+    const std::vector<uint8_t> presentation = GetBuiltInPresentation();
+    EXPECT_NE(std::search(presentation.begin(), presentation.end(), text.begin(), text.end()), presentation.end())
+        << line;
 }
 
 }  // namespace
