@@ -1,17 +1,25 @@
 #include "platform/FileLogComponent.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
+#include "foundation/files/UserStateFolder.h"
 #include "foundation/text/TextConvert.h"
 
 namespace {
 
 class CFileLogComponent : public ILogComponent {
 public:
-    explicit CFileLogComponent(std::FILE* file) : m_File(file) {}
+    CFileLogComponent(std::string path, int64_t limit, std::FILE* file, int64_t size)
+        : m_Path(std::move(path)), m_Limit(limit), m_File(file), m_Size(size)
+    {
+    }
     ~CFileLogComponent() override { Close(); }
 
     int32_t Log(const CLogRecord& record) override
@@ -54,25 +62,65 @@ private:
         std::lock_guard<std::mutex> lock(m_Lock);  // threads log at once
         if (!m_File)
             return;
-        std::fwrite(text.data(), 1, text.size(), m_File);
+        if (m_Size > 0 && m_Size + static_cast<int64_t>(text.size()) > m_Limit)
+            BeginNewFile();
+        if (!m_File)
+            return;
+        // A single entry longer than the limit is cut to it.
+        const size_t length = std::min<size_t>(text.size(), static_cast<size_t>(m_Limit));
+        std::fwrite(text.data(), 1, length, m_File);
         std::fflush(m_File);
+        m_Size += static_cast<int64_t>(length);
+    }
+
+    // The full file becomes the older one; writing goes on in a new file.
+    void BeginNewFile()
+    {
+        std::fclose(m_File);
+        std::rename(m_Path.c_str(), (m_Path + ".1").c_str());
+        m_File = std::fopen(m_Path.c_str(), "w");
+        m_Size = 0;
     }
 
     std::mutex m_Lock;
+    const std::string m_Path;
+    const int64_t m_Limit;
     std::FILE* m_File;
+    int64_t m_Size;
 };
 
 }  // namespace
 
-std::unique_ptr<ILogComponent> CreateFileLogComponent()
+std::string GetLogFilePath()
 {
-    const char* path = std::getenv("ZM_LOG");
-    if (!path || !*path)
+    if (const char* path = std::getenv("ZM_LOG"))
+        return path;
+    const std::string folder = GetUserStateFolder();
+    return folder.empty() ? std::string() : folder + "/zmplayer.log";
+}
+
+std::unique_ptr<ILogComponent> CreateFileLogComponentAt(const std::string& path, int64_t limit)
+{
+    if (path.empty() || limit <= 0)
         return nullptr;
-    std::FILE* file = std::fopen(path, "a");
+    // The state folder is the user's own.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code ignored;
+    if (!folder.empty() && !std::filesystem::exists(folder, ignored)) {
+        std::filesystem::create_directories(folder, ignored);
+        ::chmod(folder.c_str(), 0700);
+    }
+    std::FILE* file = std::fopen(path.c_str(), "a");
     if (!file) {
         std::fputs("FAILED to create ZVLog2 interface.\n", stderr);
         return nullptr;
     }
-    return std::make_unique<CFileLogComponent>(file);
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    return std::make_unique<CFileLogComponent>(path, limit, file, size > 0 ? size : 0);
+}
+
+std::unique_ptr<ILogComponent> CreateFileLogComponent()
+{
+    return CreateFileLogComponentAt(GetLogFilePath(), kLogFileLimit);
 }

@@ -2,42 +2,109 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
+
+#include "foundation/ScratchDirectory.h"
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+// Restores an environment variable the test changes.
+class CScopedVariable {
+public:
+    CScopedVariable(const char* name, const char* value) : m_Name(name)
+    {
+        if (const char* before = std::getenv(name))
+            m_Before = before, m_Had = true;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~CScopedVariable()
+    {
+        if (m_Had)
+            setenv(m_Name, m_Before.c_str(), 1);
+        else
+            unsetenv(m_Name);
+    }
 
-TEST(FileLogComponent, WritesToTheFileNamedByZM_LOG)
+private:
+    const char* m_Name;
+    std::string m_Before;
+    bool m_Had = false;
+};
+
+class FileLogComponentTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        ReleaseLogInterface();
+        SetLogComponentFactory(nullptr);
+    }
+    CScratchDirectory m_Directory;
+};
+
+TEST_F(FileLogComponentTest, WritesToTheFileNamedByZM_LOG)
 {
-    auto path = std::filesystem::temp_directory_path() / ("zm_log_test_" + std::to_string(getpid()) + ".txt");
-    std::filesystem::remove(path);
-    setenv("ZM_LOG", path.c_str(), 1);
+    CScopedVariable log("ZM_LOG", m_Directory.Of("named.txt").c_str());
     SetLogComponentFactory(&CreateFileLogComponent);
     CreateLogInterface();
     ZV_LOG(LOG_PLAYER, u"PLAYER: opened %s (%ld)", u"caf\u00e9.zm", 3L);
     ReleaseLogInterface();
-    std::string text = ReadAll(path);
+    const std::string text = m_Directory.Read("named.txt");
     EXPECT_NE(text.find("PLAYER: opened caf\xC3\xA9.zm (3)"), std::string::npos) << text;
     EXPECT_NE(text.find("[0020]"), std::string::npos) << text;
-    std::filesystem::remove(path);
+}
 
-    unsetenv("ZM_LOG");
+TEST_F(FileLogComponentTest, WithoutZM_LOGTheLogIsInTheUsersOwnStateFolderAndAnEmptyOneTurnsItOff)
+{
+    CScopedVariable state("XDG_STATE_HOME", m_Directory.Path().c_str());
+    {
+        CScopedVariable log("ZM_LOG", nullptr);
+        EXPECT_EQ(GetLogFilePath(), m_Directory.Of("zmplayer/zmplayer.log"));
+        SetLogComponentFactory(&CreateFileLogComponent);
+        CreateLogInterface();
+        ZV_LOG(LOG_LOADER, u"TRANSM: Parse exception [ %s, 0x%08X ]", u"bad", 0x80044268u);
+        ReleaseLogInterface();
+        EXPECT_NE(m_Directory.Read("zmplayer/zmplayer.log").find("TRANSM: Parse exception [ bad, 0x80044268 ]"),
+                  std::string::npos);
+        struct stat info {};
+        ASSERT_EQ(::stat(m_Directory.Of("zmplayer").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+    CScopedVariable off("ZM_LOG", "");
+    EXPECT_EQ(GetLogFilePath(), "");
     CreateLogInterface();
     EXPECT_FALSE(IsLogAvailable());
-    ZV_LOG(LOG_PLAYER, u"PLAYER: nothing");
-    EXPECT_FALSE(std::filesystem::exists(path));
-    SetLogComponentFactory(nullptr);
+}
+
+TEST_F(FileLogComponentTest, AFullFileBecomesTheOlderOneSoTheLogStaysBounded)
+{
+    const std::string path = m_Directory.Of("bounded.log");
+    // A file left full by an earlier run is set aside at the first entry.
+    m_Directory.Write("bounded.log", std::string(300, 'x'));
+    std::unique_ptr<ILogComponent> component = CreateFileLogComponentAt(path, 256);
+    ASSERT_NE(component, nullptr);
+    const std::u16string entry(40, u'e');
+    for (int i = 0; i < 100; ++i) {
+        component->WriteText(0,
+                             (entry + u" " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"\n").c_str());
+        EXPECT_LE(std::filesystem::file_size(path), 256u) << i;
+    }
+    component->WriteText(0, u"last\n");
+    component->Close();
+    EXPECT_LE(std::filesystem::file_size(path + ".1"), 256u);
+    const std::string newest = m_Directory.Read("bounded.log");
+    EXPECT_EQ(newest.substr(newest.size() - 5), "last\n");
+    EXPECT_EQ(m_Directory.Read("bounded.log.1").find('x'), std::string::npos);
+    // One entry longer than the limit is cut to it.
+    component = CreateFileLogComponentAt(path, 256);
+    component->WriteText(0, std::u16string(1000, u'y').c_str());
+    component->Close();
+    EXPECT_EQ(std::filesystem::file_size(path), 256u);
 }
 
 }  // namespace
