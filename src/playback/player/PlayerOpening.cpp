@@ -44,7 +44,13 @@ int32_t CPlayer::OpenStreamHere(CInputStream* stream, const CString& url, bool s
     // The player hears the load's progress and end.
     for (int32_t eventId : {kEventOnLoadProgress, kEventOnLoadError, kEventOnLoadComplete})
         presentation->GetEventRegistry()->AddListener(presentation->GetGuid(), eventId, &m_LoadEventSink);
-    m_PresentationManager.Load(id, stream, url, synchronous);
+    try {
+        m_PresentationManager.Load(id, stream, url, synchronous);
+    } catch (...) {
+        // A presentation that did not load is none: the open fails whole.
+        m_PresentationManager.DestroyPresentation(id);
+        throw;
+    }
     return id;
 }
 

@@ -61,10 +61,12 @@ void CPresentationLoader::LoadSynchronously(CInputStream* stream, bool ownsStrea
     auto load = std::make_unique<CPresentationLoadData>(0, m_Presentation);
     load->SetStream(stream, ownsStream);
     load->CreateActivator(false);
-    if (load->GetCanonicalLoader().Load(stream, nullptr)) {
-        load->Realize();
-        load->Activate(false);
-    }
+    // A stream that does not parse fails the load with the parser's code,
+    // like any other failure here; the presentation stays as it was.
+    CCanonicalLoader& loader = load->GetCanonicalLoader();
+    ZV_CHECK(loader.Load(stream, nullptr), loader.GetLastError(), "the presentation does not parse");
+    load->Realize();
+    load->Activate(false);
 }
 
 int32_t CPresentationLoader::LoadAsynchronously(CInputStream* stream, bool ownsStream)

@@ -41,5 +41,15 @@ TEST(PlayerOpening, ASynchronousStreamOpensActiveAndAnUnopenableAddressGivesZero
     EXPECT_EQ(f.player.OpenURL(CString(u"file:///no/such/folder/missing.zm"), 0), 0);
     EXPECT_NE(f.player.GetPlayState(), CPlayer::kFailed);
     EXPECT_EQ(f.Manager().GetActivePresentationId(), id);
+
+    // A stream that is no presentation fails the open and leaves no
+    // presentation behind; the one shown stays.
+    const int32_t before = f.Manager().GetPresentationCount();
+    for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>(), std::vector<uint8_t>(64, 0x5a)}) {
+        loadtest::CMemoryInput junk(bytes);
+        EXPECT_EQ(f.player.OpenStream(junk.Get(), CString(u"file:///junk.zm"), 1), 0);
+    }
+    EXPECT_EQ(f.Manager().GetPresentationCount(), before);
+    EXPECT_EQ(f.Manager().GetActivePresentationId(), id);
     f.player.Destroy();
 }

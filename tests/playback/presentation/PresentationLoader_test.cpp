@@ -5,6 +5,7 @@
 #include "../LoadDoubles.h"
 #include "../PlaybackDoubles.h"
 #include "../aspects/SlidesFixture.h"
+#include "foundation/ThrownCode.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/PresentationLoadData.h"
 #include "properties/events/BuiltInEvents.h"
@@ -139,11 +140,17 @@ TEST(PresentationLoader, HostileSlideStatesAndActionsEndInALoadError)
     EXPECT_EQ(f.recorder.m_Events.back().GetId(), kEventOnLoadComplete);
 }
 
-TEST(PresentationLoader, ASynchronousLoadActivatesAndAnUnparsableOneChangesNothing)
+TEST(PresentationLoader, ASynchronousLoadActivatesAndAnUnparsableOneRaisesItsCodeAndChangesNothing)
 {
     CLoaderFixture f;
-    std::vector<uint8_t> junk(64, 0x5a);
-    f.Loader().LoadSynchronously(new COwnedInput(junk), true);  // the stream is freed (ASan)
+    // The parser's own code for a stream that is no presentation, none for an empty one.
+    const std::vector<uint8_t> junk(64, 0x5a);
+    const uint32_t junkCode = ThrownCode([&] {
+        f.Loader().LoadSynchronously(new COwnedInput(junk), true);  // the stream is freed (ASan)
+    });
+    EXPECT_LT(static_cast<int32_t>(junkCode), 0);
+    const uint32_t emptyCode = ThrownCode([&] { f.Loader().LoadSynchronously(new COwnedInput({}), true); });
+    EXPECT_LT(static_cast<int32_t>(emptyCode), 0);
     EXPECT_TRUE(f.recorder.m_Events.empty());
     EXPECT_FALSE(f.presentation.IsReady());
 

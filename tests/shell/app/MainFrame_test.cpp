@@ -222,6 +222,41 @@ TEST_F(MainFrameTest, TheOpenDialogAndTheRecentEntriesOpenTheirFilesAndAMissingE
     EXPECT_EQ(TitleOf(window).ToUtf8(), "first.zm - Zevro Player 3");
 }
 
+TEST_F(MainFrameTest, AHostileFileGivenAtStartShowsTheErrorScreenAndTakesNeitherTitleNorRecentList)
+{
+    const CString earlier = Fixture("earlier.zm");
+    const std::string valid = m_Files.Read("earlier.zm");
+    std::string random(4000, '\0');
+    uint32_t seed = 12345;
+    for (char& c : random)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    std::string flipped = valid;
+    flipped[0] = static_cast<char>(flipped[0] ^ 0x01);
+    const std::pair<const char*, std::string> files[] = {{"random.zm", random},
+                                                         {"empty.zm", ""},
+                                                         {"truncated.zm", valid.substr(0, valid.size() / 2)},
+                                                         {"flipped.zm", flipped}};
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        m_Files.Write(name, bytes);
+        RegistryWriteString(kRecentKey, CString(u"Document1"), earlier);
+        CFrameOnLoop f(m_Backend, m_Files.Of(name) + " -i");
+        const FrameWindowId window = f.frame.GetWindow();
+        EXPECT_EQ(f.frame.GetView()->GetContainer().GetErrorScreen().code, CPlayerContainer::kErrorLoadFailed);
+        EXPECT_TRUE(Backend::WaitUntil([&] {
+            for (const auto& view : m_Backend.GetViews())
+                if (view.frame == window && !view.destroyed && view.image)
+                    return true;
+            return false;
+        }));
+        // Give a wrongly posted "loaded" time to arrive.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(TitleOf(window).ToUtf8(), "Zevro Player 3");
+        EXPECT_EQ(StoredRecent(1), earlier);
+        EXPECT_TRUE(StoredRecent(2).IsEmpty());
+    }
+}
+
 TEST_F(MainFrameTest, WithExitDisabledTheUsersCloseOnlyBeepsButTheProgramsCloseEndsTheFrame)
 {
     CFrameOnLoop f(m_Backend, "-i -d exit");
