@@ -5,9 +5,13 @@
 #include "dom/components/ComponentClasses.h"
 #include "dom/keyboard/KeyboardClasses.h"
 #include "dom/xml/XmlClasses.h"
+#include "foundation/errors/Log.h"
 #include "foundation/files/DesktopLauncher.h"
+#include "foundation/net/HttpTransport.h"
 #include "foundation/settings/RegistryStore.h"
 #include "foundation/settings/SystemFontLookup.h"
+#include "platform/CurlHttpTransport.h"
+#include "platform/FileLogComponent.h"
 #include "platform/FileRegistryStore.h"
 #include "platform/FontconfigFontLookup.h"
 #include "platform/XdgDesktopLauncher.h"
@@ -33,6 +37,10 @@ int main(int argc, char** argv)
     // a thread of their own, which closes the frames the normal way.
     BlockTerminationSignals();
     const std::string commandLine = CCommandLine::Join(argc - 1, argv + 1);
+    // Every thread's entries (load errors, scripts' output) go to the user's
+    // log file, bounded in size.
+    SetLogComponentFactory(&CreateFileLogComponent);
+    CreateLogInterface();
     // The software kind draws with our own rasteriser. The window backend has
     // no image path for it yet, so its frames stay in memory.
     RegisterSoftwareRenderContext(&CreateRasterCore);
@@ -44,6 +52,9 @@ int main(int argc, char** argv)
     // Scripts' navigate requests and the error screen's help page open in the
     // user's browser.
     SetDesktopLauncher(CreateXdgDesktopLauncher());
+    // Presentations and what they load (images, media, XML) at http and https
+    // addresses.
+    SetHttpTransport(CreateCurlHttpTransport());
     // This run's dump file first; the reports of earlier runs that crashed
     // come below.
     const std::string crashFolder = GetCrashFolder();
@@ -73,5 +84,6 @@ int main(int argc, char** argv)
         exitCode = manager.Run(commandLine, SW_SHOWNORMAL);
     }
     UninstallCrashHandler();
+    ReleaseLogInterface();
     return exitCode;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/ByteBuffer.h"
+#include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/files/DesktopLauncher.h"
 #include "foundation/net/HTTPUtils.h"
@@ -437,6 +438,7 @@ void CPlayerContainer::ShowLoadFailure(uint32_t code)
     }
     SetError(code);
     const CString message = LoadErrorText(code);
+    ZV_LOG(LOG_PLAYER, u"PLAYER: Error shown 0x%08X: %s", code, message.GetText());
     bool offered = false;
     const CString shown = WithHelp(message, offered);
     std::lock_guard hold(m_ErrorLock);
@@ -501,6 +503,7 @@ void CPlayerContainer::ShowError(uint32_t code, int32_t cause, const CString& te
         std::lock_guard hold(m_ErrorLock);
         first = m_Error.code == 0;
     }
+    ZV_LOG(LOG_PLAYER, u"PLAYER: Error 0x%08X: %s (%s, %ld)", code, text.GetText(), file.GetText(), line);
     if (first) {
         SetError(code);
         CString message = text.IsEmpty() ? LoadErrorText(code) : text;
