@@ -32,13 +32,14 @@ inline std::string SanitizerOptions()
 }
 
 // The program's own folders inside a test's scratch folder: the settings store,
-// the request sockets and the XDG data and config homes (the ".zm" association).
+// the request sockets, the XDG data and config homes (the ".zm" association)
+// and the state home (the log).
 // A session bus address that fails at once: without one, Qt's accessibility
 // start-up has the bus library fork a launcher from the already threaded
 // program, and a child stuck before its exec hangs the program's GUI thread.
 inline std::string PrivateFolders(const std::string& folder)
 {
     return "ZM_CONFIG_HOME='" + folder + "/config' XDG_RUNTIME_DIR='" + folder + "' XDG_DATA_HOME='" + folder +
-           "/data' XDG_CONFIG_HOME='" + folder + "/config' DBUS_SESSION_BUS_ADDRESS='unix:path=" + folder +
-           "/no-session-bus' ";
+           "/data' XDG_CONFIG_HOME='" + folder + "/config' XDG_STATE_HOME='" + folder +
+           "/state' DBUS_SESSION_BUS_ADDRESS='unix:path=" + folder + "/no-session-bus' ";
 }
