@@ -5,6 +5,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "foundation/errors/ZVException.h"
 #include "platform/gl/PlatformGLExtensions.h"
@@ -30,6 +32,37 @@ QSurfaceFormat MakeGLSurfaceFormat(int32_t samples)
 
 }  // namespace
 
+// Held while a binding makes its window current or swaps it; the GUI thread
+// takes it to close the gate before the window's surface goes.
+class CGLWindowGate {
+public:
+    std::mutex lock;
+    bool open = true;
+};
+
+namespace {
+
+// The gates of the prepared windows, by window.
+std::mutex g_GatesLock;
+std::map<const QWindow*, std::shared_ptr<CGLWindowGate>> g_Gates;
+
+std::shared_ptr<CGLWindowGate> FindGate(const QWindow* window)
+{
+    std::lock_guard hold(g_GatesLock);
+    const auto found = g_Gates.find(window);
+    return found != g_Gates.end() ? found->second : nullptr;
+}
+
+void SetGateOpen(const std::shared_ptr<CGLWindowGate>& gate, bool open)
+{
+    if (!gate)
+        return;
+    std::lock_guard hold(gate->lock);
+    gate->open = open;
+}
+
+}  // namespace
+
 CQtGLBinding::CQtGLBinding() = default;
 
 CQtGLBinding::~CQtGLBinding()
@@ -42,8 +75,10 @@ void CQtGLBinding::Bind(WindowHandle window, int32_t /*width*/, int32_t /*height
     Destroy();
     try {
         m_Window = reinterpret_cast<QWindow*>(window);
-        ZV_CHECK(m_Window != nullptr && m_Window->supportsOpenGL(), kErrorNoPixelFormat,
-                 "the window has no OpenGL surface");
+        m_Gate = FindGate(m_Window);
+        ZV_CHECK(m_Gate != nullptr, kErrorNoPixelFormat, "the window was not prepared for OpenGL");
+        std::lock_guard hold(m_Gate->lock);
+        ZV_CHECK(m_Gate->open && m_Window->supportsOpenGL(), kErrorNoPixelFormat, "the window has no OpenGL surface");
         for (int32_t n = samples;; n = NextSampleCount(n)) {
             auto context = std::make_unique<QOpenGLContext>();
             QSurfaceFormat format = m_Window->format();
@@ -71,6 +106,7 @@ void CQtGLBinding::Destroy()
         m_Context->doneCurrent();
     m_Context.reset();
     m_Window = nullptr;
+    m_Gate.reset();
     m_Samples = 0;
 }
 
@@ -81,12 +117,18 @@ bool CQtGLBinding::IsCurrent() const
 
 bool CQtGLBinding::MakeCurrent()
 {
-    return m_Context != nullptr && m_Context->makeCurrent(m_Window);
+    if (m_Context == nullptr)
+        return false;
+    std::lock_guard hold(m_Gate->lock);
+    return m_Gate->open && m_Context->makeCurrent(m_Window);
 }
 
 bool CQtGLBinding::SwapBuffers()
 {
     if (m_Context == nullptr)
+        return false;
+    std::lock_guard hold(m_Gate->lock);
+    if (!m_Gate->open)
         return false;
     m_Context->swapBuffers(m_Window);
     return true;
@@ -113,4 +155,25 @@ void PrepareGLWindow(QWindow& window, int32_t samples)
 {
     window.setSurfaceType(QSurface::OpenGLSurface);
     window.setFormat(MakeGLSurfaceFormat(samples));
+    std::lock_guard hold(g_GatesLock);
+    g_Gates[&window] = std::make_shared<CGLWindowGate>();
+}
+
+void SetGLWindowOpen(QWindow& window, bool open)
+{
+    SetGateOpen(FindGate(&window), open);
+}
+
+void ForgetGLWindow(QWindow& window)
+{
+    std::shared_ptr<CGLWindowGate> gate;
+    {
+        std::lock_guard hold(g_GatesLock);
+        const auto found = g_Gates.find(&window);
+        if (found == g_Gates.end())
+            return;
+        gate = std::move(found->second);
+        g_Gates.erase(found);
+    }
+    SetGateOpen(gate, false);
 }

@@ -4,7 +4,10 @@
 //
 // The window belongs to the GUI thread, which must prepare it with
 // PrepareGLWindow and create it (winId) before its handle reaches a render
-// context, and keep it until the context is destroyed.
+// context. Its surface is reached only through the window's gate: the GUI
+// thread closes the gate (waiting for a making current or a swap under way)
+// before the surface goes, and from then on the binding leaves the window
+// alone, so a context that outlives its window never touches it.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 
 #include "render/gl/GLBinding.h"
 
+class CGLWindowGate;
 class QOpenGLContext;
 class QSurfaceFormat;
 class QWindow;
@@ -39,6 +43,7 @@ public:
 
 private:
     QWindow* m_Window = nullptr;
+    std::shared_ptr<CGLWindowGate> m_Gate;
     std::unique_ptr<QOpenGLContext> m_Context;
     int32_t m_Samples = 0;
 };
@@ -47,5 +52,11 @@ std::unique_ptr<GLBinding> CreateQtGLBinding();
 
 // What a view window needs before it is created: an OpenGL surface with the
 // format the render contexts draw with (compatibility profile, 8-bit colour
-// and alpha, depth, double-buffered, samples when asked for). GUI thread only.
+// and alpha, depth, double-buffered, samples when asked for), and its gate,
+// open. GUI thread only.
 void PrepareGLWindow(QWindow& window, int32_t samples);
+// GUI thread: the window's surface is there (open) or about to go (closed);
+// closing waits until no binding is making the window current or swapping it.
+void SetGLWindowOpen(QWindow& window, bool open);
+// GUI thread, before a prepared window is destroyed: its gate closes for good.
+void ForgetGLWindow(QWindow& window);

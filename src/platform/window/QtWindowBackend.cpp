@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -142,8 +143,18 @@ private:
 class CViewSurface : public QWindow {
 public:
     CViewSurface(CQtWindowBackend& backend, ViewWindowId id) : m_Backend(backend), m_Id(id) {}
+    // Before the surface goes with the window, a control thread drawing into
+    // it is waited for and kept out from then on.
+    ~CViewSurface() override { ForgetGLWindow(*this); }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::PlatformSurface)
+            SetGLWindowOpen(*this, static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                                       QPlatformSurfaceEvent::SurfaceCreated);
+        return QWindow::event(event);
+    }
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override { Mouse(*event, CViewInputEvent::EKind::kButtonDown); }
@@ -811,7 +822,7 @@ public:
                 flags |= Qt::FramelessWindowHint;
             if (request.topmost)
                 flags |= Qt::WindowStaysOnTopHint;
-            frame.setWindowFlags(flags);
+            SetFrameFlags(frame, flags);
             frame.menuBar()->setVisible(bars);
             frame.statusBar()->setVisible(bars);
             frame.resize(request.rect.Width(), request.rect.Height());
@@ -821,10 +832,25 @@ public:
             } else {
                 frame.move(request.rect.left, request.rect.top);
             }
-            // Changing the flags hides the window; it comes back as it was, or now for a user's switch.
+            // A hidden window shows now for a user's switch.
             if (wasVisible || request.show)
                 frame.show();
         });
+    }
+
+    // GUI thread. A window whose native window exists keeps it: the flags go
+    // to the native window as it stands. Through the widget they would hide
+    // the window, and showing it again would make the X server a new one
+    // without the view's GL surface, a native child of the old.
+    static void SetFrameFlags(QWidget& frame, Qt::WindowFlags flags)
+    {
+        QWindow* native = frame.windowHandle();
+        if (native == nullptr || native->handle() == nullptr) {
+            frame.setWindowFlags(flags);
+            return;
+        }
+        frame.overrideWindowFlags(flags);
+        native->setFlags(flags);
     }
 
     // GUI thread: where a frame window now stands.
