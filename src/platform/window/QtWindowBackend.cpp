@@ -148,13 +148,7 @@ public:
     ~CViewSurface() override { ForgetGLWindow(*this); }
 
 protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() == QEvent::PlatformSurface)
-            SetGLWindowOpen(*this, static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
-                                       QPlatformSurfaceEvent::SurfaceCreated);
-        return QWindow::event(event);
-    }
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override { Mouse(*event, CViewInputEvent::EKind::kButtonDown); }
@@ -165,7 +159,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void Key(const QKeyEvent& event, CViewInputEvent::EKind kind);
     void Mouse(const QMouseEvent& event, CViewInputEvent::EKind kind);
     void Send(const CViewInputEvent& event);
 
@@ -182,6 +175,8 @@ public:
         : QWidget(parent), m_Backend(backend), m_Id(id)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // While it shows, the keys are the view's: accelerators work on the error screen too.
+        setFocusPolicy(Qt::StrongFocus);
     }
     void SetImage(std::shared_ptr<const CViewImage> image)
     {
@@ -202,6 +197,9 @@ protected:
         painter.drawImage(0, 0, picture);
     }
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     CQtWindowBackend& m_Backend;
@@ -230,6 +228,16 @@ struct PendingBox {
 QString ToQString(const CString& text)
 {
     return QString::fromUtf16(text.GetText(), text.GetLength());
+}
+
+// Local files as paths; anything else stays in the list, empty, so that the
+// frame sees how many things were dropped.
+std::vector<CString> DroppedPaths(const QMimeData& data)
+{
+    std::vector<CString> paths;
+    for (const QUrl& url : data.urls())
+        paths.push_back(url.isLocalFile() ? CString(url.toLocalFile().toStdU16String()) : CString());
+    return paths;
 }
 
 class CQtWindowBackend : public IWindowBackend {
@@ -868,6 +876,13 @@ public:
         if (found != m_Events.end())
             found->second->OnFilesDropped(paths);
     }
+    // GUI thread: files dropped on a view, which are its frame's.
+    void ViewFilesDropped(ViewWindowId view, const std::vector<CString>& paths)
+    {
+        auto found = m_Views.find(view);
+        if (found != m_Views.end())
+            OnFilesDropped(found->second.frame, paths);
+    }
 
     int32_t MessageBox(FrameWindowId owner, const CString& text, const CString& caption, uint32_t style) override
     {
@@ -1020,6 +1035,8 @@ public:
             const bool show = image != nullptr;
             found->second.picture->SetImage(std::move(image));
             found->second.stack->setCurrentIndex(show ? 1 : 0);
+            // The keys follow the page shown.
+            found->second.stack->currentWidget()->setFocus();
         });
     }
 
@@ -1477,20 +1494,68 @@ private:
     std::map<ViewWindowId, ViewWidgets> m_Views;
 };
 
-void CViewSurface::keyPressEvent(QKeyEvent* event)
+CViewInputEvent KeyInput(const QKeyEvent& event, CViewInputEvent::EKind kind)
 {
-    if (m_Backend.ViewKey(m_Id, *event))
+    const QString text = event.text();
+    return MakeQtKeyInput(kind, event.key(), static_cast<uint32_t>(event.modifiers().toInt()),
+                          reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int32_t>(text.size()));
+}
+
+// GUI thread: a key pressed in a view, on its surface or its picture. An
+// accelerator goes to the frame as its command; any other key goes to the
+// view, followed by the text it typed as a character event of its own.
+void ViewKeyPressed(CQtWindowBackend& backend, ViewWindowId view, const QKeyEvent& event)
+{
+    if (backend.ViewKey(view, event))
         return;
-    Key(*event, CViewInputEvent::EKind::kKeyDown);
-    // The text the key typed follows as its own character event.
-    const QString text = event->text();
+    backend.OnViewInput(view, KeyInput(event, CViewInputEvent::EKind::kKeyDown));
+    const QString text = event.text();
     if (text.size() == 1 && text.at(0).unicode() >= 0x20) {
         CViewInputEvent character;
         character.kind = CViewInputEvent::EKind::kCharacter;
         character.character = text.at(0).unicode();
-        character.virtualKey = QtKeyToVirtualKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
-        Send(character);
+        character.virtualKey = QtKeyToVirtualKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
+        backend.OnViewInput(view, character);
     }
+}
+
+void ViewKeyReleased(CQtWindowBackend& backend, ViewWindowId view, const QKeyEvent& event)
+{
+    if (!event.isAutoRepeat())
+        backend.OnViewInput(view, KeyInput(event, CViewInputEvent::EKind::kKeyUp));
+}
+
+bool CViewSurface::event(QEvent* event)
+{
+    switch (event->type()) {
+        case QEvent::PlatformSurface:
+            SetGLWindowOpen(*this, static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                                       QPlatformSurfaceEvent::SurfaceCreated);
+            break;
+        // The view is a native window of its own, so files dropped on the
+        // picture arrive here rather than at the frame; they go to the frame.
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (drag->mimeData()->hasUrls())
+                drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            drop->acceptProposedAction();
+            m_Backend.ViewFilesDropped(m_Id, DroppedPaths(*drop->mimeData()));
+            return true;
+        }
+        default:
+            break;
+    }
+    return QWindow::event(event);
+}
+
+void CViewSurface::keyPressEvent(QKeyEvent* event)
+{
+    ViewKeyPressed(m_Backend, m_Id, *event);
 }
 
 void CViewSurface::mouseReleaseEvent(QMouseEvent* event)
@@ -1503,15 +1568,7 @@ void CViewSurface::mouseReleaseEvent(QMouseEvent* event)
 
 void CViewSurface::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat())
-        Key(*event, CViewInputEvent::EKind::kKeyUp);
-}
-
-void CViewSurface::Key(const QKeyEvent& event, CViewInputEvent::EKind kind)
-{
-    const QString text = event.text();
-    Send(MakeQtKeyInput(kind, event.key(), static_cast<uint32_t>(event.modifiers().toInt()),
-                        reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int32_t>(text.size())));
+    ViewKeyReleased(m_Backend, m_Id, *event);
 }
 
 void CViewSurface::Mouse(const QMouseEvent& event, CViewInputEvent::EKind kind)
@@ -1569,6 +1626,23 @@ void CViewPicture::mousePressEvent(QMouseEvent* event)
     m_Backend.OnViewInput(m_Id, input);
 }
 
+void CViewPicture::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The popup menu works over the picture as over the surface.
+    if (event->button() == Qt::RightButton)
+        m_Backend.ViewContextClick(m_Id, event->globalPosition().toPoint());
+}
+
+void CViewPicture::keyPressEvent(QKeyEvent* event)
+{
+    ViewKeyPressed(m_Backend, m_Id, *event);
+}
+
+void CViewPicture::keyReleaseEvent(QKeyEvent* event)
+{
+    ViewKeyReleased(m_Backend, m_Id, *event);
+}
+
 void CViewSurface::Send(const CViewInputEvent& event)
 {
     m_Backend.OnViewInput(m_Id, event);
@@ -1576,13 +1650,8 @@ void CViewSurface::Send(const CViewInputEvent& event)
 
 void CFrameWidget::dropEvent(QDropEvent* event)
 {
-    // Local files as paths; anything else stays in the list, empty, so that
-    // the frame sees how many things were dropped.
-    std::vector<CString> paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        paths.push_back(url.isLocalFile() ? CString(url.toLocalFile().toStdU16String()) : CString());
     event->acceptProposedAction();
-    m_Backend.OnFilesDropped(m_Id, paths);
+    m_Backend.OnFilesDropped(m_Id, DroppedPaths(*event->mimeData()));
 }
 
 void CFrameWidget::RecordState()

@@ -3,6 +3,7 @@
 // with "cancel" at shutdown, even while it is open.
 #include "platform/window/QtWindowBackend.h"
 #include "XvfbRun.h"
+#include "shell/frame/FrameCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -78,6 +80,12 @@ public:
     }
     std::mutex lock;
     std::vector<uint32_t> commands;
+};
+
+class CNoViewEvents : public IViewWindowEvents {
+public:
+    void OnViewInput(const CViewInputEvent&) override {}
+    void OnViewResized(int32_t, int32_t) override {}
 };
 
 class ResizeEvents : public IFrameWindowEvents {
@@ -206,6 +214,26 @@ TEST_F(QtWindowBackendTest, TheWindowStateFollowsTheWindowAndDropsArriveAsLocalP
             std::lock_guard hold(events.lock);
             EXPECT_EQ(events.dropped, (std::vector<std::string>{"/tmp/a b.zm", ""}));
         }
+        // The view is a window of its own: a drop on its picture is the frame's too.
+        CNoViewEvents viewEvents;
+        const ViewWindowId view = m_Backend->CreateViewWindow(window, &viewEvents);
+        auto* surface = reinterpret_cast<QWindow*>(m_Backend->GetViewSurfaceHandle(view));
+        ASSERT_NE(surface, nullptr);
+        EXPECT_TRUE(AskGui([surface] {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/view.zm"))});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(surface, &enter);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(surface, &drop);
+            return enter.isAccepted() && drop.isAccepted();
+        }));
+        EXPECT_TRUE(WaitUntil([&] { return events.drops.load() == 2; }));
+        {
+            std::lock_guard hold(events.lock);
+            EXPECT_EQ(events.dropped.back(), "/tmp/view.zm");
+        }
+        m_Backend->DestroyViewWindow(view);
         m_Backend->DestroyFrameWindow(window);
         EXPECT_FALSE(m_Backend->GetWindowState(window, state));
     });
@@ -307,14 +335,10 @@ TEST_F(QtWindowBackendTest, ReportDialogShowsTheDocumentAsTheFieldsChangeAndAnsw
     EXPECT_FALSE(answer.fields.includeSystemInfo);
 }
 
-TEST_F(QtWindowBackendTest, TheViewShowsThePaintedPictureInPlaceOfItsSurfaceWithItsCursor)
+TEST_F(QtWindowBackendTest, TheViewShowsThePaintedPictureInPlaceOfItsSurfaceWithItsCursorAndKeys)
 {
-    class CNoViewEvents : public IViewWindowEvents {
-    public:
-        void OnViewInput(const CViewInputEvent&) override {}
-        void OnViewResized(int32_t, int32_t) override {}
-    } viewEvents;
-    CountingEvents events;
+    CNoViewEvents viewEvents;
+    CommandEvents events;
     const int32_t code = RunWith([&] {
         const FrameWindowId window = m_Backend->CreateFrameWindow(&events, CWindowRect{});
         m_Backend->SetWindowTitle(window, CString(u"Frame P"));
@@ -339,6 +363,16 @@ TEST_F(QtWindowBackendTest, TheViewShowsThePaintedPictureInPlaceOfItsSurfaceWith
             const QImage seen = shown->grab().toImage();
             return seen.pixelColor(10, 10) == QColor(0xC0, 0, 0) && shown->cursor().shape() == Qt::WaitCursor;
         }));
+        // The picture has the keys now: an accelerator there is the frame's command.
+        EXPECT_TRUE(AskGui([&] {
+            QWidget* shown = stack()->currentWidget();
+            if (TopLevel("Frame P")->focusWidget() != shown)
+                return false;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_O, Qt::ControlModifier, QStringLiteral("\x0f"));
+            QApplication::sendEvent(shown, &press);
+            return true;
+        }));
+        EXPECT_TRUE(WaitUntil([&] { return events.Commands() == std::vector<uint32_t>{ID_FILE_OPEN}; }));
         m_Backend->SetViewImage(view, nullptr);
         EXPECT_TRUE(WaitUntil([&] { return AskGui([&] { return stack()->currentIndex() == 0; }); }));
         m_Backend->DestroyViewWindow(view);
