@@ -399,6 +399,13 @@ void CHeadlessWindowBackend::SetDefaultDialogAnswer(int32_t answer)
     m_DefaultAnswer = answer;
 }
 
+void CHeadlessWindowBackend::SetApplicationActive(bool active)
+{
+    std::lock_guard lock(m_Mutex);
+    for (auto& [window, events] : m_Events)
+        events->OnActivationChanged(active);
+}
+
 void CHeadlessWindowBackend::RequestClose(FrameWindowId window)
 {
     PostToMainThread([this, window] {

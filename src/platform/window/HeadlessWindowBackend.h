@@ -183,6 +183,9 @@ public:
     bool ResizeFrame(FrameWindowId window, int32_t clientWidth, int32_t clientHeight);
     // As the user closing the window: the frame is told on the main loop.
     void RequestClose(FrameWindowId window);
+    // As the desktop when the program gains or loses the input: every frame
+    // is told on the calling thread.
+    void SetApplicationActive(bool active);
     // As the desktop would on a drop, told on the main loop; nothing for a gone window.
     void DropFiles(FrameWindowId window, std::vector<CString> paths);
     void SetWorkArea(const CWindowRect& area);

@@ -28,7 +28,29 @@ constexpr KeyPair kKeypadKeys[] = {
     {Qt::Key_Minus, 0x6D},    {Qt::Key_Period, 0x6E}, {Qt::Key_Slash, 0x6F},
 };
 
+// Key symbols of X (and of Wayland's keymaps) for the sided modifiers;
+// Meta is what Alt gives with Shift held on common layouts, and
+// ISO_Level3_Shift is the right Alt of layouts that make it AltGr.
+struct SideKey {
+    uint32_t nativeKey;
+    int32_t virtualKey;
+};
+constexpr SideKey kSideKeys[] = {
+    {0xFFE1, 0xA0}, {0xFFE2, 0xA1},                                  // Shift_L, Shift_R
+    {0xFFE3, 0xA2}, {0xFFE4, 0xA3},                                  // Control_L, Control_R
+    {0xFFE9, 0xA4}, {0xFFEA, 0xA5}, {0xFFE7, 0xA4}, {0xFFE8, 0xA5},  // Alt_L, Alt_R, Meta_L, Meta_R
+    {0xFE03, 0xA5},                                                  // ISO_Level3_Shift
+};
+
 }  // namespace
+
+int32_t NativeKeyToSideKey(uint32_t nativeKey)
+{
+    for (const SideKey& side : kSideKeys)
+        if (side.nativeKey == nativeKey)
+            return side.virtualKey;
+    return 0;
+}
 
 int32_t QtKeyToVirtualKey(int qtKey, bool keypad)
 {
@@ -49,12 +71,13 @@ int32_t QtKeyToVirtualKey(int qtKey, bool keypad)
     return 0;
 }
 
-CViewInputEvent MakeQtKeyInput(CViewInputEvent::EKind kind, int qtKey, uint32_t qtModifiers, const char16_t* text,
-                               int32_t textLength)
+CViewInputEvent MakeQtKeyInput(CViewInputEvent::EKind kind, int qtKey, uint32_t nativeKey, uint32_t qtModifiers,
+                               const char16_t* text, int32_t textLength)
 {
     CViewInputEvent input;
     input.kind = kind;
     input.virtualKey = QtKeyToVirtualKey(qtKey, (qtModifiers & Qt::KeypadModifier) != 0);
+    input.sideKey = NativeKeyToSideKey(nativeKey);
     if (textLength == 1)
         input.character = text[0];
     input.shift = (qtModifiers & Qt::ShiftModifier) != 0;

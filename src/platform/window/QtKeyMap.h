@@ -9,8 +9,14 @@
 // numeric pad's own virtual keys.
 int32_t QtKeyToVirtualKey(int qtKey, bool keypad);
 
-// A key event of the view: the virtual key, the one UTF-16 unit the key typed
-// (0 for none or more than one) and the modifier states, from Qt's key, its
-// modifier bits (Qt::KeyboardModifiers) and its text.
-CViewInputEvent MakeQtKeyInput(CViewInputEvent::EKind kind, int qtKey, uint32_t qtModifiers, const char16_t* text,
-                               int32_t textLength);
+// The left or right Shift, Control or Alt key (0xA0 to 0xA5) that a native
+// key names (the desktop's key symbol, as X and Wayland report it); 0 for
+// any other key.
+int32_t NativeKeyToSideKey(uint32_t nativeKey);
+
+// A key event of the view: the virtual key, the side of a modifier key, the
+// one UTF-16 unit the key typed (0 for none or more than one) and the
+// modifier states, from Qt's key, the native key, its modifier bits
+// (Qt::KeyboardModifiers) and its text.
+CViewInputEvent MakeQtKeyInput(CViewInputEvent::EKind kind, int qtKey, uint32_t nativeKey, uint32_t qtModifiers,
+                               const char16_t* text, int32_t textLength);

@@ -1137,6 +1137,41 @@ public:
             found->second->OnViewResized(width, height);
     }
 
+    // GUI thread: the program gained or lost the input. Only changes are
+    // told: until the first, frames count as active.
+    void OnApplicationState(bool active)
+    {
+        if (active == m_Active)
+            return;
+        m_Active = active;
+        std::lock_guard lock(m_Mutex);
+        for (auto& [window, events] : m_Events)
+            events->OnActivationChanged(active);
+    }
+
+    // GUI thread: the keyboard came to a window. The view's surface is a
+    // window of its own inside the frame's: when the window manager hands the
+    // keyboard to the frame window (also after the view had it), it goes on
+    // to the view unless another of the frame's widgets has the focus, so
+    // keys reach the presentation without a click in it first.
+    void OnFocusWindow(QWindow* window)
+    {
+        if (window == nullptr)
+            return;
+        for (auto& [id, view] : m_Views) {
+            QWidget* frame = WidgetOf(view.frame);
+            if (!frame || frame->windowHandle() != window || !view.stack || view.stack->currentIndex() != 0 ||
+                !view.surface)
+                continue;
+            QWidget* container = view.stack->currentWidget();
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == nullptr || focus == container) {
+                container->setFocus(Qt::ActiveWindowFocusReason);
+                view.surface->requestActivate();
+            }
+        }
+    }
+
     // GUI thread: the close box of a frame's window.
     void OnCloseRequested(FrameWindowId window)
     {
@@ -1212,6 +1247,10 @@ private:
         m_Application = std::make_unique<QApplication>(m_Argc, m_Argv);
         // Frames end through their threads; the last one ends the loop.
         QApplication::setQuitOnLastWindowClosed(false);
+        QObject::connect(m_Application.get(), &QGuiApplication::applicationStateChanged,
+                         [this](Qt::ApplicationState state) { OnApplicationState(state == Qt::ApplicationActive); });
+        QObject::connect(m_Application.get(), &QGuiApplication::focusWindowChanged,
+                         [this](QWindow* window) { OnFocusWindow(window); });
         std::lock_guard lock(m_Mutex);
         m_ApplicationReady = true;
         QMetaObject::invokeMethod(
@@ -1475,6 +1514,7 @@ private:
     std::set<std::shared_ptr<PendingBox>> m_Pending;
 
     // The GUI thread alone.
+    bool m_Active = true;
     std::map<FrameWindowId, QPointer<QWidget>> m_Widgets;
     std::vector<QPointer<QMessageBox>> m_OpenBoxes;
     std::vector<QPointer<QDialog>> m_OpenDialogs;
@@ -1497,7 +1537,7 @@ private:
 CViewInputEvent KeyInput(const QKeyEvent& event, CViewInputEvent::EKind kind)
 {
     const QString text = event.text();
-    return MakeQtKeyInput(kind, event.key(), static_cast<uint32_t>(event.modifiers().toInt()),
+    return MakeQtKeyInput(kind, event.key(), event.nativeVirtualKey(), static_cast<uint32_t>(event.modifiers().toInt()),
                           reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int32_t>(text.size()));
 }
 

@@ -144,6 +144,7 @@ void CMainFrame::ApplyContainerOptions(CPlayerContainer& container)
 {
     // The built-in presentation is the splash.
     container.SetLoadBuiltIn(m_Settings.splashWanted);
+    container.SetPauseWhenInactive(m_Settings.pauseWhenInactive);
     for (int32_t kind : m_Settings.renderersOff)
         container.DisableRenderer(kind);
 }
@@ -222,6 +223,9 @@ intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
     switch (message) {
         case WM_CLOSE:
             OnClose(wParam);
+            return 0;
+        case WM_ACTIVATEAPP:
+            OnActivateApp(wParam != 0);
             return 0;
         case WM_COMMAND:
             RunCommand(static_cast<uint32_t>(wParam & 0xFFFF));
@@ -311,6 +315,22 @@ void CMainFrame::SavePlacement()
 void CMainFrame::OnCloseRequested()
 {
     Post(WM_CLOSE);
+}
+
+void CMainFrame::OnActivationChanged(bool active)
+{
+    Post(WM_ACTIVATEAPP, active ? 1 : 0);
+}
+
+void CMainFrame::OnActivateApp(bool active)
+{
+    if (!m_View)
+        return;
+    m_View->GetContainer().SetRunning(active);
+    // A held button is released, and every key counts as up: their
+    // releases go to whichever program has the input now.
+    if (!active)
+        Post(WM_VIEW_CANCEL_CAPTURE);
 }
 
 void CMainFrame::OnFilesDropped(const std::vector<CString>& paths)

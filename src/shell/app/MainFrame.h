@@ -64,7 +64,9 @@ struct CFrameSettings {
     bool pluginsDisabled = false;
     bool pluginWindowsDisabled = false;
     bool splashWanted = true;
-    int32_t pauseWhenInactive = 0;
+    // The cooperative value ("-coop"): 1, the container's own, pauses the
+    // presentation while the program is inactive.
+    int32_t pauseWhenInactive = 1;
     // Renderer kinds switched off (2 OpenGL, 3 Direct3D 7, 4 software).
     std::vector<int32_t> renderersOff;
 };
@@ -130,6 +132,7 @@ public:
     void OnCommand(uint32_t command) override;
     void OnContextMenu(int32_t x, int32_t y, bool keyboard) override;
     void OnResized(int32_t clientWidth, int32_t clientHeight) override;
+    void OnActivationChanged(bool active) override;
 
     // The menu items' states from the frame's state, told to the backend
     // when they change; runs whenever the loop goes idle.
@@ -168,6 +171,8 @@ private:
     void ApplyContainerOptions(CPlayerContainer& container);
     bool Post(uint32_t message, uintptr_t wParam = 0);
     void OnClose(uintptr_t wParam);
+    // The program gained or lost the input (WM_ACTIVATEAPP).
+    void OnActivateApp(bool active);
     void SavePlacement();
     void OnPresentationLoaded();
     void RunCommand(uint32_t command);

@@ -22,6 +22,9 @@ struct CViewInputEvent {
     // Keys: the Windows virtual key (0 when the desktop key has none) and the
     // text the key produced, one UTF-16 unit or 0.
     int32_t virtualKey = 0;
+    // Shift, Control and Alt: the side's own virtual key (0xA0 to 0xA5, left
+    // then right) when the desktop tells left from right; 0 otherwise.
+    int32_t sideKey = 0;
     char16_t character = 0;
     bool shift = false;
     bool control = false;

@@ -89,6 +89,9 @@ public:
         (void)clientWidth;
         (void)clientHeight;
     }
+    // The program gained or lost the input: one of its windows has the
+    // keyboard focus, or none has any more. Told to every frame.
+    virtual void OnActivationChanged(bool active) { (void)active; }
 };
 
 // Where a docked window stands: its side (EPluginDockSide, never hidden),

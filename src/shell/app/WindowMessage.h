@@ -11,6 +11,8 @@ constexpr uint32_t WM_DESTROY = 0x0002;
 constexpr uint32_t WM_SIZE = 0x0005;
 constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_QUIT = 0x0012;
+// wParam 1: the program became active; 0: it lost the input.
+constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
 constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_NCMOUSEMOVE = 0x00A0;
 constexpr uint32_t WM_COMMAND = 0x0111;

@@ -13,8 +13,16 @@ bool InRange(int32_t virtualKey)
 
 void CKeyDownTable::SetDown(int32_t virtualKey, bool down)
 {
-    if (InRange(virtualKey))
-        m_Down[static_cast<size_t>(virtualKey)].store(down, std::memory_order_relaxed);
+    if (!InRange(virtualKey))
+        return;
+    m_Down[static_cast<size_t>(virtualKey)].store(down, std::memory_order_relaxed);
+    // 0xA0/0xA1 left and right Shift, 0xA2/0xA3 Control, 0xA4/0xA5 Alt
+    // (Menu); the plain keys are 0x10, 0x11 and 0x12.
+    if (virtualKey >= kLeftShift && virtualKey <= kRightMenu) {
+        const int32_t left = kLeftShift + (virtualKey - kLeftShift) / 2 * 2;
+        const int32_t plain = 0x10 + (virtualKey - kLeftShift) / 2;
+        m_Down[static_cast<size_t>(plain)].store(IsDown(left) || IsDown(left + 1), std::memory_order_relaxed);
+    }
 }
 
 bool CKeyDownTable::IsDown(int32_t virtualKey) const

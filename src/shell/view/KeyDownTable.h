@@ -12,8 +12,11 @@
 class CKeyDownTable {
 public:
     static constexpr int32_t kVirtualKeys = 256;
+    static constexpr int32_t kLeftShift = 0xA0;
+    static constexpr int32_t kRightMenu = 0xA5;
 
-    // Keys outside 0..255 are ignored.
+    // Keys outside 0..255 are ignored. A side's own key (left or right
+    // Shift, Control, Alt) also sets the plain one, down while either is.
     void SetDown(int32_t virtualKey, bool down);
     // False for keys outside 0..255.
     bool IsDown(int32_t virtualKey) const;

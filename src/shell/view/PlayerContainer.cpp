@@ -192,7 +192,11 @@ void CPlayerContainer::Start()
     player->OnCreate(0, this, bytes.empty() ? nullptr : &builtIn);
     const CPixelRect rect{0, 0, m_Width, m_Height};
     player->AttachWindow(m_Window, &rect);
-    SetRunning(true);
+    // OnCreate leaves the player paused: it plays unless the user paused the
+    // last one, or the program is inactive and pauses while it is.
+    m_Paused = true;
+    if (!m_PausedByUser && (m_Running || m_PauseWhenInactive != 1))
+        Play();
 }
 
 bool CPlayerContainer::OpenFile(const CString& name, int32_t flags)

@@ -99,6 +99,8 @@ public:
     // the name is its source. The stream must last until the load ends.
     bool OpenStream(CInputStream* stream, const CString& name, int32_t flags);
     bool IsOpened() const { return m_Opened; }
+    // The cooperative value: 1 (the initial one) pauses the presentation
+    // while the program is inactive; any other keeps it playing.
     void SetPauseWhenInactive(int32_t value) { m_PauseWhenInactive = value; }
     // The current presentation's clock in milliseconds; 0 without a player.
     int32_t GetFixedTime();
@@ -117,9 +119,17 @@ public:
     // The running player, null without one (handed to plug-ins).
     CPlayer* GetPlayer() const { return m_Player.load(); }
     void SetRect(int32_t width, int32_t height);
+    // Whether the program has the input (it counts as active until told
+    // otherwise): inactive pauses a presentation by the cooperative value,
+    // active resumes it unless the user paused it.
     void SetRunning(bool running);
+    bool IsRunning() const { return m_Running; }
+    // A pause by the user lasts until the user plays again; an automatic one
+    // until the program is active again.
     void Pause(bool byUser);
     void Play();
+    bool IsPaused() const { return m_Paused; }
+    bool IsPausedByUser() const { return m_PausedByUser; }
     // Releases the player.
     void Close();
     // The player's play state (CPlayer::kPlaying, kNotPlaying, kFailed);
@@ -231,7 +241,7 @@ private:
     CString m_RasterizerPath;
     bool m_LoadBuiltIn = true;
     std::atomic<bool> m_Opened{false};
-    bool m_Running = false;
+    bool m_Running = true;
     bool m_Paused = false;
     bool m_PausedByUser = false;
     int32_t m_PauseWhenInactive = 1;

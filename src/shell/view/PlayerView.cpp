@@ -111,7 +111,7 @@ int32_t CPlayerView::Send(const CViewInputEvent& event)
 int32_t CPlayerView::OnInput(const CViewInputEvent& event)
 {
     if (event.kind == EKind::kKeyDown || event.kind == EKind::kKeyUp)
-        m_Keys.SetDown(event.virtualKey, event.kind == EKind::kKeyDown);
+        m_Keys.SetDown(event.sideKey != 0 ? event.sideKey : event.virtualKey, event.kind == EKind::kKeyDown);
     if (event.kind == EKind::kButtonDown && event.button == EButton::kLeft)
         m_Container.OpenHelpPage();
     if (!m_Container.HasPlayer())

@@ -92,7 +92,7 @@ TEST(QtKeyMap, KeyEventsCarryTheirModifiersAndOneTypedUnit)
     };
     for (const EventCase& c : cases) {
         const CViewInputEvent input =
-            MakeQtKeyInput(EKind::kKeyDown, c.qtKey, c.modifiers, c.text.data(), int32_t(c.text.size()));
+            MakeQtKeyInput(EKind::kKeyDown, c.qtKey, 0, c.modifiers, c.text.data(), int32_t(c.text.size()));
         SCOPED_TRACE(testing::Message() << "Qt key 0x" << std::hex << c.qtKey << " modifiers 0x" << c.modifiers);
         EXPECT_EQ(input.kind, EKind::kKeyDown);
         EXPECT_EQ(input.virtualKey, c.virtualKey);
@@ -100,6 +100,35 @@ TEST(QtKeyMap, KeyEventsCarryTheirModifiersAndOneTypedUnit)
         EXPECT_EQ(input.shift, c.shift);
         EXPECT_EQ(input.control, c.control);
         EXPECT_EQ(input.alt, c.alt);
+    }
+}
+
+// The desktop's key symbol tells the left modifier key from the right one;
+// the virtual key stays the plain one, as the player's key records have it.
+TEST(QtKeyMap, TheNativeKeyTellsTheLeftModifierKeyFromTheRight)
+{
+    struct SideCase {
+        int qtKey;
+        uint32_t keysym;
+        int32_t virtualKey;
+        int32_t sideKey;
+    };
+    const SideCase cases[] = {
+        {Qt::Key_Shift, 0xFFE1, 0x10, 0xA0},
+        {Qt::Key_Shift, 0xFFE2, 0x10, 0xA1},
+        {Qt::Key_Control, 0xFFE3, 0x11, 0xA2},
+        {Qt::Key_Control, 0xFFE4, 0x11, 0xA3},
+        {Qt::Key_Alt, 0xFFE9, 0x12, 0xA4},
+        {Qt::Key_Alt, 0xFFEA, 0x12, 0xA5},
+        {Qt::Key_Meta, 0xFFE7, 0, 0xA4},
+        {Qt::Key_AltGr, 0xFE03, 0, 0xA5},
+        {Qt::Key_A, 0x61, 0x41, 0},
+        {Qt::Key_Shift, 0, 0x10, 0},
+    };
+    for (const SideCase& c : cases) {
+        const CViewInputEvent input = MakeQtKeyInput(CViewInputEvent::EKind::kKeyUp, c.qtKey, c.keysym, 0, nullptr, 0);
+        EXPECT_EQ(input.virtualKey, c.virtualKey) << std::hex << c.keysym;
+        EXPECT_EQ(input.sideKey, c.sideKey) << std::hex << c.keysym;
     }
 }
 

@@ -651,6 +651,61 @@ TEST_F(MainFrameTest, ThePlayersKeyStateFollowsTheViewsKeyEvents)
     EXPECT_TRUE(Backend::WaitUntil([&] { return !player->IsKeyDown(131); }));
 }
 
+// When the program loses the input, the cooperative value decides whether
+// the presentation pauses; a pause of the user's own outlasts the switch.
+TEST_F(MainFrameTest, LosingTheInputPausesByTheCooperativeValueAndReleasesHeldKeys)
+{
+    struct Case {
+        const char* options;
+        bool userPauses;
+        bool playsWhileInactive;
+        bool playsWhenBack;
+    };
+    const Case cases[] = {
+        {"-i", false, false, true},
+        {"-i -coop 1", false, false, true},
+        {"-i -coop 0", false, true, true},
+        {"-i -coop 1", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + (c.userPauses ? " paused by the user" : ""));
+        CFrameOnLoop f(m_Backend, c.options);
+        CPlayerContainer& container = f.frame.GetView()->GetContainer();
+        auto playing = [&](bool wanted) {
+            return Backend::WaitUntil([&] { return (container.GetPlayState() == CPlayer::kPlaying) == wanted; });
+        };
+        // A key pressed in the view; once the frame has seen it, everything
+        // it was told before has been done, and a message sent now is
+        // handled after that.
+        auto pressKey = [&] {
+            CViewInputEvent key;
+            key.kind = CViewInputEvent::EKind::kKeyDown;
+            key.virtualKey = 0x41;
+            ASSERT_TRUE(m_Backend.FeedViewInput(f.frame.GetView()->GetWindow(), key));
+            ASSERT_TRUE(Backend::WaitUntil([&] { return f.frame.IsKeyDown(65); }));
+            f.loop.SendMessage(&f.frame, WM_NULL);
+        };
+        ASSERT_TRUE(playing(true));
+        if (c.userPauses) {
+            f.Command(ID_CONTROL_PAUSE);
+            ASSERT_TRUE(playing(false));
+        }
+        pressKey();
+
+        // The key held while the input goes elsewhere never sees its release.
+        m_Backend.SetApplicationActive(false);
+        EXPECT_TRUE(Backend::WaitUntil([&] { return !f.frame.IsKeyDown(65); }));
+        f.loop.SendMessage(&f.frame, WM_NULL);
+        EXPECT_EQ(container.IsPaused(), !c.playsWhileInactive);
+        EXPECT_TRUE(playing(c.playsWhileInactive));
+
+        m_Backend.SetApplicationActive(true);
+        pressKey();
+        EXPECT_EQ(container.IsPaused(), !c.playsWhenBack);
+        EXPECT_TRUE(playing(c.playsWhenBack));
+    }
+}
+
 // The frame hands its player the object scripts know as "ZevroMediaPlayer":
 // its "exit" closes the frame even with exiting switched off.
 TEST_F(MainFrameTest, TheScriptHostObjectsExitEndsTheFrameEvenWithExitDisabled)

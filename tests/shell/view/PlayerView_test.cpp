@@ -204,6 +204,23 @@ TEST(PlayerView, KeyAFromTheDesktopReachesThePlayerOnTheFrameThread)
     EXPECT_EQ(sent.keyCode, 65);
 }
 
+// The left Shift key: the player's record names the plain key, the key
+// table holds the side the desktop told.
+TEST(PlayerView, ASidedModifierKeyIsHeldByItsSideAndThePlainKey)
+{
+    CViewFixture f;
+    CViewInputEvent left = Key(EKind::kKeyDown, 0x10, 0);
+    left.sideKey = 0xA0;
+    ASSERT_TRUE(f.backend.FeedViewInput(f.view.GetWindow(), left));
+    ASSERT_TRUE(f.WaitForSent(1));
+    EXPECT_EQ(f.view.Sent()[0].virtualKey, 0x10);
+    EXPECT_EQ(f.view.Sent()[0].keyCode, 95);
+    const CKeyDownTable& keys = f.view.GetKeyTable();
+    EXPECT_TRUE(keys.IsKeyCodeDown(157));   // "lshift"
+    EXPECT_FALSE(keys.IsKeyCodeDown(158));  // "rshift"
+    EXPECT_TRUE(keys.IsKeyCodeDown(95));    // "shift"
+}
+
 TEST(PlayerView, ACaptureCancelSendsTheReleaseAtOnceAndIgnoresTheRealOne)
 {
     CViewFixture f;

@@ -1,0 +1,136 @@
+// The real program under Xvfb with a window manager, as a user switching to
+// another window and back: a presentation pauses while the program has not
+// the input, keys held as it leaves are up for scripts, and scripts tell the
+// left Shift key from the right one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/ScratchDirectory.h"
+#include "presentations/ScriptFixtures.h"
+#include "shell/DesktopRun.h"
+
+namespace {
+
+// What the presentation's script wrote, line by line.
+std::vector<std::string> ScriptLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        for (const char* mark : {"keys ", "clock ", "phase "})
+            if (const size_t at = line.find(mark); at != std::string::npos)
+                lines.push_back(line.substr(at));
+    return lines;
+}
+
+TEST(DesktopFocus, TheProgramPausesWithoutTheInputAndItsScriptsSeeKeysAsTheyAre)
+{
+    if (RunShell("command -v Xvfb && command -v openbox && command -v xdotool && command -v xmessage") != 0)
+        GTEST_SKIP() << "Xvfb, openbox, xdotool and xmessage are needed (packages xvfb, openbox, xdotool, x11-utils)";
+    CScratchDirectory directory;
+    // Every frame the keys when they change; every fifth frame the clock.
+    const std::vector<uint8_t> show = tracetest::ScriptedPresentation(
+        {u"var n = 0, last = '';\n"
+         u"function onUpdate() {\n"
+         u"  if (n == 0) scene.context.maxTime = 100000;\n"
+         u"  var keys = 'lshift=' + Key.lshift.pressed + ' rshift=' + Key.rshift.pressed +\n"
+         u"             ' shift=' + Key.shift.pressed + ' a=' + Key.a.pressed;\n"
+         u"  if (keys != last) { output('keys ' + keys); last = keys; }\n"
+         u"  if (n++ % 5 == 0) output('clock ' + Math.round(scene.context.contextTime * 1000));\n"
+         u"}\n"});
+    directory.Write("show.zm", std::string(show.begin(), show.end()));
+    // Each step is marked in the program's own log, where the script writes.
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "keytool=$3; key() { \"$keytool\" \"$1\" \"$2\"; }\n"
+                                  "mark_log() { echo \"phase $1\" >> script.log; say \"$1\"; }\n"
+                                  "openbox >/dev/null 2>&1 & manager=$!\n"
+                                  "sleep 1\n"
+                                  "ZM_LOG=script.log \"$1\" \"$PWD/show.zm\" -i -coop 1 2>program.log & program=$!\n"
+                                  "wait_window 'show.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
+                                  "player=$(xdotool search --name 'show.zm - Zevro Player 3' | head -1)\n"
+                                  "xdotool windowactivate --sync $player; sleep 3\n"
+                                  "mark_log left; key Shift_L down; sleep 1; key Shift_L up; sleep 1\n"
+                                  "mark_log right; key Shift_R down; sleep 1; key Shift_R up; sleep 1\n"
+                                  "mark_log held; key a down; sleep 1\n"
+                                  "xmessage -title other 'another program' & other=$!\n"
+                                  "wait_window other 60; sleep 0.5\n"
+                                  "mark_log away; xdotool windowactivate --sync $(xdotool search --name '^other$')\n"
+                                  "key a up; sleep 1; import -window root away.png; sleep 2\n"
+                                  "mark_log back; xdotool windowactivate --sync $player; sleep 3\n"
+                                  "mark_log end\n"
+                                  "kill $other\n"
+                                  "close_window 'show.zm - Zevro Player 3' \"$2\" $program; code=$?\n"
+                                  "kill $manager\n"
+                                  "exit $code\n");
+    const std::string command = DesktopRunCommand(
+        directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + X11_KEY_PATH);
+    std::string output;
+    ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
+    // Kept beside the test program for a look: the other program in front.
+    RunShell("cp '" + directory.Of("away.png") + "' desktop_focus_away.png");
+    const std::vector<std::string> lines = ScriptLines(directory.Read("script.log"));
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+
+    // The keys as the script saw them in each phase, in order.
+    auto keysIn = [&](const std::string& phase) {
+        std::vector<std::string> keys;
+        bool inside = false;
+        for (const std::string& line : lines) {
+            if (line.rfind("phase ", 0) == 0)
+                inside = line == "phase " + phase;
+            else if (inside && line.rfind("keys ", 0) == 0)
+                keys.push_back(line.substr(5));
+        }
+        return keys;
+    };
+    // A held key repeats on the desktop: only the states seen count, and
+    // the last of each phase.
+    auto seen = [](const std::vector<std::string>& keys, const std::string& state) {
+        return std::find(keys.begin(), keys.end(), state) != keys.end();
+    };
+    const std::string none = "lshift=false rshift=false shift=false a=false";
+    const std::vector<std::string> left = keysIn("left");
+    EXPECT_TRUE(seen(left, "lshift=true rshift=false shift=true a=false")) << all;
+    EXPECT_FALSE(seen(left, "lshift=false rshift=true shift=true a=false")) << all;
+    EXPECT_EQ(left.empty() ? "" : left.back(), none) << all;
+    const std::vector<std::string> right = keysIn("right");
+    EXPECT_TRUE(seen(right, "lshift=false rshift=true shift=true a=false")) << all;
+    EXPECT_FALSE(seen(right, "lshift=true rshift=false shift=true a=false")) << all;
+    EXPECT_EQ(right.empty() ? "" : right.back(), none) << all;
+    const std::vector<std::string> held = keysIn("held");
+    EXPECT_EQ(held.empty() ? "" : held.back(), "lshift=false rshift=false shift=false a=true") << all;
+    // "a" was let go in the other window: up for the script once back.
+    EXPECT_EQ(keysIn("back"), std::vector<std::string>{none}) << all;
+
+    // The clock: none while away (beyond a frame or two already on its
+    // way), and on from where it stood once back.
+    auto clocksIn = [&](const std::string& phase) {
+        std::vector<int> clocks;
+        bool inside = false;
+        for (const std::string& line : lines) {
+            if (line.rfind("phase ", 0) == 0)
+                inside = line == "phase " + phase;
+            else if (inside && line.rfind("clock ", 0) == 0)
+                clocks.push_back(std::stoi(line.substr(6)));
+        }
+        return clocks;
+    };
+    const std::vector<int> before = clocksIn("held");
+    const std::vector<int> away = clocksIn("away");
+    const std::vector<int> back = clocksIn("back");
+    ASSERT_FALSE(before.empty()) << all;
+    ASSERT_FALSE(back.empty()) << all;
+    EXPECT_LE(away.size(), 1u) << all;
+    const int stopped = away.empty() ? before.back() : away.back();
+    // Three seconds away, yet the clock goes on from where it stopped.
+    EXPECT_LT(back.front() - stopped, 1000) << all;
+    EXPECT_GT(back.back(), back.front()) << all;
+}
+
+}  // namespace
