@@ -78,11 +78,14 @@ uint8_t CMainFrame::Confirm(const CString& text)
 
 bool CMainFrame::GetHostObject(INativeObject** object)
 {
+    if (!object)
+        return false;
+    // The plug-ins see the object the scripts get; none of them replaces it.
+    *object = &m_HostObject;
     if (IPlayerObserver* plugins = PluginObserver())
         plugins->GetHostObject(object);
-    if (object)
-        *object = &m_HostObject;
-    return object != nullptr;
+    *object = &m_HostObject;
+    return true;
 }
 
 uint8_t CMainFrame::Navigate(const CNavigateRequest& request)

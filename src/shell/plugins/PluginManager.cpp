@@ -179,6 +179,12 @@ void CPluginManager::ReportScriptError(const CScriptErrorReport& report)
     ForEachHandler([&](IPlayerObserver& handler) { handler.ReportScriptError(report); });
 }
 
+bool CPluginManager::GetHostObject(INativeObject** object)
+{
+    ForEachHandler([&](IPlayerObserver& handler) { handler.GetHostObject(object); });
+    return true;
+}
+
 uint8_t CPluginManager::ProcessMessage(const CViewInputEvent& event)
 {
     uint8_t handled = 0;

@@ -50,6 +50,8 @@ public:
     void OnError(uint32_t code, int32_t cause, const char16_t* text, const char16_t* file, int32_t line,
                  const char* detail) override;
     void ReportScriptError(const CScriptErrorReport& report) override;
+    // Each handler sees the object the frame hands the scripts; true.
+    bool GetHostObject(INativeObject** object) override;
 
     // IPluginMessageFilter: every plug-in's filter sees the event.
     uint8_t ProcessMessage(const CViewInputEvent& event) override;

@@ -84,6 +84,11 @@ TEST_F(MainFramePluginsTest, InDebugModeThePluginIsLoadedDockedToldOfThePlayerAn
         EXPECT_TRUE(Logged("host 0 player"));
         running.Command(ID_PLUGIN_COMMAND_FIRST + 7);
         EXPECT_TRUE(Logged("command 0 40007"));
+        // The object the scripts get reaches the plug-in, which cannot replace it.
+        INativeObject* host = nullptr;
+        ASSERT_TRUE(running.frame.GetHostObject(&host));
+        EXPECT_EQ(host, &running.frame.GetScriptHostObject());
+        EXPECT_TRUE(Logged("hostobject 0 ZevroMediaPlayer"));
     }
     const auto docked = m_Backend.GetDockedWindows();
     ASSERT_EQ(docked.size(), 1u);

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "playback/presentation/NativeObject.h"
 #include "shell/plugins/PluginInterface.h"
 
 namespace {
@@ -37,6 +38,21 @@ public:
         // The per-frame notification comes every frame: only the others are logged.
         if (code != kNotifyFrame)
             Log("notify " + std::to_string(m_Id) + " " + std::to_string(code) + " " + std::to_string(value));
+    }
+
+    // Logs the name of the object it is shown, then tries to replace it.
+    bool GetHostObject(INativeObject** object) override
+    {
+        char16_t name[64] = {};
+        if (object && *object)
+            (*object)->GetName(64, name);
+        std::string narrow;
+        for (const char16_t* at = name; *at; ++at)
+            narrow += static_cast<char>(*at);
+        Log("hostobject " + std::to_string(m_Id) + " " + (narrow.empty() ? "none" : narrow));
+        if (object)
+            *object = nullptr;
+        return true;
     }
 
 private:
