@@ -7,14 +7,18 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "foundation/errors/Log.h"
 #include "foundation/files/ProcessLauncher.h"
 #include "shell/app/WindowBackend.h"
+#include "shell/association/PlayerIcon.h"
+#include "shell/association/ProgramLocation.h"
+#include "shell/association/UserFile.h"
 
 extern char** environ;
 
@@ -34,34 +38,6 @@ std::string AbsoluteFolder(const char* variable, const char* home, const char* f
     return std::string();
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Writes through a file beside the target, renamed over it once complete;
-// an unchanged content is not written at all.
-bool WriteFileIfChanged(const std::string& path, const std::string& content)
-{
-    std::error_code error;
-    if (std::filesystem::exists(path, error) && ReadFile(path) == content)
-        return true;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        if (!out.flush())
-            return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 std::string MimePackage()
 {
     return std::string(
@@ -71,6 +47,9 @@ std::string MimePackage()
            kMediaFileMimeType +
            "\">\n"
            "    <comment>Zevro Media File</comment>\n"
+           "    <icon name=\"" +
+           kMediaFileIconName +
+           "\"/>\n"
            "    <glob pattern=\"*.zm\"/>\n"
            "  </mime-type>\n"
            "</mime-info>\n";
@@ -83,7 +62,8 @@ std::string DesktopFile(const std::string& exec)
                "Type=Application\n"
                "Name=Zevro Media Player\n"
                "Exec=") +
-           exec + "\nMimeType=" + kMediaFileMimeType + ";\nNoDisplay=true\nTerminal=false\n";
+           exec + "\nIcon=" + kPlayerIconName + "\nMimeType=" + kMediaFileMimeType +
+           ";\nNoDisplay=true\nTerminal=false\n";
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -193,8 +173,10 @@ CAssociationPaths CAssociationPaths::ForCurrentUser()
     const std::string config = AbsoluteFolder("XDG_CONFIG_HOME", home, "/.config");
     if (data.empty() || config.empty())
         return {};
+    const std::string icons = data + "/icons/hicolor/scalable/";
     return {data + "/mime/packages/zevro-zmplayer.xml", data + "/applications/" + kPlayerDesktopFile,
-            config + "/mimeapps.list"};
+            config + "/mimeapps.list", icons + "apps/" + kPlayerIconName + ".svg",
+            icons + "mimetypes/" + kMediaFileIconName + ".svg"};
 }
 
 std::string MakeExecLine(const std::string& executablePath)
@@ -217,35 +199,64 @@ std::string MakeExecLine(const std::string& executablePath)
 
 bool CFileAssociation::IsForeign() const
 {
-    if (!m_Paths.IsKnown())
+    std::string list;
+    std::string problem;
+    if (!m_Paths.IsKnown() || !ReadUserFile(m_Paths.mimeApps, list, problem))
         return false;
-    std::string current = DefaultFor(ReadFile(m_Paths.mimeApps));
+    std::string current = DefaultFor(list);
     // The list names desktop files separated by semicolons; the first counts.
     current = current.substr(0, current.find(';'));
     return !current.empty() && !SameNameIgnoringCase(current, kPlayerDesktopFile);
 }
 
-bool CFileAssociation::Register(const std::string& executablePath) const
+bool CFileAssociation::Register(const std::string& executablePath, std::string* problem) const
 {
-    const std::string exec = MakeExecLine(executablePath);
-    if (!m_Paths.IsKnown() || exec.empty())
-        return false;
-    const bool packageChanged = ReadFile(m_Paths.mimePackage) != MimePackage();
-    if (!WriteFileIfChanged(m_Paths.mimePackage, MimePackage()))
-        return false;
-    if (packageChanged)
-        UpdateMimeDatabase(std::filesystem::path(m_Paths.mimePackage).parent_path().parent_path().string());
-    if (!WriteFileIfChanged(m_Paths.desktopFile, DesktopFile(exec)))
-        return false;
-    return WriteFileIfChanged(m_Paths.mimeApps, WithOurDefault(ReadFile(m_Paths.mimeApps)));
+    std::string reason;
+    const bool registered = Write(executablePath, reason);
+    if (problem)
+        *problem = reason;
+    return registered;
 }
 
-void CFileAssociation::Check(IWindowBackend& backend, const std::string& executablePath) const
+bool CFileAssociation::Write(const std::string& executablePath, std::string& problem) const
+{
+    const std::string exec = MakeExecLine(executablePath);
+    if (!m_Paths.IsKnown()) {
+        problem = "no home folder is known";
+        return false;
+    }
+    if (exec.empty()) {
+        problem = "no command line can name " + executablePath;
+        return false;
+    }
+    // The user's list is read first: one that cannot be read stops
+    // everything before anything is written.
+    std::string list;
+    if (!ReadUserFile(m_Paths.mimeApps, list, problem))
+        return false;
+    std::string package;
+    if (!ReadUserFile(m_Paths.mimePackage, package, problem))
+        return false;
+    if (!WriteUserFile(m_Paths.mimePackage, MimePackage(), problem))
+        return false;
+    if (package != MimePackage())
+        UpdateMimeDatabase(std::filesystem::path(m_Paths.mimePackage).parent_path().parent_path().string());
+    for (const std::string& icon : {m_Paths.programIcon, m_Paths.typeIcon})
+        if (!icon.empty() && !WriteUserFile(icon, std::string(GetPlayerIconSvg()), problem))
+            return false;
+    if (!WriteUserFile(m_Paths.desktopFile, DesktopFile(exec), problem))
+        return false;
+    return WriteUserFile(m_Paths.mimeApps, WithOurDefault(list), problem);
+}
+
+std::string CFileAssociation::Check(IWindowBackend& backend, const std::string& executablePath) const
 {
     if (IsForeign() && backend.MessageBox(kNoWindow, CString(kAssociateQuestion), CString(kAssociateCaption),
                                           MB_YESNO | MB_ICONQUESTION) != kIdYes)
-        return;
-    Register(executablePath);
+        return std::string();
+    std::string problem;
+    Register(executablePath, &problem);
+    return problem;
 }
 
 void EnableFileAssociationOffer(bool enable)
@@ -262,5 +273,12 @@ void OfferFileAssociation(IWindowBackend& backend, const std::string& runningExe
     const std::filesystem::path real = std::filesystem::canonical(runningExecutable, error);
     if (error)
         return;
-    CFileAssociation(CAssociationPaths::ForCurrentUser()).Check(backend, real.string());
+    std::string problem = WhyNotRegisterProgram(real.string(), GetTemporaryFolders());
+    if (problem.empty())
+        problem = CFileAssociation(CAssociationPaths::ForCurrentUser()).Check(backend, real.string());
+    if (problem.empty())
+        return;
+    const std::string text = "\".zm\" files are not associated with " + real.string() + ": " + problem;
+    std::fprintf(stderr, "zmplayer: %s\n", text.c_str());
+    ZV_LOG(LOG_ALWAYS, u"%S", text.c_str());
 }

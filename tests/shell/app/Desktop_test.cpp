@@ -12,6 +12,7 @@
 
 #include "foundation/ScratchDirectory.h"
 #include "shell/DesktopRun.h"
+#include "shell/association/ProgramLocation.h"
 
 namespace {
 
@@ -60,10 +61,20 @@ TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfbAndReopensItWhereItWas)
     EXPECT_NEAR(first[0], (1024 - 640) / 2, 2);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(second[i], first[i]) << i;
-    // ".zm" now opens with this program, named by its real path.
+    // ".zm" now opens with this program, named by its real path, with its
+    // icon; unless the build lies where no program may be registered from
+    // (a temporary folder), which the program then says.
     const std::string desktop = directory.Read("data/applications/zevro-zmplayer.desktop");
     const std::string real = std::filesystem::canonical(ZMPLAYER_PATH).string();
+    const std::string refusal = WhyNotRegisterProgram(real, GetTemporaryFolders());
+    if (!refusal.empty()) {
+        EXPECT_EQ(desktop, "");
+        EXPECT_NE(directory.Read("program.log").find(refusal), std::string::npos) << DesktopRunLogs(directory);
+        return;
+    }
     EXPECT_NE(desktop.find("\nExec=\"" + real + "\" %f\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("\nIcon=zevro-zmplayer\n"), std::string::npos) << desktop;
+    EXPECT_NE(directory.Read("data/icons/hicolor/scalable/apps/zevro-zmplayer.svg").find("<svg"), std::string::npos);
     EXPECT_NE(directory.Read("config/mimeapps.list").find("application/x-zevro-media-file=zevro-zmplayer.desktop;"),
               std::string::npos);
 }
