@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -240,6 +241,40 @@ std::vector<CString> DroppedPaths(const QMimeData& data)
     return paths;
 }
 
+// The GUI thread's end of the task queue: each event posted to it runs the
+// tasks queued so far. Qt's own event queue is invisible to the race
+// detector, so the hand-off goes through the backend's lock as well: the
+// event is made and posted under it, and the runner takes it before it
+// looks at the event. Whatever a task captured is then seen written before
+// the task runs.
+class CTaskRunner : public QObject {
+public:
+    static constexpr QEvent::Type kRunTasks = static_cast<QEvent::Type>(QEvent::User + 1);
+
+    CTaskRunner(std::mutex& handOff, std::function<void()> run) : m_HandOff(handOff), m_Run(std::move(run)) {}
+
+    // With the hand-off lock held.
+    void Post() { QCoreApplication::postEvent(this, new QEvent(kRunTasks)); }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        bool ours = false;
+        {
+            std::lock_guard lock(m_HandOff);
+            ours = event->type() == kRunTasks;
+        }
+        if (!ours)
+            return QObject::event(event);
+        m_Run();
+        return true;
+    }
+
+private:
+    std::mutex& m_HandOff;
+    std::function<void()> m_Run;
+};
+
 class CQtWindowBackend : public IWindowBackend {
 public:
     CQtWindowBackend(int& argc, char** argv) : m_Argc(argc), m_Argv(argv), m_MainThread(std::this_thread::get_id()) {}
@@ -249,6 +284,7 @@ public:
         for (auto& [id, widget] : m_Widgets)
             delete widget.data();
         m_Widgets.clear();
+        m_TaskRunner.reset();
         m_Application.reset();
     }
 
@@ -303,8 +339,7 @@ public:
         std::lock_guard lock(m_Mutex);
         m_Tasks.push_back(std::move(task));
         if (m_ApplicationReady)
-            QMetaObject::invokeMethod(
-                m_Application.get(), [this] { RunTasks(); }, Qt::QueuedConnection);
+            m_TaskRunner->Post();
         else
             m_Changed.notify_all();
     }
@@ -1252,9 +1287,9 @@ private:
         QObject::connect(m_Application.get(), &QGuiApplication::focusWindowChanged,
                          [this](QWindow* window) { OnFocusWindow(window); });
         std::lock_guard lock(m_Mutex);
+        m_TaskRunner = std::make_unique<CTaskRunner>(m_Mutex, [this] { RunTasks(); });
         m_ApplicationReady = true;
-        QMetaObject::invokeMethod(
-            m_Application.get(), [this] { RunTasks(); }, Qt::QueuedConnection);
+        m_TaskRunner->Post();
         return true;
     }
 
@@ -1497,6 +1532,8 @@ private:
     std::unique_ptr<QApplication> m_Application;
 
     mutable std::mutex m_Mutex;
+    // Made with the application, under the lock; posted to under it.
+    std::unique_ptr<CTaskRunner> m_TaskRunner;
     std::condition_variable m_Changed;
     std::deque<std::function<void()>> m_Tasks;
     bool m_ApplicationReady = false;
