@@ -6,8 +6,7 @@
 #include <string>
 
 #include "dom/components/RealComponentClasses.h"
-#include "presentations/PrimitivePresentations.h"
-#include "presentations/ScriptFixtures.h"
+#include "presentations/BoxScriptFixtures.h"
 #include "presentations/TraceDriver.h"
 #include "script/asset/TestComponentClasses.h"
 
@@ -27,37 +26,6 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
     return found;
 }
 
-CCFNode& ComponentList(CCFNode& root)
-{
-    for (int32_t i = 0; i < root.GetChildCount(); ++i) {
-        if (root.GetChild(i)->GetType() == kCFNodeComponentList)
-            return *root.GetChild(i);
-    }
-    ADD_FAILURE() << "no component list";
-    return root;
-}
-
-// The primitive scene with its layer named "Front" and its box "Box", and a
-// behaviour with the script under the scene.
-std::vector<uint8_t> ScriptedBoxPresentation(const char16_t* script)
-{
-    auto root = primitivetest::PrimitiveTree(64, kPrimitiveBox, CRotation(), {255, 0, 0, 255});
-    CCFNode& list = ComponentList(*root);
-    for (int32_t i = 0; i < list.GetChildCount(); ++i) {
-        CCFNode& component = *list.GetChild(i);
-        CCFValueHolder holder;
-        CGUID id;
-        if (!component.GetProperty(kCFPropId, holder) || !holder.Get().GetGuid(id))
-            continue;
-        if (id == primitivetest::Id(40))
-            component.SetProperty(tracetest::kFixtureNameProperty, CCFValueHolder(CCFWideString(u"Front")));
-        if (id == primitivetest::Id(10))
-            component.SetProperty(tracetest::kFixtureNameProperty, CCFValueHolder(CCFWideString(u"Box")));
-    }
-    tracetest::AddScriptedBehavior(*root, list, 0, script);
-    return loadtest::WriteFile(*root);
-}
-
 }  // namespace
 
 // Frame by frame: the behaviour finds the box by position and by name,
@@ -69,8 +37,9 @@ TEST(AssetScriptsEndToEnd, AScriptMovesANodeAndTheFramesDrawItThere)
     tracetest::CTraceOptions options;
     options.frames = 4;
     options.traceDrawnItems = true;
-    const tracetest::CTraceResult result = tracetest::RunTrace(
-        ScriptedBoxPresentation(u"var frame = 0;\n"
+    const tracetest::CTraceResult result =
+        tracetest::RunTrace(boxscripts::ScriptedBoxPresentation(
+                                u"var frame = 0;\n"
                                 u"function onUpdate() {\n"
                                 u"  var layer = scene.layers[0];\n"
                                 u"  var box = layer.models[0];\n"
@@ -85,7 +54,7 @@ TEST(AssetScriptsEndToEnd, AScriptMovesANodeAndTheFramesDrawItThere)
                                 u"  }\n"
                                 u"  ++frame;\n"
                                 u"}\n"),
-        options);
+                            options);
     ASSERT_TRUE(result.completed) << result.text;
     EXPECT_TRUE(LinesStartingWith(result.text, "ReportScriptError(").empty()) << result.text;
     const std::vector<std::string> output = LinesStartingWith(result.text, "Output(");
@@ -108,14 +77,14 @@ TEST(AssetScriptsEndToEnd, APositionPastTheEndIsAScriptError)
     tracetest::CTraceOptions options;
     options.frames = 3;
     const tracetest::CTraceResult result = tracetest::RunTrace(
-        ScriptedBoxPresentation(u"var n = 0;\n"
-                                u"function onUpdate() {\n"
-                                u"  output('models ' + scene.layers[0].models.length + ' ' + n++);\n"
-                                u"  scene.layers[0].models[1].name;\n"
-                                u"}\n"),
+        boxscripts::ScriptedBoxPresentation(u"var n = 0;\n"
+                                            u"function onUpdate() {\n"
+                                            u"  output('models ' + scene.layers[0].models.length + ' ' + n++);\n"
+                                            u"  scene.layers[0].models[1].name;\n"
+                                            u"}\n"),
         options);
     ASSERT_TRUE(result.completed) << result.text;
-    const std::vector<std::string> errors = LinesStartingWith(result.text, "ReportScriptError(4, ");
+    const std::vector<std::string> errors = LinesStartingWith(result.text, "ReportScriptError(\"Behavior1\", 4, ");
     ASSERT_FALSE(errors.empty()) << result.text;
     EXPECT_NE(errors[0].find("TypeError"), std::string::npos) << errors[0];
     const std::vector<std::string> output = LinesStartingWith(result.text, "Output(");
@@ -132,8 +101,9 @@ TEST(AssetScriptsEndToEnd, ScriptsMakeComponentsWithNew)
     CScopedRealComponentClasses realClasses;
     tracetest::CTraceOptions options;
     options.frames = 3;
-    const tracetest::CTraceResult result = tracetest::RunTrace(
-        ScriptedBoxPresentation(u"var frame = 0;\n"
+    const tracetest::CTraceResult result =
+        tracetest::RunTrace(boxscripts::ScriptedBoxPresentation(
+                                u"var frame = 0;\n"
                                 u"function onUpdate() {\n"
                                 u"  var layer = scene.layers[0];\n"
                                 u"  if (frame == 0) {\n"
@@ -148,7 +118,7 @@ TEST(AssetScriptsEndToEnd, ScriptsMakeComponentsWithNew)
                                 u"  }\n"
                                 u"  ++frame;\n"
                                 u"}\n"),
-        options);
+                            options);
     ASSERT_TRUE(result.completed) << result.text;
     EXPECT_TRUE(LinesStartingWith(result.text, "ReportScriptError(").empty()) << result.text;
     const std::vector<std::string> output = LinesStartingWith(result.text, "Output(");

@@ -65,20 +65,26 @@ TEST(ScriptsEndToEnd, AScriptErrorInOneBehaviourLeavesTheOthersRunning)
     ASSERT_TRUE(result.completed) << result.text;
     const std::vector<std::string> errors = LinesStartingWith(result.text, "ReportScriptError(");
     ASSERT_EQ(errors.size(), 2u) << result.text;
-    EXPECT_EQ(errors[0].rfind("ReportScriptError(2, ", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].rfind("ReportScriptError(\"Behavior1\", 2, ", 0), 0u) << errors[0];
     EXPECT_NE(errors[0].find("undefinedName"), std::string::npos) << errors[0];
     EXPECT_EQ(LinesStartingWith(result.text, "Output("),
               (std::vector<std::string>{"Output(\"ok 0\")", "Output(\"ok 1\")"}));
 }
 
+// The refusal is the script's exception: caught, the script goes on;
+// uncaught, the host hears it once with the behaviour's name and line.
 TEST(ScriptsEndToEnd, NavigateRefusesAddressesThatAreNotWebOrMail)
 {
-    const tracetest::CTraceResult result = RunScripts({u"navigate(\"file:///etc/passwd\");\noutput(\"after\");"}, 2);
+    const tracetest::CTraceResult result =
+        RunScripts({u"try { navigate(\"file:///etc/passwd\"); } catch (e) { output(e.message); }\n"
+                    u"navigate(\"file:///etc/passwd\");\noutput(\"after\");"},
+                   2);
     ASSERT_TRUE(result.completed) << result.text;
     const std::vector<std::string> errors = LinesStartingWith(result.text, "ReportScriptError(");
     ASSERT_EQ(errors.size(), 1u) << result.text;
-    EXPECT_EQ(errors[0], "ReportScriptError(1, \"The specified protocol is not supported.\")");
-    EXPECT_EQ(LinesStartingWith(result.text, "Output("), std::vector<std::string>{"Output(\"after\")"});
+    EXPECT_EQ(errors[0], "ReportScriptError(\"Behavior1\", 2, \"The specified protocol is not supported.\")");
+    EXPECT_EQ(LinesStartingWith(result.text, "Output("),
+              std::vector<std::string>{"Output(\"The specified protocol is not supported.\")"});
 }
 
 // Host text from the test's thread runs where the engine lives (the control
@@ -139,9 +145,10 @@ TEST(ScriptsEndToEnd, FunctionsRegisteredForEventsRunUntilUnregistered)
     // The behaviours start in no particular order.
     std::vector<std::string> errors = LinesStartingWith(result.text, "ReportScriptError(");
     std::sort(errors.begin(), errors.end());
-    EXPECT_EQ(errors, (std::vector<std::string>{"ReportScriptError(1, \"Invalid Argument\")",
-                                                "ReportScriptError(1, \"Invalid Argument\")",
-                                                "ReportScriptError(8, \"Incorrect Number of Arguments\")"}));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"ReportScriptError(\"Behavior1\", 8, \"Incorrect Number of Arguments\")",
+                                        "ReportScriptError(\"Behavior2\", 1, \"Invalid Argument\")",
+                                        "ReportScriptError(\"Behavior3\", 1, \"Invalid Argument\")"}));
 }
 
 // The scene's timeline steered by a script over fixed steps of 40 ms, each

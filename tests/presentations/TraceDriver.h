@@ -27,6 +27,21 @@ class IVideoGraphFactory;
 
 namespace tracetest {
 
+// A command the host sends the presentation's scripts before a frame.
+struct CTraceCommand {
+    int32_t beforeFrame = 0;
+    std::u16string command;
+    std::u16string parameter;
+};
+
+// A left click the view hands the player before a frame, at a point of the
+// view in window pixels.
+struct CTraceClick {
+    int32_t beforeFrame = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
 struct CTraceOptions {
     int32_t frames = 0;
     int32_t fixedTimeStep = 40;
@@ -39,6 +54,11 @@ struct CTraceOptions {
     // call's answer and result text make one line:
     // EvaluateScript(<answer>, "<result>").
     std::vector<std::u16string> hostScripts;
+    std::vector<CTraceCommand> hostCommands;
+    std::vector<CTraceClick> clicks;
+    // Where the pointer is over the view, in window pixels; -1 for outside.
+    int32_t mouseX = -1;
+    int32_t mouseY = -1;
     // After each frame, one line per item the frame drew with the model
     // renderer: Drawn(<frame>, "model", x, y, z), the translation of its
     // world transform.
@@ -53,6 +73,9 @@ struct CTraceOptions {
     // the player and its presentation are whole and the control thread
     // waits for a step.
     std::function<void(CPlayer&)> afterFrames;
+    // Where the presentation is said to come from: what its relative
+    // addresses resolve against.
+    std::u16string address = u"file:///trace.zm";
 };
 
 struct CTraceResult {

@@ -15,6 +15,7 @@
 #include "playback/LoadDoubles.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerHost.h"
+#include "playback/player/PlayerMessageFilter.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/ScriptManager.h"
 #include "properties/attributes/Attribute.h"
@@ -84,7 +85,7 @@ std::string Call(const char* name, const Values&... values)
 
 class CTraceHost : public IPlayerHost {
 public:
-    explicit CTraceHost(CTraceLog& log) : m_Log(log) {}
+    CTraceHost(CTraceLog& log, int32_t mouseX, int32_t mouseY) : m_Log(log), m_MouseX(mouseX), m_MouseY(mouseY) {}
 
     void Alert(const CString& text) override { m_Log.Add(Call("Alert", Quoted(text))); }
     void Output(const CString& text) override { m_Log.Add(Call("Output", Quoted(text))); }
@@ -116,7 +117,7 @@ public:
     }
     void ReportScriptError(const CScriptErrorReport& report) override
     {
-        m_Log.Add(Call("ReportScriptError", report.line, Quoted(report.message)));
+        m_Log.Add(Call("ReportScriptError", Quoted(report.fileName), report.line, Quoted(report.message)));
     }
     void Notify(int32_t code, int32_t value) override { m_Log.Add(Call("Notify", code, value)); }
     bool GetContainerInfo(IPlayerContainerInfo**) override
@@ -124,12 +125,12 @@ public:
         m_Log.Add(Call("GetContainerInfo"));
         return false;
     }
-    // No mouse over the window.
+    // Where the options put the pointer (outside the window unless they say).
     void GetMousePosition(int32_t& x, int32_t& y) override
     {
         m_Log.Add(Call("GetMousePosition"));
-        x = -1;
-        y = -1;
+        x = m_MouseX;
+        y = m_MouseY;
     }
     void SetCursor(int32_t cursor) override { m_Log.Add(Call("SetCursor", cursor)); }
     void OnLoadStatus(int32_t kind, const CString& text, int32_t value) override
@@ -154,6 +155,8 @@ public:
 
 private:
     CTraceLog& m_Log;
+    int32_t m_MouseX;
+    int32_t m_MouseY;
 };
 
 class CTraceListener : public IEventListener {
@@ -251,7 +254,7 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
     CTraceResult result;
     CManualTimeSource time;
     CTraceLog log;
-    CTraceHost host(log);
+    CTraceHost host(log, options.mouseX, options.mouseY);
     CScopedScriptManagerFactory scripts([&log, &options]() -> std::unique_ptr<IScriptManager> {
         if (options.scripting)
             return std::make_unique<CDOMManager>();
@@ -280,7 +283,7 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
     player.AttachWindow(1, &options.view);
 
     auto stream = std::make_unique<playtest::COwnedInput>(file);
-    const int32_t id = player.OpenStream(stream.get(), CString(u"file:///trace.zm"), 0);
+    const int32_t id = player.OpenStream(stream.get(), CString(options.address.c_str()), 0);
     if (id != 0)
         static_cast<void>(stream.release());  // the load owns it now
     bool completed = id != 0 && log.WaitForPrefix({"OnLoadStatus(3,", "OnLoadStatus(4,"});
@@ -288,6 +291,18 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
     int32_t step = options.fixedTimeStep;
     player.DoOption(CPlayer::kOptionFixedTimeStep, &step);
     for (int32_t frame = 0; completed && frame < options.frames; ++frame) {
+        for (const CTraceCommand& command : options.hostCommands) {
+            if (command.beforeFrame == frame)
+                player.SendCommand(CString(command.command.c_str()), CString(command.parameter.c_str()));
+        }
+        for (const CTraceClick& click : options.clicks) {
+            if (click.beforeFrame != frame)
+                continue;
+            const CMouseMessage press(IInputMessage::kLeftDown, click.x, click.y);
+            const CMouseMessage release(IInputMessage::kLeftUp, click.x, click.y);
+            player.FilterInput(&press);
+            player.FilterInput(&release);
+        }
         player.Step();
         // Handled after the step's frame: the control thread's own order.
         result.presentationTime = player.GetPresentationTime();

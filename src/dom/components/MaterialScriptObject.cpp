@@ -20,16 +20,14 @@ CAssetScriptObject& ImageArgument(CBaseScriptObject* native)
 // addImage(index, image): the index is not used.
 bool AddImage(CScriptCallArgs& args)
 {
-    CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
-    if (!self)
-        return true;
     if (args.Count() != 2)
         throw CScriptErrorException(kScriptErrorArgumentCount);
     CScriptValueRef image = args.Arg(1);
-    if (image.IsNull())
-        return true;
-    if (!image.IsObject())
+    if (!image.IsNull() && !image.IsObject())
         throw CScriptErrorException(kScriptErrorTypeAssignment);
+    CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
+    if (!self || image.IsNull())
+        return true;
     self->AddChild(&ImageArgument(CBaseScriptObject::FromScriptValue(image)));
     return true;
 }

@@ -30,8 +30,7 @@ inline bool IsBuffered(CVAsset& asset)
 template <class Object, class Component>
 Component* ComponentOf(CScriptCallArgs& args, uint32_t count)
 {
-    Object& self = ScriptMethodArgs::Self<Object>(args);
-    ScriptMethodArgs::RequireCount(args, count);
+    Object& self = ScriptMethodArgs::Called<Object>(args, count);
     CVAsset* asset = self.GetBoundAsset();
     return asset ? dynamic_cast<Component*>(asset->GetRealAsset()) : nullptr;
 }

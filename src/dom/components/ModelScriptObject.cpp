@@ -158,8 +158,7 @@ CModelBuffer* CModelScriptObject::GetBuffer() const
 
 bool CModelScriptObject::SwapMaterial(CScriptCallArgs& args)
 {
-    CModelScriptObject& self = Self<CModelScriptObject>(args);
-    RequireCount(args, 2);
+    CModelScriptObject& self = Called<CModelScriptObject>(args, 2, 1);
     const int32_t index = Integer(args, 0);
     auto* replacement = static_cast<CAssetScriptObject*>(ObjectOfClass<kMaterialType>(args, 1));
     if (!replacement)
@@ -191,8 +190,7 @@ bool CModelScriptObject::SwapMaterial(CScriptCallArgs& args)
 
 bool CModelScriptObject::CreatePrimitive(CScriptCallArgs& args)
 {
-    CModelScriptObject& self = Self<CModelScriptObject>(args);
-    RequireCount(args, 4);
+    CModelScriptObject& self = Called<CModelScriptObject>(args, 4);
     const int32_t kind = Integer(args, 0);
     const int32_t first = Integer(args, 1);
     const int32_t second = Integer(args, 2);
@@ -213,37 +211,26 @@ bool CModelScriptObject::CreatePrimitive(CScriptCallArgs& args)
 
 bool CModelScriptObject::Intersect(CScriptCallArgs& args)
 {
-    auto* self = static_cast<CModelScriptObject*>(CBaseScriptObject::FromScriptValue(args.This()));
-    if (!self)
+    auto& self = Called<CModelScriptObject>(args, 6);
+    const bool includeCulled = CScriptTypeConverter::ToBool(args.Arg(0));
+    CVector3* origin = RayVector(args, 1);
+    CVector3* direction = RayVector(args, 2);
+    const float maxDistance = Number(args, 3);
+    CVector3* hitPoint = RayVector(args, 4);
+    CVector3* hitNormal = RayVector(args, 5);
+    if (!origin || !direction || !hitPoint || !hitNormal)
         throw CScriptErrorException(kScriptErrorInvalidArgument);
-    // Failures are handed to the object's own "throw" function, not reported.
-    try {
-        if (self->GetClassId() != ClassId || args.Count() != 6)
-            return self->CallOwnFunction(CString(u"throw"));
-        const bool includeCulled = CScriptTypeConverter::ToBool(args.Arg(0));
-        CVector3* origin = RayVector(args, 1);
-        CVector3* direction = RayVector(args, 2);
-        const float maxDistance = Number(args, 3);
-        CVector3* hitPoint = RayVector(args, 4);
-        CVector3* hitNormal = RayVector(args, 5);
-        if (!origin || !direction || !hitPoint || !hitNormal)
-            return self->CallOwnFunction(CString(u"throw"));
-        float distanceSquared = maxDistance * maxDistance;
-        CVector3 point;
-        CVector3 normal;
-        const bool hit = self->GetModel().Intersect(includeCulled, *origin, *direction, distanceSquared, nullptr,
-                                                    &point, &normal, true);
-        if (hit) {
-            hitPoint->SetFrom(point);
-            hitNormal->SetFrom(normal);
-        }
-        CScriptTypeConverter::NumberToJsval(hit ? distanceSquared : -1.0f, args.Result());
-        return true;
-    } catch (const CScriptErrorException&) {
-        return self->CallOwnFunction(CString(u"throw"));
-    } catch (const CZVExceptionClass&) {
-        return self->CallOwnFunction(CString(u"throw"));
+    float distanceSquared = maxDistance * maxDistance;
+    CVector3 point;
+    CVector3 normal;
+    const bool hit =
+        self.GetModel().Intersect(includeCulled, *origin, *direction, distanceSquared, nullptr, &point, &normal, true);
+    if (hit) {
+        hitPoint->SetFrom(point);
+        hitNormal->SetFrom(normal);
     }
+    CScriptTypeConverter::NumberToJsval(hit ? distanceSquared : -1.0f, args.Result());
+    return true;
 }
 
 bool CModelScriptObject::GetNumVertices(CScriptCallArgs& args)
@@ -256,8 +243,7 @@ bool CModelScriptObject::GetNumVertices(CScriptCallArgs& args)
 
 bool CModelScriptObject::GetVertex(CScriptCallArgs& args)
 {
-    CModelScriptObject& self = Self<CModelScriptObject>(args);
-    RequireCount(args, 2);
+    CModelScriptObject& self = Called<CModelScriptObject>(args, 2);
     CVertexScriptObject* vertex = VertexArgument(args);
     if (CModelVertex* record = vertex ? VertexAt(self, Integer(args, 0)) : nullptr)
         vertex->SetFromModelVertex(*record);
@@ -266,8 +252,7 @@ bool CModelScriptObject::GetVertex(CScriptCallArgs& args)
 
 bool CModelScriptObject::SetVertex(CScriptCallArgs& args)
 {
-    CModelScriptObject& self = Self<CModelScriptObject>(args);
-    RequireCount(args, 2);
+    CModelScriptObject& self = Called<CModelScriptObject>(args, 2);
     CVertexScriptObject* vertex = VertexArgument(args);
     if (CModelVertex* record = vertex ? VertexAt(self, Integer(args, 0)) : nullptr)
         vertex->CopyToModelVertex(*record);
@@ -276,8 +261,7 @@ bool CModelScriptObject::SetVertex(CScriptCallArgs& args)
 
 bool CModelScriptObject::GetVertexPosition(CScriptCallArgs& args)
 {
-    CModelScriptObject& self = Self<CModelScriptObject>(args);
-    RequireCount(args, 2);
+    CModelScriptObject& self = Called<CModelScriptObject>(args, 2);
     CVector3ScriptObject* vector = VectorArgument(args);
     if (CModelVertex* record = vector ? VertexAt(self, Integer(args, 0)) : nullptr)
         vector->CopyValueFrom(record->Position);
@@ -286,8 +270,7 @@ bool CModelScriptObject::GetVertexPosition(CScriptCallArgs& args)
 
 bool CModelScriptObject::SetVertexPosition(CScriptCallArgs& args)
 {
-    CModelScriptObject& self = Self<CModelScriptObject>(args);
-    RequireCount(args, 2);
+    CModelScriptObject& self = Called<CModelScriptObject>(args, 2);
     CVector3ScriptObject* vector = VectorArgument(args);
     if (CModelVertex* record = vector ? VertexAt(self, Integer(args, 0)) : nullptr)
         record->Position.SetFrom(vector->Checked());
@@ -304,8 +287,7 @@ bool CModelScriptObject::ApplyChanges(CScriptCallArgs& args)
 
 bool CModelScriptObject::Morph(CScriptCallArgs& args)
 {
-    CModelScriptObject& self = Self<CModelScriptObject>(args);
-    RequireCount(args, 2);
+    CModelScriptObject& self = Called<CModelScriptObject>(args, 2, 0);
     auto* target = static_cast<CModelScriptObject*>(ObjectOfClass<ClassId>(args, 0));
     const float weight = Number(args, 1);
     if (!target)

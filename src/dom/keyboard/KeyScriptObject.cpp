@@ -40,8 +40,7 @@ bool CKeyScriptObject::IsPressed(int32_t /*tinyId*/)
 
 bool CKeyScriptObject::ToStringNative(CScriptCallArgs& args)
 {
-    CKeyScriptObject& self = Self<CKeyScriptObject>(args);
-    RequireCount(args, 0);
+    CKeyScriptObject& self = Called<CKeyScriptObject>(args, 0);
     CScriptTypeConverter::StringToJsval(self.m_Name, args.Result());
     return true;
 }

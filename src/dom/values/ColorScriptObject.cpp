@@ -113,55 +113,49 @@ const CColor* ColorArgument(const CScriptCallArgs& args, uint32_t index)
 
 bool CColorScriptObject::ToStringNative(CScriptCallArgs& args)
 {
-    const CColor* color = Self<CColorScriptObject>(args).GetColor();
+    const CColor* color = Called<CColorScriptObject>(args, 0).GetColor();
     StringToJsval(color ? color->ToString() : CString(u"object Color"), args.Result());
     return true;
 }
 
 bool CColorScriptObject::FromStringNative(CScriptCallArgs& args)
 {
-    CColor& color = Self<CColorScriptObject>(args).Checked();
-    RequireCount(args, 1);
+    CColor& color = Called<CColorScriptObject>(args, 1).Checked();
     color.FromString(Text(args, 0));
     return true;
 }
 
 bool CColorScriptObject::Negative(CScriptCallArgs& args)
 {
-    CColor& color = Self<CColorScriptObject>(args).Checked();
-    RequireCount(args, 0);
+    CColor& color = Called<CColorScriptObject>(args, 0).Checked();
     color.Negative();
     return true;
 }
 
 bool CColorScriptObject::Scale(CScriptCallArgs& args)
 {
-    CColor& color = Self<CColorScriptObject>(args).Checked();
-    RequireCount(args, 1);
+    CColor& color = Called<CColorScriptObject>(args, 1).Checked();
     color.Scale(Number(args, 0));
     return true;
 }
 
 bool CColorScriptObject::Contrast(CScriptCallArgs& args)
 {
-    CColor& color = Self<CColorScriptObject>(args).Checked();
-    RequireCount(args, 1);
+    CColor& color = Called<CColorScriptObject>(args, 1).Checked();
     color.Contrast(Number(args, 0));
     return true;
 }
 
 bool CColorScriptObject::Saturation(CScriptCallArgs& args)
 {
-    CColor& color = Self<CColorScriptObject>(args).Checked();
-    RequireCount(args, 1);
+    CColor& color = Called<CColorScriptObject>(args, 1).Checked();
     color.Saturation(Number(args, 0));
     return true;
 }
 
 bool CColorScriptObject::Add(CScriptCallArgs& args)
 {
-    CColor& color = Self<CColorScriptObject>(args).Checked();
-    RequireCount(args, 1);
+    CColor& color = Called<CColorScriptObject>(args, 1, 0).Checked();
     if (const CColor* other = ColorArgument(args, 0))
         color.Add(*other);
     return true;
@@ -169,8 +163,7 @@ bool CColorScriptObject::Add(CScriptCallArgs& args)
 
 bool CColorScriptObject::Subtract(CScriptCallArgs& args)
 {
-    CColor& color = Self<CColorScriptObject>(args).Checked();
-    RequireCount(args, 1);
+    CColor& color = Called<CColorScriptObject>(args, 1, 0).Checked();
     if (const CColor* other = ColorArgument(args, 0))
         color.Subtract(*other);
     return true;
@@ -178,8 +171,7 @@ bool CColorScriptObject::Subtract(CScriptCallArgs& args)
 
 bool CColorScriptObject::Blend(CScriptCallArgs& args)
 {
-    CColor& color = Self<CColorScriptObject>(args).Checked();
-    RequireCount(args, 1);
+    CColor& color = Called<CColorScriptObject>(args, 1, 0).Checked();
     if (const CColor* other = ColorArgument(args, 0))
         color.Multiply(*other);
     return true;
@@ -187,8 +179,7 @@ bool CColorScriptObject::Blend(CScriptCallArgs& args)
 
 bool CColorScriptObject::Linear(CScriptCallArgs& args)
 {
-    CColor& color = Self<CColorScriptObject>(args).Checked();
-    RequireCount(args, 2);
+    CColor& color = Called<CColorScriptObject>(args, 2, 0).Checked();
     const float t = Number(args, 1);
     if (const CColor* other = ColorArgument(args, 0))
         color.Blend(*other, t);
@@ -197,8 +188,7 @@ bool CColorScriptObject::Linear(CScriptCallArgs& args)
 
 bool CColorScriptObject::Copy(CScriptCallArgs& args)
 {
-    CColorScriptObject& self = Self<CColorScriptObject>(args);
-    RequireCount(args, 0);
+    CColorScriptObject& self = Called<CColorScriptObject>(args, 0);
     const CColor& source = self.Checked();
     auto* copy = static_cast<CColorScriptObject*>(self.CreateInstance(nullptr, kConstructByNative));
     if (!copy)
@@ -210,8 +200,7 @@ bool CColorScriptObject::Copy(CScriptCallArgs& args)
 
 bool CColorScriptObject::Equals(CScriptCallArgs& args)
 {
-    const CColor& color = Self<CColorScriptObject>(args).Checked();
-    RequireCount(args, 1);
+    const CColor& color = Called<CColorScriptObject>(args, 1, 0).Checked();
     const CColor* other = ColorArgument(args, 0);
     if (other)
         BoolToJsval(color == *other, args.Result());

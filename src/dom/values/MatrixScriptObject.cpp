@@ -11,11 +11,10 @@ namespace {
 const char16_t* const kElementNames[16] = {u"_11", u"_12", u"_13", u"_14", u"_21", u"_22", u"_23", u"_24",
                                            u"_31", u"_32", u"_33", u"_34", u"_41", u"_42", u"_43", u"_44"};
 
-CMatrix44& Designated(CScriptCallArgs& args, uint32_t required)
+// objectIndex: the argument that must be an object or null, if any.
+CMatrix44& Designated(CScriptCallArgs& args, uint32_t required, int32_t objectIndex = -1)
 {
-    CMatrix44& matrix = Self<CMatrixScriptObject>(args).GetMatrix();
-    RequireCount(args, required);
-    return matrix;
+    return Called<CMatrixScriptObject>(args, required, objectIndex).GetMatrix();
 }
 
 CVector3 ThreeNumbers(CScriptCallArgs& args)
@@ -108,7 +107,7 @@ bool CMatrixScriptObject::Rotate(CScriptCallArgs& args)
 
 bool CMatrixScriptObject::Multiply(CScriptCallArgs& args)
 {
-    CMatrix44& matrix = Designated(args, 1);
+    CMatrix44& matrix = Designated(args, 1, 0);
     if (const CMatrix44* other = MatrixFromArgument(args, 0))
         matrix = matrix * CMatrix44(*other);  // the argument may be the matrix itself
     return true;
@@ -140,7 +139,7 @@ bool CMatrixScriptObject::Copy(CScriptCallArgs& args)
 
 bool CMatrixScriptObject::Set(CScriptCallArgs& args)
 {
-    CMatrix44& matrix = Designated(args, 1);
+    CMatrix44& matrix = Designated(args, 1, 0);
     if (const CMatrix44* other = MatrixFromArgument(args, 0))
         matrix.CopyElements(*other);
     return true;

@@ -74,8 +74,7 @@ void CRotationScriptObject::SetDegrees(float degrees, int32_t tinyId)
 
 bool CRotationScriptObject::LookAt(CScriptCallArgs& args)
 {
-    CRotation& value = Self<CRotationScriptObject>(args).Checked();
-    RequireCount(args, 1);
+    CRotation& value = Called<CRotationScriptObject>(args, 1, 0).Checked();
     if (const CVector3* direction = CVector3ScriptObject::VectorFromArgument(args, 0))
         value.SetFromDirection(CVector3(*direction));
     return true;

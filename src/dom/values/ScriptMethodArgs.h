@@ -53,14 +53,35 @@ inline CBaseScriptObject* ObjectOrNull(const CScriptCallArgs& args, uint32_t ind
     return native;
 }
 
-// The native a method was called on, of exactly class T.
+// The native a method was called on, of exactly class T. Called on any
+// other object the method does nothing and reports nothing.
 template <class T>
 T& Self(const CScriptCallArgs& args)
 {
     auto* self = static_cast<T*>(CBaseScriptObject::FromScriptValueOfType(args.This(), T::ClassId));
     if (!self)
-        throw CScriptErrorException(kScriptErrorInvalidArgument);
+        throw CForeignThisException();
     return *self;
+}
+
+// An object argument's kind: an object or null, else script error 2.
+inline void RequireObjectOrNull(const CScriptCallArgs& args, uint32_t index)
+{
+    CScriptValueRef value = args.Arg(index);
+    if (!value.IsNull() && !value.IsObject())
+        throw CScriptErrorException(kScriptErrorTypeAssignment);
+}
+
+// Every method checks in this order: the argument count, the kind of its
+// object argument (when it takes one, at objectIndex), then the object it
+// was called on; what the object argument is comes after.
+template <class T>
+T& Called(const CScriptCallArgs& args, uint32_t required, int32_t objectIndex = -1)
+{
+    RequireCount(args, required);
+    if (objectIndex >= 0)
+        RequireObjectOrNull(args, static_cast<uint32_t>(objectIndex));
+    return Self<T>(args);
 }
 
 // The argument as an object of exactly class T, or null for a null argument.

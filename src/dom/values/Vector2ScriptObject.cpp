@@ -9,11 +9,10 @@ using namespace CScriptTypeConverter;
 
 namespace {
 
-CVector2& Value(CScriptCallArgs& args, uint32_t required)
+// objectIndex: the argument that must be an object or null, if any.
+CVector2& Value(CScriptCallArgs& args, uint32_t required, int32_t objectIndex = -1)
 {
-    CVector2& value = Self<CVector2ScriptObject>(args).Checked();
-    RequireCount(args, required);
-    return value;
+    return Called<CVector2ScriptObject>(args, required, objectIndex).Checked();
 }
 
 }  // namespace
@@ -131,7 +130,7 @@ bool CVector2ScriptObject::Scale(CScriptCallArgs& args)
 
 bool CVector2ScriptObject::Add(CScriptCallArgs& args)
 {
-    CVector2& v = Value(args, 1);
+    CVector2& v = Value(args, 1, 0);
     if (const CVector2* other = VectorFromArgument(args, 0))
         v += *other;
     return true;
@@ -139,7 +138,7 @@ bool CVector2ScriptObject::Add(CScriptCallArgs& args)
 
 bool CVector2ScriptObject::Subtract(CScriptCallArgs& args)
 {
-    CVector2& v = Value(args, 1);
+    CVector2& v = Value(args, 1, 0);
     if (const CVector2* other = VectorFromArgument(args, 0))
         v -= *other;
     return true;
@@ -147,7 +146,7 @@ bool CVector2ScriptObject::Subtract(CScriptCallArgs& args)
 
 bool CVector2ScriptObject::Dot(CScriptCallArgs& args)
 {
-    CVector2& v = Value(args, 1);
+    CVector2& v = Value(args, 1, 0);
     if (const CVector2* other = VectorFromArgument(args, 0))
         NumberToJsval(v.x * other->x + v.y * other->y, args.Result());
     return true;
@@ -155,7 +154,7 @@ bool CVector2ScriptObject::Dot(CScriptCallArgs& args)
 
 bool CVector2ScriptObject::MaxVector(CScriptCallArgs& args)
 {
-    CVector2& v = Value(args, 1);
+    CVector2& v = Value(args, 1, 0);
     if (const CVector2* other = VectorFromArgument(args, 0)) {
         v.x = other->x > v.x ? other->x : v.x;
         v.y = other->y > v.y ? other->y : v.y;
@@ -165,7 +164,7 @@ bool CVector2ScriptObject::MaxVector(CScriptCallArgs& args)
 
 bool CVector2ScriptObject::MinVector(CScriptCallArgs& args)
 {
-    CVector2& v = Value(args, 1);
+    CVector2& v = Value(args, 1, 0);
     if (const CVector2* other = VectorFromArgument(args, 0)) {
         v.x = other->x < v.x ? other->x : v.x;
         v.y = other->y < v.y ? other->y : v.y;
@@ -187,7 +186,7 @@ bool CVector2ScriptObject::Copy(CScriptCallArgs& args)
 
 bool CVector2ScriptObject::Equals(CScriptCallArgs& args)
 {
-    CVector2& v = Value(args, 1);
+    CVector2& v = Value(args, 1, 0);
     if (const CVector2* other = VectorFromArgument(args, 0))
         BoolToJsval(v == *other, args.Result());
     return true;
@@ -202,7 +201,7 @@ bool CVector2ScriptObject::Set(CScriptCallArgs& args)
 
 bool CVector2ScriptObject::SetVector(CScriptCallArgs& args)
 {
-    CVector2& v = Value(args, 1);
+    CVector2& v = Value(args, 1, 0);
     if (const CVector2* other = VectorFromArgument(args, 0))
         v = *other;
     return true;

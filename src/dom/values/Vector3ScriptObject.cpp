@@ -92,16 +92,14 @@ void CVector3ScriptObject::SetComponent(float component, int32_t tinyId)
 
 bool CVector3ScriptObject::Set(CScriptCallArgs& args)
 {
-    CVector3& value = Self<CVector3ScriptObject>(args).Checked();
-    RequireCount(args, 3);
+    CVector3& value = Called<CVector3ScriptObject>(args, 3).Checked();
     value.Set(Number(args, 0), Number(args, 1), Number(args, 2));
     return true;
 }
 
 bool CVector3ScriptObject::SetVector(CScriptCallArgs& args)
 {
-    CVector3& value = Self<CVector3ScriptObject>(args).Checked();
-    RequireCount(args, 1);
+    CVector3& value = Called<CVector3ScriptObject>(args, 1, 0).Checked();
     if (const CVector3* other = VectorFromArgument(args, 0))
         value.SetFrom(CVector3(*other));
     return true;
@@ -137,10 +135,9 @@ float CReadOnlyVectorScriptObject::GetComponent(int32_t tinyId)
 
 bool CReadOnlyVectorScriptObject::ToStringNative(CScriptCallArgs& args)
 {
-    const CVector3* vector = Self<CReadOnlyVectorScriptObject>(args).GetVector();
+    const CVector3* vector = Called<CReadOnlyVectorScriptObject>(args, 0).GetVector();
     if (!vector)
         throw CScriptErrorException(kScriptErrorGeneral);
-    RequireCount(args, 0);
     CScriptTypeConverter::StringToJsval(vector->CVector3::ToString(), args.Result());
     return true;
 }

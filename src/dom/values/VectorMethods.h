@@ -11,11 +11,10 @@
 
 template <class T>
 struct VectorMethods {
-    static CVector3& Value(CScriptCallArgs& args, uint32_t required)
+    // objectIndex: the argument that must be an object or null, if any.
+    static CVector3& Value(CScriptCallArgs& args, uint32_t required, int32_t objectIndex = -1)
     {
-        CVector3& value = ScriptMethodArgs::Self<T>(args).Checked();
-        ScriptMethodArgs::RequireCount(args, required);
-        return value;
+        return ScriptMethodArgs::Called<T>(args, required, objectIndex).Checked();
     }
     static const CVector3* Argument(CScriptCallArgs& args) { return CVector3ScriptObject::VectorFromArgument(args, 0); }
     static void Result(CScriptCallArgs& args, float number)
@@ -46,14 +45,14 @@ struct VectorMethods {
     }
     static bool Distance(CScriptCallArgs& args)
     {
-        CVector3& value = Value(args, 1);
+        CVector3& value = Value(args, 1, 0);
         if (const CVector3* other = Argument(args))
             Result(args, value.Distance(*other));
         return true;
     }
     static bool DistanceSquared(CScriptCallArgs& args)
     {
-        CVector3& value = Value(args, 1);
+        CVector3& value = Value(args, 1, 0);
         if (const CVector3* other = Argument(args))
             Result(args, value.DistanceSquared(*other));
         return true;
@@ -74,49 +73,49 @@ struct VectorMethods {
     }
     static bool Add(CScriptCallArgs& args)
     {
-        CVector3& value = Value(args, 1);
+        CVector3& value = Value(args, 1, 0);
         if (const CVector3* other = Argument(args))
             value += *other;
         return true;
     }
     static bool Subtract(CScriptCallArgs& args)
     {
-        CVector3& value = Value(args, 1);
+        CVector3& value = Value(args, 1, 0);
         if (const CVector3* other = Argument(args))
             value -= *other;
         return true;
     }
     static bool Dot(CScriptCallArgs& args)
     {
-        CVector3& value = Value(args, 1);
+        CVector3& value = Value(args, 1, 0);
         if (const CVector3* other = Argument(args))
             Result(args, value.Dot(*other));
         return true;
     }
     static bool Cross(CScriptCallArgs& args)
     {
-        CVector3& value = Value(args, 1);
+        CVector3& value = Value(args, 1, 0);
         if (const CVector3* other = Argument(args))
             value.SetFrom(value.Cross(*other));
         return true;
     }
     static bool MaxVector(CScriptCallArgs& args)
     {
-        CVector3& value = Value(args, 1);
+        CVector3& value = Value(args, 1, 0);
         if (const CVector3* other = Argument(args))
             value.SetMax(*other);
         return true;
     }
     static bool MinVector(CScriptCallArgs& args)
     {
-        CVector3& value = Value(args, 1);
+        CVector3& value = Value(args, 1, 0);
         if (const CVector3* other = Argument(args))
             value.SetMin(*other);
         return true;
     }
     static bool Linear(CScriptCallArgs& args)
     {
-        CVector3& value = Value(args, 2);
+        CVector3& value = Value(args, 2, 0);
         const float t = ScriptMethodArgs::Number(args, 1);
         if (const CVector3* other = Argument(args))
             value.SetFrom(value + (*other * t - value * t));
@@ -125,7 +124,7 @@ struct VectorMethods {
     // The value as the point (x, y, z, 1) times the matrix, with no division.
     static bool Transform(CScriptCallArgs& args)
     {
-        CVector3& value = Value(args, 1);
+        CVector3& value = Value(args, 1, 0);
         if (const CMatrix44* matrix = CMatrixScriptObject::MatrixFromArgument(args, 0)) {
             const float* m = matrix->GetData();
             const float x = value.x, y = value.y, z = value.z;
@@ -136,17 +135,18 @@ struct VectorMethods {
     }
     static bool Equals(CScriptCallArgs& args)
     {
-        CVector3& value = Value(args, 1);
+        CVector3& value = Value(args, 1, 0);
         if (const CVector3* other = Argument(args))
             CScriptTypeConverter::BoolToJsval(value.x == other->x && value.y == other->y && value.z == other->z,
                                               args.Result());
         return true;
     }
-    // A new object whose prototype is the source, with a value of its own.
+    // A new object whose prototype is the source, with a value of its own
+    // (a Rotation's radians as they are). Arguments are ignored.
     static bool Copy(CScriptCallArgs& args)
     {
         T& self = ScriptMethodArgs::Self<T>(args);
-        const CVector3 source = self.Checked();
+        const auto source = self.Checked();
         auto* copy = static_cast<T*>(self.CreateInstance(nullptr, kConstructByNative));
         if (!copy)
             throw CScriptErrorException(kScriptErrorGeneral);

@@ -91,12 +91,16 @@ int32_t Index(const CScriptCallArgs& args)
     return index;
 }
 
-// The way these methods fail their own argument checks: the object's
-// script function "throw" is called, and its outcome is the method's.
-bool FailThroughThrow(const CScriptCallArgs& args)
+// The key of the methods that take an index or a name: a wrong count is
+// script error 1, a key that is neither script error 3.
+EKeyKind RequireKey(const CScriptCallArgs& args, uint32_t count)
 {
-    CBaseScriptObject* self = CBaseScriptObject::FromScriptValue(args.This());
-    return self && self->CallOwnFunction(CString(u"throw"));
+    if (args.Count() != count)
+        throw CScriptErrorException(kScriptErrorArgumentCount);
+    const EKeyKind kind = KeyKind(args);
+    if (kind == EKeyKind::kInvalid)
+        throw CScriptErrorException(kScriptErrorInvalidArgument);
+    return kind;
 }
 
 // A node argument: null passes as none; any other value that is no object
@@ -436,9 +440,7 @@ bool CXMLNodeScriptObject::RemoveNodeNative(CScriptCallArgs& args)
 
 bool CXMLNodeScriptObject::GetNodeNative(CScriptCallArgs& args)
 {
-    const EKeyKind kind = args.Count() == 1 ? KeyKind(args) : EKeyKind::kInvalid;
-    if (kind == EKeyKind::kInvalid)
-        return FailThroughThrow(args);
+    const EKeyKind kind = RequireKey(args, 1);
     CXMLNodeScriptObject* self = FromValue(args.This());
     if (!self)
         return true;
@@ -475,9 +477,7 @@ bool CXMLNodeScriptObject::AddAttributeNative(CScriptCallArgs& args)
 
 bool CXMLNodeScriptObject::RemoveAttributeNative(CScriptCallArgs& args)
 {
-    const EKeyKind kind = args.Count() == 1 ? KeyKind(args) : EKeyKind::kInvalid;
-    if (kind == EKeyKind::kInvalid)
-        return FailThroughThrow(args);
+    const EKeyKind kind = RequireKey(args, 1);
     CXMLNodeScriptObject* self = FromValue(args.This());
     if (!self)
         return true;
@@ -489,9 +489,7 @@ bool CXMLNodeScriptObject::RemoveAttributeNative(CScriptCallArgs& args)
 
 bool CXMLNodeScriptObject::GetAttributeNative(CScriptCallArgs& args)
 {
-    const EKeyKind kind = args.Count() == 1 ? KeyKind(args) : EKeyKind::kInvalid;
-    if (kind == EKeyKind::kInvalid)
-        return FailThroughThrow(args);
+    const EKeyKind kind = RequireKey(args, 1);
     CXMLNodeScriptObject* self = FromValue(args.This());
     if (!self)
         return true;
@@ -504,9 +502,7 @@ bool CXMLNodeScriptObject::GetAttributeNative(CScriptCallArgs& args)
 
 bool CXMLNodeScriptObject::SetAttributeNative(CScriptCallArgs& args)
 {
-    const EKeyKind kind = args.Count() == 2 ? KeyKind(args) : EKeyKind::kInvalid;
-    if (kind == EKeyKind::kInvalid)
-        return FailThroughThrow(args);
+    const EKeyKind kind = RequireKey(args, 2);
     CXMLNodeScriptObject* self = FromValue(args.This());
     if (!self)
         return true;

@@ -31,6 +31,7 @@ public:
 
     // Set together when the player enumerates its information objects.
     void SetContainer(IPlayerContainerInfo* container) { m_Container = container; }
+    IPlayerContainerInfo* GetContainer() const { return m_Container; }
     void SetFrameRecord(const CFrameRecord* record) { m_FrameRecord = record; }
 
     // Writes "player", cut to capacity - 1 characters and terminated.

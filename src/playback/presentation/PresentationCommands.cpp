@@ -23,7 +23,7 @@ void CheckCount(bool countOk, int32_t line)
 
 }  // namespace
 
-bool CPresentation::HandleCommand(int32_t command, CVAsset* /*asset*/, const CAttribute* arguments, int32_t count)
+bool CPresentation::HandleCommand(int32_t command, CVAsset* asset, const CAttribute* arguments, int32_t count)
 {
     if (count > 0)
         ZV_CHECK(arguments != nullptr, kErrorGeneric, "a command without its arguments");
@@ -64,7 +64,8 @@ bool CPresentation::HandleCommand(int32_t command, CVAsset* /*asset*/, const CAt
         }
         case kCommandScriptlet:
             CheckCount(count == 1, 2470);
-            m_DOMManager->EvaluateScriptlet(arguments[0].RefString(), nullptr);
+            // The issuing asset's script object is the scriptlet's scope.
+            m_DOMManager->EvaluateScriptlet(arguments[0].RefString(), nullptr, asset);
             return false;
         default:
             return false;

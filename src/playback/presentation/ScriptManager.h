@@ -11,6 +11,7 @@
 
 class CPlayerInfo;
 class CScriptEngine;
+class CVAsset;
 class IKeyStateSource;
 class IPlayerCursor;
 class IPlayerRequest;
@@ -40,8 +41,10 @@ public:
     // An outside object that scripts reach under its own name; its owner
     // keeps it alive while the presentation lives.
     virtual void AddNativeObject(INativeObject* /*object*/) {}
-    // Runs a scriptlet; its result text stays until the next one.
-    virtual bool EvaluateScriptlet(const CString& /*text*/, int32_t* resultLength)
+    // Runs a scriptlet, with the script object of the scope asset (when
+    // given and it has one) as its scope; its result text stays until the
+    // next one.
+    virtual bool EvaluateScriptlet(const CString& /*text*/, int32_t* resultLength, CVAsset* /*scope*/ = nullptr)
     {
         if (resultLength)
             *resultLength = 0;

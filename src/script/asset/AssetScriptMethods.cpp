@@ -16,7 +16,6 @@
 #include "script/asset/EventScriptObjects.h"
 #include "script/engine/ScriptErrors.h"
 #include "script/engine/ScriptTypeConverter.h"
-#include "script/engine/ThrowHook.h"
 
 namespace {
 
@@ -33,15 +32,14 @@ bool Detach(CScriptCallArgs& args)
 }
 
 // copy(): the copy's object; nothing when called on no component's object.
-// A failure ends through the object's "throw" function, not a script error.
 bool Copy(CScriptCallArgs& args)
 {
     thread_local CProfileCounter counter(CString(u"CAssetScriptObject::Static_copy"));
     CProfileScope scope(counter);
     CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
-    if (!self)
-        return true;
-    return CallOrThrow(args, [&] { self->CopyAsset()->GetScriptValue(args.Result()); });
+    if (self)
+        self->CopyAsset()->GetScriptValue(args.Result());
+    return true;
 }
 
 bool Dump(CScriptCallArgs& args)
@@ -60,11 +58,11 @@ bool MeltOnce(CScriptCallArgs& args)
 // negated second argument.
 bool Load(CScriptCallArgs& args)
 {
+    if (args.Count() < 1 || args.Count() > 2)
+        throw CScriptErrorException(kScriptErrorArgumentCount);
     CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
     if (!self)
         return true;
-    if (args.Count() < 1 || args.Count() > 2)
-        throw CScriptErrorException(kScriptErrorArgumentCount);
     const CString url = CScriptTypeConverter::ToCString(args.Arg(0));
     const bool flag = args.Count() < 2 || !CScriptTypeConverter::ToBool(args.Arg(1));
     self->LoadURL(url, flag);
@@ -89,16 +87,14 @@ void RegisterMeltEvent(CAssetScriptObject& self, const CString& name, bool on)
 // registry's id of the object's name, dispatched before the call returns.
 bool FireEvent(CScriptCallArgs& args)
 {
-    CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
-    if (!self)
-        return true;
     if (args.Count() != 1)
         throw CScriptErrorException(kScriptErrorArgumentCount);
     CScriptValueRef argument = args.Arg(0);
-    if (argument.IsNull())
-        return true;
-    if (!argument.IsObject())
+    if (!argument.IsNull() && !argument.IsObject())
         throw CScriptErrorException(kScriptErrorTypeAssignment);
+    CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
+    if (!self || argument.IsNull())
+        return true;
     auto* event = static_cast<CSuperEventScriptObject*>(
         CBaseScriptObject::FromScriptValueOfType(argument, CSuperEventScriptObject::ClassId));
     if (!event)
@@ -115,11 +111,11 @@ bool FireEvent(CScriptCallArgs& args)
 
 bool RegisterMeltOnce(CScriptCallArgs& args)
 {
+    if (args.Count() < 1)
+        throw CScriptErrorException(kScriptErrorArgumentCount);
     CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
     if (!self)
         return true;
-    if (args.Count() < 1)
-        throw CScriptErrorException(kScriptErrorArgumentCount);
     for (uint32_t i = 0; i < args.Count(); ++i)
         RegisterMeltEvent(*self, CScriptTypeConverter::ToCString(args.Arg(i)), true);
     return true;

@@ -1,7 +1,8 @@
-// The argument checks of the methods of component script objects. The
-// object a method is called on must be a component's; a method called on
-// anything else does nothing. Failures are thrown as script errors, which
-// the engine's native call reports before the script goes on.
+// The argument checks of the methods of component script objects, in the
+// order every method takes them: the count, the kinds of the arguments,
+// then the object the method was called on, which must be a component's (a
+// method called on anything else does nothing). Failures are thrown as
+// script errors, which become the script's exception.
 #pragma once
 
 #include "script/engine/BaseScriptObject.h"
@@ -16,11 +17,11 @@ CAssetScriptObject* AssetObjectOf(CBaseScriptObject* native);
 template <class Body>
 bool ScriptInvokeNone(CScriptCallArgs& args, Body body)
 {
+    if (args.Count() != 0)
+        throw CScriptErrorException(kScriptErrorArgumentCount);
     CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
     if (!self)
         return true;
-    if (args.Count() != 0)
-        throw CScriptErrorException(kScriptErrorArgumentCount);
     body(*self);
     return true;
 }
@@ -31,16 +32,14 @@ bool ScriptInvokeNone(CScriptCallArgs& args, Body body)
 template <class Body>
 bool ScriptInvokeObject(CScriptCallArgs& args, Body body)
 {
-    CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
-    if (!self)
-        return true;
     if (args.Count() != 1)
         throw CScriptErrorException(kScriptErrorArgumentCount);
     CScriptValueRef value = args.Arg(0);
-    if (value.IsNull())
-        return true;
-    if (!value.IsObject())
+    if (!value.IsNull() && !value.IsObject())
         throw CScriptErrorException(kScriptErrorTypeAssignment);
+    CAssetScriptObject* self = AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This()));
+    if (!self || value.IsNull())
+        return true;
     body(*self, CBaseScriptObject::FromScriptValue(value));
     return true;
 }

@@ -20,12 +20,15 @@ constexpr int32_t kTinyIdBubble = 3;
 constexpr int32_t kTinyIdBubbleUp = 4;
 constexpr int32_t kTinyIdNoBubble = 5;
 
+// After the count: called on another object the method does nothing.
 template <class T>
-T& Self(const CScriptCallArgs& args)
+T& Called(const CScriptCallArgs& args, uint32_t required)
 {
+    if (args.Count() != required)
+        throw CScriptErrorException(kScriptErrorArgumentCount);
     auto* self = static_cast<T*>(CBaseScriptObject::FromScriptValueOfType(args.This(), T::ClassId));
     if (!self)
-        throw CScriptErrorException(kScriptErrorInvalidArgument);
+        throw CForeignThisException();
     return *self;
 }
 
@@ -184,6 +187,25 @@ void CSuperEventScriptObject::SetPropertyById(int32_t id, CScriptValueRef value)
 
 void CSuperEventScriptObject::SetNamedPropertyHook(const CString& name, CScriptValueRef value)
 {
+    SetAddedParameter(name, value);
+    // The engine has no hook for later writes: the property becomes one
+    // whose writes come back here.
+    DefineDynamicProperty(name, false);
+}
+
+void CSuperEventScriptObject::GetPropertyByName(const CString& name, CScriptValueRef value)
+{
+    if (auto found = m_Added.find(name); found != m_Added.end())
+        found->second->Get(value);
+}
+
+void CSuperEventScriptObject::SetPropertyByName(const CString& name, CScriptValueRef value)
+{
+    SetAddedParameter(name, value);
+}
+
+void CSuperEventScriptObject::SetAddedParameter(const CString& name, CScriptValueRef value)
+{
     if (value.IsString())
         m_Event.SetParameter(name, CAttribute(ToCString(value)));
     else if (value.IsNumber())
@@ -192,6 +214,16 @@ void CSuperEventScriptObject::SetNamedPropertyHook(const CString& name, CScriptV
         m_Event.SetParameter(name, CAttribute(ToBool(value)));
     else
         ZV_THROW(kErrorGeneric, "an event parameter must be a text, a number or a boolean");
+    std::unique_ptr<CScriptTracedValue>& kept = m_Added[name];
+    if (!kept)
+        kept = std::make_unique<CScriptTracedValue>();
+    kept->Set(value);
+}
+
+void CSuperEventScriptObject::Mark(CScriptTracer& tracer)
+{
+    for (auto& [name, value] : m_Added)
+        tracer.Trace(*value);
 }
 
 CString CSuperEventScriptObject::GetNameProperty(int32_t)
@@ -226,9 +258,7 @@ int32_t CSuperEventScriptObject::GetConstant(int32_t tinyId)
 
 bool CSuperEventScriptObject::ToStringNative(CScriptCallArgs& args)
 {
-    auto& self = Self<CSuperEventScriptObject>(args);
-    if (args.Count() != 0)
-        throw CScriptErrorException(kScriptErrorArgumentCount);
+    auto& self = Called<CSuperEventScriptObject>(args, 0);
     std::u16string text = u"Scene (" + self.m_Name.ToU16String() + u") ";
     bool first = true;
     for (const auto& [id, name] : self.m_ParameterProperties) {
@@ -266,9 +296,7 @@ bool CEventSourceScriptObject::SetValueFromAttribute(const CAttribute& attribute
 
 bool CEventSourceScriptObject::ToStringNative(CScriptCallArgs& args)
 {
-    auto& self = Self<CEventSourceScriptObject>(args);
-    if (args.Count() != 0)
-        throw CScriptErrorException(kScriptErrorArgumentCount);
+    auto& self = Called<CEventSourceScriptObject>(args, 0);
     StringToJsval(self.m_Value.GetName(), args.Result());
     return true;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include "foundation/values/GUID.h"
 #include "properties/attributes/Attribute.h"
@@ -49,7 +50,12 @@ public:
 
     void GetPropertyById(int32_t id, CScriptValueRef value) override;
     void SetPropertyById(int32_t id, CScriptValueRef value) override;
+    // A script's own property adds a parameter, and so does every later
+    // assignment to it: a text, a number or a boolean, nothing else.
     void SetNamedPropertyHook(const CString& name, CScriptValueRef value) override;
+    void GetPropertyByName(const CString& name, CScriptValueRef value) override;
+    void SetPropertyByName(const CString& name, CScriptValueRef value) override;
+    void Mark(CScriptTracer& tracer) override;
 
 private:
     CString GetNameProperty(int32_t tinyId);
@@ -65,12 +71,17 @@ private:
     // none); raises when there is no event source or no such asset.
     CBaseScriptObject* FindScriptObject(const CGUID& id) const;
     const CString* ParameterName(int32_t id) const;
+    // Sets the added parameter from the value and keeps the value as the
+    // property reads it back; raises for a value of another kind.
+    void SetAddedParameter(const CString& name, CScriptValueRef value);
 
     int32_t m_NextParameterId = 0;
     CEvent m_Event;
     std::map<int32_t, CString> m_ParameterProperties;
     IEventAssetFinder* m_EventSource = nullptr;
     CString m_Name;
+    // The values scripts assigned to the parameters they added, by name.
+    std::map<CString, std::unique_ptr<CScriptTracedValue>> m_Added;
 };
 
 class CEventSourceScriptObject : public BaseScriptObjectImpl<CEventSourceScriptObject> {

@@ -69,16 +69,14 @@ bool RemoveChildrenNative(CScriptCallArgs& args)
 // the third an object (else 2; null does nothing).
 bool WindowToLocalNative(CScriptCallArgs& args)
 {
-    auto* self = dynamic_cast<CNodeScriptObject*>(AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This())));
-    if (!self)
-        return true;
     if (args.Count() != 3)
         throw CScriptErrorException(kScriptErrorArgumentCount);
     CScriptValueRef third = args.Arg(2);
-    if (third.IsNull())
-        return true;
-    if (!third.IsObject())
+    if (!third.IsNull() && !third.IsObject())
         throw CScriptErrorException(kScriptErrorTypeAssignment);
+    auto* self = dynamic_cast<CNodeScriptObject*>(AssetObjectOf(CBaseScriptObject::FromScriptValue(args.This())));
+    if (!self || third.IsNull())
+        return true;
     const int32_t x = args.Arg(0).IsNumber() ? CScriptTypeConverter::ToInt32(args.Arg(0)) : 0;
     const int32_t y = args.Arg(1).IsNumber() ? CScriptTypeConverter::ToInt32(args.Arg(1)) : 0;
     self->WindowToLocal(x, y, CBaseScriptObject::FromScriptValue(third));

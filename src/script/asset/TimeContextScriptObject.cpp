@@ -20,17 +20,17 @@ int32_t ToMilliseconds(float seconds)
     return static_cast<int32_t>(static_cast<double>(seconds) * 1000.0);
 }
 
-// The method's object and its time context (null without one), after the
+// The method's time context (nothing is done without one), after the
 // argument count is checked.
 template <class Body>
 bool WithTimeContext(CScriptCallArgs& args, uint32_t required, Body body)
 {
+    if (args.Count() != required)
+        throw CScriptErrorException(kScriptErrorArgumentCount);
     auto* self = static_cast<CTimeContextScriptObject*>(
         CBaseScriptObject::FromScriptValueOfType(args.This(), CTimeContextScriptObject::ClassId));
     if (!self)
-        throw CScriptErrorException(kScriptErrorInvalidArgument);
-    if (args.Count() != required)
-        throw CScriptErrorException(kScriptErrorArgumentCount);
+        return true;  // called on another object: nothing happens
     if (CVAssetTimeContext* context = self->FindTimeContext())
         body(*context);
     return true;

@@ -1,16 +1,27 @@
 #include "script/dom/BehaviorScript.h"
 
+#include "components/asset/Asset.h"
+#include "components/asset/VAssetMediator.h"
+#include "playback/vasset/VAsset.h"
+#include "properties/attributes/Attribute.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/Event.h"
 #include "properties/events/EventController.h"
+#include "properties/events/EventParameters.h"
 #include "properties/events/EventTargets.h"
 #include "script/dom/HandlerEvent.h"
 #include "script/engine/BaseScriptObject.h"
 #include "script/engine/ScriptEngine.h"
 
 CBehaviorScript::CBehaviorScript(CScriptEngine& engine, CEventController* registry, int32_t key, const CGUID& own,
-                                 const CGUID& parent, bool parentIsScene)
-    : m_Engine(engine), m_Registry(registry), m_Key(key), m_Own(own), m_Parent(parent), m_ParentIsScene(parentIsScene)
+                                 const CGUID& parent, bool parentIsScene, IVAssetMediator* assets)
+    : m_Engine(engine),
+      m_Registry(registry),
+      m_Key(key),
+      m_Own(own),
+      m_Parent(parent),
+      m_ParentIsScene(parentIsScene),
+      m_Assets(assets)
 {
 }
 
@@ -45,7 +56,8 @@ bool CBehaviorScript::Run(const CString& fileName, const CString& text, CBaseScr
 void CBehaviorScript::Wire(const CString& name)
 {
     const int32_t id = GetBuiltInEventId(name);
-    if (id == 0 || !m_Registry)
+    // The presentation's freeze and thaw are the components' business.
+    if (id == 0 || id == kEventOnGlobalFreeze || id == kEventOnGlobalThaw || !m_Registry)
         return;
     CGUID target;
     if (id == kEventOnAttach || id == kEventOnDetach) {
@@ -60,7 +72,8 @@ void CBehaviorScript::Wire(const CString& name)
     // Wired again on a second attach: the registry keeps one listener per
     // target and id, so the function still runs once per event.
     m_Wired[{target, id}] = name;
-    m_Registry->AddListener(target, id, this);
+    if (IsListening(id))
+        m_Registry->AddListener(target, id, this);
 }
 
 void CBehaviorScript::ClearRegistrations()
@@ -74,16 +87,36 @@ void CBehaviorScript::ClearRegistrations()
 
 void CBehaviorScript::SetRangeConnected(int32_t first, int32_t last, bool connected)
 {
+    m_HeldBack = connected ? std::pair<int32_t, int32_t>{1, 0} : std::pair<int32_t, int32_t>{first, last};
+    Reconnect();
+}
+
+void CBehaviorScript::SetConnected(bool connected)
+{
+    m_Connected = connected;
+    Reconnect();
+}
+
+bool CBehaviorScript::IsListening(int32_t id) const
+{
+    return m_Connected && (id < m_HeldBack.first || id > m_HeldBack.second);
+}
+
+void CBehaviorScript::Reconnect()
+{
     if (!m_Registry)
         return;
     for (const auto& [wired, name] : m_Wired) {
-        if (wired.second < first || wired.second > last)
-            continue;
-        if (connected)
+        if (IsListening(wired.second))
             m_Registry->AddListener(wired.first, wired.second, this);
         else
             m_Registry->RemoveListener(wired.first, wired.second, this);
     }
+}
+
+CVAsset* CBehaviorScript::OwnAsset() const
+{
+    return m_Assets ? m_Assets->FindById(m_Own) : nullptr;
 }
 
 bool CBehaviorScript::OnEvent(const CEvent& event)
@@ -91,11 +124,23 @@ bool CBehaviorScript::OnEvent(const CEvent& event)
     auto found = m_Wired.find({event.GetTarget(), event.GetId()});
     if (found == m_Wired.end())
         return false;
+    const int32_t id = event.GetId();
+    CVAsset* own = OwnAsset();
+    if (own && own->HasRealAsset() && own->GetRealAsset()->IsEventSuppressed(id))
+        return false;
     // A copy: the handler may unwire this very function.
     const CString name = found->second;
-    CHandlerEvent argument(m_Engine.GetGlobalObject(), m_Registry, event);
-    m_Engine.CallFunction(m_Key, name, argument.Get());
-    return false;
+    bool cancel = false;
+    if (id == kEventOnCommand) {
+        const CAttribute arguments[] = {CAttribute(GetEventInternalCommand(event)),
+                                        CAttribute(GetEventInternalCommandParam(event))};
+        m_Engine.CallFunctionWithAttributes(m_Key, name, arguments, 2, &cancel);
+        return cancel;
+    }
+    CHandlerEvent argument(m_Engine.GetGlobalObject(), m_Registry, RetargetedEvent(event, own));
+    // A failed call has been reported to the host; the delivery goes on.
+    m_Engine.CallFunction(m_Key, name, argument.Get(), &cancel);
+    return cancel;
 }
 
 bool CBehaviorScript::CallHandler(const CString& function, const CAttribute* arguments, int32_t count, bool* cancel)

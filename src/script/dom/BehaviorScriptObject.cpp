@@ -58,22 +58,26 @@ CBehaviorScriptObject* BehaviorOf(CScriptCallArgs& args)
                : nullptr;
 }
 
+// The arguments are checked first; called on anything but a behaviour's
+// object the natives then do nothing.
 bool RegisterForEvent(CScriptCallArgs& args)
 {
-    CBehaviorScriptObject* self = BehaviorOf(args);
     CGUID source;
     CString name;
-    if (self && ReadRegistrationArgs(args, &source, &name))
+    if (!ReadRegistrationArgs(args, &source, &name))
+        return true;
+    if (CBehaviorScriptObject* self = BehaviorOf(args))
         self->AddRegistration(source, name, args.Arg(2));
     return true;
 }
 
 bool UnregisterForEvent(CScriptCallArgs& args)
 {
-    CBehaviorScriptObject* self = BehaviorOf(args);
     CGUID source;
     CString name;
-    if (self && ReadRegistrationArgs(args, &source, &name))
+    if (!ReadRegistrationArgs(args, &source, &name))
+        return true;
+    if (CBehaviorScriptObject* self = BehaviorOf(args))
         self->RemoveRegistration(source, name, args.Arg(2));
     return true;
 }
@@ -101,9 +105,14 @@ void CBehaviorScriptObject::BuildMethods(ScriptMethodList& methods)
     CAssetScriptObject::BuildCommonMethodTable(methods);
 }
 
-CBehaviorScriptObject* CBehaviorScriptObject::CreateInstance(int32_t, CScriptCallArgs*)
+CBaseScriptObject* CBehaviorScriptObject::CreateInstance(int32_t mode, CScriptCallArgs* args)
 {
-    return new CBehaviorScriptObject();
+    if (mode != kConstructByScript || !args)
+        return new CBehaviorScriptObject();
+    // Only the library holds behaviours with a script.
+    if (!IsLibraryText(ConstructionText(*args)))
+        throw CScriptErrorException(kScriptErrorEmptyBehavior);
+    return ConstructForScript(ClassId, *args);
 }
 
 const CollectionNameMap& CBehaviorScriptObject::GetCollectionMap() const
@@ -155,7 +164,7 @@ void CBehaviorScriptObject::AddRegistration(const CGUID& source, const CString& 
     held->Ref().Assign(function);
     m_Registrations.push_back({target, eventId, source, std::move(held)});
     m_ListeningIn = registry;
-    if (!known)
+    if (!known && IsConnected(eventId))
         registry->AddListener(target, eventId, this);
 }
 
@@ -187,13 +196,28 @@ void CBehaviorScriptObject::ClearRegistrations()
 
 void CBehaviorScriptObject::SetRangeConnected(int32_t first, int32_t last, bool connected)
 {
+    m_HeldBack = connected ? std::pair<int32_t, int32_t>{1, 0} : std::pair<int32_t, int32_t>{first, last};
+    Reconnect();
+}
+
+void CBehaviorScriptObject::SetEventsConnected(bool connected)
+{
+    m_Connected = connected;
+    Reconnect();
+}
+
+bool CBehaviorScriptObject::IsConnected(int32_t eventId) const
+{
+    return m_Connected && (eventId < m_HeldBack.first || eventId > m_HeldBack.second);
+}
+
+void CBehaviorScriptObject::Reconnect()
+{
     if (!m_ListeningIn)
         return;
+    // The registry keeps one entry per pair, however many bindings share it.
     for (const Registration& registration : m_Registrations) {
-        if (registration.eventId < first || registration.eventId > last)
-            continue;
-        // The registry keeps one entry per pair, however many bindings share it.
-        if (connected)
+        if (IsConnected(registration.eventId))
             m_ListeningIn->AddListener(registration.target, registration.eventId, this);
         else
             m_ListeningIn->RemoveListener(registration.target, registration.eventId, this);
@@ -225,11 +249,16 @@ bool CBehaviorScriptObject::OnEvent(const CEvent& event)
     // A copy: handlers may register and unregister while this runs.
     const std::vector<Registration> registrations = m_Registrations;
     CScriptContext* context = GetGlobalObject()->GetGlobalContext();
+    CVAsset* own = IsBound(false) ? GetVAsset() : nullptr;
     CHandlerEvent argument(GetGlobalObject(), m_ListeningIn, event);
     bool cancel = false;
     for (const Registration& registration : registrations) {
         if (registration.target != event.GetTarget() || registration.eventId != event.GetId())
             continue;
+        // Each handler sees the event at the object it registered for.
+        CEvent copy = event;
+        copy.SetTarget(registration.source);
+        argument.Hold(RetargetedEvent(copy, own));
         bool answer = cancel;
         // A failed call has been reported; delivery goes on.
         if (context->CallFunctionValue(registration.function->Ref(), this, argument.Get(), &answer))

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/values/GUID.h"
@@ -19,13 +20,15 @@ class CBehaviorScriptObject : public BaseScriptObjectImpl<CBehaviorScriptObject,
 public:
     static constexpr const char* ClassName = "Behavior";
     static constexpr int32_t ClassId = 0x1000400;
-    static constexpr bool Constructible = false;
+    // new Behavior("library://name", parent): an instance of the library's
+    // behaviour (an empty behaviour is no behaviour: script error 7).
+    static constexpr bool Constructible = true;
 
     ~CBehaviorScriptObject() override;
 
     static void BuildProperties(CScriptPropertyBuilder<CBehaviorScriptObject>& builder);
     static void BuildMethods(ScriptMethodList& methods);
-    static CBehaviorScriptObject* CreateInstance(int32_t mode, CScriptCallArgs* args);
+    static CBaseScriptObject* CreateInstance(int32_t mode, CScriptCallArgs* args);
     using CBaseScriptObject::CreateInstance;
 
     const CollectionNameMap& GetCollectionMap() const override;
@@ -38,6 +41,9 @@ public:
     void RemoveRegistration(const CGUID& source, const CString& name, CScriptValueRef function);
     // Drops every run-time binding.
     void ClearRegistrations();
+    // Takes the run-time bindings out of the event registry (false) or puts
+    // them back (true), as the behaviour's time context stops and runs again.
+    void SetEventsConnected(bool connected);
     int32_t GetRegistrationCount() const { return static_cast<int32_t>(m_Registrations.size()); }
 
     bool OnEvent(const CEvent& event) override;
@@ -59,8 +65,13 @@ private:
     // Enters the bindings of event ids first..last in the registry (true) or
     // takes them out (false); the bindings themselves stay.
     void SetRangeConnected(int32_t first, int32_t last, bool connected);
+    bool IsConnected(int32_t eventId) const;
+    void Reconnect();
 
     std::vector<Registration> m_Registrations;
     // The registry the bindings are entered in; they leave it with the binding.
     CEventController* m_ListeningIn = nullptr;
+    bool m_Connected = true;
+    // The event ids held out of the registry (first > last: none).
+    std::pair<int32_t, int32_t> m_HeldBack{1, 0};
 };

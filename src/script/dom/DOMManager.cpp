@@ -7,8 +7,13 @@
 #include "playback/presentation/PresentationScriptServices.h"
 #include "playback/vasset/BehaviorVAsset.h"
 #include "playback/vasset/VAsset.h"
+#include "playback/vasset/VAssetNode.h"
 #include "properties/containers/ClientMode.h"
+#include "properties/events/BuiltInEvents.h"
+#include "properties/events/EventController.h"
 #include "properties/events/EventDispatch.h"
+#include "properties/events/EventParameters.h"
+#include "properties/events/EventTargets.h"
 #include "script/asset/AssetScriptClasses.h"
 #include "script/asset/AssetScriptMethods.h"
 #include "script/asset/AssetScriptObject.h"
@@ -19,6 +24,7 @@
 #include "script/dom/KeyStateClient.h"
 #include "script/dom/MemoryScriptObject.h"
 #include "script/dom/PlayerHostCalls.h"
+#include "script/dom/PlayerInfoObject.h"
 #include "script/dom/PlayerSourceUser.h"
 #include "script/dom/PresentationScriptObject.h"
 #include "script/engine/ScriptClass.h"
@@ -198,9 +204,10 @@ void CDOMManager::ShutdownScripting()
     ReleaseScriptClasses();
     m_Engine->Shutdown();
     m_Engine.reset();
+    m_InfoObjects.clear();
 }
 
-bool CDOMManager::EvaluateScriptlet(const CString& text, int32_t* resultLength)
+bool CDOMManager::EvaluateScriptlet(const CString& text, int32_t* resultLength, CVAsset* scope)
 {
     m_ScriptletResult = CString();
     if (resultLength)
@@ -210,14 +217,19 @@ bool CDOMManager::EvaluateScriptlet(const CString& text, int32_t* resultLength)
     bool failed = false;
     bool evaluated = false;
     IPresentationScriptServices* services = m_Data.services;
-    if (services)
-        services->LockScene();
+    bool locked = false;
     try {
-        evaluated = m_Engine->EvaluateInGlobal(CString(u"Scriptlet"), text, &failed, &m_ScriptletResult);
+        if (services) {
+            services->LockScene();
+            locked = true;
+        }
+        // An asset without a script object leaves the global scope.
+        CAssetScriptObject* scopeObject = scope ? GetScriptObject(scope) : nullptr;
+        evaluated = m_Engine->EvaluateInGlobal(CString(u"Scriptlet"), text, &failed, &m_ScriptletResult, scopeObject);
     } catch (...) {
         evaluated = false;
     }
-    if (services)
+    if (locked)
         services->UnlockScene();
     if (resultLength)
         *resultLength = m_ScriptletResult.GetLength();
@@ -229,6 +241,26 @@ void CDOMManager::AddNativeObject(INativeObject* object)
     ZV_CHECK(IsRunning(), kErrorScriptObject, "a native object added without scripting");
     ZV_CHECK(object != nullptr, kErrorScriptObject, "no native object to add");
     CDynamicScriptObject::CreateNamed(m_Engine->GetGlobalContext(), m_Engine->GetGlobalObject(), object);
+}
+
+void CDOMManager::AddInfoObject(CPlayerInfo* info)
+{
+    if (!IsRunning() || !info)
+        return;
+    auto object = std::make_unique<CPlayerInfoObject>(*info);
+    CDynamicScriptObject::CreateNamed(m_Engine->GetGlobalContext(), m_Engine->GetGlobalObject(), object.get());
+    m_InfoObjects.push_back(std::move(object));
+}
+
+void CDOMManager::HandleScriptCommand(const CString& command, const CString& parameter)
+{
+    CEventController* registry = IsRunning() && m_Data.services ? m_Data.services->GetEventRegistry() : nullptr;
+    if (!registry)
+        return;
+    // The presentation takes the global "onCommand" to its root asset.
+    CEvent event(g_GlobalEventTarget, kEventOnCommand);
+    SetEventInternalCommand(event, command, parameter);
+    registry->DispatchEvent(event);
 }
 
 void CDOMManager::CollectGarbage(int32_t mode)
@@ -300,6 +332,13 @@ void CDOMManager::BindSceneObject(int32_t componentType, CVAsset* asset)
     CGlobalScriptObject* global = m_Engine->GetGlobalObject();
     global->DefineObjectProperty(object, u"scene");
     global->DefineObjectProperty(object, u"Scene");
+    // From now on the global names are the scene's own presentation object.
+    constexpr int32_t kTinyIdPresentation = 225;
+    CBaseScriptObject* presentation = nullptr;
+    if (object->GetObjectProperty(kTinyIdPresentation, &presentation) && presentation) {
+        global->DefineObjectProperty(presentation, u"presentation");
+        global->DefineObjectProperty(presentation, u"Presentation");
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -342,8 +381,15 @@ void CDOMManager::OnChildDetached(CVAsset* parent, CVAsset* child)
         return;
     OnBehaviorDetach(child);
     CAssetScriptObject* parentObject = parent ? GetScriptObject(parent) : nullptr;
-    CAssetScriptObject* childObject = GetScriptObject(child);
-    if (parentObject && childObject)
+    if (!parentObject)
+        return;
+    // The child hears "onDetach", and so does everything active below it,
+    // with the child as the alternate source; the clocks of the subtree stop,
+    // and the behaviours they drive with them.
+    child->FireDetach(CGUID());
+    if (CVAssetNode* node = child->GetTreeNode())
+        node->DetachChildrenRecursive(child->GetId());
+    if (CAssetScriptObject* childObject = GetScriptObject(child))
         parentObject->RemoveChild(childObject);
 }
 
@@ -401,6 +447,17 @@ void CDOMManager::OnAssetDetached(CVAsset* asset, CVAsset* /*timeParent*/)
     object->RemoveRoot();
 }
 
+void CDOMManager::OnTimeContextRunning(int32_t running, CVAsset* asset)
+{
+    if (!IsRunning() || !asset || asset->GetTypeCode() != kTypeBehavior)
+        return;
+    const bool connected = running != 0;
+    if (auto found = m_Behaviors.find(asset); found != m_Behaviors.end())
+        found->second->SetConnected(connected);
+    if (auto* object = dynamic_cast<CBehaviorScriptObject*>(GetScriptObject(asset)))
+        object->SetEventsConnected(connected);
+}
+
 void CDOMManager::OnBehaviorAttach(CVAsset* parent, CVAsset* behavior)
 {
     int32_t key = 0;
@@ -414,9 +471,10 @@ void CDOMManager::OnBehaviorAttach(CVAsset* parent, CVAsset* behavior)
     auto& script = m_Behaviors[behavior];
     if (script)
         script->ClearRegistrations();
-    script =
-        std::make_unique<CBehaviorScript>(*m_Engine, m_Data.services ? m_Data.services->GetEventRegistry() : nullptr,
-                                          key, behavior->GetId(), parentId, parentIsScene);
+    IPresentationScriptServices* services = m_Data.services;
+    script = std::make_unique<CBehaviorScript>(*m_Engine, services ? services->GetEventRegistry() : nullptr, key,
+                                               behavior->GetId(), parentId, parentIsScene,
+                                               services ? services->GetMediator() : nullptr);
     behaviorAsset->SetScriptHandler(script.get());
     // The behaviour's object, when it has one, is the script's scope: its
     // functions become the object's, and "registerForEvent" is the object's.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "foundation/text/CString.h"
 #include "playback/presentation/ScriptManager.h"
@@ -23,6 +24,7 @@ class CBehaviorScript;
 class CEventDispatch;
 class CScriptEngine;
 class IKeyStateSource;
+class INativeObject;
 
 class CDOMManager : public IScriptManager, public IEventDispatchListener, public IScriptErrorSink {
 public:
@@ -37,13 +39,19 @@ public:
 
     void InitializeScripting(const CScriptingSetup& setup) override;
     void ShutdownScripting() override;
-    // Evaluates host text in the global scope between the scene's lock and
-    // unlock. False when it failed; the result is then the error's message.
-    bool EvaluateScriptlet(const CString& text, int32_t* resultLength) override;
+    // Evaluates host text between the scene's lock and unlock, in the global
+    // scope or with the scope asset's script object as scope. False when it
+    // failed; the result is then the error's message.
+    bool EvaluateScriptlet(const CString& text, int32_t* resultLength, CVAsset* scope = nullptr) override;
     CString GetScriptletResult() override { return m_ScriptletResult; }
     // Publishes an outside object in the global scope under its own name;
     // raises kErrorScriptObject while scripting is not running.
     void AddNativeObject(INativeObject* object) override;
+    // Publishes the player's information object as "player".
+    void AddInfoObject(CPlayerInfo* info) override;
+    // A command the host sent the scripts: an "onCommand" for the
+    // presentation, which its scene's behaviours hear.
+    void HandleScriptCommand(const CString& command, const CString& parameter) override;
     void CollectGarbage(int32_t mode) override;
     CScriptEngine* GetEngine() override;
 
@@ -57,6 +65,8 @@ public:
     void OnAssetActivated(CVAsset* asset) override;
     void OnAssetDeactivated(CVAsset* asset) override;
     void OnAssetDetached(CVAsset* asset, CVAsset* timeParent) override;
+    // A behaviour's handlers hear nothing while its time context stands still.
+    void OnTimeContextRunning(int32_t running, CVAsset* asset) override;
 
     // The script object of an asset, or null.
     CAssetScriptObject* GetScriptObject(CVAsset* asset);
@@ -68,7 +78,8 @@ public:
     // former object, or null.
     CAssetScriptObject* DetachScriptObject(CVAsset* asset);
     // Makes sure the asset has its script object; the scene's is published
-    // as "scene" and "Scene".
+    // as "scene" and "Scene", and its presentation object as "presentation"
+    // and "Presentation".
     void BindSceneObject(int32_t componentType, CVAsset* asset);
 
     void OnScriptError(int32_t errorNumber, int32_t reserved1, const CString& message, const CString& file,
@@ -90,4 +101,7 @@ private:
     CEventDispatch* m_Dispatch = nullptr;
     std::map<CVAsset*, std::unique_ptr<CBehaviorScript>> m_Behaviors;
     CString m_ScriptletResult;
+    // The player's information objects as scripts reach them; they go after
+    // the engine, whose objects refer to them.
+    std::vector<std::unique_ptr<INativeObject>> m_InfoObjects;
 };

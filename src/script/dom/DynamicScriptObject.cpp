@@ -210,7 +210,7 @@ bool CDynamicScriptObject::ToStringNative(CScriptCallArgs& args)
         throw CScriptErrorException(kScriptErrorArgumentCount);
     CDynamicScriptObject* self = SelfOf(args);
     if (!self)
-        throw CScriptErrorException(kScriptErrorInitialization);
+        return true;  // called on another object: nothing happens
     CScriptTypeConverter::StringToJsval(NameOf(self->Outside()), args.Result());
     return true;
 }

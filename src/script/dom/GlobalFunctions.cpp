@@ -18,7 +18,6 @@
 #include "script/engine/ScriptObjectCount.h"
 #include "script/engine/ScriptTypeConverter.h"
 #include "script/engine/ScriptValue.h"
-#include "script/engine/ThrowHook.h"
 
 namespace {
 
@@ -43,10 +42,23 @@ CString TextArg(const CScriptCallArgs& args, uint32_t index)
     return text;
 }
 
+// A plain call ("output(x)") comes with no this: the global's own.
+bool IsGlobalThis(const CScriptCallArgs& args)
+{
+    if (args.This().IsUndefined() || args.This().IsNull())
+        return true;
+    CBaseScriptObject* self = CBaseScriptObject::FromScriptValue(args.This());
+    return self && self->GetClassId() == -1;
+}
+
+// The host is asked only on behalf of the global object: called on any
+// other object the functions do nothing and give their default.
 bool Output(CScriptCallArgs& args)
 {
     RequireCount(args, 1);
-    playerhost::Output(Host(), TextArg(args, 0));
+    const CString text = TextArg(args, 0);
+    if (IsGlobalThis(args))
+        playerhost::Output(Host(), text);
     CScriptTypeConverter::BoolToJsval(true, args.Result());
     return true;
 }
@@ -54,7 +66,9 @@ bool Output(CScriptCallArgs& args)
 bool Alert(CScriptCallArgs& args)
 {
     RequireCount(args, 1);
-    playerhost::Alert(Host(), TextArg(args, 0));
+    const CString text = TextArg(args, 0);
+    if (IsGlobalThis(args))
+        playerhost::Alert(Host(), text);
     CScriptTypeConverter::BoolToJsval(true, args.Result());
     return true;
 }
@@ -62,21 +76,27 @@ bool Alert(CScriptCallArgs& args)
 bool Confirm(CScriptCallArgs& args)
 {
     RequireCount(args, 1);
-    CScriptTypeConverter::ByteBoolToJsval(playerhost::Confirm(Host(), TextArg(args, 0)), args.Result());
+    const CString text = TextArg(args, 0);
+    const bool answer = IsGlobalThis(args) && playerhost::Confirm(Host(), text);
+    CScriptTypeConverter::ByteBoolToJsval(answer, args.Result());
     return true;
 }
 
 bool Prompt(CScriptCallArgs& args)
 {
     RequireCount(args, 2);
-    CScriptTypeConverter::CStringToJsval(playerhost::Prompt(Host(), TextArg(args, 0), TextArg(args, 1)), args.Result());
+    const CString text = TextArg(args, 0);
+    const CString defaultText = TextArg(args, 1);
+    const CString answer = IsGlobalThis(args) ? playerhost::Prompt(Host(), text, defaultText) : CString();
+    CScriptTypeConverter::CStringToJsval(answer, args.Result());
     return true;
 }
 
 bool Beep(CScriptCallArgs& args)
 {
     RequireCount(args, 0);
-    playerhost::Beep(Host());
+    if (IsGlobalThis(args))
+        playerhost::Beep(Host());
     CScriptTypeConverter::BoolToJsval(true, args.Result());
     return true;
 }
@@ -84,7 +104,10 @@ bool Beep(CScriptCallArgs& args)
 bool ExternalCommand(CScriptCallArgs& args)
 {
     RequireCount(args, 2);
-    playerhost::ExternalCommand(Host(), TextArg(args, 0), TextArg(args, 1));
+    const CString command = TextArg(args, 0);
+    const CString parameter = TextArg(args, 1);
+    if (IsGlobalThis(args))
+        playerhost::ExternalCommand(Host(), command, parameter);
     CScriptTypeConverter::BoolToJsval(true, args.Result());
     return true;
 }
@@ -97,35 +120,27 @@ bool Navigate(CScriptCallArgs& args)
     if (args.Count() > kMaxNavigateArguments)
         throw CScriptErrorException(kScriptErrorArgumentCount);
     CString address = args.Count() > 0 ? TextArg(args, 0) : CString();
-    if (address == CString(u"null"))
-        address = CString();
-    if (!IsNavigableAddress(address))
-        throw CScriptErrorException(kScriptErrorProtocol);
-    CScriptTypeConverter::ByteBoolToJsval(OpenInDesktop(address), args.Result());
+    bool opened = false;
+    if (IsGlobalThis(args)) {
+        if (address == CString(u"null"))
+            address = CString();
+        if (!IsNavigableAddress(address))
+            throw CScriptErrorException(kScriptErrorProtocol);
+        opened = OpenInDesktop(address);
+    }
+    CScriptTypeConverter::ByteBoolToJsval(opened, args.Result());
     return true;
 }
 
-// The text is the message as it stands, with the running script's place.
+// The text is the message as it stands, with the running script's place;
+// the script goes on.
 bool ReportErrorNative(CScriptCallArgs& args)
 {
     RequireCount(args, 1);
-    CScriptContext* context = CScriptContext::Current();
-    if (context) {
-        CScriptErrorRecord report;
-        report.message = TextArg(args, 0);
-        context->ReportError(report);
-    }
+    if (CScriptContext::Current())
+        CScriptContext::ReportMessage(nullptr, TextArg(args, 0));
     CScriptTypeConverter::BoolToJsval(true, args.Result());
     return true;
-}
-
-// A plain call ("dumpStats()") comes with no this: the global's own.
-bool IsGlobalThis(const CScriptCallArgs& args)
-{
-    if (args.This().IsUndefined() || args.This().IsNull())
-        return true;
-    CBaseScriptObject* self = CBaseScriptObject::FromScriptValue(args.This());
-    return self && self->GetClassId() == -1;
 }
 
 // One record per started scripting, as the "script" section lists them.
@@ -147,27 +162,24 @@ std::string Printed(const char* format, Args... args)
     return text;
 }
 
-// The diagnostics end through the script's own "throw" function.
 bool PrintProf(CScriptCallArgs& args)
 {
-    return CallOrThrow(args, [&] {
-        CString text;
-        CProfiler& profiler = CProfiler::GetInstance();
-        for (int32_t i = 0; i < profiler.GetCounterCount(); ++i) {
-            const CProfileCounter& counter = profiler.GetCounter(i);
-            if (counter.GetCallCount() != 0)
-                text = text + counter.ToString() + CString(u"\n");
-        }
-        CScriptTypeConverter::CStringToJsval(text, args.Result());
-    });
+    CString text;
+    CProfiler& profiler = CProfiler::GetInstance();
+    for (int32_t i = 0; i < profiler.GetCounterCount(); ++i) {
+        const CProfileCounter& counter = profiler.GetCounter(i);
+        if (counter.GetCallCount() != 0)
+            text = text + counter.ToString() + CString(u"\n");
+    }
+    CScriptTypeConverter::CStringToJsval(text, args.Result());
+    return true;
 }
 
 bool ClearProf(CScriptCallArgs& args)
 {
-    return CallOrThrow(args, [&] {
-        CProfiler::GetInstance().ResetAll();
-        CScriptTypeConverter::BoolToJsval(true, args.Result());
-    });
+    CProfiler::GetInstance().ResetAll();
+    CScriptTypeConverter::BoolToJsval(true, args.Result());
+    return true;
 }
 
 enum EStatsSection {
@@ -232,21 +244,21 @@ CString StatsSection(int32_t section)
     return CString::FromAnsi(text.c_str());
 }
 
+// Each section is empty unless the call is the global object's; the whole
+// report still lists its seven sections.
 bool DumpStats(CScriptCallArgs& args)
 {
-    return CallOrThrow(args, [&] {
-        const int32_t selector = StatsSelector(args);
-        CString text;
-        if (IsGlobalThis(args)) {
-            if (selector >= kStatsEngine && selector <= kStatsMemory) {
-                text = StatsSection(selector);
-            } else {
-                for (int32_t section = kStatsEngine; section <= kStatsMemory; ++section)
-                    text = text + StatsSection(section) + CString(u"\r\n");
-            }
-        }
-        CScriptTypeConverter::CStringToJsval(text, args.Result());
-    });
+    const int32_t selector = StatsSelector(args);
+    const bool global = IsGlobalThis(args);
+    CString text;
+    if (selector >= kStatsEngine && selector <= kStatsMemory) {
+        text = global ? StatsSection(selector) : CString();
+    } else {
+        for (int32_t section = kStatsEngine; section <= kStatsMemory; ++section)
+            text = text + (global ? StatsSection(section) : CString()) + CString(u"\r\n");
+    }
+    CScriptTypeConverter::CStringToJsval(text, args.Result());
+    return true;
 }
 
 }  // namespace

@@ -19,11 +19,20 @@ public:
     CHandlerEvent(const CHandlerEvent&) = delete;
     CHandlerEvent& operator=(const CHandlerEvent&) = delete;
 
+    // Fills the object with another event, for the next handler of one delivery.
+    void Hold(const CEvent& event);
     CSuperEventScriptObject* Get() const { return m_Object; }
 
 private:
     CVAsset* FindEventAsset(const CGUID& id) override;
 
     CGlobalScriptObject* m_Global;
+    CEventController* m_Registry;
     CSuperEventScriptObject* m_Object = nullptr;
 };
+
+// The event as a handler sees it: aimed at its "AlternateSource" when the
+// event names one (the instance a load made, the source of a detach), and
+// an "onAttach" at the alternate source the behaviour's own asset recorded
+// when it was detached.
+CEvent RetargetedEvent(const CEvent& event, const CVAsset* ownAsset);

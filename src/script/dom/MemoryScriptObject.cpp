@@ -43,20 +43,6 @@ IPresentationScriptServices* ServicesOf(const CScriptCallArgs& args)
     return data ? data->services : nullptr;
 }
 
-// A native's failure ends it through the object's "throw" function, whose
-// outcome is the native's.
-template <class Body>
-bool OrThrow(CScriptCallArgs& args, Body body)
-{
-    try {
-        body();
-        return true;
-    } catch (...) {
-        CMemoryScriptObject* self = SelfOf(args);
-        return self && self->CallOwnFunction(CString(u"throw"));
-    }
-}
-
 }  // namespace
 
 void CMemoryScriptObject::BuildProperties(CScriptPropertyBuilder<CMemoryScriptObject>& b)
@@ -104,10 +90,8 @@ int32_t CMemoryScriptObject::GetAvailable(int32_t)
 // its own frame; a failed collection is not the script's concern.
 bool CMemoryScriptObject::CollectGarbageNative(CScriptCallArgs& args)
 {
-    return OrThrow(args, [&] {
-        IPresentationScriptServices* services = ServicesOf(args);
-        if (!services)
-            return;
+    IPresentationScriptServices* services = ServicesOf(args);
+    if (services) {
         CGlobalScriptContext& heap = HeapOf(*SelfOf(args));
         // Without a scene there is no frame to keep apart from.
         bool locked = false;
@@ -122,40 +106,40 @@ bool CMemoryScriptObject::CollectGarbageNative(CScriptCallArgs& args)
         }
         if (locked)
             services->UnlockScene();
-    });
+    }
+    return true;
 }
 
 // The library drops what nothing uses at the presentation's next frame;
 // a presentation without a scene has nothing to purge.
 bool CMemoryScriptObject::DeleteUnusedResourcesNative(CScriptCallArgs& args)
 {
-    return OrThrow(args, [&] {
-        IPresentationScriptServices* services = ServicesOf(args);
-        if (!services)
-            return;
+    if (IPresentationScriptServices* services = ServicesOf(args)) {
         try {
             services->CollectGarbage();
         } catch (...) {
         }
-    });
+    }
+    return true;
 }
 
 bool CMemoryScriptObject::SizeOfNative(CScriptCallArgs& args)
 {
-    return OrThrow(args, [&] {
-        ZV_CHECK(args.Count() >= 1 && args.Arg(0).IsObject(), kErrorScriptObject, "sizeOf wants a component");
-        const bool includeChildren = args.Count() < 2 || CScriptTypeConverter::ToBool(args.Arg(1));
-        CBaseScriptObject* native = CBaseScriptObject::FromScriptValue(args.Arg(0));
-        ZV_CHECK(native != nullptr, kErrorScriptObject, "sizeOf of no object");
-        const int32_t classId = native->GetClassId();
-        ZV_CHECK(classId > ClassId && (classId & kComponentClassBit) != 0, kErrorScriptObject,
-                 "sizeOf of an object that is no component");
-        auto* object = dynamic_cast<CAssetScriptObject*>(native);
-        ZV_CHECK(object != nullptr, kErrorScriptObject, "sizeOf of an object that is no component");
-        ITrackedObject& tracked = object->GetComponent().GetTrackedObject();
-        const int32_t size = includeChildren ? tracked.GetTotalSize() : tracked.GetOwnSize();
-        CScriptTypeConverter::IntToJsval(size, args.Result());
-    });
+    if (args.Count() < 1)
+        throw CScriptErrorException(kScriptErrorArgumentCount);
+    if (!args.Arg(0).IsObject())
+        throw CScriptErrorException(kScriptErrorTypeAssignment);
+    const bool includeChildren = args.Count() < 2 || CScriptTypeConverter::ToBool(args.Arg(1));
+    CBaseScriptObject* native = CBaseScriptObject::FromScriptValue(args.Arg(0));
+    const int32_t classId = native ? native->GetClassId() : 0;
+    auto* object =
+        classId > ClassId && (classId & kComponentClassBit) != 0 ? dynamic_cast<CAssetScriptObject*>(native) : nullptr;
+    if (!object)
+        throw CScriptErrorException(kScriptErrorInvalidArgument);
+    ITrackedObject& tracked = object->GetComponent().GetTrackedObject();
+    const int32_t size = includeChildren ? tracked.GetTotalSize() : tracked.GetOwnSize();
+    CScriptTypeConverter::IntToJsval(size, args.Result());
+    return true;
 }
 
 void InstallMemoryScriptClass()

@@ -132,17 +132,17 @@ bool CPresentationScriptObject::IsBufferedNative(CScriptCallArgs& args)
 // under the registry's id of the object's name, dispatched at once.
 bool CPresentationScriptObject::FireEventNative(CScriptCallArgs& args)
 {
-    CPresentationScriptObject* self = SelfOf(args);
     if (args.Count() != 1)
         throw CScriptErrorException(kScriptErrorArgumentCount);
     CScriptValueRef argument = args.Arg(0);
-    if (argument.IsNull())
-        return true;
-    if (!argument.IsObject())
+    if (!argument.IsNull() && !argument.IsObject())
         throw CScriptErrorException(kScriptErrorTypeAssignment);
+    CPresentationScriptObject* self = SelfOf(args);
+    if (!self || argument.IsNull())
+        return true;  // another object's call, or no event: nothing happens
     auto* event = static_cast<CSuperEventScriptObject*>(
         CBaseScriptObject::FromScriptValueOfType(argument, CSuperEventScriptObject::ClassId));
-    if (!event || !self)
+    if (!event)
         throw CScriptErrorException(kScriptErrorInvalidArgument);
     CEventController* registry = self->Services().GetEventRegistry();
     ZV_CHECK(registry != nullptr, kErrorScriptObject, "a presentation without its event registry");

@@ -62,14 +62,11 @@ bool OnAddProperty(JSContext* cx, JS::HandleObject object, JS::HandleId id, JS::
     CBaseScriptObject* native = ScriptAdapter::NativeOf(object);
     if (!native || !id.isString() || ScriptAdapter::CNativeDefinitionScope::IsActive())
         return true;
-    try {
+    // A refused addition fails the assignment; the engine takes the property away again.
+    return ScriptAdapter::RunGuarded([&] {
         native->SetNamedPropertyHook(ScriptAdapter::TextOf(cx, id.toString()), ScriptAdapter::RefOf(value));
-    } catch (const CScriptErrorException& error) {
-        return ScriptAdapter::StopWithScriptError(error.GetCode());
-    } catch (...) {
-        return ScriptAdapter::StopWithScriptError(kScriptErrorGeneral);
-    }
-    return true;
+        return true;
+    });
 }
 
 // The objects a native holds live as long as its own object does.

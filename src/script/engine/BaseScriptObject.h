@@ -155,10 +155,6 @@ public:
     // arguments. A failed call's exception is reported through the script
     // error path; false then.
     bool CallFunctionValue(const CScriptTracedValue& function, std::span<const int32_t> arguments);
-    // Calls this object's function property of that name without arguments;
-    // false (the engine's exception left pending, for a native to pass on)
-    // when there is none or it failed.
-    bool CallOwnFunction(const CString& name);
 
     // A new array whose elements are the objects or the texts, each
     // enumerable, read-only and permanent.

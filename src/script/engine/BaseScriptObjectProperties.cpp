@@ -60,22 +60,18 @@ bool DynamicAccess(JSContext* cx, unsigned argc, JS::Value* vp, bool set)
     args.rval().setUndefined();
     if (!native)
         return true;
-    try {
+    return ScriptAdapter::RunGuarded([&] {
         CScriptValueRef ref(value.address());
-        if (key.isInt32())
+        if (key.isInt32()) {
             set ? native->SetPropertyById(key.toInt32(), ref) : native->GetPropertyById(key.toInt32(), ref);
-        else {
+        } else {
             CString name = ScriptAdapter::TextOf(cx, key.toString());
             set ? native->SetPropertyByName(name, ref) : native->GetPropertyByName(name, ref);
         }
-    } catch (const CScriptErrorException& error) {
-        return ScriptAdapter::StopWithScriptError(error.GetCode());
-    } catch (...) {
-        return ScriptAdapter::StopWithScriptError(kScriptErrorGeneral);
-    }
-    if (!set)
-        args.rval().set(value);
-    return true;
+        if (!set)
+            args.rval().set(value);
+        return true;
+    });
 }
 
 bool DynamicGetter(JSContext* cx, unsigned argc, JS::Value* vp)
@@ -346,16 +342,6 @@ bool CBaseScriptObject::CallFunctionValue(const CScriptTracedValue& function, st
             context->ReportError(report);
     }
     return ok;
-}
-
-bool CBaseScriptObject::CallOwnFunction(const CString& name)
-{
-    CObjectCall call(this);
-    JSContext* cx = call.Cx();
-    JS::RootedValue function(cx);
-    JS::RootedValue result(cx);
-    return JS_GetUCProperty(cx, call.Object(), name.GetText(), static_cast<size_t>(name.GetLength()), &function) &&
-           JS_CallFunctionValue(cx, call.Object(), function, JS::HandleValueArray::empty(), &result);
 }
 
 namespace {

@@ -68,9 +68,11 @@ bool TakePendingError(JSContext* cx, CScriptErrorRecord* report)
         return true;
     }
     const JSErrorReport* found = builder.report();
-    // The exception as text ("Error: ...", "SyntaxError: ..."), as scripts
-    // would show it.
-    if (builder.toStringResult())
+    // A failure of our natives shows its own text; any other exception as
+    // scripts would show it ("Error: ...", "SyntaxError: ...").
+    if (found && found->errorNumber == kNativeFailureErrorNumber && found->message())
+        report->message = TextFromUtf8(found->message().c_str());
+    else if (builder.toStringResult())
         report->message = TextFromUtf8(builder.toStringResult().c_str());
     else if (found && found->message())
         report->message = TextFromUtf8(found->message().c_str());

@@ -85,9 +85,33 @@ private:
     bool m_Saved;
 };
 
-// A failure that escaped an accessor or a constructor: reported as a script
-// error; the false result stops the script uncatchably.
-bool StopWithScriptError(int32_t code);
+// A failure of a native, an accessor or a constructor: a catchable Error
+// whose message is the code's text becomes pending, and false comes back.
+// Uncaught, it reaches the error reporter once, with the script's place.
+bool ThrowScriptError(int32_t code);
+// The error number that marks those errors in their reports.
+constexpr unsigned kNativeFailureErrorNumber = 0x10000;
+
+// Runs the native work of a call from script (body answers the call's
+// success). What it raises becomes the script's exception: a script error
+// with its code, a refused conversion with the engine's own exception,
+// anything else with code 0; a method called on an object of another class
+// does nothing.
+template <class Body>
+bool RunGuarded(Body body)
+{
+    try {
+        return body();
+    } catch (const CForeignThisException&) {
+        return true;
+    } catch (const CScriptPendingException&) {
+        return false;
+    } catch (const CScriptErrorException& error) {
+        return ThrowScriptError(error.GetCode());
+    } catch (...) {
+        return ThrowScriptError(kScriptErrorGeneral);
+    }
+}
 
 // Engine strings to our text and back.
 CString TextOf(JSContext* cx, JSString* string);

@@ -1,6 +1,5 @@
 #include "script/engine/ScriptClass.h"
 
-#include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "script/engine/BaseScriptObject.h"
 #include "script/engine/GlobalScriptObject.h"
@@ -40,7 +39,7 @@ int32_t TinyIdOf(const JS::CallArgs& args)
     return js::GetFunctionNativeReserved(&args.callee(), kFunctionSlot).toInt32();
 }
 
-bool PropertyGetter(JSContext* cx, unsigned argc, JS::Value* vp)
+bool PropertyGetter(JSContext* /*cx*/, unsigned argc, JS::Value* vp)
 {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     const int32_t tinyId = TinyIdOf(args);
@@ -48,7 +47,7 @@ bool PropertyGetter(JSContext* cx, unsigned argc, JS::Value* vp)
     CBaseScriptObject* native = NativeOfThis(args);
     if (!native)
         return true;  // not yet constructed, or finalised
-    try {
+    return ScriptAdapter::RunGuarded([&] {
         CScriptValueRef result = ScriptAdapter::RefOf(args.rval());
         const int32_t type = native->GetPropertyType(tinyId);
         switch (type) {
@@ -79,13 +78,8 @@ bool PropertyGetter(JSContext* cx, unsigned argc, JS::Value* vp)
             default:
                 break;
         }
-    } catch (const CScriptErrorException& error) {
-        return ScriptAdapter::StopWithScriptError(error.GetCode());
-    } catch (...) {
-        return ScriptAdapter::StopWithScriptError(kScriptErrorGeneral);
-    }
-    (void)cx;
-    return true;
+        return true;
+    });
 }
 
 bool PropertySetter(JSContext* /*cx*/, unsigned argc, JS::Value* vp)
@@ -96,7 +90,7 @@ bool PropertySetter(JSContext* /*cx*/, unsigned argc, JS::Value* vp)
     CBaseScriptObject* native = NativeOfThis(args);
     if (!native)
         return true;
-    try {
+    return ScriptAdapter::RunGuarded([&] {
         CScriptValueRef value = ScriptAdapter::RefOf(args.get(0));
         const int32_t type = native->GetPropertyType(tinyId);
         switch (type) {
@@ -123,12 +117,8 @@ bool PropertySetter(JSContext* /*cx*/, unsigned argc, JS::Value* vp)
             default:
                 break;
         }
-    } catch (const CScriptErrorException& error) {
-        return ScriptAdapter::StopWithScriptError(error.GetCode());
-    } catch (...) {
-        return ScriptAdapter::StopWithScriptError(kScriptErrorGeneral);
-    }
-    return true;
+        return true;
+    });
 }
 
 // The engine constructor of a class that scripts may create with new.
@@ -144,11 +134,11 @@ bool ClassConstructor(JSContext* cx, unsigned argc, JS::Value* vp)
     JS::RootedObject object(cx, JS_NewObjectForConstructor(cx, EngineClassOf(*record), args));
     if (!object)
         return false;
-    try {
+    return ScriptAdapter::RunGuarded([&] {
         CScriptCallArgs scriptArgs(&args);
         CBaseScriptObject* native = record->createInstance(kConstructByScript, &scriptArgs);
         if (!native)
-            return ScriptAdapter::StopWithScriptError(kScriptErrorInitialization);
+            throw CScriptErrorException(kScriptErrorInitialization);
         // A native that already has its engine object (a component's own
         // script object) is the value of new; the object made here stays empty.
         if (native->HasScriptObject()) {
@@ -157,13 +147,9 @@ bool ClassConstructor(JSContext* cx, unsigned argc, JS::Value* vp)
         }
         ScriptAdapter::SetNative(object, native);
         native->OnScriptConstructed(scriptArgs);
-    } catch (const CScriptErrorException& error) {
-        return ScriptAdapter::StopWithScriptError(error.GetCode());
-    } catch (...) {
-        return ScriptAdapter::StopWithScriptError(kScriptErrorGeneral);
-    }
-    args.rval().setObject(*object);
-    return true;
+        args.rval().setObject(*object);
+        return true;
+    });
 }
 
 JSObject* NewAccessorFunction(JSContext* cx, JSNative native, unsigned argCount, int32_t tinyId, const char* name)
@@ -178,16 +164,34 @@ JSObject* NewAccessorFunction(JSContext* cx, JSNative native, unsigned argCount,
 
 }  // namespace
 
-// A failure that escaped an accessor or a constructor: reported as a script
-// error, and the script stops there (false without a pending exception
-// cannot be caught, so no script can turn the failure into success).
-bool ScriptAdapter::StopWithScriptError(int32_t code)
+namespace {
+
+// Every failure of ours has the one format: its text as it stands.
+const JSErrorFormatString kNativeFailureFormat = {"ZVNativeFailure", "{0}", 1, JSEXN_ERR};
+
+const JSErrorFormatString* NativeFailureFormat(void* /*userRef*/, const unsigned /*errorNumber*/)
 {
-    try {
-        CScriptContext::RaiseScriptError(nullptr, code);
-    } catch (...) {
-        ZV_LOG(0, u"a script error could not be reported");
-    }
+    return &kNativeFailureFormat;
+}
+
+CString ScriptErrorText(int32_t code)
+{
+    if (const CGlobalScriptObject* global = CGlobalScriptObject::Current())
+        return global->GetErrorText(code);
+    if (static_cast<uint32_t>(code) < kScriptErrorTextCount)
+        return CString(kScriptErrorTexts[code]);
+    return CString(kUnknownScriptErrorText);
+}
+
+}  // namespace
+
+// The script decides what becomes of the failure (try and catch); no script
+// function is asked whether it counts.
+bool ScriptAdapter::ThrowScriptError(int32_t code)
+{
+    JSContext* cx = CScriptRuntime::ForThisThread().GetJSContext();
+    const std::string text = ScriptErrorText(code).ToUtf8();
+    JS_ReportErrorNumberUTF8(cx, &NativeFailureFormat, nullptr, kNativeFailureErrorNumber, text.c_str());
     return false;
 }
 

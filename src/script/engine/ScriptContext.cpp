@@ -219,9 +219,16 @@ bool CallByName(CScriptContext& context, CScriptRuntime& runtime, const CContext
     return CallByName(context, runtime, call, name, JS::HandleValueArray(args), &result);
 }
 
+// A handler asks its caller to stop by answering false.
+void TakeCancel(JS::HandleValue result, bool* cancel)
+{
+    if (cancel && !result.isNullOrUndefined())
+        *cancel = !JS::ToBoolean(result);
+}
+
 }  // namespace
 
-bool CScriptContext::CallFunction(const CString& name, CBaseScriptObject* argument)
+bool CScriptContext::CallFunction(const CString& name, CBaseScriptObject* argument, bool* cancel)
 {
     CContextCall call(*this);
     JS::RootedValueArray<1> args(call.Cx());
@@ -229,8 +236,11 @@ bool CScriptContext::CallFunction(const CString& name, CBaseScriptObject* argume
         argument->GetScriptValue(ScriptAdapter::RefOf(args[0]));
     else
         args[0].setNull();
-    if (CallByName(*this, *m_Runtime, call, name, args))
+    JS::RootedValue result(call.Cx());
+    if (CallByName(*this, *m_Runtime, call, name, JS::HandleValueArray(args), &result)) {
+        TakeCancel(result, cancel);
         return true;
+    }
     ReportFailure();
     return false;
 }
@@ -269,9 +279,7 @@ bool CScriptContext::CallFunctionWithAttributes(const CString& name, const CAttr
         ReportFailure();
         return false;
     }
-    // A handler asks its caller to stop by answering false.
-    if (cancel && !result.isNullOrUndefined())
-        *cancel = !JS::ToBoolean(result);
+    TakeCancel(result, cancel);
     return true;
 }
 
@@ -299,8 +307,7 @@ bool CScriptContext::CallFunctionValue(CScriptValueRef function, CBaseScriptObje
         ReportFailure();
         return false;
     }
-    if (cancel && !result.isNullOrUndefined())
-        *cancel = !JS::ToBoolean(result);
+    TakeCancel(result, cancel);
     return true;
 }
 
@@ -333,9 +340,17 @@ void CScriptContext::RaiseScriptError(CScriptContext* context, int32_t code)
     if (!context)
         context = Current();
     ZV_CHECK(context != nullptr, kErrorScriptEngine, "a script error outside script");
+    ReportMessage(context, context->GetGlobalNative()->GetErrorText(code));
+}
+
+void CScriptContext::ReportMessage(CScriptContext* context, const CString& message)
+{
+    if (!context)
+        context = Current();
+    ZV_CHECK(context != nullptr, kErrorScriptEngine, "a script error outside script");
     CScriptErrorRecord report;
     // The text is the message itself, never a format.
-    report.message = context->GetGlobalNative()->GetErrorText(code);
+    report.message = message;
     ScriptAdapter::CurrentScriptPosition(context->m_Runtime->GetJSContext(), &report.file, &report.line,
                                          &report.column);
     context->ReportError(report);

@@ -44,8 +44,10 @@ public:
     bool GetFunctionName(int32_t index, CString* name) const;
 
     // Calls a function of the scope object; false (with the error reported)
-    // when the call failed or there is no such function.
-    bool CallFunction(const CString& name, CBaseScriptObject* argument);
+    // when the call failed or there is no such function. *cancel (when
+    // given) becomes the negated answer unless the function answered
+    // undefined or null.
+    bool CallFunction(const CString& name, CBaseScriptObject* argument, bool* cancel = nullptr);
     bool CallFunction2(const CString& name, const CString& first, const CString& second);
     bool CallFunctionByIndex(int32_t index);
     // Calls with the values as arguments; *cancel (when given) becomes the
@@ -70,6 +72,8 @@ public:
     // Reports the text of a script error code, with the running script's
     // place, through the context's error path; the script goes on.
     static void RaiseScriptError(CScriptContext* context, int32_t code);
+    // The same with a message of the caller's, used as it stands.
+    static void ReportMessage(CScriptContext* context, const CString& message);
     // Reports the exception pending on this thread's engine, if any, through
     // the current context's error path, and clears it.
     static void ReportPendingException();

@@ -10,24 +10,13 @@ namespace {
 
 constexpr size_t kNativeSlot = 0;
 
-// Reports a native's failure as a script error; nothing may leave from here
-// into the engine's frames.
-void ReportNativeFailure(int32_t code)
-{
-    try {
-        CScriptContext::RaiseScriptError(nullptr, code);
-    } catch (...) {
-        ZV_LOG(0, u"a script error could not be reported");
-    }
-}
-
 // The function being called, while its native runs: the engine keeps the
 // callee in the slot that the result overwrites.
 thread_local JS::Rooted<JSObject*>* t_Callee = nullptr;
 
 // Every function and accessor that native code defines enters here: the
-// native's own function sits in the engine function's reserved slot. Native
-// failures become script errors and the script goes on.
+// native's own function sits in the engine function's reserved slot. A
+// native's failure is the script's exception, which the script may catch.
 bool NativeTrampoline(JSContext* cx, unsigned argc, JS::Value* vp)
 {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -40,25 +29,11 @@ bool NativeTrampoline(JSContext* cx, unsigned argc, JS::Value* vp)
     // nothing gives undefined.
     args.rval().setUndefined();
     CScriptCallArgs scriptArgs(&args);
-    bool ok = true;
-    try {
-        ok = native(scriptArgs);
-    } catch (const CScriptErrorException& error) {
-        ReportNativeFailure(error.GetCode());
-    } catch (...) {
-        ReportNativeFailure(kScriptErrorGeneral);
-    }
+    bool ok = ScriptAdapter::RunGuarded([&] { return native(scriptArgs); });
     t_Callee = outerCallee;
-    // An exception left pending by a native that says it succeeded would
-    // surface somewhere unrelated: report it here.
-    if (ok && JS_IsExceptionPending(cx)) {
-        try {
-            CScriptContext::ReportPendingException();
-        } catch (...) {
-            JS_ClearPendingException(cx);
-        }
-    }
-    return ok;
+    // An engine call inside the native that failed leaves its exception:
+    // the call fails with it rather than have it surface somewhere unrelated.
+    return ok && !JS_IsExceptionPending(cx);
 }
 
 }  // namespace
@@ -258,11 +233,11 @@ bool CScriptEngine::GetLastError(int32_t* line, CString* file, CString* message)
     return m_GlobalContext && m_GlobalContext->GetLastError(line, file, message);
 }
 
-bool CScriptEngine::CallFunction(int32_t key, const CString& name, CBaseScriptObject* argument)
+bool CScriptEngine::CallFunction(int32_t key, const CString& name, CBaseScriptObject* argument, bool* cancel)
 {
     BusyFlagGuard busy(m_Busy);
     CScriptContext* context = m_Runtime ? FindContext(key) : nullptr;
-    return context && context->CallFunction(name, argument);
+    return context && context->CallFunction(name, argument, cancel);
 }
 
 bool CScriptEngine::CallFunction2(int32_t key, const CString& name, const CString& first, const CString& second)

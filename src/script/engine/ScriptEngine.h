@@ -56,7 +56,7 @@ public:
                           CBaseScriptObject* scope = nullptr);
     bool CompileInGlobal(const CString& fileName, const CString& script, CString* message, int32_t* line);
     bool GetLastError(int32_t* line, CString* file, CString* message) const;
-    bool CallFunction(int32_t key, const CString& name, CBaseScriptObject* argument);
+    bool CallFunction(int32_t key, const CString& name, CBaseScriptObject* argument, bool* cancel = nullptr);
     bool CallFunction2(int32_t key, const CString& name, const CString& first, const CString& second);
     bool CallFunctionByIndex(int32_t key, int32_t index);
     bool CallFunctionWithAttributes(int32_t key, const CString& name, const CAttribute* arguments, int32_t count,

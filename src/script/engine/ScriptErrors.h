@@ -22,6 +22,14 @@ private:
     int32_t m_Code;
 };
 
+// Thrown by a method called on an object that is not of its class: the call
+// does nothing, reports nothing and gives undefined.
+class CForeignThisException {};
+
+// Thrown when the engine refused to convert a script's value: its exception
+// is pending, and the call from script fails with it.
+class CScriptPendingException {};
+
 enum EScriptErrorCode : int32_t {
     kScriptErrorGeneral = 0,
     kScriptErrorArgumentCount = 1,

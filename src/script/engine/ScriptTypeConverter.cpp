@@ -27,8 +27,16 @@ JSContext* CxInRealm()
     return cx;
 }
 
-// A conversion the engine refused: its error takes the script error path.
-void ReportConversionFailure()
+// A script's value the engine would not convert: the native, accessor or
+// constructor that asked fails with the engine's exception.
+[[noreturn]] void FailConversion()
+{
+    throw CScriptPendingException();
+}
+
+// A value for a script that could not be made (out of memory): reported,
+// and the script goes on with undefined.
+void ReportOutputFailure()
 {
     CScriptContext::ReportPendingException();
 }
@@ -66,10 +74,8 @@ double ToDouble(CScriptValueRef value)
     // An object's own conversion runs script: that needs its realm.
     JSContext* cx = engineValue.isObject() ? CxInRealm() : Cx();
     double number = 0;
-    if (!JS::ToNumber(cx, engineValue, &number)) {
-        ReportConversionFailure();
-        return 0;
-    }
+    if (!JS::ToNumber(cx, engineValue, &number))
+        FailConversion();
     return number;
 }
 
@@ -87,10 +93,8 @@ int32_t ToInt32(CScriptValueRef value)
         return engineValue.toInt32();
     JSContext* cx = engineValue.isPrimitive() ? Cx() : CxInRealm();
     double number = 0;
-    if (!JS::ToNumber(cx, engineValue, &number)) {
-        ReportConversionFailure();
-        return 0;
-    }
+    if (!JS::ToNumber(cx, engineValue, &number))
+        FailConversion();
     // Round to nearest; what has no 32-bit integer form is refused rather
     // than wrapped round.
     if (std::isnan(number) || number <= -2147483649.0 || number >= 2147483648.0) {
@@ -99,8 +103,7 @@ int32_t ToInt32(CScriptValueRef value)
         JSString* text = JS::ToString(cx, shown);
         std::string utf8 = text ? ScriptAdapter::TextOf(cx, text).ToUtf8() : std::string("the value");
         JS_ReportErrorUTF8(cx, "can't convert %s to an integer", utf8.c_str());
-        ReportConversionFailure();
-        return 0;
+        FailConversion();
     }
     double rounded = std::floor(number + 0.5);
     return static_cast<int32_t>(std::clamp(rounded, -2147483648.0, 2147483647.0));
@@ -134,10 +137,8 @@ CString ToCString(CScriptValueRef value)
         return ScriptAdapter::TextOf(cx, engineValue.toString());
     cx = CxInRealm();
     JSString* text = JS::ToString(cx, engineValue);
-    if (!text) {
-        ReportConversionFailure();
-        return CString();
-    }
+    if (!text)
+        FailConversion();
     return ScriptAdapter::TextOf(cx, text);
 }
 
@@ -204,7 +205,7 @@ void StringToJsval(const CString& text, CScriptValueRef out)
         return;
     }
     ScriptAdapter::ValueOf(out).setUndefined();
-    ReportConversionFailure();
+    ReportOutputFailure();
 }
 
 void CStringToJsval(CString text, CScriptValueRef out)

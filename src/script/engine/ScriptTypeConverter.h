@@ -1,8 +1,9 @@
 // Conversions between script values and native values, shared by every native
 // so that undefined values and failed conversions are treated alike. A
-// conversion the engine refuses gives 0, false or an empty text, and its error
-// goes to the script error path. Values are made in the realm the thread's
-// engine is in.
+// script's value the engine will not convert (an object whose own conversion
+// throws, NaN for an integer) raises CScriptPendingException with the
+// engine's exception pending: the native, accessor or constructor that asked
+// fails with it. Values are made in the realm the thread's engine is in.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,8 @@ namespace CScriptTypeConverter {
 
 double ToDouble(CScriptValueRef value);
 void ToFloat(CScriptValueRef value, float* out);
-// 0 for undefined; otherwise the number rounded to the nearest integer, with a
-// script error (and 0) for NaN and numbers outside the 32-bit range.
+// 0 for undefined; otherwise the number rounded to the nearest integer; NaN
+// and numbers outside the 32-bit range are refused.
 int32_t ToInt32(CScriptValueRef value);
 void ToLong(CScriptValueRef value, int32_t* out);
 // The low byte of ToInt32.

@@ -83,8 +83,8 @@ TEST_F(CameraScriptObjectTest, ValueObjectsShareTheCamerasValues)
 TEST_F(CameraScriptObjectTest, WrongValueClassesFail)
 {
     Camera().GetFogColor()->SetInts(10, 20, 30, 255);
-    EXPECT_EQ(Run(u"try { c.lookAtPoint = new Color(1, 2, 3, 4); 'taken' } catch (e) { String(e) }"),
-              u"error: Invalid Argument");
+    EXPECT_EQ(Run(u"try { c.lookAtPoint = new Color(1, 2, 3, 4); 'taken' } catch (e) { e.message }"),
+              u"Invalid Argument");
     const std::u16string typeError = Run(u"c.fogColor = new Vector(1, 2, 3); 'taken'");
     EXPECT_NE(typeError.find(u"Invalid Type Assignment"), std::u16string::npos)
         << std::string(typeError.begin(), typeError.end());

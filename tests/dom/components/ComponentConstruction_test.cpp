@@ -75,7 +75,11 @@ TEST_F(ComponentConstructionTest, LibraryTextInstantiatesTheLibrarysAsset)
     ASSERT_NE(m_Presentation.GetLibrary()->AddSourceAsset(made), nullptr);
 
     EXPECT_EQ(Run(u"var d = new Group('LIBRARY://Door'); [d.name, d.fadeFar].join()"), u"Door,123");
-    EXPECT_EQ(Run(u"try { new Group('library://Window'); 'made' } catch (e) { 'caught' }"), u"error: Invalid Argument");
+    EXPECT_EQ(Run(u"try { new Group('library://Window'); 'made' } catch (e) { e.message }"), u"Invalid Argument");
+    // A behaviour comes only from the library: anything else is no behaviour.
+    EXPECT_EQ(Run(u"try { new Behavior('Doer'); 'made' } catch (e) { e.message }"),
+              u"An empty Behavior Asset is not valid. Please create an Behavior from a base library Asset.");
+    EXPECT_EQ(Run(u"try { new Behavior('library://Doer'); 'made' } catch (e) { e.message }"), u"Invalid Argument");
 }
 
 // Objects made by new and dropped are collected with their assets handed to
@@ -124,23 +128,21 @@ TEST_F(ComponentConstructionTest, CopyCarriesTheScriptsOwnPropertiesDownTheSubtr
     EXPECT_EQ(Run(u"[k.tag, k.Eye.label, k.Inner.Deep.depth].join()"), u"8,eye,3");
 }
 
-// A copy that fails ends through the object's own "throw" function, whose
-// answer is the call's; without one the engine's error for that call stops
-// the script, never the general script error.
-TEST_F(ComponentConstructionTest, FailedCopyEndsThroughTheObjectsThrow)
+// A copy that fails raises its error, which the script may catch; a
+// "throw" function of the object's is never asked.
+TEST_F(ComponentConstructionTest, FailedCopyRaisesItsError)
 {
     CTestVAsset& lost = MakeComponent<CGroup>(u"Lost", kTypeGroup);
     Attach(*m_Layer, lost);
     EXPECT_EQ(Run(u"var lost = scene.layers[0].Lost; var thrown = 0;"
                   u" lost['throw'] = function () { ++thrown; return 'handled'; }; lost.copy() !== lost"),
               u"true");
-    EXPECT_EQ(Run(u"thrown"), u"0");
     // Its component removed, the object is left without one.
     lost.SetRealAssetComponent(nullptr, true);
-    EXPECT_EQ(Run(u"var made = lost.copy(); [made === undefined, thrown].join()"), u"true,1");
-    const std::u16string failure = Run(u"delete lost['throw']; lost.copy(); 'went on'");
-    EXPECT_EQ(failure.rfind(u"error: ", 0), 0u) << CString(failure).ToUtf8();
-    EXPECT_EQ(failure.find(u"General Script Error"), std::u16string::npos) << CString(failure).ToUtf8();
+    EXPECT_EQ(Run(u"var made = 'none'; try { made = lost.copy(); } catch (e) { made = e.message; }"
+                  u" [made, thrown].join()"),
+              u"General Script Error,0");
+    EXPECT_EQ(Run(u"lost.copy(); 'went on'"), u"error: General Script Error");
 }
 
 // The copy keeps its slide ranges when a parent takes it, instead of the

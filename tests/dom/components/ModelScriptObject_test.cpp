@@ -154,7 +154,7 @@ TEST_F(ModelScriptObjectTest, PrimitivesReplaceTheGeometryOnlyForKnownKinds)
     EXPECT_EQ(BoxModel().GetSourceInfo().Kind & kSourcePrimitive, kSourcePrimitive);
 }
 
-TEST_F(ModelScriptObjectTest, IntersectAnswersTheSquaredDistanceOrHandsFailuresToThrow)
+TEST_F(ModelScriptObjectTest, IntersectAnswersTheSquaredDistanceOrRaisesItsError)
 {
     // The box spans 100 units around the origin: a ray from z = 100 meets it at z = 50.
     RunRows({
@@ -164,10 +164,13 @@ TEST_F(ModelScriptObjectTest, IntersectAnswersTheSquaredDistanceOrHandsFailuresT
         {u"[hit.x, hit.y, hit.z].join()", u"0,0,50"},
         {u"hit.set(1, 1, 1); m.intersect(true, new Vector(0, 0, 100), new Vector(0, 0, -1), 50, hit, normal)", u"-1"},
         {u"[hit.x, hit.y, hit.z].join()", u"1,1,1"},
+        // Its failures raise their errors; the object's "throw" is never asked.
         {u"var thrown = 0; m.throw = function () { ++thrown; return 1; };"
-         u" m.intersect(true, new Vector(), new Vector(), 5, hit); m.intersect(true, 1, new Vector(), 5, hit, normal);"
-         u" thrown",
-         u"2"},
+         u" m.intersect(true, new Vector(), new Vector(), 5, hit)",
+         u"error: Incorrect Number of Arguments"},
+        {u"m.intersect(true, 1, new Vector(), 5, hit, normal)", u"error: Invalid Argument"},
+        {u"m.intersect(true, new Vector(), new Vector(), 5, hit, null)", u"error: Invalid Argument"},
+        {u"thrown", u"0"},
     });
 }
 

@@ -26,9 +26,12 @@ protected:
 
 }  // namespace
 
+// The scene's presentation object is the one the global names stand for.
 TEST_F(SceneScriptObjectTest, PresentationIsOneObject)
 {
-    EXPECT_EQ(Run(u"var p = scene.presentation; [p === scene.presentation, p != null].join()"), u"true,true");
+    EXPECT_EQ(Run(u"var p = scene.presentation; [p === scene.presentation, p != null, p === presentation,"
+                  u" Presentation === presentation].join()"),
+              u"true,true,true,true");
 }
 
 // The background colour is the scene's own, and then the assigned object's.

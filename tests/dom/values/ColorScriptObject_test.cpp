@@ -48,6 +48,7 @@ TEST_F(ColorScript, CopyIsIndependentAndInheritsFromTheSource)
         {u"var s = new Color(1, 2, 3); s.extra = 7; var k = s.copy(); k.r = 99; [s.r, k.r, k.extra].join()", u"1,99,7"},
         {u"Object.getPrototypeOf(k) === s", u"true"},
         {u"typeof s.copy(1)", kCountError},
+        {u"s.toString(1)", kCountError},
     });
 }
 
@@ -61,12 +62,15 @@ TEST_F(ColorScript, BadArgumentsAreScriptErrorsAndLeaveTheColour)
         {u"c.add({}); c.r", kArgumentError},
         {u"c.linear(new Color()); c.r", kCountError},
         {u"c.scale(); c.r", kCountError},
-        {u"Color.prototype.add.call(new Vector(), new Color()); c.r", kArgumentError},
+        // Another class's object: nothing happens, once count and kinds are right.
+        {u"Color.prototype.add.call(new Vector(), new Color()); c.r", u"10"},
+        {u"Color.prototype.add.call(new Vector(), 5)", kTypeError},
+        {u"Color.prototype.toString.call(new Vector(), 1)", kCountError},
         {u"c.r", u"10"},
         {u"c.scale('x'); c.r", u"0"},
-        // Integer channels take no NaN.
+        // Integer channels take no NaN: the assignment fails and changes nothing.
         {u"c = new Color(10); c.r = NaN", u"error: Error: can't convert NaN to an integer"},
-        {u"c.r", u"0"},  // the failed conversion gives 0
+        {u"c.r", u"10"},
         {u"new Color(NaN, 5)",
          u"error: Error: can't convert NaN to an integer"},  // NaN reads 0 through the integer view
     });

@@ -66,7 +66,11 @@ TEST_F(VectorScript, BadArgumentsAreScriptErrorsAndLeaveTheValue)
         {u"v.transform(new Vector())", kArgumentError},
         {u"new Vector2().add(new Vector())", kArgumentError},
         {u"v.set(1, 2)", kCountError},
-        {u"Vector.prototype.add.call(new Vector2(), v)", kArgumentError},
+        // Called on an object of another class a method does nothing, after
+        // its count and argument kinds are checked.
+        {u"typeof Vector.prototype.add.call(new Vector2(), v)", u"undefined"},
+        {u"Vector.prototype.add.call(new Vector2(), 5)", kTypeError},
+        {u"Vector.prototype.add.call(new Vector2())", kCountError},
         {u"v.toString()", u"1.000000 2.000000 3.000000"},
         // A text that is not a number converts to NaN, which the component keeps.
         {u"v.scale('x'); v.x", u"NaN"},
@@ -86,6 +90,9 @@ TEST_F(VectorScript, RotationReadsDegreesAndDoesArithmeticOnRadians)
         // Degrees pass through single-precision radians.
         {u"r.fromString('10 20 30'); r.toString()", u"10.000000 20.000000 30.000002"},
         {u"var c = r.copy(); c.x = 0; r.x.toFixed(3) + ',' + (Object.getPrototypeOf(c) === r)", u"10.000,true"},
+        // The copy holds the same angles, not the degrees taken for radians.
+        {u"c = new Rotation(90, 45, 0).copy(); [c.x, c.y, c.z].map(Math.round).join()", u"90,45,0"},
+        {u"c = new Rotation(90, 45, 0).copy(1, 2); Math.round(c.x)", u"90"},
         {u"r.lookAt(new Vector(1, 0, 0)); [r.x, r.y, r.z].map(Math.round).join()", u"0,90,0"},
         {u"r.add(new Color())", kArgumentError},
         {u"typeof r.set", u"undefined"},

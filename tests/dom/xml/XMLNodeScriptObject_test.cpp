@@ -6,6 +6,7 @@ namespace {
 
 constexpr const char16_t* kCountError = u"error: Incorrect Number of Arguments";
 constexpr const char16_t* kTypeError = u"error: Invalid Type Assignment";
+constexpr const char16_t* kArgumentError = u"error: Invalid Argument";
 
 using XMLNodeScript = XmlScriptTest;
 
@@ -74,7 +75,7 @@ TEST_F(XMLNodeScript, CopiesShareNothing)
     });
 }
 
-TEST_F(XMLNodeScript, BadCallsReportOrThrow)
+TEST_F(XMLNodeScript, BadCallsRaiseTheirErrors)
 {
     RunRows({
         {u"var n = new XMLNode(); typeof n.toString(1)", kCountError},
@@ -82,13 +83,16 @@ TEST_F(XMLNodeScript, BadCallsReportOrThrow)
         {u"n.addNode()", kCountError},
         {u"n.addAttribute('x')", kCountError},
         {u"n.copyNode(1)", kCountError},
-        // Their own argument checks end in the object's "throw" function.
-        {u"n['throw'] = function () { report('thrown'); return 1; }; [n.getNode(true), n.getNode(null),"
-         u" n.getNode(), n.getAttribute(undefined), n.setAttribute({}, 1), n.removeAttribute()].length",
-         u"6"},
+        // A key that is neither an index nor a name is an invalid argument.
+        {u"n.getNode(true)", kArgumentError},
+        {u"n.getNode(null)", kArgumentError},
+        {u"n.getAttribute(undefined)", kArgumentError},
+        {u"n.setAttribute({}, 1)", kArgumentError},
+        {u"n.getNode()", kCountError},
+        {u"n.removeAttribute()", kCountError},
     });
-    EXPECT_EQ(ReportedTexts().size(), 6u);
-    EXPECT_EQ(Global(u"var m = new XMLNode(); try { m.getNode(true); 'on' } catch (e) { 'threw' }"), u"threw");
+    EXPECT_EQ(Global(u"var m = new XMLNode(); try { m.getNode(true); 'on' } catch (e) { e.message }"),
+              u"Invalid Argument");
 }
 
 TEST_F(XMLNodeScript, DeepTreesAreWrittenCopiedAndEmptiedWithoutRecursion)

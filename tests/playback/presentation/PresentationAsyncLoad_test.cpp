@@ -6,6 +6,7 @@
 #include "../LoadDoubles.h"
 #include "../PlaybackDoubles.h"
 #include "../aspects/SlidesFixture.h"
+#include "GroupFileFixture.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/PresentationLoadData.h"
 #include "playback/presentation/PresentationLoader.h"
@@ -19,34 +20,7 @@ using namespace playtest;
 
 namespace {
 
-// The root's properties that name the file's old root and its time parent.
-constexpr int32_t kRootTimeParentId = 146;
-constexpr int32_t kRootPresentationId = 148;
-
-const CGUID kOldRoot = loadtest::Id(500);
-const CGUID kOldRootRef = loadtest::Id(501);
-const CGUID kSource = loadtest::Id(502);
-
-// A file of one group to load into an asset; its root says of what type.
-std::string GroupFile(int32_t rootType)
-{
-    auto root = loadtest::PresentationTree(0);
-    root->SetProperty(kRootPresentationId, CCFValueHolder(kOldRoot));
-    root->SetProperty(kRootTimeParentId, CCFValueHolder(kOldRootRef));
-    root->SetProperty(kCFPropClassCode, CCFValueHolder(rootType));
-    CCFNode& list = *root->GetChild(1);
-    // The new root's record comes first.
-    CCFNode& group = loadtest::AddComponent(list, kTypeGroup, kOldRoot);
-    group.SetProperty(kCFPropSourceId, CCFValueHolder(kSource));
-    CCFNode& place = slidesfixture::Child(group, kCFNodePlacement);
-    place.SetProperty(kAspectParentId, CCFValueHolder(kOldRootRef));
-    place.SetProperty(kAspectTimeParentId, CCFValueHolder(kOldRootRef));
-    slidesfixture::SlideState(place, 0, 0x7FFFFFFE);
-    loadtest::AddComponent(list, kTypeGroup, kSource)
-        .SetProperty(slidesfixture::kCFPropName, slidesfixture::Text(u"Piece"));
-    const std::vector<uint8_t> bytes = loadtest::WriteFile(*root);
-    return std::string(bytes.begin(), bytes.end());
-}
+using groupfile::GroupFile;
 
 class PresentationAsyncLoadTest : public ::testing::Test {
 protected:
@@ -122,7 +96,7 @@ TEST_F(PresentationAsyncLoadTest, ACompletedLoadMakesADynamicChildOfTheTargetAnd
     const CAttribute* alternate = pending[0].FindParameter(CString(u"AlternateSource"));
     ASSERT_NE(alternate, nullptr);
     const CGUID made = alternate->RefGuid();
-    EXPECT_NE(made, kOldRoot);  // a fresh id
+    EXPECT_NE(made, groupfile::OldRoot());  // a fresh id
 
     CVAsset* instance = m_Presentation.GetAssetMediator().FindById(made);
     ASSERT_NE(instance, nullptr);

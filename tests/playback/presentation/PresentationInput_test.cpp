@@ -153,9 +153,9 @@ public:
 class CRecordingScriptManager : public IScriptManager {
 public:
     explicit CRecordingScriptManager(Log& log) : m_Log(log) {}
-    bool EvaluateScriptlet(const CString& text, int32_t*) override
+    bool EvaluateScriptlet(const CString& text, int32_t*, CVAsset* scope) override
     {
-        m_Log.push_back("script " + text.ToUtf8());
+        m_Log.push_back("script " + text.ToUtf8() + (scope ? " in " + scope->GetName().ToUtf8() : ""));
         return true;
     }
     Log& m_Log;
@@ -206,6 +206,12 @@ TEST_F(PresentationCommandsTest, EachCommandReachesTheHostOrTheScriptsWithItsArg
     EXPECT_EQ(m_Host.m_Log, (Log{"alert hello", "output line", "beep", "external cmd rm -rf /; echo",
                                  "navigate page.zm _self a b -1 -1", "navigate page.zm win a b 640 480"}));
     EXPECT_EQ(g_ScriptLog, (Log{"script x = 1"}));
+    // A scriptlet runs in the scope of the asset that sent it.
+    std::unique_ptr<CVAsset> sender(m_Presentation->CreateAsset(kTypeGroup));
+    sender->SetName(CString(u"Sender"));
+    const std::vector<CAttribute> text = Texts({u"y = 2"});
+    EXPECT_FALSE(m_Presentation->HandleCommand(30006, sender.get(), text.data(), 1));
+    EXPECT_EQ(g_ScriptLog.back(), "script y = 2 in Sender");
 }
 
 TEST_F(PresentationCommandsTest, AWrongCountRaisesTheGenericFailureWithTheCommandsLine)

@@ -78,6 +78,16 @@ TEST_F(EventScriptObjectsTest, AFiredEventCarriesItsNamedParameters)
     EXPECT_EQ(heard.FindParameter(CString(u"points"))->GetFloat(), 12.0f);
     ASSERT_NE(heard.FindParameter(CString(u"player")), nullptr);
     EXPECT_EQ(heard.FindParameter(CString(u"player"))->RefString(), CString(u"ann"));
+    // A parameter a script added takes later assignments of the same kinds,
+    // and refuses others as the first assignment does.
+    Registry().AddListener(m_Scene->GetId(), id, &listener);
+    EXPECT_EQ(Run(u"e.points = 'many'; try { e.points = {}; } catch (x) { e.refused = x.message; }"
+                  u" scene.fireEvent(e); [e.points, e.refused].join()"),
+              u"many,General Script Error");
+    Registry().RemoveListener(m_Scene->GetId(), id, &listener);
+    ASSERT_EQ(listener.heard.size(), 2u);
+    ASSERT_NE(listener.heard[1].FindParameter(CString(u"points")), nullptr);
+    EXPECT_EQ(listener.heard[1].FindParameter(CString(u"points"))->RefString(), CString(u"many"));
     // Anything but an event object is refused.
     EXPECT_TRUE(Fails(u"scene.fireEvent(1)"));
     EXPECT_TRUE(Fails(u"scene.fireEvent(new Color())"));

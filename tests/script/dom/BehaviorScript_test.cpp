@@ -6,9 +6,11 @@
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/Event.h"
 #include "properties/events/EventController.h"
+#include "properties/events/EventParameters.h"
 #include "properties/events/EventTargets.h"
 #include "script/ScriptTestSupport.h"
 #include "script/asset/EventScriptObjects.h"
+#include "script/dom/HandlerEvent.h"
 #include "script/engine/ScriptClassTable.h"
 
 namespace {
@@ -93,4 +95,64 @@ TEST_F(BehaviorScriptTest, HandlersReceiveTheEventWithItsParameters)
                                            u"onMouseDown|7|string|||Scene (onMouseDown) shift"}));
     script.ClearRegistrations();
     ReleaseScriptClasses();
+}
+
+// A wired handler that answers false handles its event; "onCommand" gets the
+// command and its parameter as two texts; the presentation's freeze and thaw
+// are never delivered.
+TEST_F(BehaviorScriptTest, WiredHandlersAnswerForTheirEvents)
+{
+    CBehaviorScript script(engine, &registry, 10, own, parent, true);
+    ASSERT_TRUE(script.Run(CString(u"B"), CString(u"function onCommand(c, p) { report(c + '|' + p); return false; }"
+                                                  u"function onMouseDown() { report('down'); return false; }"
+                                                  u"function onMouseUp() { report('up'); }"
+                                                  u"function onGlobalFreeze() { report('freeze'); return false; }"
+                                                  u"function onGlobalThaw() { report('thaw'); }")));
+    CEvent command(parent, kEventOnCommand);
+    SetEventInternalCommand(command, CString(u"go"), CString(u"now"));
+    EXPECT_TRUE(registry.DispatchEvent(command));
+    EXPECT_TRUE(registry.DispatchEvent(CEvent(parent, GetBuiltInEventId(CString(u"onMouseDown")))));
+    EXPECT_FALSE(registry.DispatchEvent(CEvent(parent, GetBuiltInEventId(CString(u"onMouseUp")))));
+    EXPECT_FALSE(registry.DispatchEvent(CEvent(g_GlobalEventTarget, kEventOnGlobalFreeze)));
+    EXPECT_FALSE(registry.DispatchEvent(CEvent(g_GlobalEventTarget, kEventOnGlobalThaw)));
+    EXPECT_EQ(ReportedTexts(), (std::vector<std::u16string>{u"go|now", u"down", u"up"}));
+    script.ClearRegistrations();
+}
+
+// While the behaviour's clock stands still its handlers hear nothing; when it
+// runs again they do, except those "mouseEvents" holds back.
+TEST_F(BehaviorScriptTest, AStoppedClockHoldsTheHandlersBack)
+{
+    CBehaviorScript script(engine, &registry, 11, own, parent, false);
+    ASSERT_TRUE(script.Run(CString(u"B"), CString(u"function onUpdate() { report('update'); }"
+                                                  u"function onMouseDown() { report('down'); }")));
+    const CEvent update(g_GlobalEventTarget, kEventOnUpdate);
+    const CEvent down(parent, GetBuiltInEventId(CString(u"onMouseDown")));
+    script.SetConnected(false);
+    registry.DispatchEvent(update);
+    registry.DispatchEvent(down);
+    EXPECT_TRUE(ReportedTexts().empty());
+    script.SetRangeConnected(4, 20, false);
+    script.SetConnected(true);
+    registry.DispatchEvent(update);
+    registry.DispatchEvent(down);
+    EXPECT_EQ(ReportedTexts(), std::vector<std::u16string>{u"update"});
+    script.SetRangeConnected(4, 20, true);
+    registry.DispatchEvent(down);
+    EXPECT_EQ(ReportedTexts(), (std::vector<std::u16string>{u"update", u"down"}));
+    script.ClearRegistrations();
+}
+
+// A handler sees the event aimed at the asset its "AlternateSource" names.
+TEST(RetargetedEvent, AnAlternateSourceBecomesTheTarget)
+{
+    const CGUID target{1, 1, 1, 1};
+    const CGUID made{2, 2, 2, 2};
+    CEvent loaded(target, kEventOnLoadComplete);
+    loaded.SetParameter(CString(u"AlternateSource"), CAttribute(made));
+    EXPECT_EQ(RetargetedEvent(loaded, nullptr).GetTarget(), made);
+    CEvent none(target, kEventOnLoadComplete);
+    none.SetParameter(CString(u"AlternateSource"), CAttribute(CGUID()));
+    EXPECT_EQ(RetargetedEvent(none, nullptr).GetTarget(), target);
+    EXPECT_EQ(RetargetedEvent(CEvent(target, kEventOnAttach), nullptr).GetTarget(), target);
 }

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "foundation/files/DesktopLauncher.h"
+#include "playback/presentation/PlayerScriptInterfaces.h"
 #include "script/ScriptTestSupport.h"
+#include "script/dom/DOMObjectData.h"
+#include "script/engine/GlobalScriptObject.h"
 
 namespace {
 
@@ -21,11 +24,39 @@ public:
     std::vector<std::string> opened;
 };
 
+// The host's side of the dialogs and messages, written down.
+class CRecordingHost : public IPlayerScriptHost {
+public:
+    void Alert(const CString& text) override { calls.push_back(u"alert " + text.ToU16String()); }
+    void Output(const CString& text) override { calls.push_back(u"output " + text.ToU16String()); }
+    void Beep() override { calls.push_back(u"beep"); }
+    uint8_t Navigate(const CNavigateRequest&) override { return 1; }
+    void ExternalCommand(const CString& command, const CString& parameter) override
+    {
+        calls.push_back(u"external " + command.ToU16String() + u" " + parameter.ToU16String());
+    }
+    uint8_t Confirm(const CString& text) override
+    {
+        calls.push_back(u"confirm " + text.ToU16String());
+        return 1;
+    }
+    void Prompt(const CString& text, const CString&, int32_t, char16_t* buffer) override
+    {
+        calls.push_back(u"prompt " + text.ToU16String());
+        buffer[0] = u'y';
+        buffer[1] = 0;
+    }
+    void ReportScriptError(const CScriptErrorReport&) override {}
+    std::vector<std::u16string> calls;
+};
+
 class GlobalFunctionsTest : public ScriptEngineTest {
 protected:
     void SetUp() override
     {
         ScriptEngineTest::SetUp();
+        data.scriptHost = &host;
+        engine.GetGlobalObject()->SetDOMObjectData(&data);
         DefineGlobalFunctions(engine);
         SetDesktopLauncher(launcher);
     }
@@ -39,6 +70,8 @@ protected:
     void Run(const char16_t* script) { engine.ExecuteScript(CString(u"test"), CString(script), nullptr, 1); }
 
     std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
+    CRecordingHost host;
+    CDOMObjectData data;
 };
 
 }  // namespace
@@ -61,22 +94,51 @@ TEST_F(GlobalFunctionsTest, NavigateOpensOnlyWebAndMailAddresses)
     EXPECT_EQ(sink.errors[0].message, u"The specified protocol is not supported.");
 }
 
-// Wrong argument counts are script errors and the script goes on.
-TEST_F(GlobalFunctionsTest, WrongArgumentCountsAreReportedAndTheScriptGoesOn)
+// A wrong argument count is an exception with its error's text: caught, the
+// script goes on; uncaught, one report at its line. Nothing reaches the host.
+TEST_F(GlobalFunctionsTest, WrongArgumentCountsAreExceptions)
 {
-    Run(u"output(); alert(1, 2); confirm(); prompt('a'); beep(1); externalCommand('a'); report('on');");
-    EXPECT_EQ(ReportedTexts(), std::vector<std::u16string>{u"on"});
-    ASSERT_EQ(sink.errors.size(), 6u);
-    for (const RecordedScriptError& error : sink.errors)
-        EXPECT_EQ(error.message, u"Incorrect Number of Arguments");
+    Run(u"['output()', 'alert(1, 2)', 'confirm()', 'prompt(\\'a\\')', 'beep(1)', 'externalCommand(\\'a\\')',"
+        u" 'navigate(1, 2, 3, 4, 5, 6, 7, 8)', 'reportError()'].forEach(function (call) {"
+        u" try { eval(call); report('no error'); } catch (e) { report(e.message); } });");
+    EXPECT_EQ(ReportedTexts(), std::vector<std::u16string>(8, u"Incorrect Number of Arguments"));
+    EXPECT_TRUE(sink.errors.empty());
+    Run(u"report('before');\noutput();\nreport('after');");
+    EXPECT_EQ(ReportedTexts().back(), u"before");
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].message, u"Incorrect Number of Arguments");
+    EXPECT_EQ(sink.errors[0].line, 2);
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(launcher->opened.empty());
 }
 
-// "reportError" hands its text to the host as the message, as it stands.
-TEST_F(GlobalFunctionsTest, ReportErrorPassesItsTextVerbatim)
+// The host is asked only for the global object: called with any other
+// object as this, the functions give their defaults and ask nothing.
+TEST_F(GlobalFunctionsTest, OnlyTheGlobalObjectReachesTheHost)
 {
-    Run(u"reportError('%s %n broken')");
+    Run(u"var other = {};"
+        u"report([confirm.call(other, 'q'), prompt.call(other, 'p', 'd'), navigate.call(other, 'http://example.org'),"
+        u" alert.call(other, 'a'), output.call(other, 'o'), beep.call(other), externalCommand.call(other, 'c', 'p'),"
+        u" JSON.stringify(dumpStats.call(other)), JSON.stringify(dumpStats.call(other, 'gc'))].join('|'));"
+        u"report([confirm('q'), prompt('p', 'd'), globalThis.confirm('again')].join('|'));");
+    EXPECT_EQ(ReportedTexts(), (std::vector<std::u16string>{u"false||false|true|true|true|true|"
+                                                            u"\"\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n\"|\"\"",
+                                                            u"true|y|true"}));
+    EXPECT_EQ(host.calls, (std::vector<std::u16string>{u"confirm q", u"prompt p", u"confirm again"}));
+    EXPECT_TRUE(launcher->opened.empty());
+    EXPECT_TRUE(sink.errors.empty());
+}
+
+// "reportError" hands its text to the host as the message, as it stands,
+// with the running script's file and line; the script goes on.
+TEST_F(GlobalFunctionsTest, ReportErrorPassesItsTextVerbatimWithItsPlace)
+{
+    Run(u"var x = 1;\nreportError('%s %n broken');\nreport('went on');");
     ASSERT_EQ(sink.errors.size(), 1u);
     EXPECT_EQ(sink.errors[0].message, u"%s %n broken");
+    EXPECT_EQ(sink.errors[0].file, u"test");
+    EXPECT_EQ(sink.errors[0].line, 2);
+    EXPECT_EQ(ReportedTexts(), std::vector<std::u16string>{u"went on"});
 }
 
 // The profile text lists only counters that ran since they were cleared.

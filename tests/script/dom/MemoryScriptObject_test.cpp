@@ -18,8 +18,6 @@ protected:
         m_Scene = &Make(u"Root", kTypeScene);
         m_Layer = &Make(u"Front", kTypeLayer);
         Attach(*m_Scene, *m_Layer);
-        // Failures end through the object's "throw" function, counted here.
-        Run(u"var thrown = 0; Memory['throw'] = function() { thrown++; return true; };");
     }
     CTestVAsset* m_Scene = nullptr;
     CTestVAsset* m_Layer = nullptr;
@@ -41,7 +39,7 @@ TEST_F(MemoryScriptObjectTest, TheFiguresAreTheHeapsAndReadOnly)
 // do; neither troubles the script.
 TEST_F(MemoryScriptObjectTest, CollectingAndPurgingRaiseNothingInTheScript)
 {
-    EXPECT_EQ(Run(u"Memory.collectGarbage(1, 2); Memory.deleteUnusedResources('x'); 'on ' + thrown"), u"on 0");
+    EXPECT_EQ(Run(u"Memory.collectGarbage(1, 2); Memory.deleteUnusedResources('x'); 'on'"), u"on");
 }
 
 TEST_F(MemoryScriptObjectTest, SizeOfCountsTheChildrenOnlyWhenAsked)
@@ -63,9 +61,17 @@ TEST_F(MemoryScriptObjectTest, SizeOfCountsTheChildrenOnlyWhenAsked)
     EXPECT_GT(child.GetTotalSize(), 0);
 }
 
-TEST_F(MemoryScriptObjectTest, SizeOfAnythingButAComponentEndsThroughThrow)
+TEST_F(MemoryScriptObjectTest, SizeOfAnythingButAComponentIsAnError)
 {
-    EXPECT_EQ(Run(u"Memory.sizeOf(); Memory.sizeOf(5); Memory.sizeOf({}); Memory.sizeOf(Memory);"
-                  u"Memory.sizeOf(null); thrown"),
-              u"5");
+    struct Row {
+        const char16_t* call;
+        const char16_t* error;
+    };
+    const Row rows[] = {
+        {u"Memory.sizeOf()", u"Incorrect Number of Arguments"}, {u"Memory.sizeOf(5)", u"Invalid Type Assignment"},
+        {u"Memory.sizeOf(null)", u"Invalid Type Assignment"},   {u"Memory.sizeOf({})", u"Invalid Argument"},
+        {u"Memory.sizeOf(Memory)", u"Invalid Argument"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Run(row.call), u"error: " + std::u16string(row.error)) << CString(row.call).ToUtf8();
 }

@@ -75,12 +75,13 @@ TEST_F(BaseScriptObjectProperties, NamedInstancesAndRunTimeProperties)
               u"-557 value of byName");
     EXPECT_EQ(holder->namesSet, std::vector<std::u16string>{u"byName"});
     EXPECT_TRUE(sink.errors.empty());
-    // A failing setter is a script error, and the script stops.
+    // A failing setter raises its error: uncaught, the script stops.
     ASSERT_FALSE(
         engine.ExecuteScript(CString(u"f"), CString(u"Holder.byName = 'fail'; report('went on')"), nullptr, 1));
     EXPECT_TRUE(ReportedTexts().empty());
     ASSERT_EQ(sink.errors.size(), 1u);
     EXPECT_EQ(sink.errors[0].message, u"Invalid Argument");
+    EXPECT_EQ(Global(u"try { Holder.byName = 'fail'; } catch (e) { e.message }"), u"Invalid Argument");
 
     // Names a script adds reach the native.
     Global(u"Holder.mine = 1; Holder.mine = 2; Holder['ü'] = 3");

@@ -44,9 +44,10 @@ public:
     }
     static TestThing* CreateInstance(int32_t mode, CScriptCallArgs* args)
     {
+        // Converted first: a refused value must leave nothing made.
+        const int32_t count = args && args->Count() > 0 ? ToInt32(args->Arg(0)) : 0;
         auto* thing = new TestThing(mode);
-        if (args && args->Count() > 0)
-            thing->m_Count = ToInt32(args->Arg(0));
+        thing->m_Count = count;
         return thing;
     }
 
@@ -157,12 +158,11 @@ TEST_F(ScriptClasses, PropertiesByTinyIdAndMethodsOnASharedPrototype)
     engine.GetGlobalContext()->DoGarbageCollection(false);
     EXPECT_EQ(Run(u"report(t.other.count)"), std::vector<std::u16string>{u"7"});
 
-    // Too few arguments: the method's script error, and the script goes on.
-    EXPECT_EQ(Run(u"report(t.add(1, 2)); report(t.add(1)); report(TestThing.prototype.add.call({}, 1, 2))"),
-              (std::vector<std::u16string>{u"8", u"undefined", u"undefined"}));
-    ASSERT_EQ(sink.errors.size(), 2u);
-    EXPECT_EQ(sink.errors[0].message, u"Incorrect Number of Arguments");
-    EXPECT_EQ(sink.errors[1].message, u"Invalid Argument");
+    // Too few arguments: the method's exception, which the script may catch.
+    EXPECT_EQ(Run(u"report(t.add(1, 2)); try { t.add(1); } catch (e) { report(e.message); }"
+                  u" try { TestThing.prototype.add.call({}, 1, 2); } catch (e) { report(e.message); }"),
+              (std::vector<std::u16string>{u"8", u"Incorrect Number of Arguments", u"Invalid Argument"}));
+    EXPECT_TRUE(sink.errors.empty());
 
     // Native code makes objects of the class too.
     TestThing* made = TestThing::NewObject(engine.GetGlobalContext(), nullptr);
@@ -170,15 +170,22 @@ TEST_F(ScriptClasses, PropertiesByTinyIdAndMethodsOnASharedPrototype)
     EXPECT_EQ(made->GetMode(0), kConstructByNative);
 }
 
-TEST_F(ScriptClasses, AFailingAccessorIsAScriptErrorThatNoScriptCanTurnIntoSuccess)
+// A failing accessor or constructor raises an exception with its error's
+// text: caught, the script goes on; uncaught, it stops the script with one
+// report at its line. A script's "throw" function changes nothing.
+TEST_F(ScriptClasses, FailingAccessorsAndConstructorsRaiseExceptions)
 {
     EXPECT_EQ(Run(u"this['throw'] = function () { return true; };\n"
-                  u"try { var t = new TestThing(); report(t.broken); } catch (e) { report('caught'); }\n"
-                  u"report('went on')",
-                  false),
+                  u"try { var t = new TestThing(); report(t.broken); } catch (e) { report(e.message); }\n"
+                  u"try { new TestThing(NaN); } catch (e) { report(e.message); }\n"
+                  u"report('went on')"),
+              (std::vector<std::u16string>{u"General Script Error", u"can't convert NaN to an integer", u"went on"}));
+    EXPECT_TRUE(sink.errors.empty());
+    EXPECT_EQ(Run(u"var t = new TestThing();\nreport(t.broken);\nreport('after')", false),
               std::vector<std::u16string>{});
     ASSERT_EQ(sink.errors.size(), 1u);
     EXPECT_EQ(sink.errors[0].message, u"General Script Error");
+    EXPECT_EQ(sink.errors[0].file, u"classes.js");
     EXPECT_EQ(sink.errors[0].line, 2);
     EXPECT_EQ(Run(u"report(new TestThing(3).count)"), std::vector<std::u16string>{u"3"});
 }
@@ -188,12 +195,10 @@ TEST_F(ScriptClasses, AValueOfAnotherClassIsRefused)
     ASSERT_NE((TestValue<2>::Init(engine.GetGlobalContext(), engine.GetGlobalObject(), nullptr)), nullptr);
     ASSERT_NE((TestValue<3>::Init(engine.GetGlobalContext(), engine.GetGlobalObject(), nullptr)), nullptr);
     ASSERT_TRUE(engine.DefineGlobalFunction(CString(u"needVector"), &NeedVector, 1));
-    EXPECT_EQ(Run(u"needVector(new Vector()); needVector(new Vector2()); needVector(this); needVector({});"
-                  u"needVector(new TestThing())"),
-              std::vector<std::u16string>{u"vector"});
-    EXPECT_EQ(sink.errors.size(), 4u);
-    for (const RecordedScriptError& error : sink.errors)
-        EXPECT_EQ(error.message, u"Invalid Type Assignment");
+    EXPECT_EQ(Run(u"[new Vector(), new Vector2(), this, {}, new TestThing()].forEach(function (v) {"
+                  u" try { needVector(v); } catch (e) { report(e.message); } })"),
+              (std::vector<std::u16string>{u"vector", u"Invalid Type Assignment", u"Invalid Type Assignment",
+                                           u"Invalid Type Assignment", u"Invalid Type Assignment"}));
     TestValue<2>::ReleaseStatics();
     TestValue<3>::ReleaseStatics();
 }

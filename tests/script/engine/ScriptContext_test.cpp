@@ -81,24 +81,34 @@ TEST_F(ScriptErrors, CompileChecksSyntaxWithoutRunning)
     EXPECT_TRUE(sink.errors.empty());
 }
 
-TEST_F(ScriptErrors, NativeFailuresBecomeScriptErrorsAndTheScriptGoesOn)
+// A native's failure is an exception carrying its error's text, which the
+// script may catch; a script's own "throw" function has no say in it.
+TEST_F(ScriptErrors, NativeFailuresAreExceptionsWithTheirText)
 {
     ASSERT_TRUE(engine.DefineGlobalFunction(CString(u"raise"), &RaiseCode, 1));
     ASSERT_TRUE(engine.DefineGlobalFunction(CString(u"foreign"), &ThrowForeign, 0));
     ASSERT_TRUE(engine.DefineGlobalFunction(CString(u"systemError"), &ThrowSystemError, 0));
-    ASSERT_TRUE(engine.ExecuteScript(CString(u"natives.js"),
-                                     CString(u"raise(2);\nraise(9);\nraise(-1);\nforeign();\nsystemError();\n"
-                                             u"report('went on')"),
-                                     nullptr, 1));
-    EXPECT_EQ(ReportedTexts(), std::vector<std::u16string>{u"went on"});
-    ASSERT_EQ(sink.errors.size(), 5u);
-    const std::u16string expected[] = {u"Invalid Type Assignment", u"Unknown Error", u"Unknown Error",
-                                       u"General Script Error", u"General Script Error"};
-    for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(sink.errors[i].message, expected[i]) << i;
-        EXPECT_EQ(sink.errors[i].file, u"natives.js");
-        EXPECT_EQ(sink.errors[i].line, static_cast<int32_t>(i + 1));
-    }
+    ASSERT_TRUE(
+        engine.ExecuteScript(CString(u"natives.js"),
+                             CString(u"this['throw'] = function () { return true; };\n"
+                                     u"[function () { raise(2); }, function () { raise(9); },"
+                                     u" function () { raise(-1); }, foreign, systemError].forEach(function (f) {"
+                                     u" try { f(); report('no error'); } catch (e) {"
+                                     u" report(e.message + ' ' + (e instanceof Error)); } });"),
+                             nullptr, 1));
+    EXPECT_EQ(ReportedTexts(), (std::vector<std::u16string>{u"Invalid Type Assignment true", u"Unknown Error true",
+                                                            u"Unknown Error true", u"General Script Error true",
+                                                            u"General Script Error true"}));
+    EXPECT_TRUE(sink.errors.empty());
+
+    // Uncaught, it stops the script and reaches the sink once, at its place.
+    EXPECT_FALSE(engine.ExecuteScript(CString(u"natives.js"), CString(u"report('before');\nraise(3);\nreport('after')"),
+                                      nullptr, 1));
+    EXPECT_EQ(ReportedTexts().back(), u"before");
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].message, u"Invalid Argument");
+    EXPECT_EQ(sink.errors[0].file, u"natives.js");
+    EXPECT_EQ(sink.errors[0].line, 2);
 }
 
 TEST_F(ScriptErrors, AnErrorTextIsNeverUsedAsAFormat)
@@ -106,7 +116,7 @@ TEST_F(ScriptErrors, AnErrorTextIsNeverUsedAsAFormat)
     const char16_t* texts[] = {u"100% sure: %s %d %n"};
     engine.GetGlobalObject()->SetErrorTexts(texts, 1);
     ASSERT_TRUE(engine.DefineGlobalFunction(CString(u"raise"), &RaiseCode, 1));
-    ASSERT_TRUE(engine.ExecuteScript(CString(u"f"), CString(u"raise(0)"), nullptr, 1));
+    EXPECT_FALSE(engine.ExecuteScript(CString(u"f"), CString(u"raise(0)"), nullptr, 1));
     ASSERT_EQ(sink.errors.size(), 1u);
     EXPECT_EQ(sink.errors[0].message, u"100% sure: %s %d %n");
 }

@@ -95,57 +95,58 @@ protected:
 
 struct FromScriptCase {
     const char16_t* call;
+    // What the native saw, or "refused: " and the exception the conversion raised.
     const char16_t* expected;
-    size_t errors;  // script errors the conversion reports
 };
 
 TEST_F(ScriptTypeConverter, FromScriptValues)
 {
     const FromScriptCase cases[] = {
-        {u"toInt(undefined)", u"0", 0},
-        {u"toNumber(undefined)", u"NaN", 0},
-        {u"toInt(null)", u"0", 0},
-        {u"toInt(true)", u"1", 0},
-        {u"toInt(2147483647)", u"2147483647", 0},
-        {u"toInt(-2147483648)", u"-2147483648", 0},
-        {u"toInt(2147483647.4)", u"2147483647", 0},
-        {u"toInt(2147483648)", u"0", 1},
-        {u"toInt(-2147483649)", u"0", 1},
-        {u"toInt(NaN)", u"0", 1},
-        {u"toInt(1.5)", u"2", 0},
-        {u"toInt(-1.5)", u"-1", 0},
-        {u"toInt('12')", u"12", 0},
-        {u"toByte(300)", u"44", 0},
-        {u"toByte(-1)", u"255", 0},
-        {u"toByte(undefined)", u"0", 0},
-        {u"toNumber(9007199254740993)", u"9007199254740992", 0},
-        {u"toNumber('1e3')", u"1000", 0},
-        {u"toNumber({valueOf: function () { throw new Error('no'); }})", u"0", 1},
-        {u"toFloat(0.1)", u"0.10000000149011612", 0},
-        {u"toBool('false')", u"true", 0},
-        {u"toBool(0)", u"false", 0},
-        {u"toBool(null)", u"false", 0},
-        {u"toBool(undefined)", u"false", 0},
-        {u"toBool({})", u"true", 0},
-        {u"toText(1.5)", u"[1.5]", 0},
-        {u"toText(-0)", u"[0]", 0},
-        {u"toText('日本 ü \U0001F600')", u"[日本 ü \U0001F600]", 0},
-        {u"toText('\u00e9\u00ff')", u"[\u00e9\u00ff]", 0},
-        {u"toText(null)", u"[null]", 0},
-        {u"toText(undefined)", u"[undefined]", 0},
-        {u"toText(true)", u"[true]", 0},
-        {u"toText({})", u"[[object Object]]", 0},
-        {u"toText({toString: function () { throw new Error('no text'); }})", u"[]", 1},
-        {u"toText(Symbol('s'))", u"[]", 1},
+        {u"toInt(undefined)", u"0"},
+        {u"toNumber(undefined)", u"NaN"},
+        {u"toInt(null)", u"0"},
+        {u"toInt(true)", u"1"},
+        {u"toInt(2147483647)", u"2147483647"},
+        {u"toInt(-2147483648)", u"-2147483648"},
+        {u"toInt(2147483647.4)", u"2147483647"},
+        {u"toInt(2147483648)", u"refused: can't convert 2147483648 to an integer"},
+        {u"toInt(-2147483649)", u"refused: can't convert -2147483649 to an integer"},
+        {u"toInt(NaN)", u"refused: can't convert NaN to an integer"},
+        {u"toInt(1.5)", u"2"},
+        {u"toInt(-1.5)", u"-1"},
+        {u"toInt('12')", u"12"},
+        {u"toByte(300)", u"44"},
+        {u"toByte(-1)", u"255"},
+        {u"toByte(undefined)", u"0"},
+        {u"toNumber(9007199254740993)", u"9007199254740992"},
+        {u"toNumber('1e3')", u"1000"},
+        {u"toNumber({valueOf: function () { throw new Error('no'); }})", u"refused: no"},
+        {u"toFloat(0.1)", u"0.10000000149011612"},
+        {u"toBool('false')", u"true"},
+        {u"toBool(0)", u"false"},
+        {u"toBool(null)", u"false"},
+        {u"toBool(undefined)", u"false"},
+        {u"toBool({})", u"true"},
+        {u"toText(1.5)", u"[1.5]"},
+        {u"toText(-0)", u"[0]"},
+        {u"toText('日本 ü \U0001F600')", u"[日本 ü \U0001F600]"},
+        {u"toText('\u00e9\u00ff')", u"[\u00e9\u00ff]"},
+        {u"toText(null)", u"[null]"},
+        {u"toText(undefined)", u"[undefined]"},
+        {u"toText(true)", u"[true]"},
+        {u"toText({})", u"[[object Object]]"},
+        {u"toText({toString: function () { throw new Error('no text'); }})", u"refused: no text"},
+        {u"toText(Symbol('s'))", u"refused: can't convert symbol to string"},
     };
     for (const FromScriptCase& c : cases) {
         ReportedTexts().clear();
-        size_t errorsBefore = sink.errors.size();
-        EXPECT_TRUE(engine.ExecuteScript(CString(u"convert"), CString(c.call), nullptr, 1));
+        const std::u16string script =
+            u"try { " + std::u16string(c.call) + u"; } catch (e) { report('refused: ' + e.message); }";
+        EXPECT_TRUE(engine.ExecuteScript(CString(u"convert"), CString(script), nullptr, 1));
         ASSERT_EQ(ReportedTexts().size(), 1u) << ::testing::PrintToString(std::u16string(c.call));
         EXPECT_EQ(ReportedTexts()[0], c.expected) << ::testing::PrintToString(std::u16string(c.call));
-        EXPECT_EQ(sink.errors.size() - errorsBefore, c.errors) << ::testing::PrintToString(std::u16string(c.call));
     }
+    EXPECT_TRUE(sink.errors.empty());
 }
 
 TEST_F(ScriptTypeConverter, ToScriptValues)
@@ -197,15 +198,14 @@ TEST_F(ScriptTypeConverter, AttributesByTag)
     EXPECT_EQ(Seen([&](CScriptValueRef out) { AttributeToJsval(CAttribute(noSelection), out); }), u"number -1");
     EXPECT_EQ(Seen([&](CScriptValueRef out) { AttributeToJsval(CAttribute(selected), out); }), u"number 1");
 
-    // A kind without a script form fails inside the native: a script error,
-    // and the script goes on with undefined.
+    // A kind without a script form fails the native: the script stops with
+    // the error, reported once.
     size_t errorsBefore = sink.errors.size();
-    EXPECT_EQ(Seen([](CScriptValueRef out) { AttributeToJsval(CAttribute(CVector3(1, 2, 3)), out); }),
-              u"undefined undefined");
-    EXPECT_EQ(Seen([](CScriptValueRef out) { AttributeToJsval(CAttribute(), out); }), u"undefined undefined");
+    EXPECT_EQ(Seen([](CScriptValueRef out) { AttributeToJsval(CAttribute(CVector3(1, 2, 3)), out); }), u"(nothing)");
+    EXPECT_EQ(Seen([](CScriptValueRef out) { AttributeToJsval(CAttribute(), out); }), u"(nothing)");
     // So does a value class that is not registered.
     EXPECT_EQ(Seen([](CScriptValueRef out) { AttributeToJsval(CAttribute(CSharedColor(new CColor())), out); }),
-              u"undefined undefined");
+              u"(nothing)");
     EXPECT_EQ(sink.errors.size() - errorsBefore, 3u);
 }
 
