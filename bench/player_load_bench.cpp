@@ -17,17 +17,30 @@
 // grow) and "components", what the file holds; the run fails unless the
 // loaded presentation holds every source and instance the file describes.
 //
+// Memory beside the times: what the process holds per component while the
+// tree is held and while the presentation is open. "*_rss_bytes_per_component"
+// is the resident memory a fresh process (a child forked before the load,
+// its heap trimmed) gains, "*_heap_bytes_per_component" the heap in use, both
+// against the same process before the load; "player_x_tree_rss" is the goal's
+// ratio (at most 2).
+//
 // Closing: the same player destroyed after the open, timed by the wall clock
 // from the call to its return, at 2,500 to 40,000 components. Its baseline is
 // the open of the same file: "close_x_open" should stay at most 1, and
-// "close_us_per_component" flat ("per_component_x_first" is its ratio to the
-// smallest size run before it in the same program, at most 1.5).
+// "close_us_per_component" and "open_us_per_component" flat:
+// "per_component_x_first" and "open_per_component_x_first" are their ratios
+// to the smallest size run before them in the same program (at most 1.3).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,6 +78,63 @@ double ThreadSeconds()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Bytes the process has in memory now.
+double ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Bytes the heap hands out now (every arena, and the blocks mapped apart).
+double HeapBytesInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// What a measure grows by from before `hold` is called to when it calls
+// `whileHeld` (from which the held things are still alive).
+using CHold = std::function<void(const std::function<void()>& whileHeld)>;
+
+double Growth(double (*measure)(), const CHold& hold)
+{
+    const double before = measure();
+    double held = before;
+    hold([&] { held = measure(); });
+    return held - before;
+}
+
+// The resident growth in a child forked for it, whose heap first gives back
+// what the parent freed, so the measure starts from the same clean state for
+// every load. -1 when the child gave no answer.
+double ResidentGrowthInChild(const CHold& hold)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        malloc_trim(0);
+        const double growth = Growth(&ResidentBytes, hold);
+        const ssize_t written = write(fds[1], &growth, sizeof(growth));
+        _exit(written == sizeof(growth) ? 0 : 1);
+    }
+    close(fds[1]);
+    double growth = -1;
+    if (pid < 0 || read(fds[0], &growth, sizeof(growth)) != sizeof(growth))
+        growth = -1;
+    close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return growth;
 }
 
 // A stream over its own copy of the bytes; the load deletes it when done.
@@ -163,7 +233,7 @@ struct CPlayerRun {
     int32_t assets = -1;
 };
 
-CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file)
+CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file, const std::function<void()>& whileOpen = {})
 {
     CPlayerRun run;
     CManualTimeSource time;
@@ -194,6 +264,8 @@ CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file)
         run.sources = host.m_Sources;
         run.assets = host.m_Assets;
     }
+    if (whileOpen)
+        whileOpen();
     const Clock::time_point closing = Clock::now();
     player.Destroy();
     run.closeSeconds = Seconds(Clock::now() - closing);
@@ -272,12 +344,30 @@ void BM_PlayerLoad(benchmark::State& state)
     // The first open of the run, whose threads' heaps still grow (the others
     // reuse what the closes before them gave back).
     state.counters["first_player_ms"] = firstPlayer * 1e3;
+
+    const CHold holdTree = [&file](const std::function<void()>& whileHeld) {
+        std::unique_ptr<CCFNode> root = LoadTree(file);
+        benchmark::DoNotOptimize(root.get());
+        whileHeld();
+    };
+    const CHold holdPlayer = [&file](const std::function<void()>& whileHeld) {
+        static_cast<void>(LoadIntoPlayer(file, whileHeld));
+    };
+    const double components = shape.components;
+    const double treeRss = ResidentGrowthInChild(holdTree), playerRss = ResidentGrowthInChild(holdPlayer);
+    const double treeHeap = Growth(&HeapBytesInUse, holdTree), playerHeap = Growth(&HeapBytesInUse, holdPlayer);
+    state.counters["tree_rss_bytes_per_component"] = treeRss / components;
+    state.counters["player_rss_bytes_per_component"] = playerRss / components;
+    state.counters["player_x_tree_rss"] = playerRss / treeRss;
+    state.counters["tree_heap_bytes_per_component"] = treeHeap / components;
+    state.counters["player_heap_bytes_per_component"] = playerHeap / components;
+    state.counters["player_x_tree_heap"] = playerHeap / treeHeap;
 }
 
 void BM_PlayerClose(benchmark::State& state)
 {
-    // The per-component cost of the first (smallest) size run.
-    static double firstPerComponent = 0;
+    // The per-component costs of the first (smallest) size run.
+    static double firstPerComponent = 0, firstOpenPerComponent = 0;
     benchplayer::CPresentationShape shape;
     const std::vector<uint8_t> file =
         benchplayer::WriteFile(*benchplayer::MakePresentation(static_cast<int32_t>(state.range(0)), shape));
@@ -296,14 +386,19 @@ void BM_PlayerClose(benchmark::State& state)
         }
     }
     const double perComponent = close * 1e6 / shape.components;
-    if (firstPerComponent == 0)
+    const double openPerComponent = open * 1e6 / shape.components;
+    if (firstPerComponent == 0) {
         firstPerComponent = perComponent;
+        firstOpenPerComponent = openPerComponent;
+    }
     state.counters["components"] = shape.components;
     state.counters["open_ms"] = open * 1e3;
     state.counters["close_ms"] = close * 1e3;
     state.counters["close_x_open"] = close / open;
     state.counters["close_us_per_component"] = perComponent;
     state.counters["per_component_x_first"] = perComponent / firstPerComponent;
+    state.counters["open_us_per_component"] = openPerComponent;
+    state.counters["open_per_component_x_first"] = openPerComponent / firstOpenPerComponent;
 }
 
 }  // namespace
