@@ -8,7 +8,8 @@
 // (LP_NUM_THREADS=1) and on one per processor. The comparison draws the
 // three in turn, frame after frame, so that a busy machine slows all of them
 // alike; it reports medians of each and their ratios ("soft_x_llvmpipe1", the
-// goal at most 1.5, and "soft_x_llvmpipe_all") and fails unless the frames
+// goal at most 1.5, "soft_x_llvmpipe_all", and of processor time
+// "soft_cpu_x_llvmpipe1_cpu") and fails unless the frames
 // agree within the image checks' tolerance (at most 1 % of the pixels off by
 // more than 8 in a channel). ZM_BENCH_FRAMES names a folder to write the two
 // frames into as PNGs.
@@ -217,6 +218,9 @@ void BM_SoftAgainstLlvmpipe(benchmark::State& state)
     state.counters["soft_cpu_ms"] = Median(softTimes.cpu) * 1e3;
     state.counters["llvmpipe1_cpu_ms"] = Median(singleTimes.cpu) * 1e3;
     state.counters["llvmpipe_all_cpu_ms"] = Median(allTimes.cpu) * 1e3;
+    // On a busy machine the driver's hand-over between its threads waits for
+    // the scheduler: processor time shows the work alone.
+    state.counters["soft_cpu_x_llvmpipe1_cpu"] = Median(softTimes.cpu) / Median(singleTimes.cpu);
     state.counters["differing_share"] = differing;
     if (differing > 0.02 || differingAll > 0.02)
         state.SkipWithError(("the frames differ in " + std::to_string(differing * 100) + " % and " +

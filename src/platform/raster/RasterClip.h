@@ -10,6 +10,13 @@ namespace raster {
 
 constexpr int kMaxClipVertices = 16;
 
+// Whether clipping leaves the vertex where it is (false for NaN positions).
+inline bool InsideClipVolume(const ClipVertex& v, float guard)
+{
+    const float bound = guard * v.w;
+    return v.z >= 0 && v.w - v.z >= 0 && v.x + bound >= 0 && bound - v.x >= 0 && v.y + bound >= 0 && bound - v.y >= 0;
+}
+
 // Clips the convex polygon held in vertices[0 .. count) in place and returns
 // its new vertex count (0 when nothing is left).
 int ClipPolygon(ClipVertex* vertices, int count, float guard);

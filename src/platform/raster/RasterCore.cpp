@@ -620,6 +620,12 @@ void CRasterCore::DrawClipTriangle(const ClipVertex& a, const ClipVertex& b, con
 {
     if (m_Color == nullptr)
         return;
+    if (InsideClipVolume(a, kGuardBand) && InsideClipVolume(b, kGuardBand) && InsideClipVolume(c, kGuardBand)) {
+        // Most triangles: nothing to clip.
+        const ScreenVertex screen[3] = {Project(a), Project(b), Project(c)};
+        DrawScreenPolygon(screen, 3);
+        return;
+    }
     ClipVertex polygon[kMaxClipVertices] = {a, b, c};
     int count = ClipPolygon(polygon, 3, kGuardBand);
     if (count < 3)
@@ -627,6 +633,11 @@ void CRasterCore::DrawClipTriangle(const ClipVertex& a, const ClipVertex& b, con
     ScreenVertex screen[kMaxClipVertices];
     for (int i = 0; i < count; ++i)
         screen[i] = Project(polygon[i]);
+    DrawScreenPolygon(screen, count);
+}
+
+void CRasterCore::DrawScreenPolygon(const ScreenVertex* screen, int count)
+{
     // Winding on the screen (y downwards): positive is clockwise.
     double area = 0;
     for (int i = 0; i < count; ++i) {

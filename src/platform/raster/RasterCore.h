@@ -115,6 +115,8 @@ private:
     raster::PixelState MakePixelState(bool textured) const;
     // Clips, projects, culls and fills one triangle (or its edges).
     void DrawClipTriangle(const raster::ClipVertex& a, const raster::ClipVertex& b, const raster::ClipVertex& c);
+    // Culls and fills (or outlines) a convex polygon on the screen.
+    void DrawScreenPolygon(const raster::ScreenVertex* screen, int count);
     raster::ScreenVertex Project(const raster::ClipVertex& v) const;
     // Texture matrix, fog and clip position for a vertex whose colour and
     // texture coordinates are set; eye is its camera-space position.
