@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -264,6 +265,100 @@ TEST(RasterCoreTest, TextureStagesCombineTheirInputs)
     uint32_t p = frame.Pixel(1, 1);
     EXPECT_NEAR(Channel(p, 16), 64, 2);  // 128 x 0.5
     EXPECT_NEAR(Channel(p, 0), 191, 2);  // 128 x 0.5 + 255 x 0.5
+}
+
+// The common states draw through short spans of their own; blending one
+// times the source and zero times the destination gives the same pixels
+// through the general pipeline. Overlapping triangles in perspective with
+// coordinates past the texture's edges, per case of colour, filter,
+// addressing and depth test: colour and depth buffers must agree exactly.
+TEST(RasterCoreTest, TheShortSpansDrawWhatTheGeneralPipelineDraws)
+{
+    enum class EColors { kPerVertex, kShared, kWhite };
+    struct Case {
+        const char* name;
+        EColors colors;
+        int32_t side;  // of the texture; 0 for none
+        int32_t filter, border;
+        bool opaqueTexture, depthLessNoWrite;
+    } const cases[] = {
+        {"bilinear, wrap, per-vertex colours", EColors::kPerVertex, 8, RasterCode::kFilterBilinear,
+         RasterCode::kBorderWrap, false, false},
+        {"bilinear, wrap, shared colour", EColors::kShared, 8, RasterCode::kFilterBilinear, RasterCode::kBorderWrap,
+         false, false},
+        {"bilinear, wrap, white", EColors::kWhite, 8, RasterCode::kFilterBilinear, RasterCode::kBorderWrap, false,
+         true},
+        {"point, clamp, per-vertex colours", EColors::kPerVertex, 8, RasterCode::kFilterPoint, RasterCode::kBorderClamp,
+         false, false},
+        {"bilinear, clamp, white", EColors::kWhite, 8, RasterCode::kFilterBilinear, RasterCode::kBorderClamp, false,
+         false},
+        {"bilinear, wrap of 6 texels, white", EColors::kWhite, 6, RasterCode::kFilterBilinear, RasterCode::kBorderWrap,
+         false, false},
+        {"point, wrap of 6 texels, shared colour", EColors::kShared, 6, RasterCode::kFilterPoint,
+         RasterCode::kBorderWrap, false, false},
+        {"texture alpha taken as opaque", EColors::kPerVertex, 8, RasterCode::kFilterBilinear, RasterCode::kBorderWrap,
+         true, false},
+        {"no texture, per-vertex colours", EColors::kPerVertex, 0, 0, 0, false, true},
+        {"no texture, shared colour", EColors::kShared, 0, 0, 0, false, false},
+    };
+    std::vector<uint32_t> texels;
+    for (uint32_t i = 0; i < 64; ++i)
+        texels.push_back((i * 37u % 256u) << 24 | (i * 53u % 256u) << 16 | (i * 97u % 256u) << 8 | (i * 11u % 256u));
+    uint32_t seed = 7;
+    auto random = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::vector<TestVertex> vertices;
+    for (int t = 0; t < 30; ++t) {
+        const float z = 2 + 6 * random(), cx = random() * 2 - 1, cy = random() * 2 - 1;
+        for (int k = 0; k < 3; ++k)
+            vertices.push_back(At((cx + random() - 0.5f) * z, (cy + random() - 0.5f) * z, z + random(),
+                                  0xFF000000u | static_cast<uint32_t>(random() * 0xFFFFFF), random() * 4 - 1.5f,
+                                  random() * 4 - 1.5f));
+    }
+    std::vector<uint16_t> indices(vertices.size());
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<uint16_t>(i);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TestVertex> drawn = vertices;
+        for (TestVertex& v : drawn)
+            v.diffuse = c.colors == EColors::kPerVertex ? v.diffuse
+                        : c.colors == EColors::kShared  ? 0xA0C08040u
+                                                        : 0xFFFFFFFFu;
+        std::vector<uint32_t> frames[2];
+        std::vector<uint16_t> depths[2];
+        for (int general = 0; general < 2; ++general) {
+            RasterTestFrame frame(48, 40);
+            frame.Clear(0xFF102030u);
+            frame.UsePerspective(1.5f, 0.5f, 50.0f);
+            if (c.side > 0) {
+                frame.core.SetTexture(0, 4, c.side, c.side, texels.data());
+                frame.core.SetTextureFilter(0, c.filter);
+                frame.core.SetTextureBorder(0, c.border);
+                if (c.opaqueTexture)
+                    frame.core.SetAlphaOp(0, RasterCode::kStageCombine | RasterCode::kStageOpaqueTexture,
+                                          RasterCode::kCombineModulate, RasterCode::kInputPrevious);
+            }
+            if (c.depthLessNoWrite) {
+                frame.core.SetZCompare(RasterCode::kCompareLess);
+                frame.core.SetZWrite(0);
+            }
+            if (general == 1) {
+                frame.core.BlendEnable();
+                frame.core.SetSrcBlend(RasterCode::kBlendOne);
+                frame.core.SetDestBlend(RasterCode::kBlendZero);
+            }
+            frame.Draw(drawn, indices);
+            frames[general] = frame.color;
+            depths[general] = frame.depth;
+        }
+        EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), 0xFF102030u), 48 * 40);
+        EXPECT_EQ(frames[0], frames[1]);
+        EXPECT_EQ(depths[0], depths[1]);
+    }
 }
 
 // ---- blending ----
