@@ -13,19 +13,20 @@
 // "player_read_ms" (the best player run until the control thread heard that
 // the whole file was read; the rest is activation), "activation_cpu_ms" (the
 // control thread's own processor time for that rest, best of the runs),
-// "first_player_ms" (the run's first open, where the threads' heaps still
-// grow) and "components", what the file holds; the run fails unless the
+// "first_player_ms" (the first timed open, after the one the memory measure
+// made) and "components", what the file holds; the run fails unless the
 // loaded presentation holds every source and instance the file describes.
 //
 // Memory beside the times: what the process holds per component while the
-// tree is held and while the presentation is open. "*_rss_bytes_per_component"
+// tree is held and while the presentation is open (after its first frame). "*_rss_bytes_per_component"
 // is the resident memory a fresh process (a child forked before the load,
 // its heap trimmed) gains, "*_heap_bytes_per_component" the heap in use, both
 // against the same process before the load; "player_x_tree_rss" is the goal's
 // ratio (at most 2).
 //
 // Closing: the same player destroyed after the open, timed by the wall clock
-// from the call to its return, at 2,500 to 40,000 components. Its baseline is
+// from the call to its return (and in processor time, "*_cpu_*"), at 2,500 to
+// 40,000 components, each size the best of five. Its baseline is
 // the open of the same file: "close_x_open" should stay at most 1, and
 // "close_us_per_component" and "open_us_per_component" flat:
 // "per_component_x_first" and "open_per_component_x_first" are their ratios
@@ -77,6 +78,15 @@ double ThreadSeconds()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The processor time of every thread of the process: the load thread's and
+// the control thread's work, unaffected by waits for a busy machine's cores.
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
@@ -174,7 +184,7 @@ public:
         if (kind != kLoadComplete && kind != kLoadFailed)
             return;
         const Clock::time_point end = Clock::now();
-        const double endCpu = ThreadSeconds();
+        const double endCpu = ThreadSeconds(), endProcessCpu = ProcessSeconds();
         int32_t sources = -1, assets = -1;
         if (CPresentation* presentation = kind == kLoadComplete && m_Player
                                               ? m_Player->GetPresentationManager().GetActivePresentation()
@@ -185,6 +195,7 @@ public:
         {
             std::lock_guard lock(m_Mutex);
             m_End = end;
+            m_EndProcessCpu = endProcessCpu;
             m_ActivationCpu = endCpu - m_ReadCpu;
             m_Completed = kind == kLoadComplete;
             m_Sources = sources;
@@ -212,6 +223,7 @@ public:
     bool m_Ended = false;
     bool m_Completed = false;
     Clock::time_point m_End;
+    double m_EndProcessCpu = 0;
     // When the control thread heard that the whole file was read.
     Clock::time_point m_Read;
     // The control thread's processor time from there to the end of the load.
@@ -228,9 +240,19 @@ struct CPlayerRun {
     double activationCpuSeconds = 0;
     // From the call to destroy the player to its return.
     double closeSeconds = 0;
+    // The processor time of the process's threads for the open and the close.
+    double cpuSeconds = 0;
+    double closeCpuSeconds = 0;
     bool completed = false;
     int32_t sources = -1;
     int32_t assets = -1;
+};
+
+// The player with its control thread's run call in reach, to wait for a frame.
+class CBenchPlayer : public CPlayer {
+public:
+    using CPlayer::CPlayer;
+    using CPlayer::RunOnControlThread;
 };
 
 CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file, const std::function<void()>& whileOpen = {})
@@ -242,7 +264,7 @@ CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file, const std::function<
     services.timeSource = &time;
     services.host = &host;
     services.renderContextFactory = MakeDrawRecordingContext;
-    CPlayer player(services);
+    CBenchPlayer player(services);
     if (!player.OnCreate(0, nullptr, nullptr) || !player.GetController())
         return run;
     host.SetPlayer(&player);
@@ -252,23 +274,32 @@ CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file, const std::function<
 
     auto stream = std::make_unique<COwnedInput>(file);
     const Clock::time_point start = Clock::now();
+    const double startCpu = ProcessSeconds();
     const int32_t id = player.OpenStream(stream.get(), CString(u"file:///bench.zm"), 0);
     if (id != 0)
         static_cast<void>(stream.release());  // the load owns it now
     if (id != 0 && host.WaitForEnd()) {
         std::lock_guard lock(host.m_Mutex);
         run.seconds = Seconds(host.m_End - start);
+        run.cpuSeconds = host.m_EndProcessCpu - startCpu;
         run.readSeconds = Seconds(host.m_Read - start);
         run.activationCpuSeconds = host.m_ActivationCpu;
         run.completed = host.m_Completed;
         run.sources = host.m_Sources;
         run.assets = host.m_Assets;
     }
-    if (whileOpen)
+    if (whileOpen) {
+        // As a shown presentation holds it: the first frame lets go of the
+        // finished load (its tree) and lays the scene out.
+        player.Step();
+        player.RunOnControlThread([] {});  // runs after the frame
         whileOpen();
+    }
     const Clock::time_point closing = Clock::now();
+    const double closingCpu = ProcessSeconds();
     player.Destroy();
     run.closeSeconds = Seconds(Clock::now() - closing);
+    run.closeCpuSeconds = ProcessSeconds() - closingCpu;
     return run;
 }
 
@@ -292,6 +323,20 @@ void BM_PlayerLoad(benchmark::State& state)
     const std::vector<uint8_t> file =
         benchplayer::WriteFile(*benchplayer::MakePresentation(static_cast<int32_t>(state.range(0)), shape));
     CScopedScriptManagerFactory scripts([] { return std::make_unique<CQuietScriptManager>(); });
+
+    // Memory first, before any open of this process: the pool keeps what an
+    // open took for the next, so a later open would grow it less.
+    const CHold holdTree = [&file](const std::function<void()>& whileHeld) {
+        std::unique_ptr<CCFNode> root = LoadTree(file);
+        benchmark::DoNotOptimize(root.get());
+        whileHeld();
+    };
+    const CHold holdPlayer = [&file](const std::function<void()>& whileHeld) {
+        static_cast<void>(LoadIntoPlayer(file, whileHeld));
+    };
+    const double components = shape.components;
+    const double treeRss = ResidentGrowthInChild(holdTree), playerRss = ResidentGrowthInChild(holdPlayer);
+    const double treeHeap = Growth(&HeapBytesInUse, holdTree), playerHeap = Growth(&HeapBytesInUse, holdPlayer);
 
     double tree = 1e9, player = 1e9, read = 0, activationCpu = 1e9, firstPlayer = 0;
     for (auto _ : state) {
@@ -341,21 +386,9 @@ void BM_PlayerLoad(benchmark::State& state)
     // The best run split where the file was read: what follows is activation.
     state.counters["player_read_ms"] = read * 1e3;
     state.counters["activation_cpu_ms"] = activationCpu * 1e3;
-    // The first open of the run, whose threads' heaps still grow (the others
-    // reuse what the closes before them gave back).
+    // The first timed open (the others reuse what the closes before them gave
+    // back).
     state.counters["first_player_ms"] = firstPlayer * 1e3;
-
-    const CHold holdTree = [&file](const std::function<void()>& whileHeld) {
-        std::unique_ptr<CCFNode> root = LoadTree(file);
-        benchmark::DoNotOptimize(root.get());
-        whileHeld();
-    };
-    const CHold holdPlayer = [&file](const std::function<void()>& whileHeld) {
-        static_cast<void>(LoadIntoPlayer(file, whileHeld));
-    };
-    const double components = shape.components;
-    const double treeRss = ResidentGrowthInChild(holdTree), playerRss = ResidentGrowthInChild(holdPlayer);
-    const double treeHeap = Growth(&HeapBytesInUse, holdTree), playerHeap = Growth(&HeapBytesInUse, holdPlayer);
     state.counters["tree_rss_bytes_per_component"] = treeRss / components;
     state.counters["player_rss_bytes_per_component"] = playerRss / components;
     state.counters["player_x_tree_rss"] = playerRss / treeRss;
@@ -367,15 +400,16 @@ void BM_PlayerLoad(benchmark::State& state)
 void BM_PlayerClose(benchmark::State& state)
 {
     // The per-component costs of the first (smallest) size run.
-    static double firstPerComponent = 0, firstOpenPerComponent = 0;
+    static double firstPerComponent = 0, firstOpenPerComponent = 0, firstCpuPerComponent = 0,
+                  firstOpenCpuPerComponent = 0;
     benchplayer::CPresentationShape shape;
     const std::vector<uint8_t> file =
         benchplayer::WriteFile(*benchplayer::MakePresentation(static_cast<int32_t>(state.range(0)), shape));
     CScopedScriptManagerFactory scripts([] { return std::make_unique<CQuietScriptManager>(); });
 
-    double open = 1e9, close = 1e9;
+    double open = 1e9, close = 1e9, openCpu = 1e9, closeCpu = 1e9;
     for (auto _ : state) {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const CPlayerRun run = LoadIntoPlayer(file);
             if (!run.completed || run.sources != shape.sources || run.assets != shape.instances) {
                 state.SkipWithError("the player's load did not make every component");
@@ -383,13 +417,19 @@ void BM_PlayerClose(benchmark::State& state)
             }
             open = std::min(open, run.seconds);
             close = std::min(close, run.closeSeconds);
+            openCpu = std::min(openCpu, run.cpuSeconds);
+            closeCpu = std::min(closeCpu, run.closeCpuSeconds);
         }
     }
     const double perComponent = close * 1e6 / shape.components;
     const double openPerComponent = open * 1e6 / shape.components;
+    const double cpuPerComponent = closeCpu * 1e6 / shape.components;
+    const double openCpuPerComponent = openCpu * 1e6 / shape.components;
     if (firstPerComponent == 0) {
         firstPerComponent = perComponent;
         firstOpenPerComponent = openPerComponent;
+        firstCpuPerComponent = cpuPerComponent;
+        firstOpenCpuPerComponent = openCpuPerComponent;
     }
     state.counters["components"] = shape.components;
     state.counters["open_ms"] = open * 1e3;
@@ -399,6 +439,11 @@ void BM_PlayerClose(benchmark::State& state)
     state.counters["per_component_x_first"] = perComponent / firstPerComponent;
     state.counters["open_us_per_component"] = openPerComponent;
     state.counters["open_per_component_x_first"] = openPerComponent / firstOpenPerComponent;
+    // The same in processor time, which a busy machine disturbs less.
+    state.counters["close_cpu_us_per_component"] = cpuPerComponent;
+    state.counters["cpu_per_component_x_first"] = cpuPerComponent / firstCpuPerComponent;
+    state.counters["open_cpu_us_per_component"] = openCpuPerComponent;
+    state.counters["open_cpu_per_component_x_first"] = openCpuPerComponent / firstOpenCpuPerComponent;
 }
 
 }  // namespace
