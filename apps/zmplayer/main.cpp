@@ -10,6 +10,7 @@
 #include "foundation/net/HttpTransport.h"
 #include "foundation/settings/RegistryStore.h"
 #include "foundation/settings/SystemFontLookup.h"
+#include "foundation/threads/StartupMarks.h"
 #include "platform/CurlHttpTransport.h"
 #include "platform/FileLogComponent.h"
 #include "platform/FileRegistryStore.h"
@@ -33,6 +34,7 @@
 
 int main(int argc, char** argv)
 {
+    MarkStartup("main");
     // Before any other thread starts: the termination signals are taken on
     // a thread of their own, which closes the frames the normal way.
     BlockTerminationSignals();

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "foundation/errors/ZVException.h"
+#include "foundation/threads/StartupMarks.h"
 #include "platform/gl/PlatformGLExtensions.h"
 
 namespace {
@@ -94,6 +95,7 @@ void CQtGLBinding::Bind(WindowHandle window, int32_t /*width*/, int32_t /*height
         ZV_CHECK(m_Context != nullptr, kErrorNoContext, "the GL context cannot be created");
         ZV_CHECK(m_Context->makeCurrent(m_Window), kErrorNoContext, "the GL context cannot be made current");
         m_Samples = std::max(0, m_Context->format().samples());
+        MarkStartup("gl");
     } catch (...) {
         Destroy();
         throw;
@@ -131,6 +133,7 @@ bool CQtGLBinding::SwapBuffers()
     if (!m_Gate->open)
         return false;
     m_Context->swapBuffers(m_Window);
+    MarkStartup("frame");
     return true;
 }
 

@@ -45,6 +45,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/threads/StartupMarks.h"
 #include "platform/gl/QtGLBinding.h"
 #include "platform/window/DesktopProbe.h"
 #include "platform/window/QtKeyMap.h"
@@ -438,6 +439,8 @@ public:
                 default:
                     widget.showNormal();
             }
+            if (showCommand != SW_HIDE)
+                MarkStartup("window");
         });
     }
 

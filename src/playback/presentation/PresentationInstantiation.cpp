@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/errors/ZVException.h"
+#include "foundation/threads/StartupMarks.h"
 #include "foundation/values/ComponentTypes.h"
 #include "playback/actions/AssetActionFactory.h"
 #include "playback/library/Library.h"
@@ -154,6 +155,7 @@ void CPresentation::InstantiateWithVersion(int32_t version, InstanceList* list)
 {
     const CStateApplyRequest request(nullptr, version);
     InstantiateFromInstanceList(list, request);
+    MarkStartup("loaded");
 }
 
 void CPresentation::ReleaseInstancedAssets()

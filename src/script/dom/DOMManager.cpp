@@ -3,6 +3,7 @@
 #include "components/asset/Asset.h"
 #include "components/behavior/Behavior.h"
 #include "foundation/errors/Log.h"
+#include "foundation/threads/StartupMarks.h"
 #include "foundation/values/ComponentTypes.h"
 #include "playback/presentation/PresentationScriptServices.h"
 #include "playback/vasset/BehaviorVAsset.h"
@@ -115,6 +116,7 @@ void CDOMManager::InitializeScripting(const CScriptingSetup& setup)
     m_Dispatch = setup.services ? setup.services->GetEventDispatch() : nullptr;
     if (m_Dispatch)
         m_Dispatch->AddListener(this);
+    MarkStartup("script");
 }
 
 void CDOMManager::DefineGlobalObjects(IKeyStateSource* keys)
