@@ -196,7 +196,7 @@ bool CPlayer::StartController()
     try {
         ZV_LOG(LOG_PLAYER, u"PLAYER: Starting controller...");
         m_ControllerStartResult.store(controller->Start(this, &m_FrameRecord), std::memory_order_release);
-        m_Host.SetStatus(1);
+        m_Host.SetStatus(IPlayerHost::kStatusStarted);
         m_Host.OnLoadStatus(1, CString(), 0);
         ZV_LOG(LOG_PLAYER, u"PLAYER: Client started.");
         return true;

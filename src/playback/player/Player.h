@@ -342,6 +342,8 @@ private:
     bool FallBackToSoftware();
 
     bool IsPlaying() const;
+    // Control thread: tells the host when the play state changed.
+    void ReportPlayState();
 
     // 2 for a loader's own report (a loader event name without
     // "_presentationID"), 1 for every other event.
@@ -395,6 +397,8 @@ private:
     CViewOffset m_ViewOffset;
     std::atomic<bool> m_LayoutDirty{true};
     std::atomic<bool> m_PlayWanted{true};
+    // The play state the host last heard of (control thread); the controller starts paused.
+    bool m_ReportedPlaying = false;
     std::atomic<bool> m_LoadBuiltIn{true};
 
     // Written on the window's thread, read on the control thread.

@@ -60,6 +60,11 @@ public:
     virtual bool IsKeyDown(int32_t /*keyCode*/) { return false; }
     // Kinds: 1 started, 2 progress (percent), 3 complete, 4 failed ("error").
     virtual void OnLoadStatus(int32_t /*kind*/, const CString& /*text*/, int32_t /*value*/) {}
+    // Statuses: 1 started, 2 playing again, 3 paused; the control thread
+    // reports each change between playing and paused.
+    static constexpr int32_t kStatusStarted = 1;
+    static constexpr int32_t kStatusResumed = 2;
+    static constexpr int32_t kStatusPaused = 3;
     virtual void SetStatus(int32_t /*status*/) {}
     virtual void OnError(uint32_t /*code*/, int32_t /*cause*/, const char16_t* /*text*/, const char16_t* /*file*/,
                          int32_t /*line*/, const char* /*detail*/)

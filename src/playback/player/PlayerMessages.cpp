@@ -33,6 +33,16 @@ bool CPlayer::IsScriptingOn() const
     return (GetClientMode() & kClientModeFlagBit) == 0;
 }
 
+void CPlayer::ReportPlayState()
+{
+    // The frame's menu items follow the state at once, not when its loop next wakes.
+    const bool playing = IsPlaying();
+    if (playing == m_ReportedPlaying)
+        return;
+    m_ReportedPlaying = playing;
+    m_Host.SetStatus(playing ? IPlayerHost::kStatusResumed : IPlayerHost::kStatusPaused);
+}
+
 void CPlayer::OnControllerMessage(int32_t messageId, intptr_t parameter)
 {
     try {
@@ -40,6 +50,7 @@ void CPlayer::OnControllerMessage(int32_t messageId, intptr_t parameter)
             case CController::kControlMessage:
                 // Applied by the controller already: the presentation's clock follows.
                 if (parameter == CController::kControlPause || parameter == CController::kControlPlay) {
+                    ReportPlayState();
                     SyncPresentationClock();
                     RenderOneFrame();
                 }

@@ -248,8 +248,6 @@ intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
                     loop->KillTimer(this, kPluginStartTimer);
                 if (IPlayerObserver* plugins = PluginObserver())
                     plugins->Notify(kNotifyCreated, 0);
-            } else if (wParam == kPlayStateTimer) {
-                OnStateTimer();
             }
             return 0;
         case WM_SIZE:

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -44,8 +43,6 @@ constexpr uint32_t WM_PLAYER_STATE = WM_USER + 2102;
 // The popup menu; lParam holds the screen point (low word x, high word y),
 // -1 for the keyboard's menu key.
 constexpr uint32_t WM_CONTEXTMENU = 0x007B;
-// The frame's timer that watches the play state after a pause or restart.
-constexpr uintptr_t kPlayStateTimer = 0x7707;
 
 // The frame's settings from its options.
 struct CFrameSettings {
@@ -178,8 +175,6 @@ private:
     void RunCommand(uint32_t command);
     void OnViewCommand(int32_t mode);
     void OnPauseCommand();
-    void WatchPlayState();
-    void OnStateTimer();
     void OnRendererCommand(int32_t kind);
     void OnAppAbout();
     void OnAppInfo();
@@ -243,8 +238,6 @@ private:
     // The rectangle compact and normal view return to.
     CWindowRect m_SavedRect;
     std::vector<CCommandState> m_ShownStates;
-    // When the watch of the player's play state after a pause or restart ends.
-    std::chrono::steady_clock::time_point m_StateWatchEnd;
 
     std::mutex m_DropLock;
     std::deque<std::vector<CString>> m_Drops;

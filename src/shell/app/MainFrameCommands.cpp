@@ -1,6 +1,7 @@
 // The frame's commands: what each menu item and accelerator does, the rules
-// that enable and check the items, the popup menu, the view modes and the
-// settings handed to each new presentation.
+// that enable and check the items (updated on each idle round; the player
+// tells when its play state changes, which wakes the loop), the popup menu,
+// the view modes and the settings handed to each new presentation.
 #include "playback/player/Player.h"
 #include "playback/player/RenderContext.h"
 #include "shell/app/MainFrame.h"
@@ -103,11 +104,9 @@ void CMainFrame::RunCommand(uint32_t command)
         case ID_CONTROL_RESTART:
             if (m_View)
                 m_View->GetContainer().Restart();
-            WatchPlayState();
             break;
         case ID_CONTROL_PAUSE:
             OnPauseCommand();
-            WatchPlayState();
             break;
         case ID_RENDERER_OPENGL:
             OnRendererCommand(CRendererInfo::kOpenGL);
@@ -134,27 +133,6 @@ void CMainFrame::OnPauseCommand()
         container.Play();
     else
         container.Pause(true);
-}
-
-void CMainFrame::WatchPlayState()
-{
-    // The player changes its state on its own thread a little later, and
-    // tells nobody; the pause item follows within a few ticks. A busy
-    // control thread may take seconds, so the watch ends by the clock.
-    CMessageLoop* loop = m_Loop.load();
-    if (!loop)
-        return;
-    m_StateWatchEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    loop->SetTimer(this, kPlayStateTimer, 50);
-}
-
-void CMainFrame::OnStateTimer()
-{
-    const std::vector<CCommandState> before = m_ShownStates;
-    UpdateUI();
-    CMessageLoop* loop = m_Loop.load();
-    if (loop && (std::chrono::steady_clock::now() >= m_StateWatchEnd || before != m_ShownStates))
-        loop->KillTimer(this, kPlayStateTimer);
 }
 
 void CMainFrame::OnRendererCommand(int32_t kind)

@@ -77,6 +77,19 @@ TEST(Player, OnCreateStartsPausedWithTheRenderContextMadeOnTheControlThread)
     player->Play();
     EXPECT_TRUE(log.WaitForCall("Notify", {IPlayerHost::kNotifyFrame, 0}));
     EXPECT_EQ(player->GetPlayState(), CPlayer::kPlaying);
+    // The host hears of each change of the play state, once, from the control thread.
+    ASSERT_TRUE(log.WaitForCall("SetStatus", {IPlayerHost::kStatusResumed}));
+    player->DoPause();
+    player->DoPause();
+    ASSERT_TRUE(log.WaitForCall("SetStatus", {IPlayerHost::kStatusPaused}));
+    player->Play();
+    ASSERT_TRUE(log.WaitFor("SetStatus", 4));
+    const std::vector<CCall> statuses = log.Named("SetStatus");
+    ASSERT_EQ(statuses.size(), 4u);
+    EXPECT_EQ(statuses[1].values, Values({IPlayerHost::kStatusResumed}));
+    EXPECT_EQ(statuses[2].values, Values({IPlayerHost::kStatusPaused}));
+    EXPECT_EQ(statuses[3].values, Values({IPlayerHost::kStatusResumed}));
+    EXPECT_EQ(statuses[2].thread, controlThread);
 
     // Deleting a player that was never destroyed still ends its thread first.
     const int32_t id = player->GetPlayerId();
