@@ -35,9 +35,10 @@ bool CPlayer::IsScriptingOn() const
 
 void CPlayer::ReportPlayState()
 {
-    // The frame's menu items follow the state at once, not when its loop next wakes.
+    // The frame's menu items follow the state at once, not when its loop next
+    // wakes. A player being destroyed has nothing left to tell.
     const bool playing = IsPlaying();
-    if (playing == m_ReportedPlaying)
+    if (playing == m_ReportedPlaying || !m_Created.load())
         return;
     m_ReportedPlaying = playing;
     m_Host.SetStatus(playing ? IPlayerHost::kStatusResumed : IPlayerHost::kStatusPaused);

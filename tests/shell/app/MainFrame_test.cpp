@@ -476,19 +476,18 @@ TEST_F(MainFrameTest, TheCommandsDoTheirWorkAndTheirItemsFollow)
     EXPECT_TRUE(Backend::WaitUntil([&] { return state(ID_CONTROL_PAUSE).checked != paused; }));
     EXPECT_TRUE(m_Backend.PressKey(window, 'P', kAccelControl));
     EXPECT_TRUE(Backend::WaitUntil([&] { return state(ID_CONTROL_PAUSE).checked == paused; }));
-    EXPECT_TRUE(m_Backend.ChooseMenuItem(window, ID_CONTROL_RESTART));
     // A change of the play state that no command made (as a script's pause
     // would) shows at once; nothing else wakes the frame here.
     CPlayer* player = f.frame.GetView()->GetContainer().GetPlayer();
     ASSERT_NE(player, nullptr);
-    for (const bool pause : {true, false, true}) {
+    for (const bool pause : {!paused, paused, !paused, paused}) {
         if (pause)
             player->DoPause();
         else
             player->Play();
         EXPECT_TRUE(Backend::WaitUntil([&] { return state(ID_CONTROL_PAUSE).checked == pause; })) << pause;
     }
-    player->Play();
+    EXPECT_TRUE(m_Backend.ChooseMenuItem(window, ID_CONTROL_RESTART));
 
     // Normal, full screen, normal: back where it was.
     const CWindowRect normal = rect();
