@@ -1,0 +1,74 @@
+// The real program under Xvfb switched to full screen and back from the
+// keyboard, as a user would: the presentation shows after every switch, and
+// closing the window afterwards ends the program cleanly.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "BuiltInScene.h"
+#include "foundation/ScratchDirectory.h"
+#include "shell/DesktopRun.h"
+#include "zmfile/writer/MediaFileSave.h"
+
+namespace {
+
+TEST(DesktopViewModes, FullScreenAndBackKeepThePictureAndTheProgramStillClosesCleanly)
+{
+    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    CScratchDirectory directory;
+    // A red border (0x00BBGGRR) around the scene: bands above and below it.
+    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString((directory.Path() / "show.zm").string().c_str()),
+                  EMediaFileIds::kGuids);
+    // Keys go where the pointer is (no window manager): to the view, in the
+    // middle of the screen. After each switch, once the window has its new
+    // width, the screen is probed until the top band is red: its red and the
+    // scene's background beside the box are printed for each step.
+    directory.Write(
+        "run.sh",
+        std::string(DesktopRunFunctions()) +
+            "keytool=$3; key() { \"$keytool\" \"$1\" down; \"$keytool\" \"$1\" up; }\n"
+            "\"$1\" \"$PWD/show.zm\" -i -w 640 -h 400 2>program.log & program=$!\n"
+            "say started\n"
+            "title='show.zm - Zevro Player 3'\n"
+            "wait_window \"$title\" 150 || { kill -9 $program; exit 5; }\n"
+            "probe() {\n"
+            "  step=$1; width=$2; top=0; mark\n"
+            "  while within 90; do sleep 1\n"
+            "    set -- $(window_place \"$title\"); x=$1 y=$2 w=$3 h=$4\n"
+            "    [ \"$w\" = \"$width\" ] || continue\n"
+            "    import -window root shot.png\n"
+            "    top=$(convert shot.png -format \"%[fx:int(255*p{$((x + w / 2)),$((y + h / 8))}.r)]\" info:)\n"
+            "    say $step top $top\n"
+            "    [ \"$top\" -gt 150 ] && break; done\n"
+            "  cp shot.png \"$step.png\"\n"
+            "  side=$(convert shot.png -format \"%[fx:int(255*p{$((x + 20)),$((y + h / 2))}.b)]\" info:)\n"
+            "  echo \"$step $top $side\"\n"
+            "}\n"
+            "probe normal 640\n"
+            "key F11; probe full 1028\n"
+            "key Escape; probe back 640\n"
+            "key F11; probe again 1028\n"
+            "close_window \"$title\" \"$2\" $program\n");
+    const std::string command = DesktopRunCommand(
+        directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + X11_KEY_PATH);
+    std::string output;
+    ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
+    for (const char* step : {"normal", "full", "back", "again"})
+        RunShell("cp '" + directory.Of(std::string(step) + ".png") + "' desktop_view_mode_" + step + ".png");
+    std::istringstream lines(output);
+    int steps = 0;
+    for (std::string name; lines >> name;) {
+        int top = 0;
+        int side = 0;
+        lines >> top >> side;
+        ++steps;
+        // The red band, and the scene's blue-grey background beside the box.
+        EXPECT_GT(top, 150) << name << "\n" << output << DesktopRunLogs(directory);
+        EXPECT_NEAR(side, kBuiltInBackground.B, 3) << name;
+    }
+    EXPECT_EQ(steps, 4) << output;
+}
+
+}  // namespace
