@@ -4,7 +4,6 @@
 //
 // Usage: zm_x11_close_window TITLE MILLISECONDS
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,35 +11,7 @@
 #include <cstring>
 #include <thread>
 
-namespace {
-
-Window FindViewable(Display* display, Window parent, const char* title)
-{
-    Window root = 0;
-    Window parentOut = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attributes;
-        if (XFetchName(display, children[i], &name) && name != nullptr) {
-            if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable)
-                found = children[i];
-            XFree(name);
-        }
-        if (found == 0)
-            found = FindViewable(display, children[i], title);
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
-
-}  // namespace
+#include "X11FindWindow.h"
 
 int main(int argc, char** argv)
 {
