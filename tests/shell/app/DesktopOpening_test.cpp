@@ -89,8 +89,9 @@ TEST(DesktopOpening, WhatCannotOpenShowsTheErrorScreenWithItsCodeAndCtrlOStillOp
         c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
     directory.Write("random.zm", random);
     // For each: the error in the log, the title as it was, the picture's
-    // middle (the error screen's background, no presentation), and the open
-    // dialog from Ctrl+O, left with Escape.
+    // middle once it is the error screen's background (a player made for the
+    // open may still draw a moment), and the open dialog from Ctrl+O, left
+    // with Escape.
     directory.Write("run.sh",
                     OpeningFunctions() + "n=0\n" + "for what in \"$PWD/random.zm\" '" + server.URL("/missing.zm") +
                         "'; do\n"
@@ -99,11 +100,12 @@ TEST(DesktopOpening, WhatCannotOpenShowsTheErrorScreenWithItsCodeAndCtrlOStillOp
                         "  wait_window 'Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
                         "  mark; while within 90; do [ $(grep -c 'Error shown 0x800438BB' $log 2>/dev/null) = $n ] "
                         "&& break; sleep 0.2; done\n"
-                        "  sleep 1\n"
                         "  set -- $(window_place 'Zevro Player 3')\n"
-                        "  import -window root shot$n.png\n"
-                        "  echo \"centre $(convert shot$n.png -format \"%[fx:int(255*p{$(($1 + 320)),$(($2 + "
-                        "150))}.b)]\" info:)\"\n"
+                        "  mark; while within 60; do sleep 1; import -window root shot$n.png\n"
+                        "    centre=$(convert shot$n.png -format \"%[fx:int(255*p{$(($1 + 320)),$(($2 + 150))}.b)]\" "
+                        "info:)\n"
+                        "    [ $centre -gt 52 ] && [ $centre -lt 76 ] && break; done\n"
+                        "  echo \"centre $centre\"\n"
                         "  ctrl o\n"
                         "  wait_window Open 60 && echo dialog; sleep 1\n"
                         "  import -window root dialog$n.png\n"
