@@ -32,6 +32,18 @@ protected:
         ASSERT_EQ(Run(u"var i = scene.layers[0].Box.Shiny.maps[0]; i.name"), u"Pic");
     }
     CImage& Image() { return ComponentOf<CImage>(*m_Image); }
+    // Grey pure pixels of the shape; their format as set.
+    ImagePixelFormat SetGreyPixels(int32_t width, int32_t height)
+    {
+        ImagePixelFormat format;
+        format.formatCode = 2;
+        format.width = width;
+        format.height = height;
+        format.pitch = width * 4;
+        const std::vector<uint8_t> pixels(static_cast<size_t>(format.pitch * format.height), 0x80);
+        Image().GetImageBuffer()->SetPixels(format, pixels.data(), true);
+        return format;
+    }
 
     CTestVAsset* m_Image = nullptr;
 };
@@ -81,13 +93,7 @@ TEST_F(ImageScriptObjectTest, RemoteSourceIsTheImages)
 TEST_F(ImageScriptObjectTest, SizeIsTheDecodedPictures)
 {
     EXPECT_EQ(Run(u"[i.width, i.height].join()"), u"0,0");
-    ImagePixelFormat format;
-    format.formatCode = 2;
-    format.width = 6;
-    format.height = 3;
-    format.pitch = 6 * 4;
-    const std::vector<uint8_t> pixels(static_cast<size_t>(format.pitch * format.height), 0x80);
-    Image().GetImageBuffer()->SetPixels(format, pixels.data(), true);
+    ImagePixelFormat format = SetGreyPixels(6, 3);
     EXPECT_EQ(Run(u"i.width"), u"0");
     std::vector<uint8_t> shown;
     Image().GetImageBuffer()->GetRawBuffer(shown, format);
@@ -111,13 +117,7 @@ bool HeldBytesNative(CScriptCallArgs& args)
 TEST_F(ImageScriptObjectTest, ScriptMadeImagesCountTheirPixelsWithTheEngine)
 {
     ASSERT_TRUE(m_Dom.GetEngine()->DefineGlobalFunction(CString(u"heldBytes"), &HeldBytesNative, 1));
-    ImagePixelFormat format;
-    format.formatCode = 2;
-    format.width = 16;
-    format.height = 8;
-    format.pitch = 16 * 4;
-    const std::vector<uint8_t> pixels(static_cast<size_t>(format.pitch * format.height), 0x80);
-    Image().GetImageBuffer()->SetPixels(format, pixels.data(), true);
+    SetGreyPixels(16, 8);
     EXPECT_EQ(Run(u"var made = i.copy(); [made.width >= 0, heldBytes(made) >= 512, i.width >= 0, heldBytes(i)].join()"),
               u"true,true,true,0");
 }
