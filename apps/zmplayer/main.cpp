@@ -7,6 +7,7 @@
 #include "dom/xml/XmlClasses.h"
 #include "foundation/errors/Log.h"
 #include "foundation/files/DesktopLauncher.h"
+#include "foundation/files/UserCacheFolder.h"
 #include "foundation/net/HttpTransport.h"
 #include "foundation/settings/RegistryStore.h"
 #include "foundation/settings/SystemFontLookup.h"
@@ -22,6 +23,7 @@
 #include "platform/window/QtWindowBackend.h"
 #include "render/soft/SWRenderContext.h"
 #include "script/dom/DOMManager.h"
+#include "script/engine/SelfHostedCodeCache.h"
 #include "shell/app/TerminationSignals.h"
 #include "shell/app/ThreadManager.h"
 #include "shell/association/FileAssociation.h"
@@ -69,6 +71,9 @@ int main(int argc, char** argv)
     InstallXmlScriptClasses();
     InstallKeyboardScriptClasses();
     CDOMManager::InstallAsScriptManager();
+    // The script engine's compiled built-ins are read from the user's cache
+    // rather than compiled at every start.
+    SetSelfHostedCodeCacheFolder(GetUserCacheFolder());
     SetPlayerServicesMaker([] { return CreateDesktopPlayerServices(EGLSurfaceKind::kOnScreen); });
     // Frames make ".zm" files open with this program (unless quiet).
     EnableFileAssociationOffer(true);

@@ -82,11 +82,10 @@ bool CScriptEngine::Initialize(int32_t maxBytes, int32_t stackChunkSize)
     m_GlobalContext->SetTimeLimit(m_TimeLimit);
     m_GlobalObject.Reset(new CGlobalScriptObject(m_GlobalContext.Get()));
     m_Runtime = &runtime;
-    JSAutoRealm realm(cx, ScriptAdapter::ObjectOf(m_GlobalObject.Get()));
-    if (JS::InitRealmStandardClasses(cx))
-        return true;
-    JS_ClearPendingException(cx);
-    return false;
+    // The standard classes (Object, Array, Math, Intl...) are made when a
+    // script first names or lists them, through the global's class hooks:
+    // making them all here took longer than the rest of the engine's start.
+    return true;
 }
 
 bool CScriptEngine::IsOnOwnThread() const

@@ -8,6 +8,7 @@
 
 #include "foundation/errors/ZVException.h"
 #include "foundation/threads/SignalStack.h"
+#include "script/engine/SelfHostedCodeCache.h"
 
 namespace {
 
@@ -63,7 +64,20 @@ CScriptRuntime::CScriptRuntime() : m_Owner(std::this_thread::get_id())
     ZV_CHECK(m_Cx != nullptr, kErrorScriptEngine, "no script engine context");
     JS_SetContextPrivate(m_Cx, this);
     JS_SetNativeStackQuota(m_Cx, NativeStackQuota());
-    if (!JS::InitSelfHostedCode(m_Cx) || !JS_AddInterruptCallback(m_Cx, &CScriptRuntime::InterruptCallback)) {
+    if (!InitSelfHostedCodeFromCache(m_Cx)) {
+        // Kept code the engine refused: a fresh context compiles its own.
+        JS_DestroyContext(m_Cx);
+        m_Cx = JS_NewContext(JS::DefaultHeapMaxBytes);
+        ZV_CHECK(m_Cx != nullptr, kErrorScriptEngine, "no script engine context");
+        JS_SetContextPrivate(m_Cx, this);
+        JS_SetNativeStackQuota(m_Cx, NativeStackQuota());
+        if (!JS::InitSelfHostedCode(m_Cx)) {
+            JS_DestroyContext(m_Cx);
+            m_Cx = nullptr;
+            ZV_THROW(kErrorScriptEngine, "the script engine context did not start");
+        }
+    }
+    if (!JS_AddInterruptCallback(m_Cx, &CScriptRuntime::InterruptCallback)) {
         JS_DestroyContext(m_Cx);
         m_Cx = nullptr;
         ZV_THROW(kErrorScriptEngine, "the script engine context did not start");
