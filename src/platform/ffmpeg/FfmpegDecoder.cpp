@@ -27,24 +27,24 @@ std::unique_ptr<CFfmpegDecoder> CFfmpegDecoder::Open(AVFormatContext* context, i
     if (!context || streamIndex < 0 || static_cast<unsigned>(streamIndex) >= context->nb_streams)
         return nullptr;
     const AVStream* stream = context->streams[streamIndex];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = Ffmpeg().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return nullptr;
     std::unique_ptr<CFfmpegDecoder> decoder(new CFfmpegDecoder());
-    decoder->m_Codec.reset(avcodec_alloc_context3(codec));
-    if (!decoder->m_Codec || avcodec_parameters_to_context(decoder->m_Codec.get(), stream->codecpar) < 0)
+    decoder->m_Codec.reset(Ffmpeg().avcodec_alloc_context3(codec));
+    if (!decoder->m_Codec || Ffmpeg().avcodec_parameters_to_context(decoder->m_Codec.get(), stream->codecpar) < 0)
         return nullptr;
     AVDictionary* options = nullptr;
-    av_dict_set_int(&options, "max_pixels", CFfmpegInput::MaxFramePixels(), 0);
-    av_dict_set(&options, "threads", kDecoderThreads, 0);
-    const int opened = avcodec_open2(decoder->m_Codec.get(), codec, &options);
-    av_dict_free(&options);
+    Ffmpeg().av_dict_set_int(&options, "max_pixels", CFfmpegInput::MaxFramePixels(), 0);
+    Ffmpeg().av_dict_set(&options, "threads", kDecoderThreads, 0);
+    const int opened = Ffmpeg().avcodec_open2(decoder->m_Codec.get(), codec, &options);
+    Ffmpeg().av_dict_free(&options);
     if (opened < 0)
         return nullptr;
     decoder->m_StreamIndex = streamIndex;
     decoder->m_TimeBase = stream->time_base;
     if (context->start_time != AV_NOPTS_VALUE)
-        decoder->m_StartOffset = av_rescale_q(context->start_time, AV_TIME_BASE_Q, stream->time_base);
+        decoder->m_StartOffset = Ffmpeg().av_rescale_q(context->start_time, AV_TIME_BASE_Q, stream->time_base);
     else if (stream->start_time != AV_NOPTS_VALUE)
         decoder->m_StartOffset = stream->start_time;
     return decoder;
@@ -52,12 +52,12 @@ std::unique_ptr<CFfmpegDecoder> CFfmpegDecoder::Open(AVFormatContext* context, i
 
 bool CFfmpegDecoder::Send(const AVPacket* packet)
 {
-    return avcodec_send_packet(m_Codec.get(), packet) >= 0;
+    return Ffmpeg().avcodec_send_packet(m_Codec.get(), packet) >= 0;
 }
 
 CFfmpegDecoder::EReceive CFfmpegDecoder::Receive(AVFrame* frame)
 {
-    const int result = avcodec_receive_frame(m_Codec.get(), frame);
+    const int result = Ffmpeg().avcodec_receive_frame(m_Codec.get(), frame);
     if (result >= 0)
         return EReceive::Frame;
     if (result == AVERROR(EAGAIN))
@@ -68,7 +68,7 @@ CFfmpegDecoder::EReceive CFfmpegDecoder::Receive(AVFrame* frame)
 
 void CFfmpegDecoder::Flush()
 {
-    avcodec_flush_buffers(m_Codec.get());
+    Ffmpeg().avcodec_flush_buffers(m_Codec.get());
 }
 
 int64_t CFfmpegDecoder::PositionOf(const AVFrame* frame) const
@@ -76,6 +76,6 @@ int64_t CFfmpegDecoder::PositionOf(const AVFrame* frame) const
     const int64_t time = frame->best_effort_timestamp;
     if (time == AV_NOPTS_VALUE)
         return 0;
-    const int64_t position = av_rescale_q(time - m_StartOffset, m_TimeBase, AVRational{1, 10000000});
+    const int64_t position = Ffmpeg().av_rescale_q(time - m_StartOffset, m_TimeBase, AVRational{1, 10000000});
     return position < 0 ? 0 : position;
 }

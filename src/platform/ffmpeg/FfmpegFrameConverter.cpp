@@ -1,9 +1,5 @@
 #include "platform/ffmpeg/FfmpegFrameConverter.h"
 
-extern "C" {
-#include <libavutil/pixdesc.h>
-}
-
 CFfmpegFrameConverter::CFfmpegFrameConverter(int32_t width, int32_t height)
     : m_Width(width), m_Height(height), m_Bytes(4 * static_cast<size_t>(width) * static_cast<size_t>(height))
 {
@@ -13,9 +9,9 @@ bool CFfmpegFrameConverter::Convert(const AVFrame* frame)
 {
     if (!frame || frame->width <= 0 || frame->height <= 0 || frame->format < 0)
         return false;
-    m_Scaler =
-        sws_getCachedContext(m_Owner.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                             m_Width, m_Height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m_Scaler = Ffmpeg().sws_getCachedContext(m_Owner.release(), frame->width, frame->height,
+                                             static_cast<AVPixelFormat>(frame->format), m_Width, m_Height,
+                                             AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     m_Owner.reset(m_Scaler);
     if (!m_Scaler)
         return false;
@@ -24,10 +20,10 @@ bool CFfmpegFrameConverter::Convert(const AVFrame* frame)
     uint8_t* const planes[4] = {m_Bytes.data() + static_cast<size_t>(m_Height - 1) * static_cast<size_t>(pitch),
                                 nullptr, nullptr, nullptr};
     const int strides[4] = {-pitch, 0, 0, 0};
-    if (sws_scale(m_Scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
+    if (Ffmpeg().sws_scale(m_Scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
         return false;
     // Frames are opaque: a source's own alpha does not pass.
-    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    const AVPixFmtDescriptor* format = Ffmpeg().av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     if (format && (format->flags & AV_PIX_FMT_FLAG_ALPHA) != 0) {
         for (size_t i = 3; i < m_Bytes.size(); i += 4)
             m_Bytes[i] = 255;

@@ -26,7 +26,7 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 void RegisterDevicesOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { avdevice_register_all(); });
+    std::call_once(once, [] { Ffmpeg().avdevice_register_all(); });
 }
 
 }  // namespace
@@ -41,10 +41,10 @@ CFfmpegInput::CFfmpegInput() = default;
 CFfmpegInput::~CFfmpegInput()
 {
     if (m_Context)
-        avformat_close_input(&m_Context);
+        Ffmpeg().avformat_close_input(&m_Context);
     if (m_IO) {
-        av_freep(&m_IO->buffer);
-        avio_context_free(&m_IO);
+        Ffmpeg().av_freep(&m_IO->buffer);
+        Ffmpeg().avio_context_free(&m_IO);
     }
 }
 
@@ -102,13 +102,14 @@ int64_t CFfmpegInput::SeekPacket(void* opaque, int64_t offset, int whence)
 int32_t CFfmpegInput::Open(const char* url, const void* format, AVDictionary** options)
 {
     if (!m_Context) {
-        m_Context = avformat_alloc_context();
+        m_Context = Ffmpeg().avformat_alloc_context();
         if (!m_Context)
             return kVideoFail;
     }
     m_Context->interrupt_callback.callback = &CFfmpegInput::InterruptCallback;
     m_Context->interrupt_callback.opaque = this;
-    const int result = avformat_open_input(&m_Context, url, static_cast<const AVInputFormat*>(format), options);
+    const int result =
+        Ffmpeg().avformat_open_input(&m_Context, url, static_cast<const AVInputFormat*>(format), options);
     // A failed open frees the context.
     if (result < 0)
         return result;
@@ -119,25 +120,25 @@ int32_t CFfmpegInput::FindStreams()
 {
     std::vector<AVDictionary*> options(m_Context->nb_streams, nullptr);
     for (AVDictionary*& streamOptions : options)
-        av_dict_set_int(&streamOptions, "max_pixels", MaxFramePixels(), 0);
-    const int result = avformat_find_stream_info(m_Context, options.empty() ? nullptr : options.data());
+        Ffmpeg().av_dict_set_int(&streamOptions, "max_pixels", MaxFramePixels(), 0);
+    const int result = Ffmpeg().avformat_find_stream_info(m_Context, options.empty() ? nullptr : options.data());
     for (AVDictionary*& streamOptions : options)
-        av_dict_free(&streamOptions);
+        Ffmpeg().av_dict_free(&streamOptions);
     return result < 0 ? result : kVideoOk;
 }
 
 int32_t CFfmpegInput::OpenLocalFile(const CString& path)
 {
-    if (m_Context || path.IsEmpty())
+    if (m_Context || path.IsEmpty() || !LoadFfmpeg())
         return kVideoFail;
     m_Seekable = true;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+    Ffmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    Ffmpeg().av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
     // The prefix keeps a path with a colon in it from naming another protocol.
     const std::string url = "file:" + path.ToUtf8();
     const int32_t result = Open(url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    Ffmpeg().av_dict_free(&options);
     return result;
 }
 
@@ -166,6 +167,8 @@ int32_t CFfmpegInput::OpenStream(std::unique_ptr<CInputStream> stream)
 
 int32_t CFfmpegInput::OpenCustom(CInputStream* stream)
 {
+    if (!LoadFfmpeg())
+        return kVideoFail;
     {
         std::lock_guard<std::mutex> lock(m_AbortLock);
         m_Stream = stream;
@@ -184,35 +187,35 @@ int32_t CFfmpegInput::OpenCustom(CInputStream* stream)
         m_Seekable = false;
         m_StreamSize = -1;
     }
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIOBufferBytes));
+    auto* buffer = static_cast<uint8_t*>(Ffmpeg().av_malloc(kIOBufferBytes));
     if (!buffer)
         return kVideoFail;
-    m_IO = avio_alloc_context(buffer, kIOBufferBytes, 0, this, &CFfmpegInput::ReadPacket, nullptr,
-                              &CFfmpegInput::SeekPacket);
+    m_IO = Ffmpeg().avio_alloc_context(buffer, kIOBufferBytes, 0, this, &CFfmpegInput::ReadPacket, nullptr,
+                                       &CFfmpegInput::SeekPacket);
     if (!m_IO) {
-        av_free(buffer);
+        Ffmpeg().av_free(buffer);
         return kVideoFail;
     }
     m_IO->seekable = m_Seekable ? AVIO_SEEKABLE_NORMAL : 0;
-    m_Context = avformat_alloc_context();
+    m_Context = Ffmpeg().avformat_alloc_context();
     if (!m_Context)
         return kVideoFail;
     m_Context->pb = m_IO;
     m_Context->flags |= AVFMT_FLAG_CUSTOM_IO;
     m_Context->io_open = &RefuseNestedOpen;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+    Ffmpeg().av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
     const int32_t result = Open(nullptr, nullptr, &options);
-    av_dict_free(&options);
+    Ffmpeg().av_dict_free(&options);
     return result;
 }
 
 int32_t CFfmpegInput::OpenCaptureDevice(const std::string& device)
 {
-    if (m_Context || device.empty())
+    if (m_Context || device.empty() || !LoadFfmpeg())
         return kVideoFail;
     RegisterDevicesOnce();
-    const AVInputFormat* v4l2 = av_find_input_format("video4linux2");
+    const AVInputFormat* v4l2 = Ffmpeg().av_find_input_format("video4linux2");
     if (!v4l2)
         return kVideoFail;
     m_Live = true;

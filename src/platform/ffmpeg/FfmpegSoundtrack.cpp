@@ -19,21 +19,21 @@ CFfmpegSoundtrack::CFfmpegSoundtrack(CSoundLibrary& library, const AVCodecContex
         return;
     AVChannelLayout input{};
     if (codec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && codec->ch_layout.nb_channels > 0)
-        av_channel_layout_copy(&input, &codec->ch_layout);
+        Ffmpeg().av_channel_layout_copy(&input, &codec->ch_layout);
     else
-        av_channel_layout_default(&input, std::max(codec->ch_layout.nb_channels, 1));
+        Ffmpeg().av_channel_layout_default(&input, std::max(codec->ch_layout.nb_channels, 1));
     AVChannelLayout stereo{};
-    av_channel_layout_default(&stereo, 2);
+    Ffmpeg().av_channel_layout_default(&stereo, 2);
     SwrContext* resampler = nullptr;
-    const int made = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, m_Rate, &input, codec->sample_fmt,
-                                         codec->sample_rate, 0, nullptr);
+    const int made = Ffmpeg().swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, m_Rate, &input,
+                                                  codec->sample_fmt, codec->sample_rate, 0, nullptr);
     m_InChannels = input.nb_channels;
     m_InFormat = codec->sample_fmt;
     m_InRate = codec->sample_rate;
-    av_channel_layout_uninit(&input);
-    av_channel_layout_uninit(&stereo);
+    Ffmpeg().av_channel_layout_uninit(&input);
+    Ffmpeg().av_channel_layout_uninit(&stereo);
     m_Resampler.reset(resampler);
-    if (made < 0 || swr_init(resampler) < 0) {
+    if (made < 0 || Ffmpeg().swr_init(resampler) < 0) {
         m_Resampler.reset();
         return;
     }
@@ -55,14 +55,14 @@ void CFfmpegSoundtrack::Push(const AVFrame* frame)
     // another shape (a stream that changes mid-way) is left out.
     if (frame->ch_layout.nb_channels != m_InChannels || frame->format != m_InFormat || frame->sample_rate != m_InRate)
         return;
-    const int64_t wanted = swr_get_out_samples(m_Resampler.get(), frame->nb_samples);
+    const int64_t wanted = Ffmpeg().swr_get_out_samples(m_Resampler.get(), frame->nb_samples);
     if (wanted <= 0)
         return;
     const int32_t room = static_cast<int32_t>(std::min<int64_t>(wanted, kMaxFrameSamples));
     m_Samples.resize(2 * static_cast<size_t>(room));
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m_Samples.data())};
-    const int converted =
-        swr_convert(m_Resampler.get(), out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    const int converted = Ffmpeg().swr_convert(m_Resampler.get(), out, room,
+                                               const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (converted > 0)
         m_Pcm->Write(m_Samples.data(), converted);
 }

@@ -32,7 +32,7 @@ int64_t FrameUnitsOf(const CFfmpegDecoder& video, const AVFormatContext* context
         rate = stream->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
         return 0;
-    return av_rescale_q(1, av_inv_q(rate), kUnits);
+    return Ffmpeg().av_rescale_q(1, av_inv_q(rate), kUnits);
 }
 
 }  // namespace
@@ -40,9 +40,9 @@ int64_t FrameUnitsOf(const CFfmpegDecoder& video, const AVFormatContext* context
 CFfmpegStreamer::CFfmpegStreamer(CParts parts, ITimeSource& time, CVideoGraphEvents& events)
     : m_Parts(std::move(parts)),
       m_Converter(m_Parts.width, m_Parts.height),
-      m_Packet(av_packet_alloc()),
-      m_Pending(av_frame_alloc()),
-      m_Sound(av_frame_alloc()),
+      m_Packet(Ffmpeg().av_packet_alloc()),
+      m_Pending(Ffmpeg().av_frame_alloc()),
+      m_Sound(Ffmpeg().av_frame_alloc()),
       m_Live(m_Parts.input->IsLive()),
       m_Events(events),
       m_Clock(time),
@@ -218,7 +218,7 @@ bool CFfmpegStreamer::DecodeStep()
             const int64_t position = video.PositionOf(m_Pending.get());
             // After a seek, frames that end before the position are passed over.
             if (position + std::max<int64_t>(m_FrameUnits, 1) <= m_DropBefore) {
-                av_frame_unref(m_Pending.get());
+                Ffmpeg().av_frame_unref(m_Pending.get());
                 return false;
             }
             m_PendingPosition = position;
@@ -233,7 +233,7 @@ bool CFfmpegStreamer::DecodeStep()
     if (m_Draining)
         return true;
     AVFormatContext* context = m_Parts.input->GetContext();
-    const int read = av_read_frame(context, m_Packet.get());
+    const int read = Ffmpeg().av_read_frame(context, m_Packet.get());
     if (read == AVERROR(EAGAIN)) {
         // A device with no frame ready yet.
         CThread::Sleep(1);
@@ -255,7 +255,7 @@ bool CFfmpegStreamer::DecodeStep()
         if (m_Parts.audio->Send(m_Packet.get()))
             DecodeSound();
     }
-    av_packet_unref(m_Packet.get());
+    Ffmpeg().av_packet_unref(m_Packet.get());
     return false;
 }
 
@@ -264,10 +264,11 @@ void CFfmpegStreamer::DecodeSound()
     CFfmpegDecoder& audio = *m_Parts.audio;
     while (audio.Receive(m_Sound.get()) == CFfmpegDecoder::EReceive::Frame) {
         const AVFrame* frame = m_Sound.get();
-        const int64_t length = frame->sample_rate > 0 ? av_rescale(frame->nb_samples, 10000000, frame->sample_rate) : 0;
+        const int64_t length =
+            frame->sample_rate > 0 ? Ffmpeg().av_rescale(frame->nb_samples, 10000000, frame->sample_rate) : 0;
         if (m_Parts.soundtrack && audio.PositionOf(frame) + length > m_DropBefore)
             m_Parts.soundtrack->Push(frame);
-        av_frame_unref(m_Sound.get());
+        Ffmpeg().av_frame_unref(m_Sound.get());
     }
 }
 
@@ -276,17 +277,18 @@ void CFfmpegStreamer::DoSeek(int64_t position)
     AVFormatContext* context = m_Parts.input->GetContext();
     if (m_Live || !m_Parts.input->IsSeekable())
         return;  // the pending frame is cued again
-    int64_t target = av_rescale_q(position, kUnits, AV_TIME_BASE_Q);
+    int64_t target = Ffmpeg().av_rescale_q(position, kUnits, AV_TIME_BASE_Q);
     if (context->start_time != AV_NOPTS_VALUE)
         target += context->start_time;
-    if (av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) < 0 && av_seek_frame(context, -1, target, 0) < 0)
+    if (Ffmpeg().av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+        Ffmpeg().av_seek_frame(context, -1, target, 0) < 0)
         return;
     m_Parts.video->Flush();
     if (m_Parts.audio)
         m_Parts.audio->Flush();
     if (m_Parts.soundtrack)
         m_Parts.soundtrack->Clear();
-    av_frame_unref(m_Pending.get());
+    Ffmpeg().av_frame_unref(m_Pending.get());
     m_HavePending = false;
     m_Draining = false;
     m_DropBefore = position;
@@ -302,6 +304,6 @@ void CFfmpegStreamer::Deliver()
             // The frame is lost; the stream goes on.
         }
     }
-    av_frame_unref(m_Pending.get());
+    Ffmpeg().av_frame_unref(m_Pending.get());
     m_HavePending = false;
 }

@@ -93,7 +93,8 @@ int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
     AVFormatContext* context = input->GetContext();
     if (input->IsInterrupted())
         return kVideoAbort;
-    m_Duration = context->duration > 0 ? av_rescale_q(context->duration, AV_TIME_BASE_Q, AVRational{1, 10000000}) : -1;
+    m_Duration =
+        context->duration > 0 ? Ffmpeg().av_rescale_q(context->duration, AV_TIME_BASE_Q, AVRational{1, 10000000}) : -1;
     m_Capabilities = kSeekCanGetCurrentPos;
     if (input->IsSeekable() && !input->IsLive())
         m_Capabilities |= kSeekCanSeekAbsolute | kSeekCanSeekForwards | kSeekCanSeekBackwards;
@@ -101,7 +102,7 @@ int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
         m_Capabilities |= kSeekCanGetDuration;
 
     CFfmpegStreamer::CParts parts;
-    const int videoIndex = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int videoIndex = Ffmpeg().av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (videoIndex >= 0) {
         const AVCodecParameters* shape = context->streams[videoIndex]->codecpar;
         // Checked before anything of the frame's size is made.
@@ -117,7 +118,7 @@ int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
             }
         }
     }
-    const int audioIndex = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
+    const int audioIndex = Ffmpeg().av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
     if (audioIndex >= 0)
         parts.audio = CFfmpegDecoder::Open(context, audioIndex);
     if (!parts.video)
@@ -278,10 +279,6 @@ int32_t CFfmpegVideoGraph::SetReferenceClock(bool present)
 
 std::shared_ptr<IVideoGraphFactory> CreateFfmpegVideoBackend(CFfmpegVideoOptions options)
 {
-    // The library's own messages would go to the standard error; failures
-    // reach the player as results instead.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     class CBackend : public IVideoGraphFactory {
     public:
         explicit CBackend(CFfmpegVideoOptions options) : m_Options(std::move(options)) {}

@@ -1,0 +1,68 @@
+#include "platform/ffmpeg/FfmpegLibraries.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+CFfmpegFunctions g_Functions;
+
+#define ZM_FFMPEG_SONAME(library, major) "lib" library ".so." AV_STRINGIFY(major)
+
+// The major versions the headers describe: a library of another ABI is not
+// taken.
+const char* const kLibraries[] = {
+    ZM_FFMPEG_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),
+    ZM_FFMPEG_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR),
+    ZM_FFMPEG_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR),
+    ZM_FFMPEG_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
+    ZM_FFMPEG_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
+    ZM_FFMPEG_SONAME("avdevice", LIBAVDEVICE_VERSION_MAJOR),
+};
+
+bool Load()
+{
+    std::vector<void*> handles;
+    for (const char* library : kLibraries) {
+        void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return false;
+        handles.push_back(handle);  // kept for the program's life
+    }
+    auto find = [&handles](const char* name) -> void* {
+        for (void* handle : handles)
+            if (void* symbol = dlsym(handle, name))
+                return symbol;
+        return nullptr;
+    };
+    CFfmpegFunctions functions;
+#define ZM_FFMPEG_FIND(name)                                                  \
+    functions.name = reinterpret_cast<decltype(functions.name)>(find(#name)); \
+    if (functions.name == nullptr)                                            \
+        return false;
+    ZM_FFMPEG_FUNCTIONS(ZM_FFMPEG_FIND)
+#undef ZM_FFMPEG_FIND
+    g_Functions = functions;
+    // The library's own messages would go to the standard error; failures
+    // reach the player as results instead.
+    g_Functions.av_log_set_level(AV_LOG_QUIET);
+    return true;
+}
+
+}  // namespace
+
+bool LoadFfmpeg()
+{
+    static std::once_flag once;
+    static bool loaded = false;
+    std::call_once(once, [] { loaded = Load(); });
+    return loaded;
+}
+
+const CFfmpegFunctions& Ffmpeg()
+{
+    return g_Functions;
+}
