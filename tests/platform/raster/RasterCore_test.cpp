@@ -709,7 +709,10 @@ TEST(RasterCoreTest, AlphaBlitsAndFills)
 // thread's floating-point control as it found it.
 TEST(RasterCoreTest, FloatingPointModesAreLeftAlone)
 {
-    unsigned int before = _mm_getcsr();
+    // The modes only: the low six bits record which exceptions any float
+    // operation raised (an inexact result always sets one of them).
+    constexpr unsigned int kExceptionFlags = 0x3Fu;
+    unsigned int before = _mm_getcsr() & ~kExceptionFlags;
     RasterTestFrame frame(16, 16);
     uint32_t features = 0xFFFFFFFFu;
     EXPECT_EQ(frame.core.GetCPUIDFeatures(&features, 0) & 0x200u, 0u);
@@ -717,7 +720,7 @@ TEST(RasterCoreTest, FloatingPointModesAreLeftAlone)
     frame.UsePerspective(1.0f, 1.0f, 100.0f);
     frame.core.SetFog(1);
     frame.Triangle(At(-1, -1, 3), At(1, -1, 3), At(0, 3, -3));
-    EXPECT_EQ(_mm_getcsr(), before);
+    EXPECT_EQ(_mm_getcsr() & ~kExceptionFlags, before);
 }
 
 TEST(RasterCoreTest, StartupsNestAndColoursAreMade)
