@@ -13,7 +13,8 @@
 // "frame_ms" the first frame swapped; "rss_MiB" the player's resident memory
 // when the frame showed and "rss_later_MiB" two seconds later. One start
 // before the measured ones lets the program settle its first-run files.
-// ZM_STARTUP_RUNS sets the number of measured starts (7).
+// ZM_STARTUP_RUNS sets the number of measured starts (7); ZM_STARTUP_PLAYER
+// names another build of the program to start (to compare two builds).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -316,7 +317,8 @@ public:
         const std::string marks = m_Folder + "/marks-" + std::to_string(++m_Count);
         std::vector<std::string> environment = m_Environment;
         environment.push_back("ZM_STARTUP_MARKS=" + marks);
-        std::vector<std::string> argv = {ZM_PLAYER_PATH};
+        const char* player = std::getenv("ZM_STARTUP_PLAYER");
+        std::vector<std::string> argv = {player != nullptr ? player : ZM_PLAYER_PATH};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         const double exec = Now();
         const pid_t pid = Spawn(argv, environment);
