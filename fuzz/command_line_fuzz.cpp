@@ -1,9 +1,11 @@
-// Runs arbitrary arguments through the player's command line: joined the way
-// the program joins its arguments, parsed into a frame's options and merged
-// into the effective map. Every option kept passes the map's own check, and
-// plain arguments come back from the split as they went in.
+// Runs arbitrary arguments through the player's command line: parsed into a
+// frame's options as the program gets them and merged into the effective
+// map, and joined into the line plug-ins are shown. Every option kept passes
+// the map's own check; plain arguments come back from the line's split as
+// they went in, and an option of the line is always a whole argument.
 //
 // Layout: the arguments, separated by NUL bytes.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,27 +51,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!current.empty() || arguments.empty())
         arguments.push_back(current);
 
-    std::vector<const char*> pointers;
     bool plain = true;
-    for (const std::string& argument : arguments) {
-        pointers.push_back(argument.c_str());
+    for (const std::string& argument : arguments)
         plain = plain && IsPlain(argument);
-    }
-    const std::string line = CCommandLine::Join(static_cast<int>(pointers.size()), pointers.data());
+    const std::string line = CCommandLine::Join(arguments);
     if (plain && line.size() > 0 && CCommandLine::Split(line, ' ') != arguments)
         __builtin_trap();
 
     CCommandLine parsed;
     parsed.Parse(line);
-    for (const auto& [name, values] : parsed.GetOptions())
+    for (const auto& [name, values] : parsed.GetOptions()) {
         if (!CCommandLine::IsOptionName(name) || values.empty() || parsed.GetCount(name) < 1)
             __builtin_trap();
+        // An option of the line is a whole argument, less its quotes.
+        const auto whole = [&name](std::string argument) {
+            std::erase(argument, '"');
+            return argument == name;
+        };
+        if (std::none_of(arguments.begin(), arguments.end(), whole))
+            __builtin_trap();
+    }
 
     // A base with no "startup.cfg" and no default presentation: only the
     // command line counts.
     const CString base(u"/nonexistent-zm-fuzz/dir/");
     CFrameOptions frame;
-    ParseCommandLine(frame, line, base);
+    ParseCommandLine(frame, arguments, base);
     if (frame.viewState < kViewNormal || frame.viewState > kViewTestInfo || !AllPassTheirCheck(frame.commandLineMap))
         __builtin_trap();
     const COptionMap effective = BuildEffectiveOptions(frame, base);

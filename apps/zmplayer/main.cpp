@@ -1,6 +1,7 @@
 // The desktop player: the frame threads under the thread manager, over the
 // Qt window backend, their players drawing with OpenGL into the view windows.
 #include <string>
+#include <vector>
 
 #include "dom/components/ComponentClasses.h"
 #include "dom/keyboard/KeyboardClasses.h"
@@ -30,7 +31,6 @@
 #include "shell/crash/CrashHandler.h"
 #include "shell/crash/CrashReportOffer.h"
 #include "shell/frame/LoadRequestChannel.h"
-#include "shell/options/CommandLine.h"
 #include "shell/projector/RunningProjector.h"
 #include "shell/view/PlayerServicesMaker.h"
 
@@ -40,7 +40,8 @@ int main(int argc, char** argv)
     // Before any other thread starts: the termination signals are taken on
     // a thread of their own, which closes the frames the normal way.
     BlockTerminationSignals();
-    const std::string commandLine = CCommandLine::Join(argc - 1, argv + 1);
+    // Each argument stays one, whatever blanks or quotes a file name holds.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     // Every thread's entries (load errors, scripts' output) go to the user's
     // log file, bounded in size.
     SetLogComponentFactory(&CreateFileLogComponent);
@@ -88,7 +89,7 @@ int main(int argc, char** argv)
         // display keeps them for a start with one).
         if (backend->CanShowWindows())
             OfferPendingCrashReports(crashFolder, *backend, ReadHeadlessGLStrings, ReadCrashMailSettings());
-        exitCode = manager.Run(commandLine, SW_SHOWNORMAL);
+        exitCode = manager.Run(arguments, SW_SHOWNORMAL);
     }
     UninstallCrashHandler();
     ReleaseLogInterface();

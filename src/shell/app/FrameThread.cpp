@@ -20,7 +20,7 @@ int32_t FrameThreadProc(const FrameThreadStart& start, IWindowBackend& backend, 
     CMainFrame frame(backend);
     CFrameOptions& options = frame.GetOptions();
     const CString base = GetFrameBase();
-    ParseCommandLine(options, start.commandLine, base);
+    ParseCommandLine(options, start.arguments, base);
     if (options.viewState == kViewTest || options.viewState == kViewTestInfo)
         return 0;
     if (options.viewState == kViewUsage) {

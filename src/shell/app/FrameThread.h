@@ -5,14 +5,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell/app/AppModule.h"
 #include "shell/app/WindowBackend.h"
 
-// What a new frame thread is handed: its command line (the process's own for
-// the first frame, empty for later ones) and the show command.
+// What a new frame thread is handed: its arguments (the process's own, as
+// it was given them, for the first frame; none for later ones) and the show
+// command.
 struct FrameThreadStart {
-    std::string commandLine;
+    std::vector<std::string> arguments;
     int32_t showCommand = SW_SHOWNORMAL;
 };
 

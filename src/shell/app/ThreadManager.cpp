@@ -39,11 +39,11 @@ CThreadManager::~CThreadManager()
     }
 }
 
-int32_t CThreadManager::Run(const std::string& commandLine, int32_t showCommand)
+int32_t CThreadManager::Run(const std::vector<std::string>& arguments, int32_t showCommand)
 {
     if (m_ShutdownRequested)
         return 0;
-    AddThread(commandLine, showCommand);
+    AddThread(arguments, showCommand);
     if (m_Count == 0)
         return 0;
     const int32_t exitCode = m_Backend.RunMainLoop();
@@ -55,7 +55,7 @@ int32_t CThreadManager::Run(const std::string& commandLine, int32_t showCommand)
     return m_LastExitCode;
 }
 
-uint32_t CThreadManager::AddThread(const std::string& commandLine, int32_t showCommand)
+uint32_t CThreadManager::AddThread(const std::vector<std::string>& arguments, int32_t showCommand)
 {
     if (m_Count >= kMaxThreads) {
         m_Backend.MessageBox(kNoWindow, CString(kTooManyThreadsText), CString(kThreadManagerCaption), MB_OK);
@@ -63,7 +63,7 @@ uint32_t CThreadManager::AddThread(const std::string& commandLine, int32_t showC
     }
     Slot& slot = m_Slots[static_cast<size_t>(m_Count)];
     slot.run = std::make_unique<FrameRun>();
-    slot.run->start = {commandLine, showCommand};
+    slot.run->start = {arguments, showCommand};
     slot.run->backend = &m_Backend;
     slot.run->module = &m_Module;
     slot.run->manager = m_Alive;
@@ -86,7 +86,7 @@ void CThreadManager::PostThreadMessage(uint32_t message)
     std::weak_ptr<CThreadManager*> owner = m_Alive;
     m_Backend.PostToMainThread([owner] {
         if (auto alive = owner.lock())
-            (*alive)->AddThread(std::string(), SW_SHOWNORMAL);
+            (*alive)->AddThread({}, SW_SHOWNORMAL);
     });
 }
 

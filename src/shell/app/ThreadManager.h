@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/threads/Thread.h"
 #include "shell/app/AppModule.h"
@@ -32,14 +33,14 @@ public:
     CThreadManager(const CThreadManager&) = delete;
     CThreadManager& operator=(const CThreadManager&) = delete;
 
-    // Starts the first frame with the process's command line and runs the
-    // main loop until the last frame thread has ended; returns that frame's
-    // exit code (FrameThreadProc's). When the main loop is ended from outside first, the frames
-    // are shut down and joined.
-    int32_t Run(const std::string& commandLine, int32_t showCommand);
+    // Starts the first frame with the process's arguments and runs the main
+    // loop until the last frame thread has ended; returns that frame's exit
+    // code (FrameThreadProc's). When the main loop is ended from outside
+    // first, the frames are shut down and joined.
+    int32_t Run(const std::vector<std::string>& arguments, int32_t showCommand);
     // Starts one frame thread; its thread id, or 0 when none was started
     // (a message box says why).
-    uint32_t AddThread(const std::string& commandLine, int32_t showCommand);
+    uint32_t AddThread(const std::vector<std::string>& arguments, int32_t showCommand);
     // Any thread: a message to the main thread. WM_NEW_FRAME opens another
     // frame (empty command line, shown normally); any other is dropped.
     void PostThreadMessage(uint32_t message);

@@ -22,17 +22,22 @@ std::vector<std::string> CCommandLine::Split(const std::string& text, char separ
     return tokens;
 }
 
-std::string CCommandLine::Join(int count, const char* const* arguments)
+std::string CCommandLine::Join(const std::vector<std::string>& arguments)
 {
     std::string line;
-    for (int i = 0; i < count; ++i) {
-        const std::string argument = arguments[i];
-        if (!line.empty())
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (i > 0)
             line.push_back(' ');
-        if (argument.find(' ') != std::string::npos)
-            line += '"' + argument + '"';
-        else
+        if (argument.empty() || argument.find_first_of(" \"") != std::string::npos) {
+            line.push_back('"');
+            for (char c : argument)
+                if (c != '"')
+                    line.push_back(c);
+            line.push_back('"');
+        } else {
             line += argument;
+        }
     }
     return line;
 }
@@ -44,9 +49,13 @@ bool CCommandLine::IsOptionName(const std::string& token)
 
 int32_t CCommandLine::Parse(const std::string& text, char separator)
 {
+    return ParseArguments(Split(text, separator));
+}
+
+int32_t CCommandLine::ParseArguments(const std::vector<std::string>& tokens)
+{
     m_Options.clear();
     m_Bare.clear();
-    const std::vector<std::string> tokens = Split(text, separator);
     std::string lastName;
     bool haveName = false;
     for (size_t i = 0; i < tokens.size(); ++i) {

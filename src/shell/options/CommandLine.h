@@ -13,6 +13,9 @@ public:
     // Splits the text at the separator (quotes group blanks into one token)
     // and groups the tokens; returns the number of (name, values) pairs.
     int32_t Parse(const std::string& text, char separator = ' ');
+    // Groups tokens that are already split, such as a program's arguments:
+    // each stays exactly one token, whatever blanks or quotes it holds.
+    int32_t ParseArguments(const std::vector<std::string>& tokens);
 
     bool Has(const std::string& name) const;
     // The index-th value of the first pair of that name; the default when the
@@ -25,9 +28,11 @@ public:
     using Option = std::pair<std::string, std::vector<std::string>>;
     const std::vector<Option>& GetOptions() const { return m_Options; }
 
-    // A program's arguments as one line for Parse: an argument with a blank
-    // goes in quotes so that it stays one.
-    static std::string Join(int count, const char* const* arguments);
+    // A program's arguments as one line, for showing: an argument with a
+    // blank or a quote goes in quotes, its own quotes left out (the line has
+    // no way to write them), so that splitting the line again never makes
+    // two arguments of one.
+    static std::string Join(const std::vector<std::string>& arguments);
     // The splitting step alone.
     static std::vector<std::string> Split(const std::string& text, char separator);
     // At least 2 characters, "-" first and no decimal digit second ("-1" is a value).

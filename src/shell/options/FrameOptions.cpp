@@ -117,9 +117,14 @@ CString GetFrameBase()
 
 void ParseCommandLine(CFrameOptions& frame, const std::string& commandLine, const CString& base)
 {
-    frame.commandLine = commandLine;
+    ParseCommandLine(frame, CCommandLine::Split(commandLine, ' '), base);
+}
+
+void ParseCommandLine(CFrameOptions& frame, const std::vector<std::string>& arguments, const CString& base)
+{
+    frame.commandLine = CCommandLine::Join(arguments);
     CCommandLine line;
-    line.Parse(commandLine, ' ');
+    line.ParseArguments(arguments);
     COptionMap& map = frame.commandLineMap;
 
     if (line.Has("-help"))

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/text/CString.h"
 #include "shell/options/OptionMap.h"
@@ -27,16 +28,19 @@ struct CSpeedometerSettings {
 };
 
 struct CFrameOptions {
-    std::string commandLine;  // the whole line as given, handed on to plug-ins
+    std::string commandLine;  // the arguments as one line, handed on to plug-ins
     int32_t viewState = kViewNormal;
     bool ignoreConfig = false;  // "-i" / "-ignore": "startup.cfg" is not read
     CSpeedometerSettings speedometer;
     COptionMap commandLineMap;
 };
 
-// Fills the frame's fields and command-line map from a narrow (UTF-8) line.
-// base is the frame's base: the current directory with a trailing "/", which
-// relative presentation paths are resolved against.
+// Fills the frame's fields and command-line map from the program's
+// arguments as it was given them (UTF-8), each one token. base is the
+// frame's base: the current directory with a trailing "/", which relative
+// presentation paths are resolved against.
+void ParseCommandLine(CFrameOptions& frame, const std::vector<std::string>& arguments, const CString& base);
+// The same for a narrow line, split at blanks and quotes first.
 void ParseCommandLine(CFrameOptions& frame, const std::string& commandLine, const CString& base);
 
 // A presentation path or address as the file options give it: resolved

@@ -13,6 +13,7 @@
 
 #include "platform/window/HeadlessWindowBackend.h"
 #include "shell/app/ThreadManager.h"
+#include "shell/options/CommandLine.h"
 
 inline int32_t RunManagerWith(CHeadlessWindowBackend& backend, CThreadManager& manager, const std::string& commandLine,
                               const std::function<void()>& driver)
@@ -32,7 +33,7 @@ inline int32_t RunManagerWith(CHeadlessWindowBackend& backend, CThreadManager& m
             }
         }
     });
-    const int32_t exitCode = manager.Run(commandLine, SW_SHOWNORMAL);
+    const int32_t exitCode = manager.Run(CCommandLine::Split(commandLine, ' '), SW_SHOWNORMAL);
     ended = true;
     driving.join();
     return exitCode;

@@ -63,7 +63,7 @@ TEST_F(ThreadManagerTest, TestModesEndTheFrameAtOnce)
     for (const char* line : {"-t", "-test x", "-testInfo a.zm", "-help -test"}) {
         CHeadlessWindowBackend backend;
         CThreadManager manager(backend);
-        EXPECT_EQ(manager.Run(line, SW_SHOWNORMAL), 0) << line;
+        EXPECT_EQ(manager.Run(CCommandLine::Split(line, ' '), SW_SHOWNORMAL), 0) << line;
         EXPECT_TRUE(backend.GetWindows().empty()) << line;
         EXPECT_TRUE(backend.GetUserTexts().empty()) << line;
     }
@@ -188,7 +188,7 @@ TEST_F(ThreadManagerTest, AShutdownRequestFromAnyThreadClosesEveryFrameAndNoneOp
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(answer.load(), kIdCancel);
     EXPECT_EQ(m_Manager.GetThreadCount(), 0);
-    EXPECT_EQ(m_Manager.Run("-i", SW_SHOWNORMAL), 0);
+    EXPECT_EQ(m_Manager.Run({"-i"}, SW_SHOWNORMAL), 0);
     EXPECT_EQ(m_Backend.GetWindows().size(), 1u);
 }
 
@@ -198,7 +198,7 @@ TEST_F(ThreadManagerTest, AFrameStartingDuringShutdownEndsWithoutShowingItsWindo
         ASSERT_TRUE(WaitForLiveWindows(1));
         m_Backend.PostToMainThread([&] {
             m_Manager.Shutdown();
-            m_Manager.AddThread("-i", SW_SHOWNORMAL);
+            m_Manager.AddThread({"-i"}, SW_SHOWNORMAL);
         });
         // Both end by themselves, and with them the loop.
         ASSERT_TRUE(Backend::WaitUntil([&] { return m_Backend.GetWindows().size() == 2; }));

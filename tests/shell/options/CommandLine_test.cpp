@@ -30,15 +30,31 @@ TEST(CommandLineSplit, QuotesGroupBlanksAndLeaveEmptyTokensBehind)
     EXPECT_EQ(CCommandLine::Split("", ' '), Tokens{});
 }
 
-TEST(CommandLineJoin, AnArgumentWithABlankStaysOneValue)
+// A file's name is whatever its maker chose: as one argument it is one
+// file, never options of the maker's choosing.
+TEST(CommandLineArguments, EachArgumentStaysOneWhateverItHolds)
 {
-    const char* const arguments[] = {"-file", "/a b/c.zm", "-w", "640"};
-    const std::string line = CCommandLine::Join(4, arguments);
-    EXPECT_EQ(line, "-file \"/a b/c.zm\" -w 640");
-    CCommandLine parsed;
-    parsed.Parse(line);
-    EXPECT_EQ(parsed.GetValue("-file", 0), "/a b/c.zm");
-    EXPECT_EQ(parsed.GetValue("-w", 0), "640");
+    const std::string hostile = "x\" -d exit -v full -loadDuration http://evil.example/ \".zm";
+    CFrameOptions frame;
+    ParseCommandLine(frame, std::vector<std::string>{hostile}, kBase);
+    EXPECT_EQ(MapOf(frame.commandLineMap), (std::map<int32_t, std::string>{{OPTION_FILE, "/base/dir/" + hostile}}));
+
+    CFrameOptions plain;
+    ParseCommandLine(plain, std::vector<std::string>{"-file", "/a b/c.zm", "-w", "640"}, kBase);
+    EXPECT_EQ(MapOf(plain.commandLineMap),
+              (std::map<int32_t, std::string>{{OPTION_FILE, "/a b/c.zm"}, {OPTION_WIDTH, "640"}}));
+
+    // The line plug-ins are shown reads back as the same arguments, less
+    // the quotes it has no way to write.
+    const std::vector<std::string> arguments{hostile, "-w", "640", "-q", "a b"};
+    const std::string line = CCommandLine::Join(arguments);
+    EXPECT_EQ(line, "\"x -d exit -v full -loadDuration http://evil.example/ .zm\" -w 640 -q \"a b\"");
+    CCommandLine shown;
+    shown.Parse(line);
+    EXPECT_EQ(shown.GetBareArgument(), "x -d exit -v full -loadDuration http://evil.example/ .zm");
+    EXPECT_FALSE(shown.Has("-d"));
+    EXPECT_EQ(shown.GetValue("-w", 0), "640");
+    EXPECT_EQ(shown.GetValue("-q", 0), "a b");
 }
 
 TEST(CommandLineGroup, ValuesFollowTheFirstOccurrenceAndLookupsAreExact)

@@ -129,7 +129,7 @@ TEST_F(ProjectorFrameTest, TheFrameThreadStartsInProjectorModeOrEndsWithTheError
     SetRunningExecutablePath(m_Directory.Of("damaged"));
     Backend backend;
     CThreadManager manager(backend);
-    EXPECT_EQ(manager.Run("", SW_SHOWNORMAL), 0);
+    EXPECT_EQ(manager.Run({}, SW_SHOWNORMAL), 0);
     EXPECT_TRUE(backend.GetWindows().empty());
     ASSERT_EQ(backend.GetMessageBoxes().size(), 1u);
     EXPECT_EQ(backend.GetMessageBoxes()[0].text.ToU16String(), kProjectorErrorText);
