@@ -31,6 +31,33 @@ bool StartsWithNoCase(const char* text, size_t length, const char* prefix)
     return true;
 }
 
+// The scheme, host and port of an absolute address, or of a reference
+// resolved against one; "" when it does not parse.
+std::string OriginOf(const std::string& base, const std::string& reference)
+{
+    CURLU* url = curl_url();
+    if (!url)
+        return std::string();
+    std::string origin;
+    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        (reference.empty() || curl_url_set(url, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK)) {
+        char* parts[3] = {};
+        const CURLUPart which[3] = {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT};
+        bool complete = true;
+        for (int i = 0; i < 3; ++i)
+            complete = curl_url_get(url, which[i], &parts[i], CURLU_DEFAULT_PORT) == CURLUE_OK && complete;
+        if (complete) {
+            origin = std::string(parts[0]) + "://" + parts[1] + ":" + parts[2];
+            std::transform(origin.begin(), origin.end(), origin.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        }
+        for (char* part : parts)
+            curl_free(part);
+    }
+    curl_url_cleanup(url);
+    return origin;
+}
+
 class CCurlExchange : public IHttpExchange {
 public:
     CCurlExchange(const CHttpRequest& request, const CCurlTransportOptions& options)
@@ -125,6 +152,12 @@ private:
     bool Configure(const CHttpRequest& request, const CCurlTransportOptions& options)
     {
         m_ErrorText[0] = 0;
+        if (request.keepWithinOrigin) {
+            m_URL = request.url;
+            m_Origin = OriginOf(request.url, std::string());
+            if (m_Origin.empty())
+                return false;
+        }
         for (const std::string& header : request.headers)
             m_Headers = curl_slist_append(m_Headers, header.c_str());
         // No "100-continue" round trip before a posted body.
@@ -154,8 +187,6 @@ private:
         set(CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds);
-        if (!request.useProxySettings)
-            set(CURLOPT_PROXY, "");  // empty: direct, whatever the environment says
         set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         if (request.method == "POST") {
             set(CURLOPT_POST, 1L);
@@ -209,7 +240,26 @@ private:
         }
     }
 
-    void NoteCurlFailure() { m_Failure = m_ErrorText[0] ? m_ErrorText : curl_easy_strerror(m_Result); }
+    // The redirect's target resolves against the first address: every
+    // earlier redirect stayed at its origin, so a relative target lands at
+    // the same origin either way.
+    bool RedirectStaysWithinOrigin(const char* header, size_t length)
+    {
+        std::string target(header + std::strlen("location:"), length - std::strlen("location:"));
+        const size_t first = target.find_first_not_of(" \t");
+        const size_t last = target.find_last_not_of(" \t\r\n");
+        target = first == std::string::npos ? std::string() : target.substr(first, last - first + 1);
+        if (OriginOf(m_URL, target) == m_Origin)
+            return true;
+        m_Failure = "a redirect leaves the origin";
+        return false;
+    }
+
+    void NoteCurlFailure()
+    {
+        if (m_Failure.empty())
+            m_Failure = m_ErrorText[0] ? m_ErrorText : curl_easy_strerror(m_Result);
+    }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* self)
     {
@@ -239,6 +289,9 @@ private:
             exchange->m_HeadDone = false;
         } else if (StartsWithNoCase(data, length, "location:")) {
             exchange->m_SawLocation = true;
+            const bool redirect = exchange->m_HeadStatus >= 300 && exchange->m_HeadStatus < 400;
+            if (redirect && !exchange->m_Origin.empty() && !exchange->RedirectStaysWithinOrigin(data, length))
+                return 0;  // ends the transfer before the redirect is followed
         } else if ((length == 2 && data[0] == '\r') || (length == 1 && data[0] == '\n')) {
             int status = exchange->m_HeadStatus;
             bool interim = status >= 100 && status < 200;
@@ -268,6 +321,8 @@ private:
     bool m_HeadDone = false;
     bool m_SawLocation = false;
     int m_HeadStatus = 0;
+    std::string m_URL;  // kept within its origin when m_Origin is set
+    std::string m_Origin;
 };
 
 class CCurlHttpTransport : public IHttpTransport {

@@ -16,6 +16,7 @@
 #include "components/traversal/HoverTracker.h"
 #include "components/traversal/UpdateMessenger.h"
 #include "foundation/errors/Log.h"
+#include "foundation/net/OriginPolicy.h"
 #include "foundation/values/ComponentTypes.h"
 #include "properties/commands/ActivationHost.h"
 #include "properties/events/BuiltInEvents.h"
@@ -35,12 +36,14 @@ public:
     bool IsClientModeSet() override { return false; }
 };
 
-// A presentation's registry (with the built-in events), hover tracker and
-// mediator, as a presentation's host hands them out.
+// A presentation's registry (with the built-in events), hover tracker,
+// mediator and origin policy (none unless a test sets one), as a
+// presentation's host hands them out.
 class CEventHost : public CNullHost {
 public:
     CEventHost() { RegisterBuiltInEvents(registry); }
     CEventController* GetEventRegistry() override { return &registry; }
+    std::shared_ptr<COriginPolicy> GetOriginPolicy() override { return policy; }
     IVAssetMediator* GetMediator() override { return mediator; }
     IVAssetMediator* GetLibraryMediator() override { return library; }
     void ClearHoverHistory() override { tracker.Invalidate(); }
@@ -48,6 +51,7 @@ public:
 
     CEventController registry;
     CHoverTracker tracker;
+    std::shared_ptr<COriginPolicy> policy;
     IVAssetMediator* mediator = nullptr;
     IVAssetMediator* library = nullptr;
 };

@@ -41,11 +41,12 @@ protected:
     }
     // Starts a background load of the target and delivers its events until
     // one ends it, and a while longer for anything that would follow.
-    Lines LoadInBackground(const std::string& target)
+    Lines LoadInBackground(const std::string& target) { return LoadAddressInBackground(server.URL(target)); }
+    Lines LoadAddressInBackground(const std::string& address)
     {
         ReportedTexts().clear();
         const std::u16string script = u"var d = watch(new XML()); d.load('" +
-                                      CString::FromAnsi(server.URL(target).c_str()).ToU16String() + u"'); d.nodeCount";
+                                      CString::FromAnsi(address.c_str()).ToU16String() + u"'); d.nodeCount";
         EXPECT_EQ(Global(script.c_str()), u"0");
         EXPECT_TRUE(services.poster.DeliverUntil([] { return !ReportedTexts().empty(); }));
         std::this_thread::sleep_for(100ms);
@@ -123,6 +124,46 @@ TEST_F(XmlRemoteLoad, ANewLoadEndsOneBlockedOnASilentServer)
     services.poster.Deliver();
     // The aborted load's error belongs to the older load and is dropped.
     EXPECT_EQ(ReportedTexts(), Lines{u"complete <b></b>"});
+}
+
+// Another name for the same server, a redirect away, a post elsewhere: none
+// reaches past the presentation's own origin, and nothing is sent for them.
+TEST_F(XmlRemoteLoad, APresentationFromTheNetworkReachesOnlyItsOwnOrigin)
+{
+    services.baseURL = CString::FromAnsi(server.URL("/shows/p.zm").c_str());
+    const std::string elsewhere = "http://localhost:" + std::to_string(server.Port());
+    server.Answer("/shows/doc.xml", 200, "<doc/>");
+    server.Answer("/here", 302, "", {"Location: /shows/doc.xml"});
+    server.Answer("/away", 302, "", {"Location: " + elsewhere + "/shows/doc.xml"});
+    server.Answer("/post", 200, "ok");
+
+    EXPECT_EQ(LoadAddressInBackground("doc.xml"), Lines{u"complete <doc></doc>"});
+    EXPECT_EQ(LoadInBackground("/here"), Lines{u"complete <doc></doc>"});
+    EXPECT_EQ(LoadAddressInBackground(elsewhere + "/shows/doc.xml"), Lines{u"error XML Load Error: 8"});
+    EXPECT_EQ(LoadInBackground("/away"), Lines{u"error XML Load Error: -2147467259"});
+
+    const std::u16string own = CString::FromAnsi(server.URL("/post").c_str()).ToU16String();
+    EXPECT_EQ(Global((u"d.post('" + own + u"'); d.error").c_str()), u"false");
+    const std::u16string away = CString::FromAnsi((elsewhere + "/post").c_str()).ToU16String();
+    EXPECT_EQ(Global((u"d.post('" + away + u"'); d.errorString").c_str()), u"XML Load Error: 8");
+
+    std::vector<std::string> targets;
+    for (const CReceivedRequest& request : server.Requests())
+        targets.push_back(request.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{"/shows/doc.xml", "/here", "/shows/doc.xml", "/away", "/post"}));
+}
+
+// A post takes the same way out as a load: through the proxy when one is set.
+TEST_F(XmlRemoteLoad, PostsGoThroughTheProxyLikeLoads)
+{
+    setenv("http_proxy", server.URL("").c_str(), 1);
+    server.Answer("http://post.example/in", 200, "ok");
+    EXPECT_EQ(Global(u"var d = watch(new XML('<a/>')); d.post('http://post.example/in'); d.error"), u"false");
+    unsetenv("http_proxy");
+    const std::vector<CReceivedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "http://post.example/in");
 }
 
 TEST_F(XmlRemoteLoad, APostSendsTheEscapedTextAsUtf8)

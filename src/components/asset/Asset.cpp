@@ -4,6 +4,8 @@
 
 #include "components/asset/ComponentErrors.h"
 #include "components/traversal/MeltHandler.h"
+#include "foundation/errors/Log.h"
+#include "foundation/net/OriginPolicy.h"
 #include "foundation/objects/TrackedCallbacks.h"
 #include "foundation/values/ComponentTypes.h"
 #include "properties/commands/ActivationHost.h"
@@ -254,4 +256,13 @@ void CAsset::ReportMemory(CTrackedObject& record)
     record.AddMemberSize("m_EventSourceManager", 8 * m_EventSourceManager.GetRegistrationCount());
     if (m_MeltHandler)
         record.AddMemberSize("m_MeltHandler", m_MeltHandler->GetMemoryUsage() + 76);
+}
+
+bool CAsset::MayReadSource(const CString& url) const
+{
+    std::shared_ptr<COriginPolicy> policy = m_Host ? m_Host->GetOriginPolicy() : nullptr;
+    if (!policy || policy->AllowsMediaRead(CURL(url)))
+        return true;
+    ZV_LOG(LOG_ALWAYS, u"COMPONENT: the presentation may not read \"%s\"", url.GetText());
+    return false;
 }

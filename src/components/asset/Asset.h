@@ -164,6 +164,10 @@ public:
     // The base for the component's relative source addresses.
     virtual void SetBaseURL(const CString& url) { m_BaseURL = url; }
     const CString& GetBaseURL() const { return m_BaseURL; }
+    // Whether the presentation may read the resolved source: its origin
+    // policy decides; a component of no presentation, or of a host without
+    // a policy, may.
+    bool MayReadSource(const CString& url) const;
 
     // ---- Parent and children (AssetChildren.cpp)
 

@@ -4,6 +4,7 @@
 #include "foundation/net/URL.h"
 #include "foundation/values/ComponentTypes.h"
 #include "properties/commands/ActivationHost.h"
+#include "properties/events/BuiltInEvents.h"
 #include "properties/events/Event.h"
 #include "properties/events/EventParameters.h"
 #include "properties/ids/PropertyTable.h"
@@ -197,6 +198,10 @@ bool CImage::IsRemoteLoaded()
 void CImage::LoadRemote(const CString& url)
 {
     const CString resolved = GetBaseURL().IsEmpty() ? url : CombineURL(GetBaseURL(), url);
+    if (!MayReadSource(resolved)) {
+        OnRemoteLoadResult(kEventOnMediaError);
+        return;
+    }
     if (m_ImageBuffer)
         m_ImageBuffer->LoadRemoteSource(resolved);
 }

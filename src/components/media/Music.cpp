@@ -144,6 +144,10 @@ void CMusic::StartBuffering()
         // Listed once, however often buffering starts.
         buffer.RemoveListener(&m_Listener);
         buffer.AddListener(&m_Listener);
+        if (!MayReadSource(address)) {
+            ReportStreamError();
+            return;
+        }
         buffer.GetMediaStream().Open(address);
     } catch (...) {
         ReportStreamError();
@@ -160,6 +164,8 @@ void CMusic::LoadAndMeasure(const CString& address)
 
     SetDuration(0.0f);
     CloseStream();
+    if (!MayReadSource(address))
+        return;
     CMediaStream& stream = m_Buffer.GetChecked().GetMediaStream();
     stream.Close();
     stream.Open(address);

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "components/asset/ComponentErrors.h"
+#include "foundation/net/OriginPolicy.h"
 #include "foundation/net/URL.h"
 #include "foundation/values/ComponentTypes.h"
 #include "media/sound/PlayerInstanceTable.h"
@@ -396,15 +397,28 @@ bool CVideo::Load(bool wait)
     if (buffer.IsLoadRequested() || IsLoaded())
         return true;
     buffer.SetLoadRequested(true);
-    TakeVideoBackend();
     const CString remote = GetRemoteSource();
-    const CString source = remote == CVideoDirectShow::CaptureSource() ? remote : CombineURL(GetBaseURL(), remote);
+    const bool capture = remote == CVideoDirectShow::CaptureSource();
+    const CString source = capture ? remote : CombineURL(GetBaseURL(), remote);
+    // Refused once, it stays refused until the source is loaded anew.
+    if (capture ? !MayUseCaptureDevice() : !MayReadSource(source)) {
+        OnMediaError(CString(u"refused"));
+        return false;
+    }
+    TakeVideoBackend();
     CVideoMediaImpl& media = buffer.GetMedia();
     media.CreateGraph();
     if (wait)
         return media.LoadAndWait(source);
     media.LoadAsync(source);
     return true;
+}
+
+bool CVideo::MayUseCaptureDevice() const
+{
+    IActivationHost* host = GetPresentation();
+    std::shared_ptr<COriginPolicy> policy = host ? host->GetOriginPolicy() : nullptr;
+    return !policy || policy->AllowCaptureDevice(CVideoDirectShow::CaptureSource());
 }
 
 int32_t CVideo::GetVideoWidth()

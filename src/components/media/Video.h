@@ -100,10 +100,14 @@ public:
     // Creates the graph and loads RemoteSource (resolved against the base
     // URL; "cam" as it stands), waiting for the load's end when asked.
     // True at once when a load was requested already or the player is loaded.
+    // A source the presentation may not reach (or a capture device the user
+    // did not allow) is an error of the media: false.
     virtual bool Load(bool wait);
     // Unloads and loads RemoteSource again, without waiting: a changed
     // source plays from the new file.
     virtual void Reload();
+    // The presentation's policy asks the user once; allowed without a policy.
+    bool MayUseCaptureDevice() const;
     int32_t GetVideoWidth();
     int32_t GetVideoHeight();
 

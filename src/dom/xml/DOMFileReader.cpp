@@ -2,7 +2,10 @@
 
 #include "foundation/net/Connection.h"
 
-CDOMFileReader::CDOMFileReader(const CString& url, const CDOMLoadLimits& limits) : m_URL(url), m_Limits(limits) {}
+CDOMFileReader::CDOMFileReader(const CString& url, const CDOMLoadLimits& limits, bool keepWithinOrigin)
+    : m_URL(url), m_Limits(limits), m_KeepWithinOrigin(keepWithinOrigin)
+{
+}
 
 CDOMFileReader::~CDOMFileReader()
 {
@@ -75,6 +78,8 @@ void CDOMFileReader::Load()
         CConnection* connection = nullptr;
         {
             std::unique_ptr<CConnection> made = CConnection::Create(CURL(m_URL));
+            if (m_KeepWithinOrigin)
+                made->KeepWithinOrigin();
             std::lock_guard<std::mutex> lock(m_Lock);
             m_Connection = std::move(made);
             connection = m_Connection.get();

@@ -36,7 +36,8 @@ class CDOMFileReader {
 public:
     static constexpr int32_t kChunkBytes = 1024;
 
-    explicit CDOMFileReader(const CString& url, const CDOMLoadLimits& limits = {});
+    // With keepWithinOrigin no redirect leaves the address's origin.
+    explicit CDOMFileReader(const CString& url, const CDOMLoadLimits& limits = {}, bool keepWithinOrigin = false);
     // Waits for a load under way to end.
     ~CDOMFileReader();
     CDOMFileReader(const CDOMFileReader&) = delete;
@@ -65,6 +66,7 @@ private:
     CMemoryIOStream m_Data{1000};
     CString m_URL;
     CDOMLoadLimits m_Limits;
+    bool m_KeepWithinOrigin;
     std::mutex m_Lock;  // the connection against AbortConnection; the busy flag
     std::condition_variable m_Idle;
     bool m_Busy = false;

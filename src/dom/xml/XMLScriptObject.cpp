@@ -7,6 +7,7 @@
 #include "dom/xml/DOMTreeBuilder.h"
 #include "foundation/bytes/MemoryIOStream.h"
 #include "foundation/net/HTTPUtils.h"
+#include "foundation/net/OriginPolicy.h"
 #include "foundation/net/URL.h"
 #include "playback/presentation/PresentationScriptServices.h"
 #include "script/dom/DOMObjectData.h"
@@ -19,22 +20,6 @@ namespace {
 
 std::mutex g_LimitsLock;
 CDOMLoadLimits g_Limits;
-
-bool IsWebScheme(const CString& scheme)
-{
-    return scheme.EqualsWide(u"http") || scheme.EqualsWide(u"https");
-}
-
-// Folders compare with A to Z folded, and nothing else.
-CString FoldedAZ(CString text)
-{
-    std::u16string folded = text.ToU16String();
-    for (char16_t& c : folded) {
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    }
-    return CString(folded);
-}
 
 // Passes a load on this thread to the document, but keeps back the reader's
 // completion: the document completes once its tree is built, and not at all
@@ -217,29 +202,36 @@ void CXMLScriptObject::Load(const CString& address)
     RemoveAllNodes();
     const CString base = m_Services ? m_Services->GetBaseURL() : CString();
     const CURL resolved = CURL::CreateRelative(CURL(base, CString()).GetURL(), address);
-    if (!IsWebScheme(resolved.GetScheme()) &&
-        !FoldedAZ(resolved.GetBase()).EqualsCase(FoldedAZ(CURL(base).GetBase()))) {
+    std::optional<CAllowedAddress> allowed = OriginPolicy()->AllowDocumentRead(resolved);
+    if (!allowed) {
         OnLoadError(kErrorProtocol);
         return;
     }
-    m_URL = resolved.GetURL();
+    m_URL = allowed->url;
     if (m_Async) {
-        Loader().Load(m_URL);
+        Loader().Load(m_URL, allowed->keepWithinOrigin);
         m_LoadedBytes = 0;  // the last load's bytes went with its reader
         CountHeldBytes();
     } else
-        LoadHere();
+        LoadHere(allowed->keepWithinOrigin);
 }
 
-void CXMLScriptObject::LoadHere()
+void CXMLScriptObject::LoadHere(bool keepWithinOrigin)
 {
-    CDOMFileReader reader(m_URL, GetLoadLimits());
+    CDOMFileReader reader(m_URL, GetLoadLimits(), keepWithinOrigin);
     CHereLoadRelay relay(*this);
     reader.AddListener(&relay);
     reader.Load();
     reader.RemoveListener(&relay);
     if (relay.IsComplete())
         BuildFrom(*reader.GetStream(), nullptr);
+}
+
+std::shared_ptr<COriginPolicy> CXMLScriptObject::OriginPolicy() const
+{
+    std::shared_ptr<COriginPolicy> policy = m_Services ? m_Services->GetOriginPolicy() : nullptr;
+    // No presentation: no folder of its own, the web only.
+    return policy ? policy : COriginPolicy::ForSource(CString());
 }
 
 CDOMAsyncFileLoader& CXMLScriptObject::Loader()
@@ -255,11 +247,12 @@ CDOMAsyncFileLoader& CXMLScriptObject::Loader()
 void CXMLScriptObject::Post(const CString& address)
 {
     ClearError();
-    if (!IsWebScheme(CURL(address).GetScheme())) {
+    std::optional<CAllowedAddress> allowed = OriginPolicy()->AllowPost(CURL(address));
+    if (!allowed) {
         OnLoadError(kErrorProtocol);
         return;
     }
-    if (!HTTPPostXML(address, ToString(), true)) {
+    if (!HTTPPostXML(allowed->url, ToString(), true, allowed->keepWithinOrigin)) {
         m_Error = true;
         m_ErrorString = CString(u"XML Post Error");
     }

@@ -11,6 +11,7 @@
 #include "dom/xml/DOMListeners.h"
 #include "dom/xml/XMLNodeScriptObject.h"
 
+class COriginPolicy;
 class IPresentationScriptServices;
 
 class CXMLScriptObject : public BaseScriptObjectImpl<CXMLScriptObject, CXMLNodeScriptObject>,
@@ -63,7 +64,9 @@ protected:
 private:
     void ClearError();
     void BuildFrom(CInputStream& stream, const char* encoding);
-    void LoadHere();
+    void LoadHere(bool keepWithinOrigin);
+    // What the document's presentation may reach.
+    std::shared_ptr<COriginPolicy> OriginPolicy() const;
     CDOMAsyncFileLoader& Loader();
     void CallHandler(const CScriptTracedValue& handler, std::span<const int32_t> arguments = {});
 

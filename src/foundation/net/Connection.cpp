@@ -34,6 +34,8 @@ CInputStream* CHTTPConnection::GetInputStream()
 {
     if (!m_Input) {
         auto stream = std::make_unique<CInetInputStream>();
+        if (m_KeepWithinOrigin)
+            stream->KeepWithinOrigin();
         {
             std::lock_guard<std::mutex> lock(m_AbortLock);
             if (m_Aborted)

@@ -40,6 +40,9 @@ public:
     // transfer under way, so that a blocked open or read fails at once.
     // Connections to local files have nothing to end.
     virtual void Abort() {}
+    // Before the first stream: redirects must stay at the address's origin.
+    // Only web connections follow redirects.
+    virtual void KeepWithinOrigin() {}
 
 protected:
     CURL m_URL;
@@ -74,9 +77,11 @@ public:
     [[nodiscard]] std::unique_ptr<CInputStream> DetachInputStream() override;
     void Close() override;
     void Abort() override;
+    void KeepWithinOrigin() override { m_KeepWithinOrigin = true; }
 
 private:
     std::unique_ptr<CInetInputStream> m_Input;
+    bool m_KeepWithinOrigin = false;
     std::mutex m_AbortLock;                   // Abort against the stream coming and going
     CInetInputStream* m_Reachable = nullptr;  // the stream an abort reaches, while opening too
     bool m_Aborted = false;

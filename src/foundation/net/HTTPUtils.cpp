@@ -28,7 +28,7 @@ std::string EscapedUtf8(const std::u16string& text)
 
 }  // namespace
 
-bool HTTPPostXML(const CString& url, const CString& body, bool enabled)
+bool HTTPPostXML(const CString& url, const CString& body, bool enabled, bool keepWithinOrigin)
 {
     if (!enabled)
         return false;
@@ -46,7 +46,7 @@ bool HTTPPostXML(const CString& url, const CString& body, bool enabled)
         // The whole text as UTF-8: cutting each character to its low byte
         // would garble everything past Latin-1.
         request.body = body.ToUtf8();
-        request.useProxySettings = false;
+        request.keepWithinOrigin = keepWithinOrigin;
         std::unique_ptr<IHttpExchange> exchange = transport->CreateExchange(request);
         if (!exchange)
             return false;

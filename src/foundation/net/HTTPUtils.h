@@ -9,10 +9,11 @@
 #include "foundation/text/CString.h"
 
 // Posts body as UTF-8 to url with "Content-Type: text/xml" and the user agent
-// "ZevroClient", connecting directly (no proxy). True when the server
-// answered, whatever its status; false when enabled is false (nothing is
-// sent) or on any failure. Never raises.
-bool HTTPPostXML(const CString& url, const CString& body, bool enabled);
+// "ZevroClient", through the same transport settings as every load (proxy
+// included); with keepWithinOrigin no redirect leaves the url's origin. True
+// when the server answered, whatever its status; false when enabled is false
+// (nothing is sent) or on any failure. Never raises.
+bool HTTPPostXML(const CString& url, const CString& body, bool enabled, bool keepWithinOrigin = false);
 
 // Told the number of bytes just written, after each write of a download.
 class IDownloadProgress {

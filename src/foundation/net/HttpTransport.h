@@ -15,7 +15,9 @@ struct CHttpRequest {
     std::string userAgent;
     std::vector<std::string> headers;  // "Name: value"
     std::string body;                  // sent as it is with "POST"
-    bool useProxySettings = true;      // false: always connect directly
+    // Redirects may not leave the scheme, host and port of the address: a
+    // redirect elsewhere fails the request before it is followed.
+    bool keepWithinOrigin = false;
 };
 
 // One request and its answer, used by one thread, except Abort.

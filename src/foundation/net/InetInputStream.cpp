@@ -32,6 +32,7 @@ void CInetInputStream::Open(const CURL& url)
     CHttpRequest request;
     request.url = Utf16ToUtf8(escaped);
     request.userAgent = std::string(kUserAgent);
+    request.keepWithinOrigin = m_KeepWithinOrigin;
     std::unique_ptr<IHttpExchange> exchange = transport->CreateExchange(request);
     if (!exchange)
         Fail("no exchange");

@@ -23,6 +23,8 @@ public:
     // Opens the address (once per stream). Every failure closes the stream
     // and raises CZVExceptionClass with the generic failure code.
     virtual void Open(const CURL& url);
+    // Before Open: redirects must stay at the address's origin.
+    void KeepWithinOrigin() { m_KeepWithinOrigin = true; }
 
     // Returns 0 at the end of the body and after Close; a failed or aborted
     // transfer raises CIOException.
@@ -48,4 +50,5 @@ private:
     CString m_URL;
     bool m_AtEnd = false;
     bool m_Connected = false;
+    bool m_KeepWithinOrigin = false;
 };

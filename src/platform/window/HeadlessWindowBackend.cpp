@@ -653,6 +653,30 @@ std::vector<CHeadlessWindowBackend::PromptRecord> CHeadlessWindowBackend::GetPro
     return m_Prompts;
 }
 
+void CHeadlessWindowBackend::AddPermissionAnswer(bool allow)
+{
+    std::lock_guard lock(m_Mutex);
+    m_PermissionAnswers.push_back(allow);
+}
+
+bool CHeadlessWindowBackend::AskPermission(FrameWindowId owner, const CPermissionQuestion& question)
+{
+    std::lock_guard lock(m_Mutex);
+    bool allowed = false;
+    if (!m_Cancelled && !m_PermissionAnswers.empty()) {
+        allowed = m_PermissionAnswers.front();
+        m_PermissionAnswers.pop_front();
+    }
+    m_PermissionQuestions.push_back({owner, question, allowed});
+    return allowed;
+}
+
+std::vector<CHeadlessWindowBackend::PermissionRecord> CHeadlessWindowBackend::GetPermissionQuestions() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_PermissionQuestions;
+}
+
 void CHeadlessWindowBackend::ShowProgramInfoDialog(FrameWindowId owner, const CString& name, const CString& author,
                                                    const CString& description)
 {

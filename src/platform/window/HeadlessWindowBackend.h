@@ -63,6 +63,11 @@ public:
         CString message;
         CString defaultText;
     };
+    struct PermissionRecord {
+        FrameWindowId owner = kNoWindow;
+        CPermissionQuestion question;
+        bool allowed = false;
+    };
     struct MessageBoxRecord {
         FrameWindowId owner = kNoWindow;
         CString text;
@@ -140,6 +145,7 @@ public:
     // Recorded with the message boxes (style MB_OK); answered from the alert's script.
     bool ShowDontShowAgainDialog(FrameWindowId owner, const CString& caption, const CString& text) override;
     CString ShowPromptDialog(FrameWindowId owner, const CString& message, const CString& defaultText) override;
+    bool AskPermission(FrameWindowId owner, const CPermissionQuestion& question) override;
     void ShowProgramInfoDialog(FrameWindowId owner, const CString& name, const CString& author,
                                const CString& description) override;
 
@@ -148,6 +154,9 @@ public:
     // The prompt's script: texts handed out in order, then the default text.
     void AddPromptAnswer(const CString& text);
     std::vector<PromptRecord> GetPrompts() const;
+    // The permission questions' script: answers handed out in order, then Cancel.
+    void AddPermissionAnswer(bool allow);
+    std::vector<PermissionRecord> GetPermissionQuestions() const;
     std::vector<CProjectorInfoRecord> GetProgramInfoDialogs() const;
     // As the user choosing a menu item: false (nothing sent) when no menu of
     // the window holds the command or its item is disabled.
@@ -245,6 +254,8 @@ private:
     // left or at shutdown); the caller holds the lock.
     bool NextAlertAnswer();
     std::vector<PromptRecord> m_Prompts;
+    std::deque<bool> m_PermissionAnswers;
+    std::vector<PermissionRecord> m_PermissionQuestions;
     std::vector<CProjectorInfoRecord> m_InfoDialogs;
     std::vector<PopupRecord> m_Popups;
     int32_t m_CursorX = 0;

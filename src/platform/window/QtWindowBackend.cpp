@@ -644,8 +644,7 @@ public:
     {
         dialog.setWindowTitle(ToQString(caption));
         auto* layout = new QVBoxLayout(&dialog);
-        auto* message = new QLabel(text, &dialog);
-        message->setTextFormat(Qt::PlainText);
+        auto* message = PlainLabel(text, &dialog);
         message->setWordWrap(wrap);
         if (wrap)
             message->setMinimumWidth(440);
@@ -662,7 +661,7 @@ public:
             QDialog dialog(WidgetOf(owner), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
             dialog.setWindowTitle(QStringLiteral("Prompt"));
             auto* layout = new QVBoxLayout(&dialog);
-            layout->addWidget(new QLabel(ToQString(message), &dialog));
+            layout->addWidget(PlainLabel(ToQString(message), &dialog));
             auto* field = new QLineEdit(ToQString(defaultText), &dialog);
             field->setMaxLength(255);
             field->selectAll();
@@ -673,6 +672,51 @@ public:
                 return CString();
             return CString(field->text().toStdU16String());
         });
+    }
+
+    bool AskPermission(FrameWindowId owner, const CPermissionQuestion& question) override
+    {
+        return OnGuiAndWait<bool>(false, [this, owner, question] {
+            QDialog dialog(WidgetOf(owner), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            dialog.setObjectName(QStringLiteral("permission"));
+            dialog.setWindowTitle(ToQString(question.caption));
+            auto* layout = new QVBoxLayout(&dialog);
+            auto* explanation = PlainLabel(ToQString(question.explanation), &dialog);
+            explanation->setWordWrap(true);
+            explanation->setMinimumWidth(440);
+            layout->addWidget(explanation);
+            // What the presentation chose stays in fields of its own, whole
+            // and plain, so that it cannot pass for the program's words.
+            for (const auto& [label, text] :
+                 {std::pair{question.sourceLabel, question.source}, std::pair{question.detailLabel, question.detail}}) {
+                layout->addWidget(PlainLabel(ToQString(label), &dialog));
+                auto* field = new QLineEdit(ToQString(text), &dialog);
+                field->setReadOnly(true);
+                field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                field->setCursorPosition(0);
+                layout->addWidget(field);
+            }
+            auto* buttons = new QDialogButtonBox(&dialog);
+            auto* allow = buttons->addButton(ToQString(question.allowButton), QDialogButtonBox::AcceptRole);
+            auto* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+            allow->setAutoDefault(false);
+            cancel->setDefault(true);
+            QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+            QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+            layout->addWidget(buttons);
+            cancel->setFocus();
+            const bool accepted = RunTracked(dialog) == QDialog::Accepted;
+            return accepted && !IsCancelled();
+        });
+    }
+
+    // Text shown exactly as given: no markup, no links.
+    static QLabel* PlainLabel(const QString& text, QWidget* parent)
+    {
+        auto* label = new QLabel(text, parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
     }
 
     void ShowProgramInfoDialog(FrameWindowId owner, const CString& name, const CString& author,
@@ -1476,6 +1520,8 @@ private:
             parent = found->second.data();
         QMessageBox box(parent);
         box.setWindowTitle(ToQString(caption));
+        // Scripts' texts pass through here: markup shows as it was written.
+        box.setTextFormat(Qt::PlainText);
         box.setText(ToQString(text));
         switch (style & 0xF0) {
             case MB_ICONHAND:

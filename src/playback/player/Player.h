@@ -44,6 +44,7 @@ class CComponentFactory;
 class CEvent;
 class CICECoordinator;
 class CInputStream;
+class COriginPolicy;
 class CPresentation;
 class CSoundSystem;
 class CZVExceptionClass;
@@ -136,6 +137,10 @@ public:
     // opened (the player stays usable).
     int32_t OpenURL(const CString& url, int32_t flags);
     void SetBaseURL(const CString& url);
+    // What the presentations opened from now on may reach; without one each
+    // gets the policy of the address it was opened from, asking nobody. The
+    // built-in presentation is always the program's own.
+    void SetOriginPolicy(std::shared_ptr<COriginPolicy> policy);
     void RestartPresentation();
     void SetActivePresentation(int32_t presentationId);
     void DestroyPresentation(int32_t presentationId);
@@ -406,6 +411,7 @@ private:
     CRendererInfo m_RendererInfo;
     CString m_RasterizerPath;
     CString m_BaseURL;
+    std::shared_ptr<COriginPolicy> m_OriginPolicy;
     std::optional<CPixelRect> m_PresentationSize;
     CString m_LastErrorText;
 

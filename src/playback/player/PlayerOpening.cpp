@@ -6,6 +6,7 @@
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
+#include "foundation/net/OriginPolicy.h"
 #include "playback/player/Player.h"
 #include "playback/presentation/Presentation.h"
 #include "properties/attributes/Attribute.h"
@@ -35,6 +36,10 @@ int32_t CPlayer::OpenStreamHere(CInputStream* stream, const CString& url, bool s
     CPresentation* presentation = m_PresentationManager.GetPresentation(id);
     ZV_CHECK(presentation != nullptr, kErrorPresentation, "the new presentation is not registered");
     ZV_CHECK(presentation->GetEventRegistry() != nullptr, kErrorPresentation, "the new presentation has no registry");
+    {
+        std::lock_guard lock(m_SettingsLock);
+        presentation->SetOriginPolicy(m_OriginPolicy ? m_OriginPolicy : COriginPolicy::ForSource(url));
+    }
     if (m_LoadBuiltIn && m_BuiltInPresentation) {
         CEvent progress(g_GlobalEventTarget, kEventOnCommand);
         progress.SetParameter(CString(u"internalCmdCmd"), CAttribute(u"progress"));
@@ -107,6 +112,8 @@ void CPlayer::LoadBuiltInPresentation(CInputStream* stream)
         const int32_t id = m_PresentationManager.CreatePresentation();
         ZV_CHECK(id != 0, kErrorPresentation, "no built-in presentation made");
         m_BuiltInPresentationId = id;
+        if (CPresentation* builtIn = m_PresentationManager.GetPresentation(id))
+            builtIn->SetOriginPolicy(COriginPolicy::ForProgram());
         m_PresentationManager.Load(id, stream, CString(), true);
         m_BuiltInPresentation = m_PresentationManager.GetPresentation(id);
     });

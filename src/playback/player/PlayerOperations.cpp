@@ -189,6 +189,12 @@ bool CPlayer::FilterInput(const IInputMessage* message)
     }
 }
 
+void CPlayer::SetOriginPolicy(std::shared_ptr<COriginPolicy> policy)
+{
+    std::lock_guard lock(m_SettingsLock);
+    m_OriginPolicy = std::move(policy);
+}
+
 void CPlayer::SetBaseURL(const CString& url)
 {
     {

@@ -11,6 +11,7 @@
 #include "components/traversal/UpdateMessenger.h"
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/net/OriginPolicy.h"
 #include "foundation/objects/TrackedCallbacks.h"
 #include "foundation/values/ComponentTypes.h"
 #include "media/fonts/FontCache.h"
@@ -426,6 +427,20 @@ void CPresentation::SetBaseURL(const CString& url)
 {
     m_BaseURL = url;
     m_Library->SetBaseUrl(url);
+}
+
+void CPresentation::SetOriginPolicy(std::shared_ptr<COriginPolicy> policy)
+{
+    std::lock_guard<std::mutex> lock(m_OriginPolicyLock);
+    m_OriginPolicy = std::move(policy);
+}
+
+std::shared_ptr<COriginPolicy> CPresentation::GetOriginPolicy() const
+{
+    std::lock_guard<std::mutex> lock(m_OriginPolicyLock);
+    if (!m_OriginPolicy)
+        m_OriginPolicy = COriginPolicy::ForSource(m_BaseURL);
+    return m_OriginPolicy;
 }
 
 // Components may go while the presentation itself is torn down, after its

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "components/traversal/FrameStatistics.h"
@@ -299,6 +300,10 @@ public:
     // The base of the presentation's relative sources; the library's too.
     void SetBaseURL(const CString& url);
     const CString& GetBaseURL() const override { return m_BaseURL; }
+    // What the presentation may reach, set by whoever opens it; until then
+    // the policy of a presentation opened from its base address.
+    void SetOriginPolicy(std::shared_ptr<COriginPolicy> policy);
+    std::shared_ptr<COriginPolicy> GetOriginPolicy() const override;
     // The record of the component under the pointer.
     CHoverTracker* GetHoverTracker() const { return m_HoverTracker.get(); }
     // Mouse-over again, next frame, for the component under a still pointer.
@@ -469,6 +474,8 @@ private:
     std::unique_ptr<InstanceList> m_VAssetCache;
     std::vector<std::unique_ptr<CVAsset>> m_InstancedAssets;
     CString m_BaseURL;
+    mutable std::mutex m_OriginPolicyLock;
+    mutable std::shared_ptr<COriginPolicy> m_OriginPolicy;
     IVAssetMediator* m_Mediator = nullptr;
     IPlayerScriptHost* m_ScriptHost = nullptr;
     IEventPoster* m_LoadEventSink = nullptr;

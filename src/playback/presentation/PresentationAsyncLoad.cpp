@@ -5,6 +5,7 @@
 #include "foundation/errors/IOException.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
+#include "foundation/net/OriginPolicy.h"
 #include "foundation/net/URL.h"
 #include "foundation/threads/Profiler.h"
 #include "playback/presentation/Presentation.h"
@@ -45,6 +46,8 @@ void CPresentation::DoAsynchronousLoad(CVAsset* asset, const CString& source, in
     uint32_t errorCode = 0;
     try {
         const CURL url = CURL::CreateRelative(m_BaseURL, source);
+        ZV_CHECK(GetOriginPolicy()->AllowsMediaRead(url), kErrorOutsideOrigin,
+                 "a source the presentation may not reach");
         std::unique_ptr<CConnection> connection;
         {
             CProfileScope scope(Counter(kOpenConnection));

@@ -41,6 +41,7 @@ public:
     bool CacheBuffer(const ZVSharedPtr<CAsset>& component, const CGUID& bufferId, bool deduplicate) override;
     // The player's, handed to the presentation when it was registered.
     IInterpreterCoordinator* GetInterpreterCoordinator() override;
+    std::shared_ptr<COriginPolicy> GetOriginPolicy() override;
     // The presentation's library.
     CLibrary* GetLibrary();
 

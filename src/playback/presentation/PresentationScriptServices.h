@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/text/CString.h"
 
 class CEvent;
 class CEventController;
 class CEventDispatch;
+class COriginPolicy;
 class CVAsset;
 class IEventPoster;
 class IVAssetMediator;
@@ -29,6 +31,8 @@ public:
     // One line per library source asset: id of its component, kind, name.
     virtual CString DumpLibrary() = 0;
     virtual const CString& GetBaseURL() const = 0;
+    // What the presentation may reach (never null).
+    virtual std::shared_ptr<COriginPolicy> GetOriginPolicy() const = 0;
     virtual CEventDispatch* GetEventDispatch() const = 0;
     virtual CEventController* GetEventRegistry() const = 0;
     virtual IEventPoster* GetLoadEventSink() const = 0;

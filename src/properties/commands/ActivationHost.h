@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/values/GUID.h"
 #include "foundation/values/ZVSharedPtr.h"
@@ -13,6 +14,7 @@
 class CAsset;
 class CEvent;
 class CEventController;
+class COriginPolicy;
 class CFontCache;
 class CSharedBuffer;
 class CTimeManager;
@@ -47,6 +49,9 @@ public:
     // presentation; any thread may call it. Without a player nothing happens.
     virtual void PostLoadEvent(const CEvent& /*event*/) {}
 
+    // What the presentation may reach; every loader of outside sources
+    // asks it. None by default: hosts of tests that load freely.
+    virtual std::shared_ptr<COriginPolicy> GetOriginPolicy() { return nullptr; }
     // The presentation's reader of sources into components; none by default.
     virtual IInterpreterCoordinator* GetInterpreterCoordinator() { return nullptr; }
     // The presentation's mediator of its virtual assets; none by default.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/net/OriginPolicy.h"
 #include "shell/app/MessageLoop.h"
 #include "shell/app/ScriptHostObject.h"
 #include "shell/app/WindowBackend.h"
@@ -74,7 +75,8 @@ class CMainFrame : public IMessageTarget,
                    public IIdleHandler,
                    private IFrameMeterHost,
                    private IPluginHost,
-                   private IScriptHostFrame {
+                   private IScriptHostFrame,
+                   private IPermissionAsker {
 public:
     explicit CMainFrame(IWindowBackend& backend);
     ~CMainFrame() override;
@@ -214,7 +216,11 @@ private:
 
     // The script host object's requests.
     void PostPresentationExit() override { Post(WM_CLOSE, 1); }
-    bool ConfirmLaunch(const CString& text) override { return Confirm(text) != 0; }
+    // The origin policy's questions, in the program's own box (any thread).
+    bool AskPermission(const CPermissionRequest& request) override;
+    // Makes the policy of what the frame opens next its host object's and
+    // its player's.
+    void UseOriginPolicy(std::shared_ptr<COriginPolicy> policy);
 
     IWindowBackend& m_Backend;
     CFrameOptions m_Options;

@@ -76,6 +76,20 @@ uint8_t CMainFrame::Confirm(const CString& text)
                                                                                                                   : 0;
 }
 
+bool CMainFrame::AskPermission(const CPermissionRequest& request)
+{
+    const bool launch = request.what == EPermission::kStartProgram;
+    CPermissionQuestion question;
+    question.caption = CString(kPermissionCaption);
+    question.explanation = CString(launch ? kLaunchExplanation : kCaptureExplanation);
+    question.sourceLabel = CString(kPermissionSourceLabel);
+    question.source = request.source;
+    question.detailLabel = CString(launch ? kLaunchDetailLabel : kCaptureDetailLabel);
+    question.detail = request.detail;
+    question.allowButton = CString(launch ? kLaunchAllowButton : kCaptureAllowButton);
+    return m_Backend.AskPermission(m_Window, question);
+}
+
 bool CMainFrame::GetHostObject(INativeObject** object)
 {
     if (!object)

@@ -18,7 +18,7 @@ bool EndsWithZm(const CString& path)
 bool CMainFrame::OpenPresentationFile(const CString& name, int32_t flags)
 {
     m_CurrentName = name;
-    m_HostObject.SetSourceName(name);
+    UseOriginPolicy(COriginPolicy::ForSource(name, this));
     m_Loaded = false;
     m_Meter->OnOpening(name);
     if (m_DebugMode) {
@@ -43,7 +43,7 @@ bool CMainFrame::OpenProjectorPresentation(int32_t flags)
     if (!m_Projector || !m_View)
         return false;
     m_Loaded = false;
-    m_HostObject.SetSourceName(CString());
+    UseOriginPolicy(COriginPolicy::ForProgram(GetProgramPath()));
     const bool opened = m_Projector->Open(m_View->GetContainer(), GetProgramPath(), flags);
     m_View->ShowErrorScreen();
     if (opened)
@@ -51,6 +51,13 @@ bool CMainFrame::OpenProjectorPresentation(int32_t flags)
     if (opened && (flags & 1) != 0)
         Post(WM_PRESENTATION_LOADED);
     return opened;
+}
+
+void CMainFrame::UseOriginPolicy(std::shared_ptr<COriginPolicy> policy)
+{
+    m_HostObject.SetOriginPolicy(policy);
+    if (m_View)
+        m_View->GetContainer().SetOriginPolicy(std::move(policy));
 }
 
 void CMainFrame::OnPresentationLoaded()

@@ -1,11 +1,10 @@
 #include "shell/app/ScriptHostObject.h"
 
 #include <algorithm>
-#include <cctype>
-#include <string>
 
 #include "foundation/errors/Log.h"
 #include "foundation/files/ProcessLauncher.h"
+#include "foundation/net/OriginPolicy.h"
 
 namespace {
 
@@ -13,28 +12,19 @@ constexpr char16_t kObjectName[] = u"ZevroMediaPlayer";
 constexpr char16_t kExit[] = u"exit";
 constexpr char16_t kLaunch[] = u"launch";
 constexpr int32_t kLaunchArgumentTypes[] = {kDynamicText};
-constexpr char16_t kLaunchQuestion[] =
-    u"This presentation was opened from the network and asks to start a program:\n\n%s\n\nStart it?";
 
 }  // namespace
 
-bool IsNetworkSourceName(const CString& name)
+void CScriptHostObject::SetOriginPolicy(std::shared_ptr<COriginPolicy> policy)
 {
-    const std::string text = name.ToUtf8();
-    const size_t colon = text.find("://");
-    if (colon == std::string::npos || colon == 0)
-        return false;
-    std::string scheme = text.substr(0, colon);
-    if (!std::all_of(scheme.begin(), scheme.end(),
-                     [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; }))
-        return false;
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    return scheme != "file";
+    std::lock_guard<std::mutex> lock(m_PolicyLock);
+    m_OriginPolicy = std::move(policy);
 }
 
-void CScriptHostObject::SetSourceName(const CString& name)
+std::shared_ptr<COriginPolicy> CScriptHostObject::GetOriginPolicy() const
 {
-    m_FromNetwork = IsNetworkSourceName(name);
+    std::lock_guard<std::mutex> lock(m_PolicyLock);
+    return m_OriginPolicy;
 }
 
 void CScriptHostObject::GetName(int32_t capacity, char16_t* buffer)
@@ -74,10 +64,9 @@ void CScriptHostObject::CallFunction(const char16_t* name, int32_t argumentCount
 
 void CScriptHostObject::Launch(const CString& commandLine)
 {
-    if (m_FromNetwork.load() && !m_Frame.ConfirmLaunch(CString::Formatted(kLaunchQuestion, commandLine.GetText()))) {
-        ZV_LOG(0, u"a presentation from the network was not allowed to start \"%s\"", commandLine.GetText());
+    std::shared_ptr<COriginPolicy> policy = GetOriginPolicy();
+    if (!policy || !policy->AllowStartProgram(commandLine))
         return;
-    }
     // A program that does not start is the script's silence, not an error.
     if (!StartProgram(SplitCommandLine(commandLine.ToUtf8())))
         ZV_LOG(0, u"the program \"%s\" did not start", commandLine.GetText());

@@ -2,16 +2,21 @@
 // closes the frame window, "launch" starts another program. Its calls come
 // on the player's control thread; the window work goes to the frame.
 //
-// A presentation opened from the network may launch a program only when
-// the user allows it in the frame's confirmation box, asked at each call.
+// Whether "launch" may start a program is the origin policy's answer for
+// the presentation the frame opened: the program's own (projector) starts it
+// at once, any other only after the user allowed it in the program's own
+// box, asked at each call; with no presentation opened nothing starts.
 // Programs start directly with their words as arguments, never through a
 // shell.
 #pragma once
 
-#include <atomic>
+#include <memory>
+#include <mutex>
 
 #include "foundation/text/CString.h"
 #include "playback/presentation/NativeObject.h"
+
+class COriginPolicy;
 
 // What the host object needs of its frame.
 class IScriptHostFrame {
@@ -19,8 +24,6 @@ public:
     virtual ~IScriptHostFrame() = default;
     // Closes the frame even when exiting is switched off.
     virtual void PostPresentationExit() = 0;
-    // Asks the user; true when the answer is yes.
-    virtual bool ConfirmLaunch(const CString& text) = 0;
 };
 
 class CScriptHostObject final : public INativeObject {
@@ -30,9 +33,9 @@ public:
 
     explicit CScriptHostObject(IScriptHostFrame& frame) : m_Frame(frame) {}
 
-    // The name the frame opened its presentation from (any thread).
-    void SetSourceName(const CString& name);
-    bool IsFromNetwork() const { return m_FromNetwork.load(); }
+    // The policy of the presentation the frame opened (any thread).
+    void SetOriginPolicy(std::shared_ptr<COriginPolicy> policy);
+    std::shared_ptr<COriginPolicy> GetOriginPolicy() const;
 
     void GetName(int32_t capacity, char16_t* buffer) override;
     float GetVersion() override { return 3.5f; }
@@ -50,9 +53,6 @@ private:
     void Launch(const CString& commandLine);
 
     IScriptHostFrame& m_Frame;
-    std::atomic<bool> m_FromNetwork{false};
+    mutable std::mutex m_PolicyLock;
+    std::shared_ptr<COriginPolicy> m_OriginPolicy;
 };
-
-// Whether a name the frame opens is an address on the network (any scheme
-// but "file").
-bool IsNetworkSourceName(const CString& name);

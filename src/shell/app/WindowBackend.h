@@ -155,6 +155,20 @@ struct CReportDialogAnswer {
     CReportDialogFields fields;
 };
 
+// The program's own question before a presentation reaches further than
+// its origin allows (starting a program, the capture device). Every text but
+// the source and the detail is the program's; those two come from the
+// presentation and are shown as plain text in fields of their own.
+struct CPermissionQuestion {
+    CString caption;
+    CString explanation;
+    CString sourceLabel;
+    CString source;
+    CString detailLabel;
+    CString detail;
+    CString allowButton;  // the other button is "Cancel", the default
+};
+
 using ViewWindowId = uint32_t;
 
 // What the desktop tells a player view. Called on the GUI thread; an
@@ -377,6 +391,15 @@ public:
         (void)owner;
         (void)message;
         return defaultText;
+    }
+    // The program's question, owned by the window; true only when the user
+    // chose the allow button. Any thread; false once blocking calls are
+    // cancelled, and from a backend that cannot ask.
+    virtual bool AskPermission(FrameWindowId owner, const CPermissionQuestion& question)
+    {
+        (void)owner;
+        (void)question;
+        return false;
     }
     // A projector's program information.
     virtual void ShowProgramInfoDialog(FrameWindowId owner, const CString& name, const CString& author,

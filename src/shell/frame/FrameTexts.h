@@ -32,5 +32,19 @@ inline constexpr const char16_t* kDeprecatedPreference = u"DeprecatedPresentatio
 inline constexpr const char16_t* kPluginDockKey = u"Plugins";
 // The about page, opened in the web browser.
 inline constexpr const char16_t* kAboutPageAddress = u"http://www.zevro.com/player/about.html";
+// The program's own question before a presentation starts a program or
+// uses the camera: a caption and buttons no script box has.
+inline constexpr const char16_t* kPermissionCaption = u"Zevro Player 3 - Security Warning";
+inline constexpr const char16_t* kPermissionSourceLabel = u"Presentation:";
+inline constexpr const char16_t* kLaunchExplanation =
+    u"A presentation wants to start a program on this computer. The program would run with your rights and can "
+    u"read, change or delete your files.\n\nStart it only if you trust this presentation and know this command.";
+inline constexpr const char16_t* kLaunchDetailLabel = u"Command:";
+inline constexpr const char16_t* kLaunchAllowButton = u"Start the Program";
+inline constexpr const char16_t* kCaptureExplanation =
+    u"A presentation wants to use your camera (the first video capture device). It would see and could send away "
+    u"what the camera shows.\n\nAllow it only if you trust this presentation.";
+inline constexpr const char16_t* kCaptureDetailLabel = u"Device:";
+inline constexpr const char16_t* kCaptureAllowButton = u"Use the Camera";
 // The prompt returns at most this many characters, as its field holds.
 inline constexpr int32_t kPromptTextLimit = 255;

@@ -135,6 +135,13 @@ void CPlayerContainer::SetBaseURL(const CString& url)
         player->SetBaseURL(url);
 }
 
+void CPlayerContainer::SetOriginPolicy(std::shared_ptr<COriginPolicy> policy)
+{
+    m_OriginPolicy = policy;
+    if (CPlayer* player = m_Player.load())
+        player->SetOriginPolicy(std::move(policy));
+}
+
 bool CPlayerContainer::HasPlayer() const
 {
     return m_Player.load() != nullptr;
@@ -173,6 +180,7 @@ void CPlayerContainer::Start()
     ZV_CHECK(player != nullptr, kErrorGeneral, "no player could be made");
     m_Player = player;
     player->SetBaseURL(m_BaseURL);
+    player->SetOriginPolicy(m_OriginPolicy);
     ReadScriptDebuggerPreference();
     player->SetClientMode(m_ScriptDebugger ? kClientModeScriptDebugger : 0);
     player->EnableBuiltInPresentation(false, m_LoadBuiltIn);

@@ -24,6 +24,7 @@
 #include "shell/view/PlayerObserver.h"
 
 class CInputStream;
+class COriginPolicy;
 class CPlayer;
 class IInputMessage;
 
@@ -89,6 +90,9 @@ public:
     void SetLoadFailedPoster(std::function<void()> poster) { m_PostLoadFailed = std::move(poster); }
 
     void SetBaseURL(const CString& url);
+    // What the presentations opened from now on may reach (the frame's
+    // thread, like the openings).
+    void SetOriginPolicy(std::shared_ptr<COriginPolicy> policy);
     void SetLoadBuiltIn(bool load) { m_LoadBuiltIn = load; }
     bool GetLoadBuiltIn() const { return m_LoadBuiltIn; }
     // Starts a new player and opens the file (an address or a path); without
@@ -238,6 +242,7 @@ private:
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     CString m_BaseURL;
+    std::shared_ptr<COriginPolicy> m_OriginPolicy;
     CString m_RasterizerPath;
     bool m_LoadBuiltIn = true;
     std::atomic<bool> m_Opened{false};

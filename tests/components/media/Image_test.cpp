@@ -104,6 +104,27 @@ TEST_F(ImageTest, ImagesSharingABufferBothHearTheResultOnTheirOwnAndTheBroadcast
     EXPECT_EQ(DisplayWidth(*first), 32);  // the failed load left the picture
 }
 
+// A presentation from the network cannot learn which pictures the
+// computer holds; a local one shows them.
+TEST_F(ImageTest, LocalPicturesAreOutOfANetworkPresentationsReach)
+{
+    const CString picture = FileURL("a.png", PngFile(20, 10));
+    m_Host.policy = COriginPolicy::ForSource(CString(u"https://shows.example/p.zm"));
+    auto image = MakeImage();
+    image->OnAttach(nullptr);
+    image->SetRemoteSource(picture);
+    EXPECT_TRUE(image->GetImageBuffer()->GetRemoteSource().IsEmpty());
+    const std::vector<CEvent> posted = m_Host.Posted();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].GetId(), kEventIdMediaError);
+
+    m_Host.policy = COriginPolicy::ForSource(m_Scratch.TextOf("p.zm"));
+    auto local = MakeImage();
+    local->SetRemoteSource(picture);
+    local->GetImageBuffer()->WaitForRemoteLoad();
+    EXPECT_EQ(DisplayWidth(*local), 32);
+}
+
 TEST_F(ImageTest, ConnectFalseRestoresThePreviousPictureAndTrueLoadsAgain)
 {
     auto image = MakeImage();

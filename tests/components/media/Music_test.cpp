@@ -205,6 +205,23 @@ TEST_F(MusicTest, FailuresReportMediaErrorAndMeasuringStopsAtThem)
     EXPECT_EQ(music->GetDuration(), 0.0f);
 }
 
+TEST_F(MusicTest, LocalFilesAreOutOfANetworkPresentationsReach)
+{
+    m_Host.policy = COriginPolicy::ForSource(CString(u"http://shows.example/p.zm"));
+    CMusic* music = MakeMusic();
+    CMediaEventLog log;
+    Listen(music, log);
+    music->StartBuffering();  // told at once, on this thread
+    EXPECT_EQ(log.ids, std::vector<int32_t>{kEventOnMediaError});
+    EXPECT_FALSE(music->IsComplete());
+    music->LoadAndMeasure(Address("tone.mp3"));
+    EXPECT_EQ(music->GetDuration(), 0.0f);
+
+    m_Host.policy = COriginPolicy::ForSource(Address("show.zm"));
+    music->LoadAndMeasure(Address("tone.mp3"));
+    EXPECT_NEAR(music->GetDuration(), 2.0f, 0.1f);
+}
+
 TEST_F(MusicTest, LoadAndMeasureReadsTheWholeDownloadAndLetsItGo)
 {
     CMusic* music = MakeMusic();

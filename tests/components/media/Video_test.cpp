@@ -107,6 +107,47 @@ TEST_F(VideoTest, TheSourceCamAsksForTheCaptureGraph)
     EXPECT_FALSE(script->WasCalled("RenderFile /media/cam"));
 }
 
+class CAnsweringAsker : public IPermissionAsker {
+public:
+    bool AskPermission(const CPermissionRequest& request) override
+    {
+        asked.push_back(request.what);
+        return answer;
+    }
+    std::vector<EPermission> asked;
+    bool answer = false;
+};
+
+// A presentation from the network plays no local file, and the camera only
+// once the user allowed it, asked once per presentation.
+TEST_F(VideoTest, TheCameraIsAskedForOnceAndLocalFilesAreOutOfANetworkPresentationsReach)
+{
+    script->hasCaptureDevice = true;
+    CAnsweringAsker asker;
+    host.policy = COriginPolicy::ForSource(CString(u"http://shows.example/p.zm"), &asker);
+    for (const char16_t* source : {u"file:///home/u/private.avi", u"rfile:///home/u/private.avi", u"cam", u"cam"}) {
+        CVideo& video = Make();
+        video.SetBaseURL(u"http://shows.example/");
+        EXPECT_EQ(video.LoadFrom(source), 0) << CString(source).ToUtf8();
+    }
+    EXPECT_EQ(script->GetGraphsMade(), 0);
+    EXPECT_EQ(asker.asked, std::vector<EPermission>{EPermission::kUseCaptureDevice});
+    int32_t errors = 0;
+    for (const CEvent& event : host.Posted())
+        errors += event.GetId() == kEventOnMediaError ? 1 : 0;
+    EXPECT_EQ(errors, 8);  // each to the video and to the root target
+
+    // The next presentation asks again; a yes opens the device. A local
+    // presentation plays its files.
+    asker.answer = true;
+    host.policy = COriginPolicy::ForSource(CString(u"/media/p.zm"), &asker);
+    EXPECT_EQ(Make().LoadFrom(u"cam"), 1);
+    EXPECT_TRUE(script->WasCalled("RenderCaptureDevice"));
+    EXPECT_EQ(Make().LoadFrom(u"file:///media/clip.avi"), 1);
+    EXPECT_TRUE(script->WasCalled("RenderFile /media/clip.avi"));
+    EXPECT_EQ(asker.asked.size(), 2u);
+}
+
 TEST_F(VideoTest, LoadsAreReportedToTheVideoThenToTheRootTarget)
 {
     CVideo& video = Make();

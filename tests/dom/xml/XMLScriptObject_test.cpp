@@ -219,19 +219,40 @@ TEST_F(XMLScript, LocalLoadsStayInThePresentationsFolder)
     EXPECT_EQ(Reports(), (Lines{u"progress 0", u"progress 1024", u"progress 2048", u"progress 2500", u"progress 2500",
                                 u"complete list 621"}));
 
-    std::u16string folded = CString::FromAnsi(scratch.Path().string().c_str()).ToU16String();
-    for (char16_t& c : folded)
-        c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
-    const std::u16string elsewhere = u"d.load('" + folded + u"/data.xml'); [d.error, d.errorString].join()";
-    // A sub-folder and other folders are refused; the presentation's folder
-    // written with other capitals (A to Z) is accepted, though on this file
-    // system it names no file.
+    // A sub-folder and other folders are refused, and so is the folder
+    // written with other capitals: on this file system it is another one.
     EXPECT_EQ(Global(u"d.load('sub/data.xml'); [d.error, d.errorString, d.nodeCount].join()"),
               u"true,XML Load Error: 8,0");
     EXPECT_EQ(Global(u"d.load('/etc/hostname'); d.errorString"), u"XML Load Error: 8");
-    EXPECT_EQ(Global(elsewhere.c_str()), u"true,XML Load Error: -1");  // accepted; no such file
-    EXPECT_EQ(Reports(), (Lines{u"error XML Load Error: 8", u"error XML Load Error: 8", u"progress 0",
-                                u"error XML Load Error: -1"}));
+    std::u16string folded = CString::FromAnsi(scratch.Path().string().c_str()).ToU16String();
+    for (char16_t& c : folded)
+        c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    EXPECT_EQ(Global((u"d.load('" + folded + u"/data.xml'); d.errorString").c_str()), u"XML Load Error: 8");
+    EXPECT_EQ(Reports(), (Lines{u"error XML Load Error: 8", u"error XML Load Error: 8", u"error XML Load Error: 8"}));
+}
+
+// Escapes decoded twice, or a link, used to lead out of the folder.
+TEST_F(XMLScript, NoEscapeOrLinkLeadsOutOfThePresentationsFolder)
+{
+    CScratchDirectory outside;
+    outside.Write("secret.xml", "<secret/>");
+    std::filesystem::create_symlink(outside.Path() / "secret.xml", scratch.Path() / "out.xml");
+    std::filesystem::create_symlink(outside.Path(), scratch.Path() / "door");
+    const std::string twice = "..%252F" + outside.Path().filename().string() + "%252Fsecret.xml";
+    for (const std::string& address : {twice, std::string("out.xml"), std::string("door/secret.xml")}) {
+        const std::u16string script = u"var d = watch(new XML()); d.load('" +
+                                      CString::FromAnsi(address.c_str()).ToU16String() +
+                                      u"'); [d.error, d.nodeCount].join()";
+        EXPECT_EQ(Global(script.c_str()), u"true,0") << address;
+    }
+    // The first is read as the name it has after one decoding: no such file.
+    EXPECT_EQ(Reports(), (Lines{u"progress 0", u"error XML Load Error: -1", u"error XML Load Error: 8",
+                                u"error XML Load Error: 8"}));
+
+    // A link to a file beside it is followed.
+    scratch.Write("data.xml", "<data/>");
+    std::filesystem::create_symlink("data.xml", scratch.Path() / "same.xml");
+    EXPECT_EQ(Global(u"d.load('same.xml'); [d.error, d.name].join()"), u"false,data");
 }
 
 TEST_F(XMLScript, AFailedLoadHereCallsTheErrorHandlerOnly)

@@ -13,6 +13,7 @@
 
 #include "dom/DomScriptTestSupport.h"
 #include "dom/xml/XmlClasses.h"
+#include "foundation/net/OriginPolicy.h"
 #include "playback/presentation/EventPoster.h"
 #include "playback/presentation/PresentationScriptServices.h"
 #include "properties/events/Event.h"
@@ -100,6 +101,11 @@ public:
     void UnlockScene() override {}
     CString DumpLibrary() override { return CString(); }
     const CString& GetBaseURL() const override { return baseURL; }
+    // The policy of a presentation opened from the base address unless a test set one.
+    std::shared_ptr<COriginPolicy> GetOriginPolicy() const override
+    {
+        return policy ? policy : COriginPolicy::ForSource(baseURL);
+    }
     CEventDispatch* GetEventDispatch() const override { return nullptr; }
     CEventController* GetEventRegistry() const override { return nullptr; }
     IEventPoster* GetLoadEventSink() const override { return const_cast<CQueuedEventPoster*>(&poster); }
@@ -110,6 +116,7 @@ public:
     void CollectGarbage() override {}
 
     CString baseURL;
+    std::shared_ptr<COriginPolicy> policy;
     CQueuedEventPoster poster;
 };
 

@@ -34,7 +34,7 @@ TEST(InetInputStream, OpensWithAgentXAndReadsTheBody)
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.userAgent, "X");
     EXPECT_EQ(request.url, "http://example.test/my%20docs/caf%C3%A9.zm?q=1");
-    EXPECT_TRUE(request.useProxySettings);
+    EXPECT_FALSE(request.keepWithinOrigin);
     EXPECT_EQ(stream.GetPath().ToUtf8(), request.url);
     EXPECT_EQ(stream.GetContentType().ToU16String(), u"text/xml; charset=\u00e9");
 
@@ -135,7 +135,9 @@ TEST(HTTPPostXML, PostsUtf8XmlWithItsOwnAgent)
     EXPECT_EQ(request.userAgent, "ZevroClient");
     EXPECT_EQ(request.headers, (std::vector<std::string>{"Content-Type: text/xml"}));
     EXPECT_EQ(request.body, "<doc>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</doc>");
-    EXPECT_FALSE(request.useProxySettings);
+    EXPECT_FALSE(request.keepWithinOrigin);
+    EXPECT_TRUE(HTTPPostXML(CString(u"https://h:8443/in"), body, true, true));
+    EXPECT_TRUE(transport->requests.back().keepWithinOrigin);
 
     transport->answer.answers = false;
     EXPECT_FALSE(HTTPPostXML(CString(u"http://h/post"), body, true));

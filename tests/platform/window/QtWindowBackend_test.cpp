@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QUrl>
@@ -600,6 +601,85 @@ TEST_F(QtWindowBackendTest, TheAlertAnswersWhetherItsBoxWasTickedAndThePromptIts
         }));
         warning.join();
         EXPECT_EQ(warned.load(), 1);
+    });
+}
+
+// A script's text is shown as the characters it holds: markup stays markup
+// and no link can be clicked. The program's own question keeps what the
+// presentation chose in read-only fields, and Cancel is its default.
+TEST_F(QtWindowBackendTest, ScriptTextsShowAsPlainTextAndThePermissionBoxIsTheProgramsOwn)
+{
+    const QString markup = QStringLiteral("<a href=\"file:///etc/passwd\">Click</a><img src=\"/x.png\">");
+    const CString text(markup.toStdU16String());
+    RunWith([&] {
+        std::atomic<int32_t> confirmed{-1};
+        std::thread confirming(
+            [&] { confirmed = m_Backend->MessageBox(kNoWindow, text, CString(u"Zevro Script Confirm"), MB_OKCANCEL); });
+        if (!WaitUntil([&] { return AskGui([] { return VisibleMessageBox() != nullptr; }); }, 60)) {
+            m_Backend->PostToMainThread([&] { m_Backend->CancelBlockingCalls(); });
+            confirming.join();
+            FAIL() << "the confirm box never showed";
+        }
+        EXPECT_TRUE(AskGui([markup] {
+            auto* box = qobject_cast<QMessageBox*>(VisibleMessageBox());
+            const bool plain = box->textFormat() == Qt::PlainText && box->text() == markup;
+            box->done(QMessageBox::Ok);
+            return plain;
+        }));
+        confirming.join();
+        EXPECT_EQ(confirmed.load(), kIdOk);
+
+        std::thread prompting([&] { m_Backend->ShowPromptDialog(kNoWindow, text, CString(u"x")); });
+        if (!WaitUntil([&] { return AskGui([] { return TopLevel("Prompt") != nullptr; }); }, 60)) {
+            m_Backend->PostToMainThread([&] { m_Backend->CancelBlockingCalls(); });
+            prompting.join();
+            FAIL() << "the prompt never showed";
+        }
+        EXPECT_TRUE(AskGui([markup] {
+            QWidget* dialog = TopLevel("Prompt");
+            auto* label = dialog->findChild<QLabel*>();
+            const bool plain = label->textFormat() == Qt::PlainText && label->text() == markup;
+            static_cast<QDialog*>(dialog)->accept();
+            return plain;
+        }));
+        prompting.join();
+
+        CPermissionQuestion question;
+        question.caption = CString(u"Security Warning");
+        question.explanation = CString(u"A presentation wants to start a program.");
+        question.sourceLabel = CString(u"Presentation:");
+        question.source = text;
+        question.detailLabel = CString(u"Command:");
+        question.detail = CString(u"sh -c 'echo hi'");
+        question.allowButton = CString(u"Start the Program");
+        for (const bool allow : {false, true}) {
+            std::atomic<int32_t> allowed{-1};
+            std::thread asking([&] { allowed = m_Backend->AskPermission(kNoWindow, question) ? 1 : 0; });
+            if (!WaitUntil([&] { return AskGui([] { return TopLevel("Security Warning") != nullptr; }); }, 60)) {
+                m_Backend->PostToMainThread([&] { m_Backend->CancelBlockingCalls(); });
+                asking.join();
+                FAIL() << "the question never showed";
+            }
+            EXPECT_TRUE(AskGui([markup, allow] {
+                QWidget* dialog = TopLevel("Security Warning");
+                const auto fields = dialog->findChildren<QLineEdit*>();
+                bool shown = fields.size() == 2 && fields[0]->text() == markup && fields[0]->isReadOnly() &&
+                             fields[1]->text() == "sh -c 'echo hi'" && fields[1]->isReadOnly();
+                for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+                    auto* push = qobject_cast<QPushButton*>(button);
+                    if (button->text() == "Start the Program") {
+                        shown = shown && push && !push->isDefault();
+                        if (allow)
+                            button->click();
+                    } else if (push && push->isDefault() && !allow) {
+                        button->click();  // Cancel
+                    }
+                }
+                return shown;
+            }));
+            asking.join();
+            EXPECT_EQ(allowed.load(), allow ? 1 : 0);
+        }
     });
 }
 

@@ -7,6 +7,7 @@
 #include "../PlaybackDoubles.h"
 #include "../aspects/SlidesFixture.h"
 #include "GroupFileFixture.h"
+#include "foundation/net/OriginPolicy.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/PresentationLoadData.h"
 #include "playback/presentation/PresentationLoader.h"
@@ -76,6 +77,26 @@ TEST_F(PresentationAsyncLoadTest, AnUnreachableSourceSendsTheTargetALoadErrorAtO
         EXPECT_EQ(IntParameter(m_Recorder.m_Events[0], u"errorCode"), row.code) << CString(row.source).ToUtf8();
     }
     EXPECT_EQ(m_Presentation.GetLoader().GetLoadCount(), 0);
+}
+
+TEST_F(PresentationAsyncLoadTest, APresentationFromTheNetworkLoadsNoLocalFileIntoAnAsset)
+{
+    ASSERT_NE(m_Target, nullptr);
+    m_Files.Write("piece.zm", GroupFile(kTypeGroup));
+    const std::string file = "file://" + m_Files.Of("piece.zm");
+    m_Presentation.SetOriginPolicy(COriginPolicy::ForSource(CString(u"http://shows.example/p.zm")));
+    for (const std::string& source : {file, "rfile://" + m_Files.Of("piece.zm")}) {
+        m_Recorder.m_Events.clear();
+        m_Presentation.DoAsynchronousLoad(m_Target, CString::FromAnsi(source.c_str()), 0, false);
+        ASSERT_EQ(Ids(), std::vector<int32_t>{kEventOnLoadError}) << source;
+        EXPECT_EQ(IntParameter(m_Recorder.m_Events[0], u"errorCode"), static_cast<int32_t>(kErrorOutsideOrigin));
+    }
+    EXPECT_EQ(m_Presentation.GetLoader().GetLoadCount(), 0);
+
+    m_Presentation.SetOriginPolicy(COriginPolicy::ForSource(m_Files.TextOf("p.zm")));
+    m_Presentation.DoAsynchronousLoad(m_Target, CString::FromAnsi(file.c_str()), 0, false);
+    EXPECT_EQ(m_Presentation.GetLoader().GetLoadCount(), 1);
+    FinishLoad();
 }
 
 TEST_F(PresentationAsyncLoadTest, ACompletedLoadMakesADynamicChildOfTheTargetAndTellsItAtTheNextFrame)

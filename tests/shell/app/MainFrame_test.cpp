@@ -30,6 +30,7 @@
 #include "shell/app/ManagerRun.h"
 #include "shell/app/ThreadManager.h"
 #include "shell/frame/FrameCommands.h"
+#include "shell/frame/FrameTexts.h"
 #include "shell/frame/LoadRequestChannel.h"
 #include "shell/frame/ProjectorHook.h"
 #include "shell/frame/WindowPlacement.h"
@@ -732,27 +733,36 @@ TEST_F(MainFrameTest, TheScriptHostObjectsExitEndsTheFrameEvenWithExitDisabled)
     EXPECT_TRUE(Backend::WaitUntil([&] { return m_Backend.GetLiveWindowCount() == 0; }));
 }
 
-// A presentation opened from an address asks through the frame's confirm
-// box before it starts a program; Cancel starts nothing.
-TEST_F(MainFrameTest, ALaunchFromANetworkPresentationAsksThroughTheConfirmBox)
+// A downloaded presentation file asks in the program's own box, not the
+// scripts' confirm box, with its name and the command line in fields of
+// their own; Cancel starts nothing.
+TEST_F(MainFrameTest, ALaunchFromALocalFileAsksInTheProgramsOwnBox)
 {
     CMainFrame frame(m_Backend);
-    frame.OpenPresentationFile(CString(u"http://127.0.0.1:9/show.zm"), 0);
-    ASSERT_TRUE(frame.GetScriptHostObject().IsFromNetwork());
+    const CString show = m_Files.TextOf("Downloads/show.zm");
+    frame.OpenPresentationFile(show, 0);
+    ASSERT_EQ(frame.GetScriptHostObject().GetOriginPolicy()->GetOrigin(), EContentOrigin::kLocalFile);
     INativeObject* host = nullptr;
     ASSERT_TRUE(frame.GetHostObject(&host));
     const std::string out = m_Files.Of("argv.txt");
-    CDynamicValue command;
-    command.SetText(CString::FromAnsi((std::string(ARGV_WRITER_PATH) + " " + out + " \"a b\"").c_str()).GetText());
-    m_Backend.AddDialogAnswer(kIdCancel);
-    host->CallFunction(u"launch", 1, &command, nullptr);
-    m_Backend.AddDialogAnswer(kIdOk);
-    host->CallFunction(u"launch", 1, &command, nullptr);
+    const std::string command = std::string(ARGV_WRITER_PATH) + " " + out + " \"a b\"";
+    CDynamicValue argument;
+    argument.SetText(CString::FromAnsi(command.c_str()).GetText());
+    m_Backend.AddPermissionAnswer(false);
+    host->CallFunction(u"launch", 1, &argument, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(std::filesystem::exists(out));
+    m_Backend.AddPermissionAnswer(true);
+    host->CallFunction(u"launch", 1, &argument, nullptr);
     ASSERT_TRUE(Backend::WaitUntil([&] { return std::filesystem::exists(out); }));
-    const auto boxes = m_Backend.GetMessageBoxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].style, MB_OKCANCEL | MB_ICONQUESTION);
-    EXPECT_NE(boxes[0].text.ToUtf8().find(out + " \"a b\""), std::string::npos);
+
+    const auto questions = m_Backend.GetPermissionQuestions();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].question.caption.ToUtf8(), CString(kPermissionCaption).ToUtf8());
+    EXPECT_EQ(questions[0].question.allowButton.ToUtf8(), CString(kLaunchAllowButton).ToUtf8());
+    EXPECT_EQ(questions[0].question.source.ToUtf8(), show.ToUtf8());
+    EXPECT_EQ(questions[0].question.detail.ToUtf8(), command);
+    EXPECT_TRUE(m_Backend.GetMessageBoxes().empty());
     std::ifstream in(out);
     std::string line;
     std::getline(in, line);

@@ -1,6 +1,6 @@
 // The frame's object as presentation scripts reach it: "launch" hands the
 // program exactly the words of its command line, without a shell, and asks
-// first when the presentation came from the network; "exit" asks the frame
+// first unless the presentation is the program's own; "exit" asks the frame
 // to close.
 #include "shell/app/ScriptHostObject.h"
 
@@ -15,16 +15,17 @@
 #include <vector>
 
 #include "foundation/ScratchDirectory.h"
+#include "foundation/net/OriginPolicy.h"
 #include "script/dom/DOMManager.h"
 
 namespace {
 
-class RecordingFrame : public IScriptHostFrame {
+class RecordingFrame : public IScriptHostFrame, public IPermissionAsker {
 public:
     void PostPresentationExit() override { ++exits; }
-    bool ConfirmLaunch(const CString& text) override
+    bool AskPermission(const CPermissionRequest& request) override
     {
-        questions.push_back(text.ToUtf8());
+        questions.push_back(request.detail.ToUtf8());
         return allow;
     }
     std::atomic<int> exits{0};
@@ -51,6 +52,8 @@ protected:
         m_Dom.InitializeScripting(CScriptingSetup{});
         ASSERT_NE(m_Dom.GetEngine(), nullptr);
         m_Dom.AddNativeObject(&m_Host);
+        // A projector's presentation unless a test opens another.
+        m_Host.SetOriginPolicy(COriginPolicy::ForProgram());
     }
     void TearDown() override { m_Dom.ShutdownScripting(); }
 
@@ -116,26 +119,29 @@ TEST_F(ScriptHostObjectTest, OnlyExitAndLaunchWithATextAct)
     EXPECT_TRUE(m_Frame.questions.empty());
 }
 
-// From the network a program starts only when the user says yes, asked with
-// the command line; a no starts nothing.
-TEST_F(ScriptHostObjectTest, APresentationFromTheNetworkLaunchesOnlyWhenTheUserAllows)
+// Any presentation but the program's own starts a program only when the
+// user says yes, asked each time with the command line; a no starts
+// nothing, and with no presentation opened nothing starts.
+TEST_F(ScriptHostObjectTest, OnlyTheProgramsOwnPresentationLaunchesWithoutAsking)
 {
-    for (const char16_t* name : {u"http://example.org/show.zm", u"HTTPS://example.org/a.zm", u"ftp://h/x.zm"}) {
-        m_Host.SetSourceName(CString(name));
-        EXPECT_TRUE(m_Host.IsFromNetwork()) << CString(name).ToUtf8();
+    for (const char16_t* source : {u"http://example.org/show.zm", u"/home/u/Downloads/show.zm"}) {
+        SCOPED_TRACE(CString(source).ToUtf8());
+        std::filesystem::remove(m_Out);
+        m_Frame.questions.clear();
+        m_Frame.allow = false;
+        m_Host.SetOriginPolicy(COriginPolicy::ForSource(CString(source), &m_Frame));
+        Launch("refused");
+        ASSERT_EQ(m_Frame.questions.size(), 1u);
+        EXPECT_EQ(m_Frame.questions[0], std::string(ARGV_WRITER_PATH) + " " + m_Out + " refused");
+        EXPECT_TRUE(Written(std::chrono::milliseconds(500)).empty());
+
+        m_Frame.allow = true;
+        Launch("allowed");
+        EXPECT_EQ(Written(), std::vector<std::string>{"allowed"});
+        EXPECT_EQ(m_Frame.questions.size(), 2u);
     }
-    Launch("refused");
-    ASSERT_EQ(m_Frame.questions.size(), 1u);
-    EXPECT_NE(m_Frame.questions[0].find(std::string(ARGV_WRITER_PATH) + " " + m_Out + " refused"), std::string::npos);
+    std::filesystem::remove(m_Out);
+    m_Host.SetOriginPolicy(nullptr);
+    Launch("nobody");
     EXPECT_TRUE(Written(std::chrono::milliseconds(500)).empty());
-
-    m_Frame.allow = true;
-    Launch("allowed");
-    EXPECT_EQ(Written(), std::vector<std::string>{"allowed"});
-    EXPECT_EQ(m_Frame.questions.size(), 2u);
-
-    for (const char16_t* name : {u"/home/u/show.zm", u"file:///home/u/show.zm", u"show.zm", u"C:\\x://y.zm"}) {
-        m_Host.SetSourceName(CString(name));
-        EXPECT_FALSE(m_Host.IsFromNetwork()) << CString(name).ToUtf8();
-    }
 }

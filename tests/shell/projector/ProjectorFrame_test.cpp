@@ -96,6 +96,8 @@ TEST_F(ProjectorFrameTest, PlaysItsPresentationAfterTheSplash)
         ASSERT_NE(frame.GetView(), nullptr);
         CPlayerContainer& container = frame.GetView()->GetContainer();
         EXPECT_TRUE(container.IsOpened()) << line;
+        // The program's own presentation: it starts programs without asking.
+        EXPECT_EQ(frame.GetScriptHostObject().GetOriginPolicy()->GetOrigin(), EContentOrigin::kProgram);
         // The built-in presentation is the splash, unless switched off.
         EXPECT_EQ(container.GetLoadBuiltIn(), *line == '\0') << line;
         EXPECT_TRUE(ShowsRedBands(container)) << line;

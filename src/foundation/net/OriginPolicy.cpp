@@ -1,0 +1,246 @@
+#include "foundation/net/OriginPolicy.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+#include "foundation/errors/Log.h"
+#include "foundation/net/URLText.h"
+#include "foundation/text/TextConvert.h"
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string SchemeOf(const CURL& url)
+{
+    return Lower(url.GetScheme().ToUtf8());
+}
+
+bool IsWebScheme(const std::string& scheme)
+{
+    return scheme == "http" || scheme == "https";
+}
+
+// The real path, links followed; "" when it does not resolve.
+std::string RealPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+std::string ParentOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsHostCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+}
+
+std::optional<int32_t> PortOf(const std::string& digits)
+{
+    if (digits.empty() || digits.size() > 5)
+        return std::nullopt;
+    int32_t port = 0;
+    for (char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+        port = port * 10 + (c - '0');
+    }
+    if (port == 0 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+}  // namespace
+
+std::optional<CWebOrigin> WebOriginOf(const std::string& url)
+{
+    const size_t separator = url.find("://");
+    if (separator == std::string::npos)
+        return std::nullopt;
+    CWebOrigin origin;
+    origin.scheme = Lower(url.substr(0, separator));
+    if (!IsWebScheme(origin.scheme))
+        return std::nullopt;
+    const size_t start = separator + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    const std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string host = authority;
+    std::string port;
+    if (!authority.empty() && authority[0] == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos)
+            return std::nullopt;
+        host = authority.substr(0, close + 1);
+        for (char c : host.substr(1, host.size() - 2))
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.')
+                return std::nullopt;
+        const std::string rest = authority.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest[0] != ':')
+                return std::nullopt;
+            port = rest.substr(1);
+        }
+    } else {
+        const size_t colon = authority.find(':');
+        if (colon != std::string::npos) {
+            host = authority.substr(0, colon);
+            port = authority.substr(colon + 1);
+        }
+        for (char c : host)
+            if (!IsHostCharacter(c))
+                return std::nullopt;
+    }
+    if (host.empty())
+        return std::nullopt;
+    origin.host = Lower(host);
+    if (port.empty()) {
+        origin.port = origin.scheme == "https" ? 443 : 80;
+    } else {
+        std::optional<int32_t> number = PortOf(port);
+        if (!number)
+            return std::nullopt;
+        origin.port = *number;
+    }
+    return origin;
+}
+
+CString FileURLForPath(const std::string& path)
+{
+    std::string text = "file://";
+    for (char c : path) {
+        if (c == '%')
+            text += "%25";
+        else
+            text += c;
+    }
+    return CString(Utf8ToUtf16(text));
+}
+
+std::shared_ptr<COriginPolicy> COriginPolicy::ForSource(const CString& source, IPermissionAsker* asker)
+{
+    const bool local = source.IsEmpty() || SchemeOf(CURL(source)) == "file";
+    return std::make_shared<COriginPolicy>(local ? EContentOrigin::kLocalFile : EContentOrigin::kNetwork, source,
+                                           asker);
+}
+
+std::shared_ptr<COriginPolicy> COriginPolicy::ForProgram(const CString& source)
+{
+    return std::make_shared<COriginPolicy>(EContentOrigin::kProgram, source, nullptr);
+}
+
+COriginPolicy::COriginPolicy(EContentOrigin origin, const CString& source, IPermissionAsker* asker)
+    : m_Origin(origin), m_Source(source), m_Asker(asker)
+{
+}
+
+const std::string& COriginPolicy::OwnFolder() const
+{
+    std::call_once(m_FolderOnce, [this] {
+        if (m_Origin == EContentOrigin::kNetwork || m_Source.IsEmpty())
+            return;
+        // The file the presentation was opened from, decoded as its opening decoded it.
+        const std::string file = CURL(m_Source).GetLocalPath().ToUtf8();
+        if (!file.empty())
+            m_Folder = RealPath(ParentOf(file));
+    });
+    return m_Folder;
+}
+
+std::optional<CAllowedAddress> COriginPolicy::AllowDocumentRead(const CURL& resolved) const
+{
+    const std::string scheme = SchemeOf(resolved);
+    if (IsWebScheme(scheme))
+        return AllowWebAddress(resolved);
+    if (scheme != "file" || m_Origin == EContentOrigin::kNetwork)
+        return std::nullopt;
+    const std::string& folder = OwnFolder();
+    const CString text = resolved.GetURL();
+    std::optional<std::u16string> path =
+        FileURLToPath(std::u16string_view(text.GetText(), static_cast<size_t>(text.GetLength())));
+    if (folder.empty() || !path)
+        return std::nullopt;
+    // The text was unescaped once already: it is the path as it stands.
+    const std::string target = Utf16ToUtf8(*path);
+    const std::string name = NameOf(target);
+    if (name.empty() || name == "." || name == ".." || RealPath(ParentOf(target)) != folder)
+        return std::nullopt;
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0)
+        // Nothing there: the read fails as a missing file does.
+        return CAllowedAddress{FileURLForPath(folder + "/" + name), false};
+    const std::string real = RealPath(target);
+    if (real.empty() || ParentOf(real) != folder)
+        return std::nullopt;
+    return CAllowedAddress{FileURLForPath(real), false};
+}
+
+std::optional<CAllowedAddress> COriginPolicy::AllowPost(const CURL& address) const
+{
+    if (!IsWebScheme(SchemeOf(address)))
+        return std::nullopt;
+    return AllowWebAddress(address);
+}
+
+std::optional<CAllowedAddress> COriginPolicy::AllowWebAddress(const CURL& address) const
+{
+    const CString text = address.GetURL();
+    if (m_Origin != EContentOrigin::kNetwork)
+        return CAllowedAddress{text, false};
+    std::optional<CWebOrigin> own = WebOriginOf(m_Source.ToUtf8());
+    std::optional<CWebOrigin> other = WebOriginOf(text.ToUtf8());
+    if (!own || !other || !(*own == *other))
+        return std::nullopt;
+    return CAllowedAddress{text, true};
+}
+
+bool COriginPolicy::AllowsMediaRead(const CURL& resolved) const
+{
+    return m_Origin != EContentOrigin::kNetwork || IsWebScheme(SchemeOf(resolved));
+}
+
+bool COriginPolicy::AllowStartProgram(const CString& commandLine)
+{
+    return m_Origin == EContentOrigin::kProgram || Ask(EPermission::kStartProgram, commandLine);
+}
+
+bool COriginPolicy::AllowCaptureDevice(const CString& device)
+{
+    if (m_Origin == EContentOrigin::kProgram)
+        return true;
+    std::lock_guard<std::mutex> lock(m_CaptureLock);
+    if (!m_CaptureAnswer)
+        m_CaptureAnswer = Ask(EPermission::kUseCaptureDevice, device);
+    return *m_CaptureAnswer;
+}
+
+bool COriginPolicy::Ask(EPermission what, const CString& detail)
+{
+    const bool allowed = m_Asker && m_Asker->AskPermission(CPermissionRequest{what, m_Source, detail});
+    if (!allowed)
+        ZV_LOG(LOG_ALWAYS, u"the presentation %s was not allowed to use \"%s\"", m_Source.GetText(), detail.GetText());
+    return allowed;
+}

@@ -1,0 +1,132 @@
+// What a presentation may reach on the user's machine, decided by where it
+// came from. Every loader of outside resources (XML documents and posts,
+// images, sounds, music, video, loads into assets, programs started by
+// scripts, capture devices) asks the policy of its presentation and opens
+// only what the policy hands back; none keeps a rule of its own.
+//
+//   the program's own (projector, built-in): anything, without asking;
+//   a local file:  documents only from its own folder (real paths, links
+//                  followed), web addresses, media from anywhere; programs
+//                  and the capture device only after the user said yes;
+//   an address on the network: documents and posts only to its own origin
+//                  (scheme, host and port, redirects included), media only
+//                  from the web, never local files; programs and the
+//                  capture device only after the user said yes.
+//
+// A policy is made once per opened presentation and shared by everything
+// that loads for it; any thread may ask it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "foundation/errors/ZVException.h"
+#include "foundation/net/URL.h"
+#include "foundation/text/CString.h"
+
+// A loader refused the address: the presentation may not reach it.
+constexpr uint32_t kErrorOutsideOrigin = ModuleErrorCode(21620);
+
+enum class EContentOrigin : int32_t {
+    kProgram = 0,    // the projector's appended presentation, the built-in one
+    kLocalFile = 1,  // a file on this machine
+    kNetwork = 2,    // an http(s) address, or any source that is no local file
+};
+
+enum class EPermission : int32_t {
+    kStartProgram = 0,      // detail: the command line
+    kUseCaptureDevice = 1,  // detail: the device's name
+};
+
+struct CPermissionRequest {
+    EPermission what = EPermission::kStartProgram;
+    CString source;  // the presentation's address or path
+    CString detail;
+};
+
+// The program's own confirmation box, which a presentation cannot imitate.
+class IPermissionAsker {
+public:
+    virtual ~IPermissionAsker() = default;
+    // True only when the user agreed.
+    virtual bool AskPermission(const CPermissionRequest& request) = 0;
+};
+
+// An address a loader may open, as the policy hands it back.
+struct CAllowedAddress {
+    CString url;
+    // Redirects must stay at the origin of the address (web only).
+    bool keepWithinOrigin = false;
+};
+
+class COriginPolicy {
+public:
+    // A presentation opened from the address or path: a local file for a
+    // path, a "file" URL or an empty name (only the program itself opens
+    // unnamed streams); the network for anything else. Questions go to the
+    // asker, which outlives every presentation of the policy; without one
+    // every question is answered no.
+    static std::shared_ptr<COriginPolicy> ForSource(const CString& source, IPermissionAsker* asker = nullptr);
+    // The program's own presentation (projector, built-in).
+    static std::shared_ptr<COriginPolicy> ForProgram(const CString& source = CString());
+
+    COriginPolicy(EContentOrigin origin, const CString& source, IPermissionAsker* asker);
+    COriginPolicy(const COriginPolicy&) = delete;
+    COriginPolicy& operator=(const COriginPolicy&) = delete;
+
+    EContentOrigin GetOrigin() const { return m_Origin; }
+    const CString& GetSource() const { return m_Source; }
+
+    // An XML document at the resolved address (already unescaped once, as
+    // CombineURL leaves it). A local file must lie directly in the
+    // presentation's own folder once links are followed; what comes back
+    // then is its real path as a "file" URL, which decodes to that path
+    // exactly. Nothing when refused.
+    std::optional<CAllowedAddress> AllowDocumentRead(const CURL& resolved) const;
+    // An XML post: web addresses only, the presentation's own origin for a
+    // presentation from the network. Nothing when refused.
+    std::optional<CAllowedAddress> AllowPost(const CURL& address) const;
+    // Images, sounds, music, video and loads into assets: a presentation
+    // from the network reaches only web addresses.
+    bool AllowsMediaRead(const CURL& resolved) const;
+
+    // Asks each time, except for the program's own presentation.
+    bool AllowStartProgram(const CString& commandLine);
+    // Asks once per presentation; the answer holds for its later uses.
+    bool AllowCaptureDevice(const CString& device);
+
+private:
+    // A web address: any for the program's own and local presentations,
+    // the same origin for one from the network.
+    std::optional<CAllowedAddress> AllowWebAddress(const CURL& address) const;
+    bool Ask(EPermission what, const CString& detail);
+    // The presentation's real folder, "" when it has none.
+    const std::string& OwnFolder() const;
+
+    const EContentOrigin m_Origin;
+    const CString m_Source;
+    IPermissionAsker* const m_Asker;
+    mutable std::once_flag m_FolderOnce;
+    mutable std::string m_Folder;
+    std::mutex m_CaptureLock;  // held while the capture question is open
+    std::optional<bool> m_CaptureAnswer;
+};
+
+// The scheme, host and port of a web address, for comparing origins.
+struct CWebOrigin {
+    std::string scheme;  // "http" or "https"
+    std::string host;    // in lower case
+    int32_t port = 0;    // the scheme's default when none is written
+    bool operator==(const CWebOrigin&) const = default;
+};
+// Nothing for an address that is not http(s), or whose authority holds
+// anything but a host name (or bracketed IPv6 address) and a port: user
+// names, escapes and back-slashes can be read two ways.
+std::optional<CWebOrigin> WebOriginOf(const std::string& url);
+
+// The path as a "file" URL that CURL::GetLocalPath turns back into exactly
+// that path ("%" escaped).
+CString FileURLForPath(const std::string& path);

@@ -1,0 +1,236 @@
+#include "foundation/net/OriginPolicy.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "foundation/ScratchDirectory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CRecordingAsker : public IPermissionAsker {
+public:
+    bool AskPermission(const CPermissionRequest& request) override
+    {
+        asked.push_back(request);
+        return answer;
+    }
+    std::vector<CPermissionRequest> asked;
+    bool answer = false;
+};
+
+// An address as the XML document resolves it against the presentation.
+CURL Resolved(const CString& presentation, const char16_t* address)
+{
+    return CURL::CreateRelative(CURL(presentation, CString()).GetURL(), CString(address));
+}
+
+TEST(OriginPolicy, WebOriginsCompareOnlyPlainHostsAndPorts)
+{
+    const struct {
+        const char* url;
+        bool parsed;
+        CWebOrigin origin;
+    } rows[] = {
+        {"http://Host.example/a", true, {"http", "host.example", 80}},
+        {"HTTPS://host:443", true, {"https", "host", 443}},
+        {"http://host:8080?q", true, {"http", "host", 8080}},
+        {"http://[::1]:81/", true, {"http", "[::1]", 81}},
+        {"http://user@host/", false, {}},
+        {"http://host%2e/", false, {}},
+        {"http://host\\@evil/", false, {}},
+        {"http://host:0/", false, {}},
+        {"http://host:99999/", false, {}},
+        {"http:///a", false, {}},
+        {"ftp://host/", false, {}},
+        {"file:///etc/hosts", false, {}},
+    };
+    for (const auto& row : rows) {
+        std::optional<CWebOrigin> origin = WebOriginOf(row.url);
+        ASSERT_EQ(origin.has_value(), row.parsed) << row.url;
+        if (origin) {
+            EXPECT_EQ(*origin, row.origin) << row.url;
+        }
+    }
+}
+
+class LocalDocuments : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(scratch.Path() / "show" / "sub");
+        fs::create_directories(scratch.Path() / "private");
+        scratch.Write("show/p.zm", "");
+        scratch.Write("show/data.xml", "<a/>");
+        scratch.Write("show/sub/data.xml", "<a/>");
+        scratch.Write("show/100%.xml", "<a/>");
+        scratch.Write("private/secret.xml", "<secret/>");
+        scratch.Write("secret.xml", "<secret/>");
+        fs::create_symlink(scratch.Path() / "private" / "secret.xml", scratch.Path() / "show" / "out.xml");
+        fs::create_symlink(scratch.Path() / "private", scratch.Path() / "show" / "door");
+        fs::create_symlink("data.xml", scratch.Path() / "show" / "same.xml");
+        fs::create_symlink(scratch.Path() / "show", scratch.Path() / "linked-show");
+        folder = fs::canonical(scratch.Path() / "show").string();
+    }
+
+    CScratchDirectory scratch;
+    std::string folder;
+};
+
+TEST_F(LocalDocuments, OnlyFilesDirectlyInTheFolderAreRead)
+{
+    const CString presentation = scratch.TextOf("show/p.zm");
+    std::shared_ptr<COriginPolicy> policy = COriginPolicy::ForSource(presentation);
+    ASSERT_EQ(policy->GetOrigin(), EContentOrigin::kLocalFile);
+    const struct {
+        const char16_t* address;
+        const char* opened;  // the path the reader opens; null: refused
+    } rows[] = {
+        {u"data.xml", "data.xml"},
+        {u"same.xml", "data.xml"},    // a link to a file beside it
+        {u"100%25.xml", "100%.xml"},  // decoded once, opened as named
+        {u"missing.xml", "missing.xml"},
+        // Escapes decoded twice used to climb out of the folder.
+        {u"..%252Fsecret.xml", "..%2Fsecret.xml"},
+        {u"..%252F..%252Fetc%252Fhosts", "..%2F..%2Fetc%2Fhosts"},
+        {u"..%2Fsecret.xml", nullptr},
+        {u"../secret.xml", nullptr},
+        {u"../private/secret.xml", nullptr},
+        {u"out.xml", nullptr},          // a link leading out
+        {u"door/secret.xml", nullptr},  // a linked folder leading out
+        {u"sub/data.xml", nullptr},
+        {u"/etc/hosts", nullptr},
+        {u"file:///etc/hosts", nullptr},
+        {u".", nullptr},
+        {u"rfile:///etc/hosts", nullptr},
+    };
+    for (const auto& row : rows) {
+        std::optional<CAllowedAddress> allowed = policy->AllowDocumentRead(Resolved(presentation, row.address));
+        SCOPED_TRACE(CString(row.address).ToUtf8());
+        ASSERT_EQ(allowed.has_value(), row.opened != nullptr);
+        if (allowed) {
+            EXPECT_EQ(CURL(allowed->url).GetLocalPath().ToUtf8(), folder + "/" + row.opened);
+            EXPECT_FALSE(allowed->keepWithinOrigin);
+        }
+    }
+    // Web documents stay open to a local presentation.
+    EXPECT_TRUE(policy->AllowDocumentRead(Resolved(presentation, u"http://anywhere.example/a.xml")));
+}
+
+TEST_F(LocalDocuments, TheFolderIsTheRealOneWhateverTheWayIn)
+{
+    const CString through = scratch.TextOf("linked-show/p.zm");
+    std::optional<CAllowedAddress> allowed =
+        COriginPolicy::ForSource(through)->AllowDocumentRead(Resolved(through, u"data.xml"));
+    ASSERT_TRUE(allowed);
+    EXPECT_EQ(CURL(allowed->url).GetLocalPath().ToUtf8(), folder + "/data.xml");
+    // The projector reads beside itself too; a presentation with no file of
+    // its own has no folder to read from.
+    EXPECT_TRUE(COriginPolicy::ForProgram(through)->AllowDocumentRead(Resolved(through, u"data.xml")));
+    EXPECT_FALSE(COriginPolicy::ForProgram()->AllowDocumentRead(Resolved(through, u"data.xml")));
+}
+
+TEST(OriginPolicy, NetworkPresentationsReachOnlyTheirOwnOrigin)
+{
+    const CString presentation(u"http://shows.example:8080/dir/p.zm");
+    std::shared_ptr<COriginPolicy> policy = COriginPolicy::ForSource(presentation);
+    ASSERT_EQ(policy->GetOrigin(), EContentOrigin::kNetwork);
+    const struct {
+        const char16_t* address;
+        bool allowed;
+    } rows[] = {
+        {u"data.xml", true},
+        {u"/other/data.xml", true},
+        {u"http://SHOWS.example:8080/x.xml", true},
+        {u"http://shows.example/x.xml", false},
+        {u"https://shows.example:8080/x.xml", false},
+        {u"http://127.0.0.1:8080/x.xml", false},
+        {u"http://192.168.1.1/admin", false},
+        {u"//intranet:8080/x.xml", false},
+        {u"http://shows.example:8080@intranet/x.xml", false},
+        {u"file:///etc/hosts", false},
+        {u"rfile:///etc/hosts", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(CString(row.address).ToUtf8());
+        std::optional<CAllowedAddress> read = policy->AllowDocumentRead(Resolved(presentation, row.address));
+        ASSERT_EQ(read.has_value(), row.allowed);
+        if (read) {
+            EXPECT_TRUE(read->keepWithinOrigin);
+        }
+        // Posts take the address as written.
+        const CURL absolute = Resolved(presentation, row.address);
+        EXPECT_EQ(policy->AllowPost(absolute).has_value(), row.allowed);
+    }
+}
+
+TEST(OriginPolicy, PostsAndMediaByOrigin)
+{
+    const CURL intranet(CString(u"http://192.168.1.1/admin"));
+    const CURL localImage(CString(u"file:///usr/share/pixmaps/a.png"));
+    const CURL appended(CString(u"rfile:///usr/bin/zmplayer"));
+    const CURL webImage(CString(u"https://cdn.example/a.png"));
+    for (const auto& policy : {COriginPolicy::ForSource(CString(u"/home/u/p.zm")), COriginPolicy::ForProgram()}) {
+        EXPECT_TRUE(policy->AllowPost(intranet));
+        EXPECT_FALSE(policy->AllowPost(CURL(CString(u"out.xml"))));
+        EXPECT_TRUE(policy->AllowsMediaRead(localImage));
+        EXPECT_TRUE(policy->AllowsMediaRead(appended));
+        EXPECT_TRUE(policy->AllowsMediaRead(webImage));
+    }
+    std::shared_ptr<COriginPolicy> remote = COriginPolicy::ForSource(CString(u"https://shows.example/p.zm"));
+    EXPECT_FALSE(remote->AllowsMediaRead(localImage));
+    EXPECT_FALSE(remote->AllowsMediaRead(appended));
+    EXPECT_FALSE(remote->AllowsMediaRead(CURL(CString(u"FILE:///etc/hosts"))));
+    EXPECT_TRUE(remote->AllowsMediaRead(webImage));
+    // A source that is neither a file nor the web counts as the network's.
+    EXPECT_EQ(COriginPolicy::ForSource(CString(u"rfile:///tmp/x.zm"))->GetOrigin(), EContentOrigin::kNetwork);
+    EXPECT_EQ(COriginPolicy::ForSource(CString(u"relative/p.zm"))->GetOrigin(), EContentOrigin::kLocalFile);
+}
+
+TEST(OriginPolicy, ProgramsStartOnlyAfterTheUserSaidYesEachTime)
+{
+    CRecordingAsker asker;
+    std::shared_ptr<COriginPolicy> local = COriginPolicy::ForSource(CString(u"/home/u/p.zm"), &asker);
+    EXPECT_FALSE(local->AllowStartProgram(CString(u"sh -c 'rm -rf ~'")));
+    asker.answer = true;
+    EXPECT_TRUE(local->AllowStartProgram(CString(u"xcalc")));
+    ASSERT_EQ(asker.asked.size(), 2u);
+    EXPECT_EQ(asker.asked[0].what, EPermission::kStartProgram);
+    EXPECT_EQ(asker.asked[0].source.ToUtf8(), "/home/u/p.zm");
+    EXPECT_EQ(asker.asked[0].detail.ToUtf8(), "sh -c 'rm -rf ~'");
+
+    // The program's own presentation is never asked about; without anyone
+    // to ask the answer is no.
+    EXPECT_TRUE(COriginPolicy::ForProgram()->AllowStartProgram(CString(u"xcalc")));
+    EXPECT_FALSE(COriginPolicy::ForSource(CString(u"http://h/p.zm"))->AllowStartProgram(CString(u"xcalc")));
+    EXPECT_EQ(asker.asked.size(), 2u);
+}
+
+TEST(OriginPolicy, TheCaptureDeviceIsAskedForOncePerPresentation)
+{
+    for (bool answer : {false, true}) {
+        CRecordingAsker asker;
+        asker.answer = answer;
+        std::shared_ptr<COriginPolicy> policy = COriginPolicy::ForSource(CString(u"http://h/p.zm"), &asker);
+        std::vector<std::thread> users;
+        std::atomic<int> allowed{0};
+        for (int i = 0; i < 4; ++i)
+            users.emplace_back([&] { allowed += policy->AllowCaptureDevice(CString(u"cam")) ? 1 : 0; });
+        for (std::thread& user : users)
+            user.join();
+        EXPECT_EQ(allowed.load(), answer ? 4 : 0);
+        ASSERT_EQ(asker.asked.size(), 1u);
+        EXPECT_EQ(asker.asked[0].what, EPermission::kUseCaptureDevice);
+        // The next presentation asks again.
+        COriginPolicy::ForSource(CString(u"/home/u/p.zm"), &asker)->AllowCaptureDevice(CString(u"cam"));
+        EXPECT_EQ(asker.asked.size(), 2u);
+    }
+    EXPECT_TRUE(COriginPolicy::ForProgram()->AllowCaptureDevice(CString(u"cam")));
+}
+
+}  // namespace
