@@ -9,6 +9,7 @@
 
 #include "components/ComponentDoubles.h"
 #include "foundation/ThrownCode.h"
+#include "foundation/net/RecordingPermissionAsker.h"
 #include "media/sound/PlayerInstanceTable.h"
 #include "media/video/ScriptedVideoGraph.h"
 #include "media/video/VideoDirectShow.h"
@@ -107,23 +108,12 @@ TEST_F(VideoTest, TheSourceCamAsksForTheCaptureGraph)
     EXPECT_FALSE(script->WasCalled("RenderFile /media/cam"));
 }
 
-class CAnsweringAsker : public IPermissionAsker {
-public:
-    bool AskPermission(const CPermissionRequest& request) override
-    {
-        asked.push_back(request.what);
-        return answer;
-    }
-    std::vector<EPermission> asked;
-    bool answer = false;
-};
-
 // A presentation from the network plays no local file, and the camera only
 // once the user allowed it, asked once per presentation.
 TEST_F(VideoTest, TheCameraIsAskedForOnceAndLocalFilesAreOutOfANetworkPresentationsReach)
 {
     script->hasCaptureDevice = true;
-    CAnsweringAsker asker;
+    CRecordingPermissionAsker asker;
     host.policy = COriginPolicy::ForSource(CString(u"http://shows.example/p.zm"), &asker);
     for (const char16_t* source : {u"file:///home/u/private.avi", u"rfile:///home/u/private.avi", u"cam", u"cam"}) {
         CVideo& video = Make();
@@ -131,7 +121,8 @@ TEST_F(VideoTest, TheCameraIsAskedForOnceAndLocalFilesAreOutOfANetworkPresentati
         EXPECT_EQ(video.LoadFrom(source), 0) << CString(source).ToUtf8();
     }
     EXPECT_EQ(script->GetGraphsMade(), 0);
-    EXPECT_EQ(asker.asked, std::vector<EPermission>{EPermission::kUseCaptureDevice});
+    ASSERT_EQ(asker.Asked().size(), 1u);
+    EXPECT_EQ(asker.Asked()[0].what, EPermission::kUseCaptureDevice);
     int32_t errors = 0;
     for (const CEvent& event : host.Posted())
         errors += event.GetId() == kEventOnMediaError ? 1 : 0;
@@ -145,7 +136,7 @@ TEST_F(VideoTest, TheCameraIsAskedForOnceAndLocalFilesAreOutOfANetworkPresentati
     EXPECT_TRUE(script->WasCalled("RenderCaptureDevice"));
     EXPECT_EQ(Make().LoadFrom(u"file:///media/clip.avi"), 1);
     EXPECT_TRUE(script->WasCalled("RenderFile /media/clip.avi"));
-    EXPECT_EQ(asker.asked.size(), 2u);
+    EXPECT_EQ(asker.Asked().size(), 2u);
 }
 
 TEST_F(VideoTest, LoadsAreReportedToTheVideoThenToTheRootTarget)

@@ -8,21 +8,11 @@
 #include <vector>
 
 #include "foundation/ScratchDirectory.h"
+#include "foundation/net/RecordingPermissionAsker.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class CRecordingAsker : public IPermissionAsker {
-public:
-    bool AskPermission(const CPermissionRequest& request) override
-    {
-        asked.push_back(request);
-        return answer;
-    }
-    std::vector<CPermissionRequest> asked;
-    bool answer = false;
-};
 
 // An address as the XML document resolves it against the presentation.
 CURL Resolved(const CString& presentation, const char16_t* address)
@@ -194,27 +184,27 @@ TEST(OriginPolicy, PostsAndMediaByOrigin)
 
 TEST(OriginPolicy, ProgramsStartOnlyAfterTheUserSaidYesEachTime)
 {
-    CRecordingAsker asker;
+    CRecordingPermissionAsker asker;
     std::shared_ptr<COriginPolicy> local = COriginPolicy::ForSource(CString(u"/home/u/p.zm"), &asker);
     EXPECT_FALSE(local->AllowStartProgram(CString(u"sh -c 'rm -rf ~'")));
     asker.answer = true;
     EXPECT_TRUE(local->AllowStartProgram(CString(u"xcalc")));
-    ASSERT_EQ(asker.asked.size(), 2u);
-    EXPECT_EQ(asker.asked[0].what, EPermission::kStartProgram);
-    EXPECT_EQ(asker.asked[0].source.ToUtf8(), "/home/u/p.zm");
-    EXPECT_EQ(asker.asked[0].detail.ToUtf8(), "sh -c 'rm -rf ~'");
+    ASSERT_EQ(asker.Asked().size(), 2u);
+    EXPECT_EQ(asker.Asked()[0].what, EPermission::kStartProgram);
+    EXPECT_EQ(asker.Asked()[0].source.ToUtf8(), "/home/u/p.zm");
+    EXPECT_EQ(asker.Asked()[0].detail.ToUtf8(), "sh -c 'rm -rf ~'");
 
     // The program's own presentation is never asked about; without anyone
     // to ask the answer is no.
     EXPECT_TRUE(COriginPolicy::ForProgram()->AllowStartProgram(CString(u"xcalc")));
     EXPECT_FALSE(COriginPolicy::ForSource(CString(u"http://h/p.zm"))->AllowStartProgram(CString(u"xcalc")));
-    EXPECT_EQ(asker.asked.size(), 2u);
+    EXPECT_EQ(asker.Asked().size(), 2u);
 }
 
 TEST(OriginPolicy, TheCaptureDeviceIsAskedForOncePerPresentation)
 {
     for (bool answer : {false, true}) {
-        CRecordingAsker asker;
+        CRecordingPermissionAsker asker;
         asker.answer = answer;
         std::shared_ptr<COriginPolicy> policy = COriginPolicy::ForSource(CString(u"http://h/p.zm"), &asker);
         std::vector<std::thread> users;
@@ -224,11 +214,11 @@ TEST(OriginPolicy, TheCaptureDeviceIsAskedForOncePerPresentation)
         for (std::thread& user : users)
             user.join();
         EXPECT_EQ(allowed.load(), answer ? 4 : 0);
-        ASSERT_EQ(asker.asked.size(), 1u);
-        EXPECT_EQ(asker.asked[0].what, EPermission::kUseCaptureDevice);
+        ASSERT_EQ(asker.Asked().size(), 1u);
+        EXPECT_EQ(asker.Asked()[0].what, EPermission::kUseCaptureDevice);
         // The next presentation asks again.
         COriginPolicy::ForSource(CString(u"/home/u/p.zm"), &asker)->AllowCaptureDevice(CString(u"cam"));
-        EXPECT_EQ(asker.asked.size(), 2u);
+        EXPECT_EQ(asker.Asked().size(), 2u);
     }
     EXPECT_TRUE(COriginPolicy::ForProgram()->AllowCaptureDevice(CString(u"cam")));
 }
