@@ -1,4 +1,5 @@
 #include "playback/presentation/PresentationLoader.h"
+#include "foundation/memory/ReturnFreedMemory.h"
 
 #include "foundation/bytes/Stream.h"
 #include "foundation/errors/ZVException.h"
@@ -161,8 +162,12 @@ void CPresentationLoader::ProcessFrame()
         CScopedLock lock(m_Lock);
         finished.swap(m_FinishedLoads);
     }
+    if (finished.empty())
+        return;
     // Deleted outside the lock: each waits for its thread.
     finished.clear();
+    // Each held its file's whole tree until now.
+    ReturnFreedMemoryToSystem();
 }
 
 void CPresentationLoader::StopLoad(int32_t loaderId)
