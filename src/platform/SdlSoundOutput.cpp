@@ -3,8 +3,45 @@
 #include <SDL.h>
 
 #include <mutex>
+#include <type_traits>
+#include <vector>
+
+#include "platform/SharedLibraries.h"
 
 namespace {
+
+// SDL is opened when the first sound plays, not with the program: a start
+// that plays none does without it and the libraries it brings.
+struct CSdlFunctions {
+    decltype(&::SDL_InitSubSystem) initSubSystem = nullptr;
+    decltype(&::SDL_QuitSubSystem) quitSubSystem = nullptr;
+    decltype(&::SDL_OpenAudioDevice) openAudioDevice = nullptr;
+    decltype(&::SDL_PauseAudioDevice) pauseAudioDevice = nullptr;
+    decltype(&::SDL_CloseAudioDevice) closeAudioDevice = nullptr;
+};
+
+// Null when the library or one of its functions is missing.
+const CSdlFunctions* Sdl()
+{
+    static const CSdlFunctions* const functions = []() -> const CSdlFunctions* {
+        static const char* const kLibrary[] = {"libSDL2-2.0.so.0"};
+        const std::vector<void*> libraries = OpenSharedLibraries(kLibrary);
+        if (libraries.empty())
+            return nullptr;
+        static CSdlFunctions found;
+        auto find = [&libraries](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(FindSharedSymbol(libraries, name));
+            return function != nullptr;
+        };
+        const bool all = find(found.initSubSystem, "SDL_InitSubSystem") &&
+                         find(found.quitSubSystem, "SDL_QuitSubSystem") &&
+                         find(found.openAudioDevice, "SDL_OpenAudioDevice") &&
+                         find(found.pauseAudioDevice, "SDL_PauseAudioDevice") &&
+                         find(found.closeAudioDevice, "SDL_CloseAudioDevice");
+        return all ? &found : nullptr;
+    }();
+    return functions;
+}
 
 class CSdlSoundOutput : public ISoundOutput {
 public:
@@ -14,7 +51,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         CloseLocked();
-        if (!source || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        const CSdlFunctions* sdl = Sdl();
+        if (!source || sdl == nullptr || sdl->initSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         SDL_AudioSpec wanted = {};
         wanted.freq = format.rate;
@@ -24,12 +62,12 @@ public:
         wanted.callback = &CSdlSoundOutput::Callback;
         wanted.userdata = source;
         // SDL converts to whatever the device takes.
-        m_Device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        m_Device = sdl->openAudioDevice(nullptr, 0, &wanted, nullptr, 0);
         if (m_Device == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl->quitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
-        SDL_PauseAudioDevice(m_Device, 0);
+        sdl->pauseAudioDevice(m_Device, 0);
         return true;
     }
 
@@ -63,10 +101,12 @@ private:
     {
         if (m_Device == 0)
             return;
-        // Returns once the callback has finished for good.
-        SDL_CloseAudioDevice(m_Device);
+        // Returns once the callback has finished for good. A device was
+        // opened, so SDL is there.
+        const CSdlFunctions* sdl = Sdl();
+        sdl->closeAudioDevice(m_Device);
         m_Device = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl->quitSubSystem(SDL_INIT_AUDIO);
     }
 
     std::mutex m_Lock;

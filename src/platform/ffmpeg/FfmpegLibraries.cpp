@@ -1,10 +1,9 @@
 #include "platform/ffmpeg/FfmpegLibraries.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
-#include <string>
 #include <vector>
+
+#include "platform/SharedLibraries.h"
 
 namespace {
 
@@ -25,19 +24,10 @@ const char* const kLibraries[] = {
 
 bool Load()
 {
-    std::vector<void*> handles;
-    for (const char* library : kLibraries) {
-        void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return false;
-        handles.push_back(handle);  // kept for the program's life
-    }
-    auto find = [&handles](const char* name) -> void* {
-        for (void* handle : handles)
-            if (void* symbol = dlsym(handle, name))
-                return symbol;
-        return nullptr;
-    };
+    const std::vector<void*> libraries = OpenSharedLibraries(kLibraries);
+    if (libraries.empty())
+        return false;
+    auto find = [&libraries](const char* name) { return FindSharedSymbol(libraries, name); };
     CFfmpegFunctions functions;
 #define ZM_FFMPEG_FIND(name)                                                  \
     functions.name = reinterpret_cast<decltype(functions.name)>(find(#name)); \
