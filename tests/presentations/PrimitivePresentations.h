@@ -96,10 +96,12 @@ inline void Place(CCFNode& component, const CGUID& parent)
 // the layer's camera 300 units back (source 20, instance 31); the trees below
 // add to its component list, the root's second child. Instances need sources
 // (a layer too) and name their parents in their placements.
-inline std::unique_ptr<CCFNode> LayerTree(int32_t width, int32_t height)
+inline std::unique_ptr<CCFNode> LayerTree(int32_t width, int32_t height,
+                                          const IPresentationSettingsTarget* settings = nullptr)
 {
     auto root = std::make_unique<CCFNode>(kCFNodePresentation);
-    root->AddChild(PresentationSettingsToCF(tracetest::CFixtureSettings(width, height)));
+    const tracetest::CFixtureSettings plain(width, height);
+    root->AddChild(PresentationSettingsToCF(settings != nullptr ? *settings : plain));
     CCFNode& list = loadtest::AddNode(*root, kCFNodeComponentList);
     CCFNode& scene = loadtest::AddComponent(list, kTypeScene, CPresentation::GetRootAssetId());
     scene.SetProperty(kCFPropSourceId, CCFValueHolder(CGUID()));
@@ -127,11 +129,12 @@ inline CCFNode& ComponentList(CCFNode& root)
 
 // The layer scene with a model made by a primitive word with one emissive
 // material of the colour, optionally with an image (read from a PNG) as its
-// texture.
+// texture, under the presentation settings given (else a square of size).
 inline std::unique_ptr<CCFNode> PrimitiveTree(int32_t size, int32_t primitive, const CRotation& rotation,
-                                              const CCFColor& color, const imagecheck::CRgbImage* texture = nullptr)
+                                              const CCFColor& color, const imagecheck::CRgbImage* texture = nullptr,
+                                              const IPresentationSettingsTarget* settings = nullptr)
 {
-    auto root = LayerTree(size, size);
+    auto root = LayerTree(size, size, settings);
     CCFNode& list = ComponentList(*root);
 
     // Sources.

@@ -14,7 +14,10 @@ namespace tracetest {
 // Settings as a presentation would hold them, for the settings writer.
 class CFixtureSettings : public IPresentationSettingsTarget {
 public:
-    CFixtureSettings(int32_t width, int32_t height) : m_Frame{0, 0, width, height} {}
+    CFixtureSettings(int32_t width, int32_t height, int32_t scaleMode = 32, uint32_t borderColor = 0)
+        : m_Frame{0, 0, width, height}, m_ScaleMode(scaleMode), m_BorderColor(borderColor)
+    {
+    }
     void SetFrameRect(const CPixelRect& rect) override { m_Frame = rect; }
     void SetScaleMode(int32_t) override {}
     void SetName(const CString&) override {}
@@ -24,13 +27,15 @@ public:
     void SetVersion(int32_t) override {}
     CString GetName() const override { return CString(u"Trace"); }
     CPixelRect GetFrameRect() const override { return m_Frame; }
-    int32_t GetScaleMode() const override { return 32; }
-    uint32_t GetBorderColor() const override { return 0; }
+    int32_t GetScaleMode() const override { return m_ScaleMode; }
+    uint32_t GetBorderColor() const override { return m_BorderColor; }
     int32_t GetPreferredRenderer() const override { return 1; }
     int32_t GetFSAAMode() const override { return 0; }
 
 private:
     CPixelRect m_Frame;
+    int32_t m_ScaleMode;
+    uint32_t m_BorderColor;
 };
 
 // Settings of the size and an asset list holding only the root scene's

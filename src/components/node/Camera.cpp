@@ -55,7 +55,7 @@ void CCamera::PostTraverse(CUpdateMessenger& context)
 {
     m_LayerRect = context.GetLayerRect();
     m_VisibleRect = context.GetVisibleRect();
-    m_ViewportRect = context.GetViewRect();
+    m_ViewportRect = context.GetLayoutRect();
     ComputeProjection(GetOrthographic(), m_Projection);
     context.SetLastCamera(this);
     CNode::PostTraverse(context);

@@ -81,7 +81,7 @@ bool CLayer::PreTraverse(CUpdateMessenger& context)
 {
     if (!CNode::PreTraverse(context))
         return false;
-    ComputeRectangles(context.GetViewRect());
+    ComputeRectangles(context.GetLayoutRect());
     // The camera below builds its projection from these.
     context.SetLayerRects(m_LayerRect, m_VisibleRect);
     context.SetLayerView(m_View);

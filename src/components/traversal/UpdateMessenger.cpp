@@ -15,6 +15,8 @@ void CUpdateMessenger::Prepare(const CPixelRect& viewRect, const CPixelRect& pre
     m_LastCamera = nullptr;
     m_ViewRect = viewRect;
     m_PresentationRect = presentationRect;
+    const bool laidOut = presentationRect.Width() > 0 && presentationRect.Height() > 0;
+    m_LayoutRect = laidOut ? presentationRect : viewRect;
     m_LayerRect = CPixelRect();
     m_VisibleRect = CPixelRect();
     m_FrameStatistics = statistics;

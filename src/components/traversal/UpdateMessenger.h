@@ -64,9 +64,15 @@ public:
     CCamera* GetLastCamera() const { return m_LastCamera; }
     void SetLastCamera(CCamera* camera) { m_LastCamera = camera; }
 
-    // The presentation's view, where layers are placed.
+    // The whole view (the window's client area), and where the presentation
+    // lies in it.
     const CPixelRect& GetViewRect() const { return m_ViewRect; }
     const CPixelRect& GetPresentationRect() const { return m_PresentationRect; }
+    // Where layers are placed and cameras take their shape from: the
+    // presentation's rectangle once the player has laid it out, else the
+    // view. Every renderer draws inside it, so the border around a smaller
+    // presentation stays the border.
+    const CPixelRect& GetLayoutRect() const { return m_LayoutRect; }
     // The rectangle of the layer being walked, and its part inside the view.
     const CPixelRect& GetLayerRect() const { return m_LayerRect; }
     const CPixelRect& GetVisibleRect() const { return m_VisibleRect; }
@@ -93,6 +99,7 @@ private:
     CCamera* m_LastCamera = nullptr;
     CPixelRect m_ViewRect;
     CPixelRect m_PresentationRect;
+    CPixelRect m_LayoutRect;
     CPixelRect m_LayerRect;
     CPixelRect m_VisibleRect;
     CFrameStatistics* m_FrameStatistics = nullptr;

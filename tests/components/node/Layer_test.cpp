@@ -154,6 +154,30 @@ TEST_F(LayerTest, TheWalkPlacesTheLayerAndItsCameraFillsTheViewRecord)
     EXPECT_EQ(ModelOf(*layer)->GetViewRecord().get(), &view);
 }
 
+TEST_F(LayerTest, APresentationSmallerThanItsViewHoldsItsLayersAndShapesTheirCameras)
+{
+    // An exact 400 x 300 presentation centred in an 800 x 400 view.
+    CLayer* full = AddLayer(u"full", true);
+    const CPixelRect presentation{200, 50, 600, 350};
+    m_Messenger.Prepare({0, 0, 800, 400}, presentation, nullptr);
+    m_Scene->Traverse(&m_Messenger);
+    EXPECT_EQ(full->GetLayerRect(), presentation);
+    EXPECT_EQ(full->GetVisibleRect(), presentation);
+    const CLayerView& view = full->GetView();
+    ASSERT_TRUE(view.Valid);
+    EXPECT_EQ(view.ViewportRect, presentation);
+    // The camera keeps the presentation's 4:3 shape, not the view's 2:1.
+    EXPECT_NEAR(view.Projection.GetElement(1, 1) / view.Projection.GetElement(0, 0), 4.0 / 3.0, 1e-4);
+
+    // A layer reaching past the presentation is cut at its edge, not the view's.
+    full->SetX(75);
+    full->SetWidth(50);
+    m_Messenger.Prepare({0, 0, 800, 400}, presentation, nullptr);
+    m_Scene->Traverse(&m_Messenger);
+    EXPECT_EQ(full->GetLayerRect(), (CPixelRect{500, 50, 700, 350}));
+    EXPECT_EQ(full->GetVisibleRect(), (CPixelRect{500, 50, 600, 350}));
+}
+
 TEST_F(LayerTest, ALayerWithoutACameraTakesTheOneWalkedBeforeItOrDrawsNothing)
 {
     CLayer* alone = AddLayer(u"alone", false);

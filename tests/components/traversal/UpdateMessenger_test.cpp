@@ -45,6 +45,23 @@ TEST(UpdateMessenger, PrepareStartsAFrameAfresh)
     EXPECT_NO_THROW(messenger.CheckBalanced());
 }
 
+TEST(UpdateMessenger, LayersArePlacedInThePresentationOnceItIsLaidOut)
+{
+    const CPixelRect view{0, 0, 800, 400};
+    struct Case {
+        CPixelRect presentation;
+        CPixelRect layout;
+    };
+    // A presentation not laid out yet (or laid out to nothing) leaves the view.
+    for (const Case& c :
+         {Case{{200, 50, 600, 350}, {200, 50, 600, 350}}, Case{{-100, -50, 900, 450}, {-100, -50, 900, 450}},
+          Case{{}, view}, Case{{300, 200, 300, 260}, view}}) {
+        CUpdateMessenger messenger;
+        messenger.Prepare(view, c.presentation, nullptr);
+        EXPECT_EQ(messenger.GetLayoutRect(), c.layout);
+    }
+}
+
 TEST(UpdateMessenger, TheBalanceCheckWantsOneOpacityWithinZeroToOne)
 {
     CUpdateMessenger messenger;

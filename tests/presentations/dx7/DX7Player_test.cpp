@@ -13,6 +13,7 @@
 #include "playback/player/Player.h"
 #include "playback/player/PlayerDoubles.h"
 #include "presentations/PrimitivePresentations.h"
+#include "presentations/SmallerThanView.h"
 #include "render/dx7/DX7Fixture.h"
 #include "render/dx7/DX7TextureType.h"
 
@@ -38,8 +39,11 @@ protected:
         DX7TextureType::ResetForTest();
     }
 
-    void Open(const std::vector<uint8_t>& file)
+    void Open(const std::vector<uint8_t>& file, int32_t width = dx7test::kSize, int32_t height = dx7test::kSize)
     {
+        m_Width = width;
+        m_Height = height;
+        m_System->SetScreenSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
         CPlayerServiceBundle services;
         services.timeSource = &m_Time;
         services.host = &m_Host;
@@ -57,7 +61,7 @@ protected:
         ASSERT_TRUE(m_Player->OnCreate(0, nullptr, nullptr));
         ASSERT_NE(m_Player->GetController(), nullptr);
         m_Player->GetController()->SetFrameRate(0);
-        CPixelRect view{0, 0, dx7test::kSize, dx7test::kSize};
+        CPixelRect view{0, 0, width, height};
         m_Player->AttachWindow(dx7test::kWindow, &view);
         auto stream = std::make_unique<playtest::COwnedInput>(file);
         const int32_t id = m_Player->OpenStream(stream.get(), CString(u"file:///dx7.zm"), 0);
@@ -75,15 +79,26 @@ protected:
         m_Player->Step();
         m_Player->RunOnControlThread([] {});
     }
-    // The screen, read on the control thread where the context lives.
+    // The screen (the window, at its origin), read on the control thread
+    // where the context lives.
     imagecheck::CRgbImage Screen()
     {
         imagecheck::CRgbImage image;
         m_Player->RunOnControlThread([&] {
             if (m_Context != nullptr && m_Context->GetPrimary() != nullptr)
-                image = dx7test::ReadPrimary(*m_Context->GetPrimary());
+                image = dx7test::ReadPrimary(*m_Context->GetPrimary(), m_Width, m_Height);
         });
         return image;
+    }
+    // The layout the context was given.
+    CPixelRect Clip()
+    {
+        CPixelRect clip;
+        m_Player->RunOnControlThread([&] {
+            if (m_Context != nullptr)
+                clip = m_Context->GetClipRect();
+        });
+        return clip;
     }
 
     std::shared_ptr<CGLDX7System> m_System;
@@ -93,6 +108,8 @@ protected:
     std::unique_ptr<CInspectablePlayer> m_Player;
     // Made and used on the control thread; gone once the player switched.
     CDX7RenderContext* m_Context = nullptr;
+    int32_t m_Width = dx7test::kSize;
+    int32_t m_Height = dx7test::kSize;
 };
 
 TEST_F(DX7PlayerTest, ARedEmissiveCubeOnABlueBackground)
@@ -103,6 +120,21 @@ TEST_F(DX7PlayerTest, ARedEmissiveCubeOnABlueBackground)
     EXPECT_TRUE(imagecheck::Near(frame.At(32, 32), {255, 0, 0})) << imagecheck::Show(frame.At(32, 32));
     EXPECT_TRUE(imagecheck::MatchesExpected(frame, "tests/render/gl", "RedCube.png", 8, 0.01));
 }
+
+// A presentation smaller than its view: the Direct3D 7 context draws it
+// inside its own rectangle and fills the border in the border colour.
+class DX7PlayerSmallerView : public DX7PlayerTest, public ::testing::WithParamInterface<smallertest::CViewCase> {};
+
+TEST_P(DX7PlayerSmallerView, TheQuadStaysInsideThePresentation)
+{
+    const smallertest::CViewCase& c = GetParam();
+    Open(smallertest::WideQuadPresentation(c.scaleMode), smallertest::kViewWidth, smallertest::kViewHeight);
+    EXPECT_EQ(Clip(), c.presentation);
+    smallertest::CheckSmallerThanView(Screen(), c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DX7PlayerSmallerView, ::testing::ValuesIn(smallertest::kViewCases),
+                         smallertest::CaseName);
 
 TEST_F(DX7PlayerTest, ADisplayLostForGoodSwitchesThePlayerToTheSoftwareRasteriser)
 {

@@ -41,11 +41,13 @@ inline CRgbImage BottomUpBgraToRgb(const std::vector<uint8_t>& bgra, int32_t wid
     return image;
 }
 
-// What a headless run showed: the frame read back through the player and the
-// presentation's place in the window.
+// What a headless run showed: the frame read back through the player (the
+// presentation's size from the window's corner, and the whole window) and
+// the presentation's place in the window.
 struct CGLRun {
     bool loaded = false;
     CRgbImage frame;
+    CRgbImage view;
     CPixelRect clip;
 };
 
@@ -101,6 +103,11 @@ inline CGLRun RunGLPlayer(const std::vector<uint8_t>& file, int32_t width, int32
         std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4, 0);
         player.ReadPixels(bgra.data(), 0, 0, w, h);
         run.frame = BottomUpBgraToRgb(bgra, w, h);
+    }
+    if (run.loaded) {
+        std::vector<uint8_t> bgra(static_cast<size_t>(width) * height * 4, 0);
+        player.ReadPixels(bgra.data(), 0, 0, width, height);
+        run.view = BottomUpBgraToRgb(bgra, width, height);
     }
     player.Destroy();
     return run;

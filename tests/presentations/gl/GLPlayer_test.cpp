@@ -12,6 +12,7 @@
 #include "playback/presentation/ScriptManager.h"
 #include "presentations/PrimitivePresentations.h"
 #include "presentations/ScriptFixtures.h"
+#include "presentations/SmallerThanView.h"
 #include "presentations/gl/GLPlayerRun.h"
 #include "render/ImageCheck.h"
 #include "script/asset/TestComponentClasses.h"
@@ -112,6 +113,23 @@ TEST(GLPlayer, AScriptRecoloursAMaterialInTheNextFrame)
     EXPECT_TRUE(Near(run.frame.At(32, 32), {0, 255, 0})) << Show(run.frame.At(32, 32));
     EXPECT_TRUE(Near(run.frame.At(0, 0), {0, 0, 255})) << Show(run.frame.At(0, 0));
 }
+
+// A presentation smaller than its view: OpenGL draws it inside its own
+// rectangle and leaves the border to the border colour.
+class GLPlayerSmallerView : public ::testing::TestWithParam<smallertest::CViewCase> {};
+
+TEST_P(GLPlayerSmallerView, TheQuadStaysInsideThePresentation)
+{
+    const smallertest::CViewCase& c = GetParam();
+    const CGLRun run =
+        RunGLPlayer(smallertest::WideQuadPresentation(c.scaleMode), smallertest::kViewWidth, smallertest::kViewHeight);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.clip, c.presentation);
+    smallertest::CheckSmallerThanView(run.view, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, GLPlayerSmallerView, ::testing::ValuesIn(smallertest::kViewCases),
+                         smallertest::CaseName);
 
 // Texts find "Arial" in a fonts folder of the suite's own.
 class GLPlayerText : public ::testing::Test {

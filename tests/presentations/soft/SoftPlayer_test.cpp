@@ -16,6 +16,7 @@
 #include "playback/player/Player.h"
 #include "playback/player/PlayerDoubles.h"
 #include "presentations/PrimitivePresentations.h"
+#include "presentations/SmallerThanView.h"
 #include "render/soft/SWRenderContext.h"
 #include "render/soft/SoftImage.h"
 
@@ -33,6 +34,8 @@ constexpr WindowHandle kWindow = 1;
 struct CSoftRun {
     bool loaded = false;
     softtest::CRgbImage frame;
+    // The whole window the frames were presented into.
+    softtest::CRgbImage view;
     CPixelRect clip;
     int32_t presents = 0;
     uint32_t windowCentre = 0;
@@ -94,6 +97,7 @@ CSoftRun RunSoftPlayer(const std::vector<uint8_t>& file, int32_t width, int32_t 
             return;
         run.presents = context->GetPresentCount();
         const CMemoryPresentTarget& window = context->GetMemoryTarget();
+        run.view = softtest::ArgbToRgb(window.GetPixels(), window.GetWidth(), window.GetHeight());
         const int32_t cx = (run.clip.left + run.clip.right) / 2;
         const int32_t cy = (run.clip.top + run.clip.bottom) / 2;
         if (cx < window.GetWidth() && cy < window.GetHeight())
@@ -105,6 +109,23 @@ CSoftRun RunSoftPlayer(const std::vector<uint8_t>& file, int32_t width, int32_t 
 
 using softtest::Near;
 using softtest::Show;
+
+// A presentation smaller than its view: the software context draws it inside
+// its own rectangle and paints the border in the border colour.
+class SoftPlayerSmallerView : public ::testing::TestWithParam<smallertest::CViewCase> {};
+
+TEST_P(SoftPlayerSmallerView, TheQuadStaysInsideThePresentation)
+{
+    const smallertest::CViewCase& c = GetParam();
+    const CSoftRun run = RunSoftPlayer(smallertest::WideQuadPresentation(c.scaleMode), smallertest::kViewWidth,
+                                       smallertest::kViewHeight);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.clip, c.presentation);
+    smallertest::CheckSmallerThanView(run.view, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SoftPlayerSmallerView, ::testing::ValuesIn(smallertest::kViewCases),
+                         smallertest::CaseName);
 
 TEST(SoftPlayer, TheRootSceneIsDrawnAndPresentedBySoftwareInAHeadlessPlayer)
 {

@@ -31,18 +31,18 @@ inline CSharedColor Color(float r, float g, float b, float a = 1.0f)
     return CSharedColor(new CColor(r, g, b, a));
 }
 
-// The primary surface's top-left kSize x kSize pixels.
-inline imagecheck::CRgbImage ReadPrimary(IDX7Surface& primary)
+// The primary surface's top-left width x height pixels.
+inline imagecheck::CRgbImage ReadPrimary(IDX7Surface& primary, int32_t width = kSize, int32_t height = kSize)
 {
-    imagecheck::CRgbImage image{kSize, kSize, std::vector<uint8_t>(static_cast<size_t>(kSize) * kSize * 3)};
+    imagecheck::CRgbImage image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
     DX7SurfaceDesc desc;
     EXPECT_EQ(primary.Lock(nullptr, desc, kDDLockWait), kDDOk);
     if (desc.surface == nullptr)
         return image;
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x) {
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
             const uint8_t* in = static_cast<const uint8_t*>(desc.surface) + y * desc.pitch + x * 4;
-            uint8_t* out = &image.rgb[(static_cast<size_t>(y) * kSize + x) * 3];
+            uint8_t* out = &image.rgb[(static_cast<size_t>(y) * width + x) * 3];
             out[0] = in[2], out[1] = in[1], out[2] = in[0];
         }
     primary.Unlock(nullptr);

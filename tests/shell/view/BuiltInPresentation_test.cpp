@@ -24,6 +24,9 @@ namespace {
 
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 180;
+// The scene (rows 30 to 149) is laid out in the presentation's 8:3 frame: the
+// title line lies in its lowest third.
+constexpr int32_t kTitleTop = 110;
 // The headless binding draws into its own surface; the handle only has to be set.
 constexpr WindowHandle kHeadlessWindow = 1;
 
@@ -145,7 +148,7 @@ TEST_F(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
     for (const auto& [x, y] : {std::pair{kWidth / 2, kHeight / 2}, {kWidth / 2 - 8, kHeight / 2 + 8}})
         EXPECT_TRUE(LitShadeOf(PixelAt(bgra, x, y), ToRgb(kBuiltInModelColor))) << "at " << x << "," << y;
     // The title line in its near-white below the box, centred: light pixels
-    // (the box has no blue to speak of) only in the scene's lowest fifth.
+    // (the box has no blue to speak of) only in the scene's lowest third.
     int32_t titlePixels = 0;
     int32_t elsewhere = 0;
     int32_t left = kWidth;
@@ -155,7 +158,7 @@ TEST_F(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
             const Rgb seen = PixelAt(bgra, x, y);
             if (std::min({seen[0], seen[1], seen[2]}) < 160)
                 continue;
-            if (y < 126 || y > 149) {
+            if (y < kTitleTop || y > 149) {
                 ++elsewhere;
                 continue;
             }
@@ -187,7 +190,7 @@ TEST_F(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
     // box's lowest corner may cover as it turns (a slow frame sees it turned
     // further).
     int32_t titleLost = 0;
-    for (int32_t y = 126; y < 150; ++y)
+    for (int32_t y = kTitleTop; y < 150; ++y)
         for (int32_t x = 0; x < kWidth; ++x)
             if (std::min({PixelAt(bgra, x, y)[0], PixelAt(bgra, x, y)[1], PixelAt(bgra, x, y)[2]}) >= 160 &&
                 std::min({PixelAt(later, x, y)[0], PixelAt(later, x, y)[1], PixelAt(later, x, y)[2]}) < 160)
