@@ -22,17 +22,22 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
+// A bump layer (mapping type 8) needs the environment-map bump combiner or
+// texture shaders set up around it, which this renderer does not build:
+// drawn as a colour layer it would only darken the model, so it is left out
+// and takes no unit, as on a driver without either extension.
+constexpr int32_t kBumpMapping = 8;
+
 bool UsesLayer(CImageBase* image, int32_t unit, int32_t unitLimit)
 {
     if (image == nullptr || !image->GetActive() || !image->GetVisible() || unit >= unitLimit)
         return false;
-    const GLExtensionState& extensions = GetGLExtensionState();
-    return image->GetMappingType() != 8 || extensions.atiBumpMap || extensions.textureShader;
+    return image->GetMappingType() != kBumpMapping;
 }
 
 void SetCombiner(int32_t mappingType)
 {
-    if (!GetGLExtensionState().combiner || mappingType == 8) {
+    if (!GetGLExtensionState().combiner) {
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         return;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "components/ComponentDoubles.h"
+#include "components/media/Image.h"
 #include "components/model/PagedVertexArray.h"
 #include "components/node/Material.h"
 #include "foundation/ThrownCode.h"
@@ -218,6 +219,39 @@ TEST_F(GLResources, MaterialsSetDepthWritesBlendingAndFill)
     material.SetCulling(0);
     SetUpGLMaterial(material, textures, 1.0f, 1);
     EXPECT_FALSE(IsOn(GL_CULL_FACE));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A bump layer has no combiner set-up here: it is left out and takes no
+// unit, even where the driver names a bump extension, so the colour layer
+// after it is drawn on unit 0 and unit 1 stays off.
+TEST_F(GLResources, ABumpLayerIsLeftOutAndTakesNoUnit)
+{
+    CNullHost host;
+    CMaterial material;
+    material.Initialize(&host);
+    std::vector<std::unique_ptr<::CImage>> images;
+    for (const auto& [mapping, side] : {std::pair{8, 4}, {0, 8}}) {
+        auto image = std::make_unique<::CImage>();
+        image->Initialize(&host);
+        const std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 4, 0xFF);
+        image->GetImageBuffer()->SetPixels(Rgba(side, side), pixels.data(), true);
+        image->SetMappingType(mapping);
+        material.AddChild(image.get());
+        images.push_back(std::move(image));
+    }
+    GetGLExtensionState().atiBumpMap = true;
+    CGLTextureManager textures;
+    SetUpGLMaterial(material, textures, 1.0f, 2);
+    GetGLExtensionState().atiBumpMap = false;
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_TRUE(IsOn(GL_TEXTURE_2D));
+    EXPECT_EQ(LevelWidth(static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_2D)), 0), 8);
+    glActiveTexture(GL_TEXTURE1);
+    EXPECT_FALSE(IsOn(GL_TEXTURE_2D));
+    glActiveTexture(GL_TEXTURE0);
+    for (auto& image : images)
+        material.RemoveChild(image.get());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
