@@ -24,10 +24,14 @@ void CPlayer::CreateRenderContext()
         m_RendererInfo.kind = info.kind;
     }
     ZV_CHECK(context != nullptr, kErrorPlayer, "no render context for the renderer kind");
+    ZV_LOG(LOG_PLAYER, u"PLAYER: Render context made for renderer %ld.", info.kind);
     ReleaseRenderContext();
     m_RenderContext = std::move(context);
     if (m_CurrentPresentation)
         m_CurrentPresentation->GetEventDispatch()->AddListener(m_RenderContext.get());
+    // A new context knows nothing of the view yet (a renderer chosen from the
+    // menu, a fall-back): the next frame lays it out.
+    m_LayoutDirty = true;
 }
 
 void CPlayer::OpenRenderContext()

@@ -128,7 +128,10 @@ public:
     void SetTargetRect(const CPixelRect&) override {}
     void SetViewRect(const CPixelRect&) override {}
     void SetFlip(int32_t, int32_t) override {}
-    void SetClipRect(const CPixelRect&) override {}
+    void SetClipRect(const CPixelRect& rect) override
+    {
+        Add("SetClipRect", {rect.left, rect.top, rect.right, rect.bottom});
+    }
     void SetScaleMode(int32_t) override {}
     void SetClearColor(float, float, float) override {}
     void SetOption(bool) override {}

@@ -84,6 +84,28 @@ TEST(PlayerFrame, OverridesOfSizeScaleAndBorderApplyToAnOpenedPresentation)
     EXPECT_EQ(f.player.GetWindowBackground().color, 0x0000ffu);
 }
 
+// A context made for another renderer (the menu's choice, a fall-back) is laid
+// out before it draws, as the one it replaced was.
+TEST(PlayerFrame, ANewRendererIsLaidOutBeforeItsFirstFrame)
+{
+    CStandInControlThread f({0, 0, 800, 600});
+    CPresentation* presentation = f.Add();
+    presentation->SetFrameRect({0, 0, 400, 400});
+    presentation->SetScaleMode(kExact);
+    f.Activate(presentation);
+    f.player.OnControllerFrame();
+    const Values presentationRect{200, 100, 600, 500};
+    EXPECT_EQ(f.log.Named("context 2 SetClipRect").back().values, presentationRect);
+
+    f.player.SetRendererInfo({CRendererInfo::kSoftware, 0, 0, 0, {}});
+    f.Message(kCommandSetRendererInfo);
+    ASSERT_EQ(f.log.Named("context 4 made").size(), 1u);
+    EXPECT_TRUE(f.log.Named("context 4 SetClipRect").empty());
+    f.player.OnControllerFrame();
+    ASSERT_EQ(f.log.Named("context 4 SetClipRect").size(), 1u);
+    EXPECT_EQ(f.log.Named("context 4 SetClipRect").back().values, presentationRect);
+}
+
 TEST(PlayerFrame, AnEmptyViewIsNotLaidOutButTheFrameStillRuns)
 {
     CStandInControlThread f({0, 0, 0, 0});
