@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -39,14 +40,10 @@ inline void WritePng(const CRgbImage& image, const std::string& path)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
-// A PNG of the source folder (relative to the source root, e.g.
-// "tests/render/gl"); empty when absent.
-inline CRgbImage ReadPng(const std::string& folder, const std::string& name)
+// A PNG file of 8-bit RGB or palette colours; empty when absent.
+inline CRgbImage ReadPngFile(const std::string& path)
 {
-    const char* root = std::getenv("ZM_TEST_SOURCE_DIR");
-    if (root == nullptr)
-        return {};
-    std::ifstream in(std::string(root) + "/" + folder + "/" + name, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (bytes.empty())
         return {};
@@ -57,6 +54,26 @@ inline CRgbImage ReadPng(const std::string& folder, const std::string& name)
     image.rgb.resize(rowBytes * info.height);
     reader.ReadRows(image.rgb.data(), rowBytes);
     return image;
+}
+
+// A PNG of the source folder (relative to the source root, e.g.
+// "tests/render/gl"); empty when absent.
+inline CRgbImage ReadPng(const std::string& folder, const std::string& name)
+{
+    const char* root = std::getenv("ZM_TEST_SOURCE_DIR");
+    if (root == nullptr)
+        return {};
+    return ReadPngFile(std::string(root) + "/" + folder + "/" + name);
+}
+
+// The part of the image inside the rectangle (which must lie in it).
+inline CRgbImage Crop(const CRgbImage& image, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    CRgbImage part{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+    for (int32_t y = 0; y < height; ++y)
+        std::copy_n(image.rgb.begin() + ((static_cast<ptrdiff_t>(top) + y) * image.width + left) * 3, width * 3,
+                    part.rgb.begin() + static_cast<ptrdiff_t>(y) * width * 3);
+    return part;
 }
 
 // An RGB image as image-buffer display pixels: blue, green, red, alpha, the
@@ -88,19 +105,16 @@ inline void LoadPixels(CImageBuffer& buffer, const std::string& folder, const st
     buffer.SetPixels(format, bgra.data(), true);
 }
 
-// At most allowedShare of the pixels may differ from the expected PNG of the
-// source folder by more than tolerance in a channel. A failure writes
-// <name>.actual.png and <name>.diff.png (white where a pixel differs) into
-// the working folder.
-inline ::testing::AssertionResult MatchesExpected(const CRgbImage& actual, const std::string& folder,
-                                                  const std::string& name, int tolerance, double allowedShare)
+// At most allowedShare of the pixels may differ from the expected image by
+// more than tolerance in a channel. A failure writes <stem>.actual.png and
+// <stem>.diff.png (white where a pixel differs) into the working folder.
+inline ::testing::AssertionResult MatchesImage(const CRgbImage& actual, const CRgbImage& expected,
+                                               const std::string& stem, int tolerance, double allowedShare)
 {
-    const CRgbImage expected = ReadPng(folder, name);
-    const std::string stem = name.substr(0, name.size() - 4);
     if (expected.width != actual.width || expected.height != actual.height) {
         WritePng(actual, stem + ".actual.png");
         return ::testing::AssertionFailure()
-               << "no expected " << name << " of the frame's size; wrote " << stem << ".actual.png";
+               << "no expected " << stem << " of the frame's size; wrote " << stem << ".actual.png";
     }
     CRgbImage diff{actual.width, actual.height, std::vector<uint8_t>(actual.rgb.size(), 0)};
     int32_t differing = 0;
@@ -117,8 +131,16 @@ inline ::testing::AssertionResult MatchesExpected(const CRgbImage& actual, const
         return ::testing::AssertionSuccess();
     WritePng(actual, stem + ".actual.png");
     WritePng(diff, stem + ".diff.png");
-    return ::testing::AssertionFailure() << differing << " pixels of " << name << " differ by more than " << tolerance
+    return ::testing::AssertionFailure() << differing << " pixels of " << stem << " differ by more than " << tolerance
                                          << "; wrote " << stem << ".actual.png and " << stem << ".diff.png";
+}
+
+// The same against the expected PNG of the source folder (<name> less ".png"
+// is the stem of what a failure writes).
+inline ::testing::AssertionResult MatchesExpected(const CRgbImage& actual, const std::string& folder,
+                                                  const std::string& name, int tolerance, double allowedShare)
+{
+    return MatchesImage(actual, ReadPng(folder, name), name.substr(0, name.size() - 4), tolerance, allowedShare);
 }
 
 inline bool Near(const Rgb& actual, const Rgb& expected, int tolerance = 8)

@@ -704,7 +704,8 @@ private:
             const auto& texture = m_Textures[static_cast<size_t>(stage)];
             if (texture)
                 texture->BindTexture(s[kTSSMagFilter] >= kTFilterLinear, s[kTSSMinFilter] >= kTFilterLinear,
-                                     s[kTSSAddressU], s[kTSSAddressV]);
+                                     s[kTSSMipFilter], std::bit_cast<float>(s[kTSSMipMapLodBias]), s[kTSSAddressU],
+                                     s[kTSSAddressV]);
             else
                 glBindTexture(GL_TEXTURE_2D, m_Display->GetWhiteTexture());
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);

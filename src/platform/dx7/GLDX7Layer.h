@@ -19,6 +19,9 @@
 #include "render/dx7/DX7Device.h"
 #include "render/gl/GLBinding.h"
 
+class IRasterWindow;
+class ISoftPresentTargets;
+
 // Shared by every object of the layer.
 struct GLDX7LossState {
     // Surfaces made or restored under an older generation are lost.
@@ -31,7 +34,8 @@ struct GLDX7LossState {
 class CGLDX7Display {
 public:
     CGLDX7Display(std::unique_ptr<GLBinding> binding, std::shared_ptr<GLDX7LossState> loss, DX7Driver driver,
-                  uint32_t screenWidth, uint32_t screenHeight, std::vector<int32_t> textureFormats);
+                  uint32_t screenWidth, uint32_t screenHeight, std::vector<int32_t> textureFormats,
+                  ISoftPresentTargets* windows = nullptr);
     ~CGLDX7Display();
 
     // Makes the GL context current on the calling thread; false without one.
@@ -46,6 +50,8 @@ public:
     uint32_t GetMaxTextureSide() const;
     // A 1 x 1 white texture for stages that read a texture they were not given.
     uint32_t GetWhiteTexture();
+    // The windows' own pixels by handle (null: no window has any).
+    ISoftPresentTargets* GetWindowTargets() const { return m_Windows; }
 
 private:
     std::unique_ptr<GLBinding> m_Binding;
@@ -54,6 +60,7 @@ private:
     uint32_t m_ScreenWidth;
     uint32_t m_ScreenHeight;
     std::vector<int32_t> m_TextureFormats;
+    ISoftPresentTargets* m_Windows;
     uint32_t m_White = 0;
 };
 
@@ -70,8 +77,12 @@ public:
     DX7Result SetClipper(std::shared_ptr<IDX7Clipper> clipper) override;
     DX7Result AddAttachedSurface(std::shared_ptr<IDX7Surface> surface) override;
     DX7Result DeleteAttachedSurface(uint32_t flags, IDX7Surface* surface) override;
+    DX7Result GetAttachedSurface(uint32_t caps, std::shared_ptr<IDX7Surface>& surface) override;
     DX7Result IsLost() override;
     DX7Result Restore() override;
+
+    // ---- For the DirectDraw object: a mipmapped texture's next level.
+    void AttachLevel(std::shared_ptr<CGLDX7Surface> level) { m_NextLevel = std::move(level); }
 
     // ---- For the device
     bool IsRenderTarget() const { return (m_Desc.caps & kDDSCaps3DDevice) != 0; }
@@ -80,18 +91,26 @@ public:
     // Binds the framebuffer object (made on first use, with the attached
     // depth buffer); false when it cannot be made.
     bool BindFramebuffer();
-    // Binds the GL texture on the active unit, uploading changed pixels first.
-    void BindTexture(bool linearMag, bool linearMin, uint32_t addressU, uint32_t addressV);
+    // Binds the GL texture on the active unit, uploading changed pixels (of
+    // every level of a mip chain) first. The mip filter (kTFilterNone, point,
+    // linear) and the level bias apply to a chain only.
+    void BindTexture(bool linearMag, bool linearMin, uint32_t mipFilter, float lodBias, uint32_t addressU,
+                     uint32_t addressV);
     // The pixel at (x, y) as 0xAARRGGBB.
     uint32_t ReadArgb(uint32_t x, uint32_t y) const;
     uint32_t Width() const { return m_Desc.width; }
     uint32_t Height() const { return m_Desc.height; }
 
 private:
+    // The pixels of the window the primary's clipper names, when it has any.
+    IRasterWindow* WindowTarget() const;
     // The drawn picture into the memory copy.
     void ReadBackFramebuffer();
     void WriteArgb(uint32_t x, uint32_t y, uint32_t argb);
     void ReleaseGL();
+    // This level's pixels as the GL texture's level.
+    void UploadLevel(int32_t level) const;
+    bool IsChainStale() const;
 
     std::shared_ptr<CGLDX7Display> m_Display;
     DX7SurfaceDesc m_Desc;
@@ -101,6 +120,7 @@ private:
     uint32_t m_Generation = 0;
     std::shared_ptr<IDX7Clipper> m_Clipper;
     std::shared_ptr<CGLDX7Surface> m_Depth;
+    std::shared_ptr<CGLDX7Surface> m_NextLevel;
     uint32_t m_Framebuffer = 0;
     uint32_t m_ColorBuffer = 0;
     uint32_t m_DepthBuffer = 0;

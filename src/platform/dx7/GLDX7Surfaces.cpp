@@ -8,6 +8,7 @@
 
 #include "platform/dx7/GLDX7Layer.h"
 #include "render/dx7/DX7Pixels.h"
+#include "render/soft/SoftPresentTarget.h"
 
 namespace {
 
@@ -44,13 +45,15 @@ bool Intersect(CPixelRect& rect, const CPixelRect& bounds)
 // The display
 
 CGLDX7Display::CGLDX7Display(std::unique_ptr<GLBinding> binding, std::shared_ptr<GLDX7LossState> loss, DX7Driver driver,
-                             uint32_t screenWidth, uint32_t screenHeight, std::vector<int32_t> textureFormats)
+                             uint32_t screenWidth, uint32_t screenHeight, std::vector<int32_t> textureFormats,
+                             ISoftPresentTargets* windows)
     : m_Binding(std::move(binding)),
       m_Loss(std::move(loss)),
       m_Driver(std::move(driver)),
       m_ScreenWidth(screenWidth),
       m_ScreenHeight(screenHeight),
-      m_TextureFormats(std::move(textureFormats))
+      m_TextureFormats(std::move(textureFormats)),
+      m_Windows(windows)
 {
 }
 
@@ -200,6 +203,39 @@ void CGLDX7Surface::WriteArgb(uint32_t x, uint32_t y, uint32_t argb)
     WritePixel(m_Desc.format, at, ArgbToPixel(m_Desc.format, argb));
 }
 
+IRasterWindow* CGLDX7Surface::WindowTarget() const
+{
+    if ((m_Desc.caps & kDDSCapsPrimarySurface) == 0 || !m_Clipper)
+        return nullptr;
+    ISoftPresentTargets* windows = m_Display->GetWindowTargets();
+    return windows != nullptr ? windows->FindPresentTarget(m_Clipper->GetHWnd()) : nullptr;
+}
+
+namespace {
+
+// Writes the visible part of dest: a colour fill when there is no source,
+// else a nearest-pixel stretch of the source rectangle.
+template <class Write>
+void BlitPixels(const CPixelRect& visible, const CPixelRect& dest, const CGLDX7Surface* from, const CPixelRect& src,
+                uint32_t fillArgb, Write write)
+{
+    const int64_t dw = dest.right - dest.left;
+    const int64_t dh = dest.bottom - dest.top;
+    for (int32_t y = visible.top; y < visible.bottom; ++y) {
+        const auto sy = static_cast<uint32_t>(src.top + (y - dest.top) * (src.bottom - src.top) / dh);
+        for (int32_t x = visible.left; x < visible.right; ++x) {
+            if (from == nullptr) {
+                write(x, y, fillArgb);
+                continue;
+            }
+            const auto sx = static_cast<uint32_t>(src.left + (x - dest.left) * (src.right - src.left) / dw);
+            write(x, y, from->ReadArgb(sx, sy));
+        }
+    }
+}
+
+}  // namespace
+
 DX7Result CGLDX7Surface::Blt(const CPixelRect* destRect, IDX7Surface* source, const CPixelRect* sourceRect,
                              uint32_t flags, uint32_t fillColor)
 {
@@ -207,49 +243,61 @@ DX7Result CGLDX7Surface::Blt(const CPixelRect* destRect, IDX7Surface* source, co
         return kDDErrSurfaceLost;
     if (m_Locked || !HasMemory(m_Desc))
         return m_Locked ? kDDErrSurfaceBusy : kDDErrInvalidParams;
+    if (destRect != nullptr && (destRect->right <= destRect->left || destRect->bottom <= destRect->top))
+        return kDDErrInvalidParams;
+    const bool fill = (flags & kDDBltColorFill) != 0;
+    CGLDX7Surface* from = nullptr;
+    CPixelRect src;
+    if (!fill) {
+        from = dynamic_cast<CGLDX7Surface*>(source);
+        if (from == nullptr || !HasMemory(from->m_Desc))
+            return kDDErrInvalidParams;
+        if (from->IsLost() != kDDOk)
+            return kDDErrSurfaceLost;
+        if (from->m_Locked)
+            return kDDErrSurfaceBusy;
+        src = sourceRect != nullptr ? *sourceRect
+                                    : CPixelRect{0, 0, static_cast<int32_t>(from->m_Desc.width),
+                                                 static_cast<int32_t>(from->m_Desc.height)};
+        if (src.left < 0 || src.top < 0 || src.right > static_cast<int32_t>(from->m_Desc.width) ||
+            src.bottom > static_cast<int32_t>(from->m_Desc.height) || src.right <= src.left || src.bottom <= src.top)
+            return kDDErrInvalidParams;
+    }
+    const uint32_t fillArgb = fill ? PixelToArgb(m_Desc.format, fillColor) : 0;
+
+    // The primary of a window that shows pixels of its own: the blit lands
+    // in the window, clipped to it, as a blit to the screen would.
+    if (IRasterWindow* window = WindowTarget()) {
+        RasterSurface pixels;
+        if (!window->LockPixels(pixels))
+            return kDDOk;  // a window with no size shows nothing
+        const CPixelRect whole{0, 0, pixels.width, pixels.height};
+        const CPixelRect dest = destRect != nullptr ? *destRect : whole;
+        CPixelRect visible = dest;
+        if (pixels.pixels != nullptr && Intersect(visible, whole)) {
+            if (from != nullptr && from->IsRenderTarget())
+                from->ReadBackFramebuffer();
+            auto* base = reinterpret_cast<uint8_t*>(pixels.pixels);
+            BlitPixels(visible, dest, from, src, fillArgb, [&](int32_t x, int32_t y, uint32_t argb) {
+                reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * pixels.pitch)[x] = 0xFF000000u | argb;
+            });
+        }
+        window->UnlockPixels();
+        return kDDOk;
+    }
+
     const CPixelRect whole{0, 0, static_cast<int32_t>(m_Desc.width), static_cast<int32_t>(m_Desc.height)};
     const CPixelRect dest = destRect != nullptr ? *destRect : whole;
-    if (dest.right <= dest.left || dest.bottom <= dest.top)
-        return kDDErrInvalidParams;
     // What is drawn stays on the surface (and, through the clipper, in the
     // window, which covers the screen when it has no place of its own).
     CPixelRect visible = dest;
     if (!Intersect(visible, whole))
         return kDDOk;
-
-    if ((flags & kDDBltColorFill) != 0) {
-        const uint32_t argb = PixelToArgb(m_Desc.format, fillColor);
-        for (int32_t y = visible.top; y < visible.bottom; ++y)
-            for (int32_t x = visible.left; x < visible.right; ++x)
-                WriteArgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y), argb);
-        m_TextureStale = true;
-        return kDDOk;
-    }
-    auto* from = dynamic_cast<CGLDX7Surface*>(source);
-    if (from == nullptr || !HasMemory(from->m_Desc))
-        return kDDErrInvalidParams;
-    if (from->IsLost() != kDDOk)
-        return kDDErrSurfaceLost;
-    if (from->m_Locked)
-        return kDDErrSurfaceBusy;
-    const CPixelRect src = sourceRect != nullptr ? *sourceRect
-                                                 : CPixelRect{0, 0, static_cast<int32_t>(from->m_Desc.width),
-                                                              static_cast<int32_t>(from->m_Desc.height)};
-    if (src.left < 0 || src.top < 0 || src.right > static_cast<int32_t>(from->m_Desc.width) ||
-        src.bottom > static_cast<int32_t>(from->m_Desc.height) || src.right <= src.left || src.bottom <= src.top)
-        return kDDErrInvalidParams;
-    if (from->IsRenderTarget())
+    if (from != nullptr && from->IsRenderTarget())
         from->ReadBackFramebuffer();
-    // Nearest-pixel stretch of the source rectangle onto the destination's.
-    const int64_t dw = dest.right - dest.left;
-    const int64_t dh = dest.bottom - dest.top;
-    for (int32_t y = visible.top; y < visible.bottom; ++y) {
-        const auto sy = static_cast<uint32_t>(src.top + (y - dest.top) * (src.bottom - src.top) / dh);
-        for (int32_t x = visible.left; x < visible.right; ++x) {
-            const auto sx = static_cast<uint32_t>(src.left + (x - dest.left) * (src.right - src.left) / dw);
-            WriteArgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y), from->ReadArgb(sx, sy));
-        }
-    }
+    BlitPixels(visible, dest, from, src, fillArgb, [this](int32_t x, int32_t y, uint32_t argb) {
+        WriteArgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y), argb);
+    });
     m_TextureStale = true;
     return kDDOk;
 }
@@ -333,31 +381,72 @@ void CGLDX7Surface::ReadBackFramebuffer()
             WriteArgb(x, y, rows[static_cast<size_t>(m_Desc.height - 1 - y) * m_Desc.width + x]);
 }
 
-void CGLDX7Surface::BindTexture(bool linearMag, bool linearMin, uint32_t addressU, uint32_t addressV)
+DX7Result CGLDX7Surface::GetAttachedSurface(uint32_t caps, std::shared_ptr<IDX7Surface>& surface)
+{
+    surface.reset();
+    if (m_NextLevel && (m_NextLevel->m_Desc.caps & caps) == caps) {
+        surface = m_NextLevel;
+        return kDDOk;
+    }
+    if (m_Depth && (m_Depth->m_Desc.caps & caps) == caps) {
+        surface = m_Depth;
+        return kDDOk;
+    }
+    return kDDErrNotFound;
+}
+
+void CGLDX7Surface::UploadLevel(int32_t level) const
+{
+    std::vector<uint8_t> rgba(static_cast<size_t>(m_Desc.width) * m_Desc.height * 4);
+    for (uint32_t y = 0; y < m_Desc.height; ++y)
+        for (uint32_t x = 0; x < m_Desc.width; ++x) {
+            const uint32_t argb = ReadArgb(x, y);
+            uint8_t* out = &rgba[(static_cast<size_t>(y) * m_Desc.width + x) * 4];
+            out[0] = static_cast<uint8_t>(argb >> 16);
+            out[1] = static_cast<uint8_t>(argb >> 8);
+            out[2] = static_cast<uint8_t>(argb);
+            out[3] = static_cast<uint8_t>(argb >> 24);
+        }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, static_cast<GLsizei>(m_Desc.width),
+                 static_cast<GLsizei>(m_Desc.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+}
+
+bool CGLDX7Surface::IsChainStale() const
+{
+    for (const CGLDX7Surface* level = this; level != nullptr; level = level->m_NextLevel.get())
+        if (level->m_TextureStale)
+            return true;
+    return false;
+}
+
+void CGLDX7Surface::BindTexture(bool linearMag, bool linearMin, uint32_t mipFilter, float lodBias, uint32_t addressU,
+                                uint32_t addressV)
 {
     if (m_Texture == 0) {
         glGenTextures(1, &m_Texture);
         m_TextureStale = true;
     }
     glBindTexture(GL_TEXTURE_2D, m_Texture);
-    if (m_TextureStale) {
-        std::vector<uint8_t> rgba(static_cast<size_t>(m_Desc.width) * m_Desc.height * 4);
-        for (uint32_t y = 0; y < m_Desc.height; ++y)
-            for (uint32_t x = 0; x < m_Desc.width; ++x) {
-                const uint32_t argb = ReadArgb(x, y);
-                uint8_t* out = &rgba[(static_cast<size_t>(y) * m_Desc.width + x) * 4];
-                out[0] = static_cast<uint8_t>(argb >> 16);
-                out[1] = static_cast<uint8_t>(argb >> 8);
-                out[2] = static_cast<uint8_t>(argb);
-                out[3] = static_cast<uint8_t>(argb >> 24);
-            }
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(m_Desc.width),
-                     static_cast<GLsizei>(m_Desc.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        m_TextureStale = false;
-    }
+    int32_t levels = 0;
+    const bool stale = IsChainStale();
+    for (CGLDX7Surface* level = this; level != nullptr; level = level->m_NextLevel.get(), ++levels)
+        if (stale) {
+            level->UploadLevel(levels);
+            level->m_TextureStale = false;
+        }
+    // The levels GL may sample: the chain's, or the top one alone.
+    const bool mipmapped = levels > 1 && mipFilter != kTFilterNone;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? levels - 1 : 0);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, mipmapped ? lodBias : 0.0f);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linearMin ? GL_LINEAR : GL_NEAREST);
+    GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+    if (mipmapped) {
+        const bool between = mipFilter == kMipFilterLinear;  // blends the two nearest levels
+        minFilter = linearMin ? (between ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                              : (between ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     const auto wrap = [](uint32_t mode) -> GLint {
         switch (mode) {
             case kTAddressMirror:
@@ -405,6 +494,25 @@ DX7Result CGLDX7DirectDraw::CreateSurface(const DX7SurfaceDesc& desc, std::share
     auto made = std::make_shared<CGLDX7Surface>(m_Display, desc);
     std::erase_if(m_Surfaces, [](const std::weak_ptr<CGLDX7Surface>& s) { return s.expired(); });
     m_Surfaces.push_back(made);
+    // A complex mipmapped texture comes with its levels attached, each half
+    // the size of the one before, down to 1 x 1.
+    const uint32_t chain = kDDSCapsTexture | kDDSCapsMipMap | kDDSCapsComplex;
+    if ((desc.caps & chain) == chain) {
+        DX7SurfaceDesc levelDesc = desc;
+        levelDesc.caps &= ~kDDSCapsComplex;
+        levelDesc.caps2 |= kDDSCaps2MipMapSubLevel;
+        CGLDX7Surface* above = made.get();
+        for (uint32_t w = desc.width, h = desc.height; w > 1 || h > 1;) {
+            w = std::max(w / 2, 1u);
+            h = std::max(h / 2, 1u);
+            levelDesc.width = w;
+            levelDesc.height = h;
+            auto level = std::make_shared<CGLDX7Surface>(m_Display, levelDesc);
+            m_Surfaces.push_back(level);
+            above->AttachLevel(level);
+            above = level.get();
+        }
+    }
     surface = std::move(made);
     return kDDOk;
 }

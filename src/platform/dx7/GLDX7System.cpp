@@ -10,6 +10,7 @@
 #include "platform/dx7/GLDX7Layer.h"
 #include "render/dx7/OSVersion.h"
 #include "render/probe/RendererProbe.h"
+#include "render/soft/SoftPresentTarget.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ bool ReadDisplayPciIds(const std::string& sysRoot, uint32_t& vendorId, uint32_t&
     return false;
 }
 
-DX7Driver DescribeGLDriver(const CGLProbeWindow& driver, uint32_t vendorId, uint32_t deviceId)
+DX7Driver DescribeGLDriver(const CGLProbeWindow& driver, uint32_t vendorId, uint32_t deviceId, bool takeForHardware)
 {
     const GLDriverLimits& limits = driver.GetLimits();
     DX7Driver result;
@@ -170,7 +171,7 @@ DX7Driver DescribeGLDriver(const CGLProbeWindow& driver, uint32_t vendorId, uint
     }
     result.devices.push_back(
         DX7Device{"Software emulation over OpenGL", "RGB Emulation", DescribeDevice(driver, kRgbDeviceGuid, 0)});
-    if (!IsSoftwareRenderer(driver.GetRenderer())) {
+    if (takeForHardware || !IsSoftwareRenderer(driver.GetRenderer())) {
         result.devices.push_back(DX7Device{"Hardware rasterisation over OpenGL",
                                            "Direct3D HAL",
                                            DescribeDevice(driver, kHalDeviceGuid, kDevCapsHwRasterization),
@@ -201,7 +202,7 @@ std::vector<DX7Driver> CGLDX7System::EnumerateDrivers()
             return {};  // no GL context now; a later enumeration asks again
         uint32_t vendorId = 0, deviceId = 0;
         ReadDisplayPciIds(m_SysRoot, vendorId, deviceId);
-        m_Drivers = {DescribeGLDriver(window, vendorId, deviceId)};
+        m_Drivers = {DescribeGLDriver(window, vendorId, deviceId, m_TakeForHardware)};
         m_Known = true;
     }
     return m_Drivers;
@@ -234,14 +235,16 @@ int32_t CGLDX7System::CreateDirectDraw(const DX7Guid* driver, std::shared_ptr<ID
     }
     uint32_t width = 0, height = 0;
     std::vector<int32_t> formats;
+    ISoftPresentTargets* windows = nullptr;
     {
         std::lock_guard hold(m_Lock);
         width = m_ScreenWidth;
         height = m_ScreenHeight;
         formats = m_TextureFormats;
+        windows = m_Windows;
     }
-    auto display =
-        std::make_shared<CGLDX7Display>(std::move(binding), m_Loss, drivers.front(), width, height, std::move(formats));
+    auto display = std::make_shared<CGLDX7Display>(std::move(binding), m_Loss, drivers.front(), width, height,
+                                                   std::move(formats), windows);
     result = std::make_shared<CGLDX7DirectDraw>(std::move(display));
     return kDDOk;
 }
@@ -249,7 +252,9 @@ int32_t CGLDX7System::CreateDirectDraw(const DX7Guid* driver, std::shared_ptr<ID
 bool CGLDX7System::IsWindow(WindowHandle window) const
 {
     std::lock_guard hold(m_Lock);
-    return window != 0 && !m_ClosedWindows.contains(window);
+    if (window == 0 || m_ClosedWindows.contains(window))
+        return false;
+    return m_Windows == nullptr || m_Windows->FindPresentTarget(window) != nullptr;
 }
 
 bool CGLDX7System::MapWindowRect(WindowHandle window, CPixelRect& /*rect*/) const
@@ -263,6 +268,18 @@ void CGLDX7System::SetScreenSize(uint32_t width, uint32_t height)
     std::lock_guard hold(m_Lock);
     m_ScreenWidth = width;
     m_ScreenHeight = height;
+}
+
+void CGLDX7System::SetWindowTargets(ISoftPresentTargets* windows)
+{
+    std::lock_guard hold(m_Lock);
+    m_Windows = windows;
+}
+
+void CGLDX7System::TakeGLForHardware(bool hardware)
+{
+    std::lock_guard hold(m_Lock);
+    m_TakeForHardware = hardware;
 }
 
 void CGLDX7System::SetTextureFormats(std::vector<int32_t> codes)
@@ -299,9 +316,13 @@ std::shared_ptr<IDX7System> CreateGLDX7System(GLBindingFactory bindings, std::st
     return std::make_shared<CGLDX7System>(std::move(bindings), std::move(sysRoot));
 }
 
-void InstallGLRendererProbe(GLBindingFactory probeBindings)
+void InstallGLRendererProbe(GLBindingFactory probeBindings, ISoftPresentTargets* windows)
 {
-    SetDX7System(CreateGLDX7System(probeBindings));
+    auto system = std::make_shared<CGLDX7System>(probeBindings, "/sys");
+    system->SetWindowTargets(windows);
+    const char* hardware = std::getenv(kTakeGLForHardwareVariable);
+    system->TakeGLForHardware(hardware != nullptr && std::string(hardware) == "1");
+    SetDX7System(std::move(system));
     SetProbeGLBindings(std::move(probeBindings));
     InstallRendererProbe();
 }

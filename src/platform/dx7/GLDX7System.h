@@ -29,10 +29,20 @@ inline constexpr uint16_t kDX7LayerVersion[4] = {7, 0, 0, 1};
 // both readable (hexadecimal text, "0x8086"); false, and both 0, when none has.
 bool ReadDisplayPciIds(const std::string& sysRoot, uint32_t& vendorId, uint32_t& deviceId);
 
-// The driver as the probe window's texts and limits describe it.
-DX7Driver DescribeGLDriver(const CGLProbeWindow& driver, uint32_t vendorId, uint32_t deviceId);
+// The driver as the probe window's texts and limits describe it. A GL
+// renderer that rasterises in software offers only the emulation device,
+// unless it is taken for hardware (a test setting).
+DX7Driver DescribeGLDriver(const CGLProbeWindow& driver, uint32_t vendorId, uint32_t deviceId,
+                           bool takeForHardware = false);
+
+// The environment variable that makes the process take its GL renderer for a
+// hardware one ("1"), so that the Direct3D 7 devices of a machine without a
+// hardware GL driver can be tried: for tests only.
+inline constexpr const char* kTakeGLForHardwareVariable = "ZM_TEST_DX7_HARDWARE";
 
 struct GLDX7LossState;
+
+class ISoftPresentTargets;
 
 class CGLDX7System final : public IDX7System {
 public:
@@ -47,13 +57,19 @@ public:
     // A DirectDraw object with a GL context of its own, made current on the
     // calling thread.
     int32_t CreateDirectDraw(const DX7Guid* driver, std::shared_ptr<IDX7DirectDraw>& result) override;
-    // Headless windows: every handle but 0 and the closed ones is a window,
-    // its own top-level window, at the screen's origin.
+    // Every handle but 0 and the closed ones is a window, its own top-level
+    // window, at the screen's origin; with window targets, only the handles
+    // they know (the views that exist).
     bool IsWindow(WindowHandle window) const override;
     bool MapWindowRect(WindowHandle window, CPixelRect& rect) const override;
 
     // The primary surface's size for DirectDraw objects made from now on.
     void SetScreenSize(uint32_t width, uint32_t height);
+    // Windows with pixels of their own (the desktop's views), which blits to
+    // the primary surface of DirectDraw objects made from now on land in.
+    void SetWindowTargets(ISoftPresentTargets* windows);
+    // Takes the GL renderer for a hardware one at the next first enumeration.
+    void TakeGLForHardware(bool hardware);
     // Surface-format codes the devices take as textures (by default the RGB,
     // luminance and alpha formats).
     void SetTextureFormats(std::vector<int32_t> codes);
@@ -77,6 +93,8 @@ private:
     uint32_t m_ScreenHeight = 768;
     std::set<WindowHandle> m_ClosedWindows;
     std::vector<int32_t> m_TextureFormats{1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 21, 22};
+    ISoftPresentTargets* m_Windows = nullptr;
+    bool m_TakeForHardware = false;
 };
 
 // Queries the GL driver through a probe context made with the bindings (empty:
@@ -85,6 +103,9 @@ private:
 std::shared_ptr<IDX7System> CreateGLDX7System(GLBindingFactory bindings = {}, std::string sysRoot = "/sys");
 
 // What the process entry calls once: our DirectDraw layer over the GL driver,
-// the probe's GL contexts from the bindings (headless ones will do), and the
-// probe behind the render-context factory's automatic kind.
-void InstallGLRendererProbe(GLBindingFactory probeBindings);
+// presenting into the windows' own pixels when given (the desktop's views),
+// the probe's GL contexts from the bindings (those of the GL the views draw
+// with on the desktop, headless ones in tests), and the probe behind the
+// render-context factory's automatic kind. The environment variable above
+// makes the layer take the GL renderer for hardware.
+void InstallGLRendererProbe(GLBindingFactory probeBindings, ISoftPresentTargets* windows = nullptr);

@@ -41,7 +41,9 @@ inline constexpr uint32_t kDDSDWidth = 0x4;
 inline constexpr uint32_t kDDSDPitch = 0x8;
 inline constexpr uint32_t kDDSDPixelFormat = 0x1000;
 
+inline constexpr uint32_t kDDSCapsComplex = 0x8;
 inline constexpr uint32_t kDDSCapsTexture = 0x1000;
+inline constexpr uint32_t kDDSCapsMipMap = 0x400000;
 inline constexpr uint32_t kDDSCapsOffscreenPlain = 0x40;
 inline constexpr uint32_t kDDSCapsPrimarySurface = 0x200;
 inline constexpr uint32_t kDDSCapsSystemMemory = 0x800;
@@ -51,6 +53,7 @@ inline constexpr uint32_t kDDSCapsZBuffer = 0x20000;
 inline constexpr uint32_t kDDSCapsLocalVidMem = 0x10000000;
 inline constexpr uint32_t kDDSCaps2HintAntialiasing = 0x100;
 inline constexpr uint32_t kDDSCaps2TextureManage = 0x10;
+inline constexpr uint32_t kDDSCaps2MipMapSubLevel = 0x10000;
 
 // Pixel-format flags (DX7PixelFormat): the colour masks share the depth
 // format's words (bit count, red, green, blue, alpha mask in this order).
@@ -97,6 +100,9 @@ public:
     virtual DX7Result SetClipper(std::shared_ptr<IDX7Clipper> clipper) = 0;
     virtual DX7Result AddAttachedSurface(std::shared_ptr<IDX7Surface> surface) = 0;
     virtual DX7Result DeleteAttachedSurface(uint32_t flags, IDX7Surface* surface) = 0;
+    // The attached surface with all of caps (a mipmapped texture's next
+    // level: kDDSCapsTexture | kDDSCapsMipMap); kDDErrNotFound when none.
+    virtual DX7Result GetAttachedSurface(uint32_t caps, std::shared_ptr<IDX7Surface>& surface) = 0;
     // kDDErrSurfaceLost once the memory behind the surface has gone.
     virtual DX7Result IsLost() = 0;
     virtual DX7Result Restore() = 0;
@@ -250,6 +256,8 @@ enum DX7StageState : uint32_t {
     kTSSMagFilter = 16,
     kTSSMinFilter = 17,
     kTSSMipFilter = 18,
+    kTSSMipMapLodBias = 19,  // a float's bits
+    kTSSMaxAnisotropy = 21,
     kTSSTextureTransformFlags = 24,
     kTSSStateCount = 32
 };
@@ -290,6 +298,8 @@ inline constexpr uint32_t kTAddressClamp = 3;
 inline constexpr uint32_t kTFilterPoint = 1;
 inline constexpr uint32_t kTFilterLinear = 2;
 inline constexpr uint32_t kTFilterNone = 1;  // mip filter: none is 1, point 2, linear 3
+inline constexpr uint32_t kMipFilterPoint = 2;
+inline constexpr uint32_t kMipFilterLinear = 3;
 inline constexpr uint32_t kTTFFDisable = 0;
 inline constexpr uint32_t kTTFFCount2 = 2;
 

@@ -7,6 +7,7 @@
 
 #include "foundation/errors/ZVException.h"
 #include "media/buffers/ImageBuffer.h"
+#include "media/image/ImageResampling.h"
 #include "render/dx7/D3DXStandIn.h"
 #include "render/dx7/DX7Pixels.h"
 #include "render/dx7/DX7TextureType.h"
@@ -14,15 +15,9 @@
 
 namespace {
 
-constexpr uint32_t kDDSCapsMipMap = 0x400000;
-constexpr uint32_t kDDSCapsComplex = 0x8;
 constexpr uint32_t kDDSDTextureStage = 0x100000;
-constexpr uint32_t kTSSMipMapLodBias = 19;
-constexpr uint32_t kTSSMaxAnisotropy = 21;
 constexpr uint32_t kTFilterAnisotropicMin = 3;
 constexpr uint32_t kTFilterAnisotropicMag = 4;
-constexpr uint32_t kMipFilterPoint = 2;
-constexpr uint32_t kMipFilterLinear = 3;
 // Image buffers keep their rounding choice in bit 0x2 of the record's reserved word.
 constexpr int32_t kRoundUpFlag = 0x2;
 
@@ -103,44 +98,82 @@ void CDX7Texture::CreateSurface(ImagePixelFormat& record)
     m_SurfaceFormat = record;
 }
 
-void CDX7Texture::FillLevels(const std::vector<uint8_t>& pixels, const ImagePixelFormat& image)
+namespace {
+
+// The image (rows of pitch bytes in its own format) into a locked surface:
+// row by row when format and size agree, else each surface pixel takes the
+// nearest image pixel, converted. Only rows the image really holds are read.
+void CopyImageInto(const DX7SurfaceDesc& desc, const DX7SurfaceDesc& locked, const uint8_t* pixels, size_t byteCount,
+                   const DX7PixelFormat& source, int32_t width, int32_t height, size_t pitch)
 {
-    DX7SurfaceDesc desc;
-    DX7_CHECK(m_Surface->GetSurfaceDesc(desc), kErrorDescribe);
-    DX7SurfaceDesc locked;
-    DX7_CHECK(m_Surface->Lock(nullptr, locked, kDDLockWait), kErrorLock);
-    const DX7PixelFormat source = SourceFormat(image.formatCode);
     const uint32_t sourceBytes = BytesPerPixel(source);
-    const size_t sourcePitch = std::max<size_t>(static_cast<size_t>(image.pitch), size_t{sourceBytes} * image.width);
-    // Only whole rows the buffer really holds are read.
-    const int32_t sourceRows =
-        static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(image.height), pixels.size() / sourcePitch));
+    pitch = std::max<size_t>(pitch, size_t{sourceBytes} * width);
+    const int32_t rows = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(height), byteCount / pitch));
     auto* target = static_cast<uint8_t*>(locked.surface);
     const uint32_t targetBytes = BytesPerPixel(desc.format);
-    const bool sameShape = desc.width == static_cast<uint32_t>(image.width) &&
-                           desc.height == static_cast<uint32_t>(image.height) && targetBytes == sourceBytes &&
-                           desc.format == source;
-    if (sameShape && sourceRows == image.height) {
-        const size_t rowBytes = size_t{sourceBytes} * image.width;
+    const bool sameShape = desc.width == static_cast<uint32_t>(width) && desc.height == static_cast<uint32_t>(height) &&
+                           targetBytes == sourceBytes && desc.format == source;
+    if (sameShape && rows == height) {
+        const size_t rowBytes = size_t{sourceBytes} * width;
         for (uint32_t y = 0; y < desc.height; ++y)
-            std::memcpy(target + y * static_cast<size_t>(locked.pitch), pixels.data() + y * sourcePitch, rowBytes);
-    } else if (sourceRows > 0) {
-        // Another format or size than the image's: each surface pixel takes
-        // the nearest image pixel, converted.
-        for (uint32_t y = 0; y < desc.height; ++y) {
-            const auto sy = static_cast<size_t>(y) * static_cast<size_t>(sourceRows) / desc.height;
-            uint8_t* row = target + y * static_cast<size_t>(locked.pitch);
-            for (uint32_t x = 0; x < desc.width; ++x) {
-                const auto sx = static_cast<size_t>(x) * static_cast<size_t>(image.width) / desc.width;
-                const uint32_t argb =
-                    PixelToArgb(source, ReadPixel(source, &pixels[sy * sourcePitch + sx * sourceBytes]));
-                WritePixel(desc.format, row + x * size_t{targetBytes}, ArgbToPixel(desc.format, argb));
-            }
+            std::memcpy(target + y * static_cast<size_t>(locked.pitch), pixels + y * pitch, rowBytes);
+        return;
+    }
+    if (rows <= 0)
+        return;
+    for (uint32_t y = 0; y < desc.height; ++y) {
+        const auto sy = static_cast<size_t>(y) * static_cast<size_t>(rows) / desc.height;
+        uint8_t* row = target + y * static_cast<size_t>(locked.pitch);
+        for (uint32_t x = 0; x < desc.width; ++x) {
+            const auto sx = static_cast<size_t>(x) * static_cast<size_t>(width) / desc.width;
+            const uint32_t argb = PixelToArgb(source, ReadPixel(source, &pixels[sy * pitch + sx * sourceBytes]));
+            WritePixel(desc.format, row + x * size_t{targetBytes}, ArgbToPixel(desc.format, argb));
         }
     }
-    DX7_CHECK(m_Surface->Unlock(nullptr), kErrorUnlock);
-    // Our layer makes no mipmap chains: the device filters the one level.
+}
+
+}  // namespace
+
+void CDX7Texture::FillLevel(IDX7Surface& surface, const uint8_t* pixels, size_t byteCount,
+                            const ImagePixelFormat& image)
+{
+    DX7SurfaceDesc desc;
+    DX7_CHECK(surface.GetSurfaceDesc(desc), kErrorDescribe);
+    DX7SurfaceDesc locked;
+    DX7_CHECK(surface.Lock(nullptr, locked, kDDLockWait), kErrorLock);
+    CopyImageInto(desc, locked, pixels, byteCount, SourceFormat(image.formatCode), image.width, image.height,
+                  static_cast<size_t>(std::max(image.pitch, 0)));
+    DX7_CHECK(surface.Unlock(nullptr), kErrorUnlock);
+}
+
+void CDX7Texture::FillLevels(const std::vector<uint8_t>& pixels, const ImagePixelFormat& image)
+{
+    FillLevel(*m_Surface, pixels.data(), pixels.size(), image);
     m_LevelCount = 1;
+    if (!HasMipMaps())
+        return;
+    // Each level of the chain is the whole image made smaller with the
+    // smooth filter, as 4-byte pixels.
+    const uint32_t sourceBytes = BytesPerPixel(SourceFormat(image.formatCode));
+    if (sourceBytes != 4 || pixels.size() < static_cast<size_t>(image.width) * image.height * 4u)
+        return;
+    const ImageBlockView whole{pixels, image.width, image.height};
+    std::vector<uint8_t> scaled;
+    std::shared_ptr<IDX7Surface> level;
+    for (IDX7Surface* above = m_Surface.get();
+         above->GetAttachedSurface(kDDSCapsTexture | kDDSCapsMipMap, level) == kDDOk && level; above = level.get()) {
+        DX7SurfaceDesc desc;
+        DX7_CHECK(level->GetSurfaceDesc(desc), kErrorDescribe);
+        const auto width = static_cast<int32_t>(desc.width);
+        const auto height = static_cast<int32_t>(desc.height);
+        ScaleImagePixelsAlloc(kScaleFilterSmooth, whole, scaled, width, height, 4);
+        ImagePixelFormat levelFormat = image;
+        levelFormat.width = width;
+        levelFormat.height = height;
+        levelFormat.pitch = width * 4;
+        FillLevel(*level, scaled.data(), scaled.size(), levelFormat);
+        ++m_LevelCount;
+    }
 }
 
 void CDX7Texture::CreateBumpSurface(const std::vector<uint8_t>& pixels, int32_t width, int32_t height)

@@ -45,8 +45,11 @@ public:
 private:
     void Upload(CImageBuffer& image, int32_t kind);
     void CreateSurface(ImagePixelFormat& format);
-    // The image's pixels into the surface, converted and scaled as needed.
+    // Level 0 from the image, then every level of the surface's mip chain
+    // from the image made smaller, one level at a time.
     void FillLevels(const std::vector<uint8_t>& pixels, const ImagePixelFormat& image);
+    // One level: the pixels converted and scaled into it as needed.
+    void FillLevel(IDX7Surface& surface, const uint8_t* pixels, size_t byteCount, const ImagePixelFormat& image);
     void CreateBumpSurface(const std::vector<uint8_t>& pixels, int32_t width, int32_t height);
     bool IsHardwareDevice() const;
 

@@ -9,8 +9,10 @@
 
 #include "platform/gl/EglHeadlessGLBinding.h"
 #include "render/dx7/CapabilityReport.h"
+#include "render/dx7/DX7Pixels.h"
 #include "render/dx7/DeviceEnumerator.h"
 #include "render/probe/RendererProbe.h"
+#include "render/soft/SoftPresentTarget.h"
 
 namespace {
 
@@ -182,6 +184,107 @@ TEST_F(GLDX7SystemTest, ReportOfThisMachineHasTheIdentityAndEveryCapabilityLine)
     // What the GL driver told the device description.
     EXPECT_EQ(lines[279], "\t" + std::to_string(driver.GetLimits().maxTextureSize));
     EXPECT_EQ(lines[325], "\t" + std::to_string(driver.GetLimits().maxLights));
+}
+
+// Windows with pixels of their own, as the desktop's views have them.
+class CWindowPixels : public ISoftPresentTargets {
+public:
+    static constexpr WindowHandle kView = 7;
+    IRasterWindow* FindPresentTarget(WindowHandle window) override { return window == kView ? &pixels : nullptr; }
+    CMemoryPresentTarget pixels;
+};
+
+// The primary surface of a window with pixels of its own is that window: a
+// blit to it lands in the window's pixels, clipped to them, and only windows
+// the targets know are windows.
+TEST_F(GLDX7SystemTest, APrimaryWhoseWindowHasPixelsBlitsIntoThem)
+{
+    CWindowPixels windows;
+    windows.pixels.Resize(8, 4);
+    auto system = std::make_shared<CGLDX7System>(CreateEglHeadlessGLBinding, m_Root.string());
+    system->SetWindowTargets(&windows);
+    EXPECT_TRUE(system->IsWindow(CWindowPixels::kView));
+    EXPECT_FALSE(system->IsWindow(8));
+    std::shared_ptr<IDX7DirectDraw> directDraw;
+    ASSERT_EQ(system->CreateDirectDraw(nullptr, directDraw), kDDOk);
+
+    DX7SurfaceDesc desc;
+    desc.flags = kDDSDCaps;
+    desc.caps = kDDSCapsPrimarySurface;
+    std::shared_ptr<IDX7Surface> primary;
+    ASSERT_EQ(directDraw->CreateSurface(desc, primary), kDDOk);
+    std::shared_ptr<IDX7Clipper> clipper;
+    ASSERT_EQ(directDraw->CreateClipper(0, clipper), kDDOk);
+    clipper->SetHWnd(0, CWindowPixels::kView);
+    primary->SetClipper(clipper);
+
+    // A 2 x 1 source, left red and right green, stretched over 4 x 2 pixels
+    // from (2, 1); a fill reaching past the window's right edge.
+    desc = DX7SurfaceDesc();
+    desc.flags = kDDSDCaps | kDDSDWidth | kDDSDHeight;
+    desc.width = 2;
+    desc.height = 1;
+    desc.caps = kDDSCapsOffscreenPlain;
+    std::shared_ptr<IDX7Surface> source;
+    ASSERT_EQ(directDraw->CreateSurface(desc, source), kDDOk);
+    DX7SurfaceDesc locked;
+    ASSERT_EQ(source->Lock(nullptr, locked, kDDLockWait), kDDOk);
+    WritePixel(locked.format, static_cast<uint8_t*>(locked.surface), ArgbToPixel(locked.format, 0xFFFF0000u));
+    WritePixel(locked.format, static_cast<uint8_t*>(locked.surface) + BytesPerPixel(locked.format),
+               ArgbToPixel(locked.format, 0xFF00FF00u));
+    source->Unlock(nullptr);
+    const CPixelRect stretched{2, 1, 6, 3};
+    ASSERT_EQ(primary->Blt(&stretched, source.get(), nullptr, kDDBltWait), kDDOk);
+    DX7SurfaceDesc screen;
+    primary->GetSurfaceDesc(screen);
+    const CPixelRect past{6, 0, 20, 1};
+    ASSERT_EQ(
+        primary->Blt(&past, nullptr, nullptr, kDDBltColorFill | kDDBltWait, ArgbToPixel(screen.format, 0x0000FFu)),
+        kDDOk);
+    const CPixelRect empty{3, 3, 3, 4};
+    EXPECT_EQ(primary->Blt(&empty, nullptr, nullptr, kDDBltColorFill, 0), kDDErrInvalidParams);
+
+    const std::vector<uint32_t>& seen = windows.pixels.GetPixels();
+    const auto at = [&](int32_t x, int32_t y) { return seen[static_cast<size_t>(y) * 8 + x] & 0xFFFFFFu; };
+    EXPECT_EQ(at(0, 0), 0u);
+    EXPECT_EQ(at(6, 0), 0x0000FFu);
+    EXPECT_EQ(at(7, 0), 0x0000FFu);
+    EXPECT_EQ(at(2, 1), 0xFF0000u);
+    EXPECT_EQ(at(3, 2), 0xFF0000u);
+    EXPECT_EQ(at(4, 1), 0x00FF00u);
+    EXPECT_EQ(at(5, 2), 0x00FF00u);
+    EXPECT_EQ(at(6, 1), 0u);
+    EXPECT_EQ(at(2, 3), 0u);
+}
+
+// A complex mipmapped texture comes with its levels, each half the one
+// above, down to 1 x 1; a plain texture has none.
+TEST_F(GLDX7SystemTest, AMipmappedTextureComesWithItsLevels)
+{
+    auto system = std::make_shared<CGLDX7System>(CreateEglHeadlessGLBinding, m_Root.string());
+    std::shared_ptr<IDX7DirectDraw> directDraw;
+    ASSERT_EQ(system->CreateDirectDraw(nullptr, directDraw), kDDOk);
+    DX7SurfaceDesc desc;
+    desc.flags = kDDSDCaps | kDDSDWidth | kDDSDHeight;
+    desc.width = 8;
+    desc.height = 2;
+    desc.caps = kDDSCapsTexture | kDDSCapsMipMap | kDDSCapsComplex;
+    std::shared_ptr<IDX7Surface> texture;
+    ASSERT_EQ(directDraw->CreateSurface(desc, texture), kDDOk);
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    std::shared_ptr<IDX7Surface> level;
+    for (IDX7Surface* above = texture.get();
+         above->GetAttachedSurface(kDDSCapsTexture | kDDSCapsMipMap, level) == kDDOk; above = level.get()) {
+        DX7SurfaceDesc levelDesc;
+        level->GetSurfaceDesc(levelDesc);
+        sizes.emplace_back(levelDesc.width, levelDesc.height);
+        EXPECT_NE(levelDesc.caps2 & kDDSCaps2MipMapSubLevel, 0u);
+    }
+    EXPECT_EQ(sizes, (std::vector<std::pair<uint32_t, uint32_t>>{{4, 1}, {2, 1}, {1, 1}}));
+
+    desc.caps = kDDSCapsTexture;
+    ASSERT_EQ(directDraw->CreateSurface(desc, texture), kDDOk);
+    EXPECT_EQ(texture->GetAttachedSurface(kDDSCapsTexture | kDDSCapsMipMap, level), kDDErrNotFound);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Image checks of the Direct3D 7 context: the scenes of the OpenGL checks,
 // drawn through our DirectDraw layer and its device, read back from the
 // primary surface and compared with the OpenGL checks' expected images.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "render/RenderErrors.h"
 #include "render/dx7/D3DXStandIn.h"
 #include "render/dx7/DX7Fixture.h"
+#include "render/dx7/DX7Pixels.h"
 #include "render/dx7/DX7TextureManager.h"
 
 namespace {
@@ -192,6 +194,52 @@ TEST_F(DX7ImageCheck, ATextureLargerThanTheDeviceTakesIsScaledDown)
     EXPECT_TRUE(Near(frame.At(39, 24), {0, 255, 0})) << Show(frame.At(39, 24));
     EXPECT_TRUE(Near(frame.At(24, 39), {255, 255, 0})) << Show(frame.At(24, 39));
     EXPECT_TRUE(Near(frame.At(39, 39), {255, 255, 255})) << Show(frame.At(39, 39));
+}
+
+// A mipmapped image's texture comes with a chain of levels down to 1 x 1,
+// each filled from the whole image made smaller, and the device samples all
+// of them: the smallest holds the quadrants' mean colour.
+TEST_F(DX7ImageCheck, AMipmappedTextureIsFilledLevelByLevelAndSampledThroughItsLevels)
+{
+    CPlaneModel* quad = AddPrimitive<CPlaneModel>(1);
+    CMaterial* material = AddMaterial(*quad, Color(1.0f, 1.0f, 1.0f), 100.0f);
+    material->SetCulling(0);
+    ::CImage* image = Make<::CImage>(u"image");
+    imagecheck::LoadPixels(*image->GetImageBuffer(), kGLFolder, "Quadrants.png");
+    image->GetImageBuffer()->SetMipMapMode(2);
+    material->AddChild(image);
+    const CRgbImage frame = Frame("MipmappedQuad");
+    EXPECT_TRUE(MatchesExpected(frame, "TexturedQuad.png"));
+    auto* texture =
+        dynamic_cast<CDX7Texture*>(m_Context->GetTextureManager()->FindTexture(image->GetImageBuffer()->GetKey()));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetLevelCount(), 5);  // 16, 8, 4, 2, 1
+
+    std::vector<uint32_t> sides;
+    std::shared_ptr<IDX7Surface> level, smallest;
+    for (IDX7Surface* above = texture->GetSurface();
+         above->GetAttachedSurface(kDDSCapsTexture | kDDSCapsMipMap, level) == kDDOk; above = level.get()) {
+        DX7SurfaceDesc desc;
+        level->GetSurfaceDesc(desc);
+        sides.push_back(desc.width);
+        smallest = level;
+    }
+    EXPECT_EQ(sides, (std::vector<uint32_t>{8, 4, 2, 1}));
+    ASSERT_NE(smallest, nullptr);
+    DX7SurfaceDesc last;
+    ASSERT_EQ(smallest->Lock(nullptr, last, kDDLockWait), kDDOk);
+    const uint32_t mean = PixelToArgb(last.format, ReadPixel(last.format, static_cast<const uint8_t*>(last.surface)));
+    smallest->Unlock(nullptr);
+    // Red, green, yellow and white: a mean of three quarters red and green, a quarter blue.
+    EXPECT_TRUE(Near({int(mean >> 16 & 0xFF), int(mean >> 8 & 0xFF), int(mean & 0xFF)}, {191, 191, 64}))
+        << std::hex << mean;
+
+    // The GL texture behind the surface holds every level and may sample them all.
+    GLint levels = -1, side = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &levels);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 4, GL_TEXTURE_WIDTH, &side);
+    EXPECT_EQ(levels, 4);
+    EXPECT_EQ(side, 1);
 }
 
 TEST_F(DX7ImageCheck, ALitGreySphereWithOneDirectionalLight)
