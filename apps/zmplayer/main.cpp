@@ -1,5 +1,5 @@
 // The desktop player: the frame threads under the thread manager, over the
-// Qt window backend, their players drawing with OpenGL into the view windows.
+// Qt window backend, their players drawing into the view windows.
 #include <string>
 #include <vector>
 
@@ -19,10 +19,8 @@
 #include "platform/FontconfigFontLookup.h"
 #include "platform/XdgDesktopLauncher.h"
 #include "platform/gl/HeadlessGLStrings.h"
-#include "platform/raster/RasterCore.h"
 #include "platform/services/DesktopPlayerServices.h"
 #include "platform/window/QtWindowBackend.h"
-#include "render/soft/SWRenderContext.h"
 #include "script/dom/DOMManager.h"
 #include "script/engine/SelfHostedCodeCache.h"
 #include "shell/app/TerminationSignals.h"
@@ -46,9 +44,6 @@ int main(int argc, char** argv)
     // log file, bounded in size.
     SetLogComponentFactory(&CreateFileLogComponent);
     CreateLogInterface();
-    // The software kind draws with our own rasteriser. The window backend has
-    // no image path for it yet, so its frames stay in memory.
-    RegisterSoftwareRenderContext(&CreateRasterCore);
     auto backend = CreateQtWindowBackend(argc, argv);
     SetRegistryStore(CreateFileRegistryStore());
     // Texts find installed faces (and the default face) through fontconfig;

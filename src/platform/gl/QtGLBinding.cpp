@@ -11,8 +11,7 @@
 #include "foundation/errors/ZVException.h"
 #include "foundation/threads/StartupMarks.h"
 #include "platform/gl/PlatformGLExtensions.h"
-
-namespace {
+#include "platform/window/ViewPixelSurface.h"
 
 QSurfaceFormat MakeGLSurfaceFormat(int32_t samples)
 {
@@ -31,7 +30,19 @@ QSurfaceFormat MakeGLSurfaceFormat(int32_t samples)
     return format;
 }
 
-}  // namespace
+std::unique_ptr<QOpenGLContext> CreateGLContextFor(const QSurface& surface, int32_t samples)
+{
+    for (int32_t n = samples;; n = NextSampleCount(n)) {
+        auto context = std::make_unique<QOpenGLContext>();
+        QSurfaceFormat format = surface.format();
+        format.setSamples(n > 0 ? n : -1);
+        context->setFormat(format);
+        if (context->create())
+            return context;
+        if (n <= 0)
+            return nullptr;
+    }
+}
 
 // Held while a binding makes its window current or swaps it; the GUI thread
 // takes it to close the gate before the window's surface goes.
@@ -80,18 +91,7 @@ void CQtGLBinding::Bind(WindowHandle window, int32_t /*width*/, int32_t /*height
         ZV_CHECK(m_Gate != nullptr, kErrorNoPixelFormat, "the window was not prepared for OpenGL");
         std::lock_guard hold(m_Gate->lock);
         ZV_CHECK(m_Gate->open && m_Window->supportsOpenGL(), kErrorNoPixelFormat, "the window has no OpenGL surface");
-        for (int32_t n = samples;; n = NextSampleCount(n)) {
-            auto context = std::make_unique<QOpenGLContext>();
-            QSurfaceFormat format = m_Window->format();
-            format.setSamples(n > 0 ? n : -1);
-            context->setFormat(format);
-            if (context->create()) {
-                m_Context = std::move(context);
-                break;
-            }
-            if (n <= 0)
-                break;
-        }
+        m_Context = CreateGLContextFor(*m_Window, samples);
         ZV_CHECK(m_Context != nullptr, kErrorNoContext, "the GL context cannot be created");
         ZV_CHECK(m_Context->makeCurrent(m_Window), kErrorNoContext, "the GL context cannot be made current");
         m_Samples = std::max(0, m_Context->format().samples());
@@ -100,6 +100,10 @@ void CQtGLBinding::Bind(WindowHandle window, int32_t /*width*/, int32_t /*height
         Destroy();
         throw;
     }
+    // A player view shows its GL window again (a renderer drawing into its
+    // pixels may have had it hidden).
+    if (auto pixels = FindViewPixelSurface(window))
+        pixels->ShowGL();
 }
 
 void CQtGLBinding::Destroy()

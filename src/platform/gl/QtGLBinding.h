@@ -17,6 +17,7 @@
 
 class CGLWindowGate;
 class QOpenGLContext;
+class QSurface;
 class QSurfaceFormat;
 class QWindow;
 
@@ -60,3 +61,11 @@ void PrepareGLWindow(QWindow& window, int32_t samples);
 void SetGLWindowOpen(QWindow& window, bool open);
 // GUI thread, before a prepared window is destroyed: its gate closes for good.
 void ForgetGLWindow(QWindow& window);
+
+// The format the render contexts draw with (compatibility profile with the
+// deprecated functions, 8-bit colour and alpha, depth, double-buffered,
+// samples when asked for).
+QSurfaceFormat MakeGLSurfaceFormat(int32_t samples);
+// A context of the surface's format with the samples asked for, fewer while
+// the driver refuses; null when none can be made.
+std::unique_ptr<QOpenGLContext> CreateGLContextFor(const QSurface& surface, int32_t samples);

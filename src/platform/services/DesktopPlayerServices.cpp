@@ -9,9 +9,12 @@
 #include "platform/gl/EglHeadlessGLBinding.h"
 #include "platform/gl/HeadlessGLStrings.h"
 #include "platform/gl/QtGLBinding.h"
+#include "platform/gl/QtOffscreenGLBinding.h"
+#include "platform/raster/RasterCore.h"
+#include "platform/window/ViewPixelSurface.h"
 #include "render/dx7/DX7RenderContext.h"
 #include "render/gl/WGLRenderContext.h"
-#include "render/probe/RendererProbe.h"
+#include "render/soft/SWRenderContext.h"
 #include "shell/builtin/BuiltInPresentation.h"
 
 namespace {
@@ -21,20 +24,22 @@ void RegisterProcessServices(EGLSurfaceKind surface)
     static std::once_flag once;
     std::call_once(once, [surface] {
         SetSoundOutput(CreateSdlSoundOutput());
-        if (surface == EGLSurfaceKind::kHeadless) {
-            RegisterOpenGLRenderContext([] { return CreateEglHeadlessGLBinding(); });
-            // The DirectDraw layer presents into its own screen memory, which
-            // no window shows: offered headless only.
-            SetDX7System(CreateGLDX7System([] { return CreateEglHeadlessGLBinding(); }));
-            RegisterDX7RenderContext();
-        } else
-            RegisterOpenGLRenderContext([] { return CreateQtGLBinding(); });
-        // The renderer probe questions the driver, and the Direct3D 7 devices
-        // it trusts, through a context of its own, which needs no window on
-        // either desktop. The Direct3D 7 kind has no context maker here, so
-        // it is switched off for the process.
-        InstallGLRendererProbe([] { return CreateEglHeadlessGLBinding(); });
-        CRendererProbe().DisableRenderer(CRendererInfo::kDirect3D7);
+        const bool onScreen = surface == EGLSurfaceKind::kOnScreen;
+        // On screen, OpenGL draws into the view's window; the software
+        // rasteriser and our DirectDraw layer show their frames in the view's
+        // pixels. Headless, everything stays in memory.
+        RegisterOpenGLRenderContext(onScreen ? GLBindingFactory(CreateQtGLBinding)
+                                             : GLBindingFactory(CreateEglHeadlessGLBinding));
+        ISoftPresentTargets* windows = onScreen ? &GetViewPresentTargets() : nullptr;
+        RegisterSoftwareRenderContext(&CreateRasterCore, windows);
+        // The renderer probe, and the DirectDraw layer's own contexts, ask the
+        // GL the views draw with: a machine whose on-screen GL works is never
+        // refused OpenGL for want of a headless one. Direct3D 7 is offered
+        // when the probe finds a hardware device.
+        InstallGLRendererProbe(
+            onScreen ? GLBindingFactory(CreateQtOffscreenGLBinding) : GLBindingFactory(CreateEglHeadlessGLBinding),
+            windows);
+        RegisterDX7RenderContext();
     });
 }
 

@@ -1,6 +1,7 @@
-// What the desktop program's players are made with: OpenGL render contexts
-// over the GL binding of choice, the FFmpeg video backend, the system clock,
-// the SDL2 sound output and the built-in presentation.
+// What the desktop program's players are made with: the OpenGL, Direct3D 7
+// and software render contexts with the renderer probe, drawing on screen
+// into the view windows or headless into memory, the FFmpeg video backend,
+// the system clock, the SDL2 sound output and the built-in presentation.
 #pragma once
 
 #include "shell/view/PlayerContainer.h"
@@ -12,6 +13,6 @@ enum class EGLSurfaceKind {
     kOnScreen,
 };
 
-// The first call also sets the process's sound output and OpenGL maker; the
-// later calls must ask for the same surface kind.
+// The first call also sets the process's sound output, render-context makers
+// and renderer probe; the later calls must ask for the same surface kind.
 CPlayerContainerServices CreateDesktopPlayerServices(EGLSurfaceKind surface);

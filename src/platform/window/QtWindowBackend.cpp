@@ -34,6 +34,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,9 @@
 #include "platform/gl/QtGLBinding.h"
 #include "platform/window/DesktopProbe.h"
 #include "platform/window/QtKeyMap.h"
+#include "platform/window/QtViewInput.h"
+#include "platform/window/QtViewPixelPage.h"
+#include "platform/window/ViewPixelSurface.h"
 #include "platform/window/XTestKeyboard.h"
 
 namespace {
@@ -141,29 +145,23 @@ private:
     QMainWindow& m_Main;
 };
 
-// The player view's surface: a GL window whose input goes to the frame's view.
-class CViewSurface : public QWindow {
+// The player view's GL page: a GL window whose input goes to the frame's view.
+class CViewSurface : public CViewInputPage<QWindow> {
 public:
-    CViewSurface(CQtWindowBackend& backend, ViewWindowId id) : m_Backend(backend), m_Id(id) {}
+    CViewSurface(CQtWindowBackend& backend, ViewWindowId id);
     // Before the surface goes with the window, a control thread drawing into
     // it is waited for and kept out from then on.
     ~CViewSurface() override { ForgetGLWindow(*this); }
 
 protected:
     bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override { Mouse(*event, CViewInputEvent::EKind::kButtonDown); }
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override { Mouse(*event, CViewInputEvent::EKind::kDoubleClick); }
-    void mouseMoveEvent(QMouseEvent* event) override { Mouse(*event, CViewInputEvent::EKind::kMouseMove); }
-    void wheelEvent(QWheelEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWindow::resizeEvent(event);
+        m_Input.Resized(width(), height());
+    }
 
 private:
-    void Mouse(const QMouseEvent& event, CViewInputEvent::EKind kind);
-    void Send(const CViewInputEvent& event);
-
     CQtWindowBackend& m_Backend;
     ViewWindowId m_Id;
 };
@@ -173,13 +171,7 @@ private:
 // view (the error screen's help link).
 class CViewPicture : public QWidget {
 public:
-    CViewPicture(CQtWindowBackend& backend, ViewWindowId id, QWidget* parent)
-        : QWidget(parent), m_Backend(backend), m_Id(id)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        // While it shows, the keys are the view's: accelerators work on the error screen too.
-        setFocusPolicy(Qt::StrongFocus);
-    }
+    CViewPicture(CQtWindowBackend& backend, ViewWindowId id, QWidget* parent);
     void SetImage(std::shared_ptr<const CViewImage> image)
     {
         m_Image = std::move(image);
@@ -200,12 +192,13 @@ protected:
     }
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override { m_Input.KeyPress(*event); }
+    void keyReleaseEvent(QKeyEvent* event) override { m_Input.KeyRelease(*event); }
 
 private:
     CQtWindowBackend& m_Backend;
     ViewWindowId m_Id;
+    CQtViewInput m_Input;
     std::shared_ptr<const CViewImage> m_Image;
 };
 
@@ -276,7 +269,7 @@ private:
     std::function<void()> m_Run;
 };
 
-class CQtWindowBackend : public IWindowBackend {
+class CQtWindowBackend : public IWindowBackend, public IQtViewInputSink {
 public:
     CQtWindowBackend(int& argc, char** argv) : m_Argc(argc), m_Argv(argv), m_MainThread(std::this_thread::get_id()) {}
 
@@ -783,7 +776,7 @@ public:
     }
     // GUI thread: a key in a view; true when it was an accelerator, which
     // the view then does not see (as a translated accelerator).
-    bool ViewKey(ViewWindowId view, const QKeyEvent& event)
+    bool ViewKey(ViewWindowId view, const QKeyEvent& event) override
     {
         auto found = m_Views.find(view);
         if (found == m_Views.end())
@@ -814,7 +807,7 @@ public:
         return true;
     }
     // GUI thread: a right click in a view.
-    void ViewContextClick(ViewWindowId view, QPoint global)
+    void ViewContextClick(ViewWindowId view, QPoint global) override
     {
         auto found = m_Views.find(view);
         if (found != m_Views.end())
@@ -1089,6 +1082,9 @@ public:
         {
             std::lock_guard lock(m_Mutex);
             m_ViewEvents.erase(view);
+            // The view's players are gone: its pixels are no render target any more.
+            if (auto handle = m_ViewHandles.find(view); handle != m_ViewHandles.end())
+                UnregisterViewPixelSurface(handle->second);
             m_ViewHandles.erase(view);
             m_ViewPointers.erase(view);
         }
@@ -1114,12 +1110,26 @@ public:
             auto found = m_Views.find(view);
             if (found == m_Views.end() || !found->second.stack || !found->second.picture)
                 return;
-            const bool show = image != nullptr;
+            found->second.showingImage = image != nullptr;
             found->second.picture->SetImage(std::move(image));
-            found->second.stack->setCurrentIndex(show ? 1 : 0);
-            // The keys follow the page shown.
-            found->second.stack->currentWidget()->setFocus();
+            ShowCurrentPage(view);
         });
+    }
+
+    // GUI thread: the error picture above everything, else the page the
+    // presentation is drawn on; the keys follow the page shown.
+    void ShowCurrentPage(ViewWindowId id)
+    {
+        auto found = m_Views.find(id);
+        if (found == m_Views.end() || !found->second.stack)
+            return;
+        const auto& view = found->second;
+        const int page = view.showingImage ? kPicturePage : view.showingPixels ? kPixelPage : kGLPage;
+        if (view.stack->currentIndex() == page)
+            return;
+        view.stack->setCurrentIndex(page);
+        if (view.stack->currentWidget() != nullptr)
+            view.stack->currentWidget()->setFocus();
     }
 
     void SetViewCursor(ViewWindowId view, ECursorShape shape) override
@@ -1133,6 +1143,8 @@ public:
                 found->second.surface->setCursor(cursor);
             if (found->second.picture)
                 found->second.picture->setCursor(cursor);
+            if (found->second.pixels)
+                found->second.pixels->setCursor(cursor);
         });
     }
 
@@ -1157,8 +1169,9 @@ public:
         }
         PostToMainThread([this, view, x, y] {
             auto found = m_Views.find(view);
-            if (found != m_Views.end() && found->second.surface)
-                QCursor::setPos(found->second.surface->mapToGlobal(QPoint(x, y)));
+            // Every page of the view fills the stack.
+            if (found != m_Views.end() && found->second.stack)
+                QCursor::setPos(found->second.stack->mapToGlobal(QPoint(x, y)));
         });
     }
 
@@ -1199,7 +1212,7 @@ public:
 
     // GUI thread: a view's events, under the lock so that none arrives after
     // DestroyViewWindow returned.
-    void OnViewInput(ViewWindowId view, const CViewInputEvent& event)
+    void OnViewInput(ViewWindowId view, const CViewInputEvent& event) override
     {
         std::lock_guard lock(m_Mutex);
         auto found = m_ViewEvents.find(view);
@@ -1211,7 +1224,7 @@ public:
         found->second->OnViewInput(event);
     }
 
-    void OnViewResized(ViewWindowId view, int32_t width, int32_t height)
+    void OnViewResized(ViewWindowId view, int32_t width, int32_t height) override
     {
         std::lock_guard lock(m_Mutex);
         auto found = m_ViewEvents.find(view);
@@ -1242,14 +1255,15 @@ public:
             return;
         for (auto& [id, view] : m_Views) {
             QWidget* frame = WidgetOf(view.frame);
-            if (!frame || frame->windowHandle() != window || !view.stack || view.stack->currentIndex() != 0 ||
-                !view.surface)
+            const int page = view.stack ? view.stack->currentIndex() : -1;
+            if (!frame || frame->windowHandle() != window || (page != kGLPage && page != kPixelPage) || !view.surface)
                 continue;
-            QWidget* container = view.stack->currentWidget();
+            QWidget* shown = view.stack->currentWidget();
             QWidget* focus = QApplication::focusWidget();
-            if (focus == nullptr || focus == container) {
-                container->setFocus(Qt::ActiveWindowFocusReason);
-                view.surface->requestActivate();
+            if (focus == nullptr || focus == shown) {
+                shown->setFocus(Qt::ActiveWindowFocusReason);
+                if (page == kGLPage)
+                    view.surface->requestActivate();
             }
         }
     }
@@ -1467,8 +1481,9 @@ private:
         return answer;
     }
 
-    // GUI thread: the view fills the frame's client area; the picture page
-    // stands in for it while an error is shown.
+    // GUI thread: the view fills the frame's client area. Its presentation
+    // shows on the GL page or on the pixel page, whichever a render context
+    // drew on last; the picture page stands in for both while an error is shown.
     bool MakeView(FrameWindowId frame, ViewWindowId id)
     {
         auto found = m_Widgets.find(frame);
@@ -1481,19 +1496,52 @@ private:
         QWidget* container = QWidget::createWindowContainer(surface, stack);
         container->setFocusPolicy(Qt::StrongFocus);
         auto* picture = new CViewPicture(*this, id, stack);
-        stack->addWidget(container);
-        stack->addWidget(picture);
+        std::shared_ptr<CViewPixelSurface> pixelSurface = MakePixelSurface(id);
+        auto* pixels = new CViewPixelPage(*this, id, pixelSurface, stack);
+        stack->insertWidget(kGLPage, container);
+        stack->insertWidget(kPicturePage, picture);
+        stack->insertWidget(kPixelPage, pixels);
         window->setCentralWidget(stack);
         surface->create();
         container->setFocus();
-        m_Views[id] = ViewWidgets{stack, picture, surface, frame};
+        m_Views[id] = ViewWidgets{stack, picture, surface, frame, pixels};
+        const auto handle = reinterpret_cast<uintptr_t>(surface);
+        RegisterViewPixelSurface(handle, std::move(pixelSurface));
         {
             std::lock_guard lock(m_Mutex);
-            m_ViewHandles[id] = reinterpret_cast<uintptr_t>(surface);
+            m_ViewHandles[id] = handle;
         }
         const QSize size = window->size();
         OnViewResized(id, size.width(), size.height());
         return true;
+    }
+
+    // GUI thread: the view's pixel surface, which asks the GUI thread (from
+    // the drawing thread) to paint it again, at most one request at a time,
+    // and to show its page or the GL page.
+    std::shared_ptr<CViewPixelSurface> MakePixelSurface(ViewWindowId id)
+    {
+        auto pending = std::make_shared<std::atomic<bool>>(false);
+        auto repaint = [this, id, pending] {
+            if (pending->exchange(true))
+                return;
+            PostToMainThread([this, id, pending] {
+                pending->store(false);
+                auto found = m_Views.find(id);
+                if (found != m_Views.end() && found->second.pixels)
+                    found->second.pixels->update();
+            });
+        };
+        auto show = [this, id](bool showPixels) {
+            PostToMainThread([this, id, showPixels] {
+                auto found = m_Views.find(id);
+                if (found == m_Views.end())
+                    return;
+                found->second.showingPixels = showPixels;
+                ShowCurrentPage(id);
+            });
+        };
+        return std::make_shared<CViewPixelSurface>(std::move(repaint), std::move(show));
     }
 
     template <class Call>
@@ -1604,11 +1652,18 @@ private:
     std::map<FrameWindowId, QPointer<QWidget>> m_Widgets;
     std::vector<QPointer<QMessageBox>> m_OpenBoxes;
     std::vector<QPointer<QDialog>> m_OpenDialogs;
+    // The view stack's pages.
+    static constexpr int kGLPage = 0;
+    static constexpr int kPicturePage = 1;
+    static constexpr int kPixelPage = 2;
     struct ViewWidgets {
         QPointer<QStackedWidget> stack;
         QPointer<CViewPicture> picture;
         QPointer<CViewSurface> surface;
         FrameWindowId frame = kNoWindow;
+        QPointer<CViewPixelPage> pixels;
+        bool showingImage = false;
+        bool showingPixels = false;
     };
     // Each frame's menu actions by command, and its popup menu.
     struct FrameMenus {
@@ -1620,35 +1675,17 @@ private:
     std::map<ViewWindowId, ViewWidgets> m_Views;
 };
 
-CViewInputEvent KeyInput(const QKeyEvent& event, CViewInputEvent::EKind kind)
+CViewSurface::CViewSurface(CQtWindowBackend& backend, ViewWindowId id)
+    : CViewInputPage<QWindow>(backend, id), m_Backend(backend), m_Id(id)
 {
-    const QString text = event.text();
-    return MakeQtKeyInput(kind, event.key(), event.nativeVirtualKey(), static_cast<uint32_t>(event.modifiers().toInt()),
-                          reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int32_t>(text.size()));
 }
 
-// GUI thread: a key pressed in a view, on its surface or its picture. An
-// accelerator goes to the frame as its command; any other key goes to the
-// view, followed by the text it typed as a character event of its own.
-void ViewKeyPressed(CQtWindowBackend& backend, ViewWindowId view, const QKeyEvent& event)
+CViewPicture::CViewPicture(CQtWindowBackend& backend, ViewWindowId id, QWidget* parent)
+    : QWidget(parent), m_Backend(backend), m_Id(id), m_Input(backend, id)
 {
-    if (backend.ViewKey(view, event))
-        return;
-    backend.OnViewInput(view, KeyInput(event, CViewInputEvent::EKind::kKeyDown));
-    const QString text = event.text();
-    if (text.size() == 1 && text.at(0).unicode() >= 0x20) {
-        CViewInputEvent character;
-        character.kind = CViewInputEvent::EKind::kCharacter;
-        character.character = text.at(0).unicode();
-        character.virtualKey = QtKeyToVirtualKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
-        backend.OnViewInput(view, character);
-    }
-}
-
-void ViewKeyReleased(CQtWindowBackend& backend, ViewWindowId view, const QKeyEvent& event)
-{
-    if (!event.isAutoRepeat())
-        backend.OnViewInput(view, KeyInput(event, CViewInputEvent::EKind::kKeyUp));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // While it shows, the keys are the view's: accelerators work on the error screen too.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 bool CViewSurface::event(QEvent* event)
@@ -1676,67 +1713,7 @@ bool CViewSurface::event(QEvent* event)
         default:
             break;
     }
-    return QWindow::event(event);
-}
-
-void CViewSurface::keyPressEvent(QKeyEvent* event)
-{
-    ViewKeyPressed(m_Backend, m_Id, *event);
-}
-
-void CViewSurface::mouseReleaseEvent(QMouseEvent* event)
-{
-    Mouse(*event, CViewInputEvent::EKind::kButtonUp);
-    // A right button's release asks for the popup menu, after the view has seen it.
-    if (event->button() == Qt::RightButton)
-        m_Backend.ViewContextClick(m_Id, event->globalPosition().toPoint());
-}
-
-void CViewSurface::keyReleaseEvent(QKeyEvent* event)
-{
-    ViewKeyReleased(m_Backend, m_Id, *event);
-}
-
-void CViewSurface::Mouse(const QMouseEvent& event, CViewInputEvent::EKind kind)
-{
-    CViewInputEvent input;
-    input.kind = kind;
-    const QPoint at = event.position().toPoint();
-    input.x = at.x();
-    input.y = at.y();
-    switch (event.button()) {
-        case Qt::LeftButton:
-            input.button = CViewInputEvent::EButton::kLeft;
-            break;
-        case Qt::RightButton:
-            input.button = CViewInputEvent::EButton::kRight;
-            break;
-        case Qt::MiddleButton:
-            input.button = CViewInputEvent::EButton::kMiddle;
-            break;
-        default:
-            // Other buttons are none of the player's.
-            if (kind != CViewInputEvent::EKind::kMouseMove)
-                return;
-    }
-    Send(input);
-}
-
-void CViewSurface::wheelEvent(QWheelEvent* event)
-{
-    CViewInputEvent input;
-    input.kind = CViewInputEvent::EKind::kWheel;
-    const QPoint at = event->position().toPoint();
-    input.x = at.x();
-    input.y = at.y();
-    input.wheelDelta = event->angleDelta().y();
-    Send(input);
-}
-
-void CViewSurface::resizeEvent(QResizeEvent* event)
-{
-    QWindow::resizeEvent(event);
-    m_Backend.OnViewResized(m_Id, width(), height());
+    return CViewInputPage<QWindow>::event(event);
 }
 
 void CViewPicture::mousePressEvent(QMouseEvent* event)
@@ -1757,21 +1734,6 @@ void CViewPicture::mouseReleaseEvent(QMouseEvent* event)
     // The popup menu works over the picture as over the surface.
     if (event->button() == Qt::RightButton)
         m_Backend.ViewContextClick(m_Id, event->globalPosition().toPoint());
-}
-
-void CViewPicture::keyPressEvent(QKeyEvent* event)
-{
-    ViewKeyPressed(m_Backend, m_Id, *event);
-}
-
-void CViewPicture::keyReleaseEvent(QKeyEvent* event)
-{
-    ViewKeyReleased(m_Backend, m_Id, *event);
-}
-
-void CViewSurface::Send(const CViewInputEvent& event)
-{
-    m_Backend.OnViewInput(m_Id, event);
 }
 
 void CFrameWidget::dropEvent(QDropEvent* event)

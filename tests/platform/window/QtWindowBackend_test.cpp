@@ -3,6 +3,8 @@
 // with "cancel" at shutdown, even while it is open.
 #include "platform/window/QtWindowBackend.h"
 #include "XvfbRun.h"
+#include "platform/window/ViewPixelFrames.h"
+#include "platform/window/ViewPixelSurface.h"
 #include "shell/frame/FrameCommands.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -87,6 +90,29 @@ class CNoViewEvents : public IViewWindowEvents {
 public:
     void OnViewInput(const CViewInputEvent&) override {}
     void OnViewResized(int32_t, int32_t) override {}
+};
+
+// The kinds of the input events a view reported, and its last size.
+class CRecordingViewEvents : public IViewWindowEvents {
+public:
+    void OnViewInput(const CViewInputEvent& event) override
+    {
+        std::lock_guard hold(lock);
+        kinds.push_back(event.kind);
+    }
+    void OnViewResized(int32_t width, int32_t height) override
+    {
+        std::lock_guard hold(lock);
+        size = {width, height};
+    }
+    std::vector<CViewInputEvent::EKind> Kinds()
+    {
+        std::lock_guard hold(lock);
+        return kinds;
+    }
+    std::mutex lock;
+    std::vector<CViewInputEvent::EKind> kinds;
+    std::pair<int32_t, int32_t> size;
 };
 
 class ResizeEvents : public IFrameWindowEvents {
@@ -377,6 +403,79 @@ TEST_F(QtWindowBackendTest, TheViewShowsThePaintedPictureInPlaceOfItsSurfaceWith
         m_Backend->SetViewImage(view, nullptr);
         EXPECT_TRUE(WaitUntil([&] { return AskGui([&] { return stack()->currentIndex() == 0; }); }));
         m_Backend->DestroyViewWindow(view);
+        m_Backend->DestroyFrameWindow(window);
+    });
+    EXPECT_EQ(code, 7);
+}
+
+// A renderer without the GL window presents into the view's pixels: their
+// page takes the GL window's place, with the same input, until a GL context
+// binds the window again; the error picture stays above both.
+TEST_F(QtWindowBackendTest, AViewDrawnInPixelsShowsThemWithItsInputUnderTheErrorPicture)
+{
+    CRecordingViewEvents viewEvents;
+    CommandEvents events;
+    const int32_t code = RunWith([&] {
+        const FrameWindowId window = m_Backend->CreateFrameWindow(&events, CWindowRect{});
+        m_Backend->SetWindowTitle(window, CString(u"Frame X"));
+        m_Backend->SetWindowRect(window, CWindowRect{0, 0, 200, 120}, true);
+        m_Backend->ShowWindow(window, SW_SHOWNORMAL);
+        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Frame X") != nullptr; }); }));
+        const ViewWindowId view = m_Backend->CreateViewWindow(window, &viewEvents);
+        ASSERT_NE(view, kNoWindow);
+        const WindowHandle handle = m_Backend->GetViewSurfaceHandle(view);
+        const std::shared_ptr<CViewPixelSurface> pixels = FindViewPixelSurface(handle);
+        ASSERT_NE(pixels, nullptr);
+        ASSERT_EQ(GetViewPresentTargets().FindPresentTarget(handle), pixels.get());
+        const auto stack = [] { return TopLevel("Frame X")->findChild<QStackedWidget*>(); };
+        const auto page = [&] { return stack()->currentIndex(); };
+        ASSERT_TRUE(AskGui([&] { return stack() != nullptr && page() == 0; }));
+        // The surface takes the view's size once the page has been laid out.
+        ASSERT_TRUE(WaitUntil([&] {
+            RasterSurface locked;
+            const bool sized = pixels->LockPixels(locked);
+            if (sized)
+                pixels->UnlockPixels();
+            return sized && locked.width > 0;
+        }));
+
+        PresentColour(*pixels, 0xFF0000C0u);  // blue
+        ASSERT_TRUE(WaitUntil([&] { return AskGui([&] { return page() == 2; }); }));
+        EXPECT_TRUE(WaitUntil([&] {
+            return AskGui(
+                [&] { return stack()->currentWidget()->grab().toImage().pixelColor(10, 10) == QColor(0, 0, 0xC0); });
+        }));
+        // The pixel page has the keys and the mouse the GL window had.
+        EXPECT_TRUE(AskGui([&] {
+            QWidget* shown = stack()->currentWidget();
+            if (TopLevel("Frame X")->focusWidget() != shown)
+                return false;
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(shown, &press);
+            QKeyEvent accelerator(QEvent::KeyPress, Qt::Key_O, Qt::ControlModifier, QStringLiteral("\x0f"));
+            QApplication::sendEvent(shown, &accelerator);
+            return true;
+        }));
+        EXPECT_TRUE(WaitUntil([&] { return events.Commands() == std::vector<uint32_t>{ID_FILE_OPEN}; }));
+        EXPECT_EQ(viewEvents.Kinds(), std::vector<CViewInputEvent::EKind>{CViewInputEvent::EKind::kButtonDown});
+
+        // The error picture covers the pixels, which go on being drawn below it.
+        m_Backend->SetViewImage(view, std::make_shared<CViewImage>(200, 120));
+        ASSERT_TRUE(WaitUntil([&] { return AskGui([&] { return page() == 1; }); }));
+        PresentColour(*pixels, 0xFF00C000u);
+        pixels->ShowGL();
+        PresentColour(*pixels, 0xFF00C000u);
+        EXPECT_TRUE(AskGui([&] { return page() == 1; }));
+        m_Backend->SetViewImage(view, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return AskGui([&] { return page() == 2; }); }));
+        // A GL context bound to the window brings the GL page back.
+        pixels->ShowGL();
+        EXPECT_TRUE(WaitUntil([&] { return AskGui([&] { return page() == 0; }); }));
+
+        m_Backend->DestroyViewWindow(view);
+        EXPECT_EQ(FindViewPixelSurface(handle), nullptr);
+        EXPECT_EQ(GetViewPresentTargets().FindPresentTarget(handle), nullptr);
         m_Backend->DestroyFrameWindow(window);
     });
     EXPECT_EQ(code, 7);

@@ -1,0 +1,171 @@
+// The real program under Xvfb draws a writer-made presentation with each
+// renderer on screen: OpenGL into the view's window, the software rasteriser
+// and our Direct3D 7 layer (its GL renderer taken for hardware, a test
+// setting) into the view's pixels, and again after the renderer is switched
+// with the "Rendering Engine" menu on a machine whose headless EGL is missing.
+// Each time the view holds the exact 200 x 150 presentation on its green
+// border, pixel for pixel as the presentation checks of the render contexts
+// draw it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/ScratchDirectory.h"
+#include "playback/player/RenderContext.h"
+#include "presentations/SmallerThanView.h"
+#include "render/ImageCheck.h"
+#include "shell/DesktopRun.h"
+
+namespace {
+
+using imagecheck::CRgbImage;
+using imagecheck::Near;
+
+constexpr const char* kTitle = "quad.zm - Zevro Player 3";
+
+struct CRendererRun {
+    const char* name;
+    // The program's words after the file, and the environment it starts in.
+    const char* arguments;
+    const char* environment;
+    // The renderers that draw, in turn: the first at start, each next one
+    // chosen from the popup menu's "Rendering Engine" by the keys that reach it.
+    std::vector<std::pair<int32_t, const char*>> renderers;
+};
+
+void PrintTo(const CRendererRun& run, std::ostream* out)
+{
+    *out << run.name;
+}
+
+// The keys that open the popup menu, go to its "Rendering Engine" submenu,
+// whose first enabled item (OpenGL) is then selected, and choose an item; Up
+// from the first wraps to "Software".
+constexpr const char* kToOpenGL = "Menu Up Up Right Return";
+constexpr const char* kToSoftware = "Menu Up Up Right Up Return";
+
+constexpr int32_t kGL = CRendererInfo::kOpenGL;
+constexpr int32_t kSW = CRendererInfo::kSoftware;
+const CRendererRun kRuns[] = {
+    {"OpenGL", "-fr GL", "", {{kGL, ""}}},
+    {"Software", "-fr SW", "", {{kSW, ""}}},
+    {"Direct3D7", "-fr DX7", "ZM_TEST_DX7_HARDWARE=1", {{CRendererInfo::kDirect3D7, ""}}},
+    {"MenuWithoutHeadlessEgl",
+     "",
+     "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent",
+     {{kGL, ""}, {kSW, kToSoftware}, {kGL, kToOpenGL}}},
+};
+
+// Where the presentation lies in a screenshot of the window: the box of the
+// scene's blue, which reaches its four edges.
+bool FindPresentation(const CRgbImage& shot, int32_t x, int32_t y, int32_t w, int32_t h, CPixelRect& found)
+{
+    found = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int32_t row = y; row < y + h && row < shot.height; ++row)
+        for (int32_t column = x; column < x + w && column < shot.width; ++column)
+            if (Near(shot.At(column, row), smallertest::kBlue, 3)) {
+                found.left = std::min(found.left, column);
+                found.top = std::min(found.top, row);
+                found.right = std::max(found.right, column + 1);
+                found.bottom = std::max(found.bottom, row + 1);
+            }
+    return found.right > found.left;
+}
+
+class DesktopRenderers : public ::testing::TestWithParam<CRendererRun> {};
+
+TEST_P(DesktopRenderers, TheViewShowsThePresentationAsItsChecksDrawIt)
+{
+    std::string ignored;
+    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1", &ignored) != 0)
+        GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    const CRendererRun& run = GetParam();
+    CScratchDirectory directory;
+    const std::vector<uint8_t> file = smallertest::WideQuadPresentation(smallertest::kExactScale);
+    std::ofstream(directory.Of("quad.zm"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+    // press KEY...: each key down and up, with time for the menus to open.
+    // drawn N SHOT: waits until the last render context made is renderer N
+    // and the window's centre shows the quad's red with blue above it, then
+    // keeps a screenshot and tells where the window is.
+    std::string script =
+        std::string(DesktopRunFunctions()) +
+        "keys=\"$3\"\n"
+        "press() { for key; do \"$keys\" $key down; sleep 0.2; \"$keys\" $key up; sleep 1; done; }\n"
+        "drawn() {\n"
+        "  mark; while within 120; do sleep 1\n"
+        "    kind=$(sed -n 's/.*Render context made for renderer \\([0-9]*\\).*/\\1/p' zm.log | tail -1)\n"
+        "    set -- \"$1\" \"$2\" $(window_place '" +
+        kTitle +
+        "')\n"
+        "    import -window root PNG24:\"$2\"\n"
+        "    cx=$(($3 + $5 / 2)); cy=$(($4 + $6 / 2))\n"
+        "    seen=$(convert \"$2\" -format \"%[fx:int(255*p{$cx,$cy}.r)] "
+        "%[fx:int(255*p{$cx,$((cy - 50))}.b)]\" info:)\n"
+        "    say renderer $kind centre $seen\n"
+        "    if [ \"$kind\" = \"$1\" ] && [ \"$seen\" = \"255 255\" ]; then\n"
+        "      sleep 2; import -window root PNG24:\"$2\"; echo SHOT $2 $3 $4 $5 $6; return 0; fi\n"
+        "  done\n"
+        "  say not drawn by $1; return 1\n"
+        "}\n"
+        "ZM_LOG=\"$PWD/zm.log\" " +
+        run.environment + " \"$1\" quad.zm -i -w 640 -h 400 " + run.arguments +
+        " 2>program.log & program=$!\n"
+        "say started\n"
+        "wait_window '" +
+        kTitle + "' 150 || exit 2\n";
+    for (size_t i = 0; i < run.renderers.size(); ++i) {
+        const auto& [kind, keys] = run.renderers[i];
+        if (*keys != '\0')
+            script += std::string("press ") + keys + "\n";
+        script += "drawn " + std::to_string(kind) + " shot" + std::to_string(i) + ".png || exit 3\n";
+    }
+    script += "close_window '" + std::string(kTitle) + "' \"$2\" $program\n";
+    directory.Write("run.sh", script);
+    const std::string command = DesktopRunCommand(
+        directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + X11_KEY_PATH);
+    std::string output;
+    ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
+
+    // Every shot: the presentation at its own size, centred on the border,
+    // and the expected picture's presentation within the checks' tolerance.
+    const CRgbImage expected =
+        imagecheck::Crop(imagecheck::ReadPng("tests/presentations", "ExactInAWiderView.png"), 100, 25, 200, 150);
+    ASSERT_EQ(expected.width, 200);
+    std::istringstream lines(output);
+    size_t shots = 0;
+    for (std::string word; lines >> word;) {
+        if (word != "SHOT")
+            continue;
+        std::string name;
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        lines >> name >> x >> y >> w >> h;
+        SCOPED_TRACE(name);
+        ++shots;
+        const CRgbImage shot = imagecheck::ReadPngFile(directory.Of(name));
+        CPixelRect presentation;
+        ASSERT_TRUE(FindPresentation(shot, x, y, w, h, presentation));
+        EXPECT_EQ(presentation.right - presentation.left, 200);
+        EXPECT_EQ(presentation.bottom - presentation.top, 150);
+        EXPECT_NEAR((presentation.left + presentation.right) / 2, x + w / 2, 2);
+        for (const auto& [px, py] : {std::pair{presentation.left - 1, presentation.top},
+                                     {presentation.right, presentation.bottom - 1},
+                                     {(presentation.left + presentation.right) / 2, presentation.top - 1},
+                                     {(presentation.left + presentation.right) / 2, presentation.bottom}})
+            EXPECT_TRUE(Near(shot.At(px, py), smallertest::kBorderRgb, 3))
+                << px << "," << py << " " << imagecheck::Show(shot.At(px, py));
+        const CRgbImage drawn = imagecheck::Crop(shot, presentation.left, presentation.top, 200, 150);
+        EXPECT_TRUE(imagecheck::MatchesImage(drawn, expected, std::string(run.name) + "-" + name, 8, 0.02));
+    }
+    EXPECT_EQ(shots, run.renderers.size()) << output << DesktopRunLogs(directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, DesktopRenderers, ::testing::ValuesIn(kRuns),
+                         [](const ::testing::TestParamInfo<CRendererRun>& info) { return info.param.name; });
+
+}  // namespace
