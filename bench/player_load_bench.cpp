@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "MeasureInChild.h"
 #include "PlayerPresentation.h"
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/DataStream.h"
@@ -126,25 +127,10 @@ double Growth(double (*measure)(), const CHold& hold)
 // every load. -1 when the child gave no answer.
 double ResidentGrowthInChild(const CHold& hold)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    return MeasureInChild([&hold] {
         malloc_trim(0);
-        const double growth = Growth(&ResidentBytes, hold);
-        const ssize_t written = write(fds[1], &growth, sizeof(growth));
-        _exit(written == sizeof(growth) ? 0 : 1);
-    }
-    close(fds[1]);
-    double growth = -1;
-    if (pid < 0 || read(fds[0], &growth, sizeof(growth)) != sizeof(growth))
-        growth = -1;
-    close(fds[0]);
-    if (pid > 0)
-        waitpid(pid, nullptr, 0);
-    return growth;
+        return Growth(&ResidentBytes, hold);
+    });
 }
 
 // A stream over its own copy of the bytes; the load deletes it when done.

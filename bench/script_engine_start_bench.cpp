@@ -9,47 +9,30 @@
 // program after its first. The baseline: a child that starts and joins an
 // empty thread.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "MeasureInChild.h"
 #include "foundation/text/CString.h"
 #include "script/engine/ScriptEngine.h"
 #include "script/engine/SelfHostedCodeCache.h"
 
 namespace {
 
-// Runs the work in a child and returns the child's own wall time for it in
-// seconds, or a negative value when it failed.
+// The child's own wall time for the work in seconds, or a negative value
+// when it failed.
 template <class Work>
 double InChild(Work work)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    return MeasureInChild([&work] {
         const auto start = std::chrono::steady_clock::now();
         const bool ran = work();
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!ran)
-            seconds = -1;
-        const bool written = write(fds[1], &seconds, sizeof(seconds)) == sizeof(seconds);
-        _exit(written ? 0 : 1);
-    }
-    close(fds[1]);
-    double seconds = -1;
-    if (pid < 0 || read(fds[0], &seconds, sizeof(seconds)) != sizeof(seconds))
-        seconds = -1;
-    close(fds[0]);
-    if (pid > 0)
-        waitpid(pid, nullptr, 0);
-    return seconds;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ran ? seconds : -1.0;
+    });
 }
 
 bool StartEngine(const std::string& cacheFolder)
