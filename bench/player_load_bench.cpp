@@ -33,7 +33,6 @@
 // to the smallest size run before them in the same program (at most 1.3).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
