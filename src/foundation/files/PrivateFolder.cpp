@@ -49,3 +49,9 @@ int OpenPrivateFolder(const std::string& path)
     }
     return folder;
 }
+
+bool IsPrivateFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && IsPrivate(info);
+}

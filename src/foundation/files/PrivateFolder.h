@@ -11,3 +11,5 @@ bool MakePrivateFolder(const std::string& path);
 // Opens a private folder for the *at calls (the checks made again on what
 // was opened, so a folder swapped meanwhile is refused); -1 when it is not.
 int OpenPrivateFolder(const std::string& path);
+// Whether the path itself (not a link to one) is such a folder.
+bool IsPrivateFolder(const std::string& path);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/files/PrivateFolder.h"
 #include "foundation/threads/SignalStack.h"
 
 namespace {
@@ -24,14 +25,6 @@ constexpr int kTimeoutSeconds = 3;
 // An open starts a whole player: the asker waits that long for the frame's answer.
 constexpr int kAnswerTimeoutSeconds = 60;
 constexpr uint32_t kMaxNameBytes = CLoadRequest::kMaxNameCharacters * 4;
-
-bool IsPrivateFolder(const std::string& path)
-{
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-}
 
 bool FillAddress(const std::string& path, sockaddr_un& address)
 {
