@@ -96,6 +96,25 @@ TEST(BehaviorHandlersEndToEnd, NewBehaviorRunsTheLibraryBehavioursScript)
         << result.text;
 }
 
+// A behaviour made while the presentation starts runs from the first frames
+// of play, as one made later does.
+TEST(BehaviorHandlersEndToEnd, ABehaviourMadeInTheFirstFrameRunsAtOnce)
+{
+    testclasses::CScopedComponentClasses classes;
+    CCFNode* list = nullptr;
+    std::unique_ptr<CCFNode> root = tracetest::ScriptedPresentationTree(&list);
+    tracetest::AddScriptedBehavior(*root, *list, 0, u"new Behavior('library://Behavior2', scene);");
+    tracetest::AddLibraryBehavior(*root, *list, 1,
+                                  u"output('made');\n"
+                                  u"var n = 0;\n"
+                                  u"function onUpdate() { if (n < 2) output('tick ' + n++); }");
+    const tracetest::CTraceResult result = Play(loadtest::WriteFile(*root), 4);
+    ASSERT_TRUE(result.completed) << result.text;
+    EXPECT_EQ(OutputLines(result.text),
+              (std::vector<std::string>{"Output(\"made\")", "Output(\"tick 0\")", "Output(\"tick 1\")"}))
+        << result.text;
+}
+
 // A behaviour under a group with a clock of its own stops with that clock:
 // once the group is detached its handlers hear nothing more.
 TEST(BehaviorHandlersEndToEnd, ABehaviourOfAStoppedClockDoesNotRun)

@@ -115,8 +115,10 @@ void TimeContext::Jump(int32_t now)
 {
     m_RestartPending = false;
     const int32_t time = m_TimeLine.Evaluate(now);
-    UpdateChildren(time);
+    // Set first: a child that a starting child attaches (a behaviour made by
+    // a script) catches up at this time, not at the one before the jump.
     m_LastContextTime = time;
+    UpdateChildren(time);
     FireEvents(time, 0, false, false);
     DeliverQueuedEvents();
     m_LastClock = now;
