@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dx7/DX7PixelBlit.h"
 #include "render/dx7/DX7Device.h"
 #include "render/gl/GLBinding.h"
 
@@ -104,9 +105,14 @@ public:
 private:
     // The pixels of the window the primary's clipper names, when it has any.
     IRasterWindow* WindowTarget() const;
-    // The drawn picture into the memory copy.
+    // What a blit from this surface reads: a render target's drawn picture
+    // as GL reads it back (the memory copy is not updated), else the memory
+    // copy.
+    DX7PixelRows SourceRows();
+    // A render target's drawn picture into the memory copy.
     void ReadBackFramebuffer();
-    void WriteArgb(uint32_t x, uint32_t y, uint32_t argb);
+    // The memory copy's rows.
+    DX7PixelRows Rows();
     void ReleaseGL();
     // This level's pixels as the GL texture's level.
     void UploadLevel(int32_t level) const;
@@ -116,6 +122,8 @@ private:
     DX7SurfaceDesc m_Desc;
     uint32_t m_BytesPerPixel = 4;
     std::vector<uint8_t> m_Pixels;
+    // A render target's framebuffer as GL reads it, kept between frames.
+    std::vector<uint8_t> m_ReadBack;
     bool m_Locked = false;
     uint32_t m_Generation = 0;
     std::shared_ptr<IDX7Clipper> m_Clipper;

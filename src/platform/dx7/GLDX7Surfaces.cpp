@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/dx7/DX7PixelBlit.h"
 #include "platform/dx7/GLDX7Layer.h"
 #include "render/dx7/DX7Pixels.h"
 #include "render/soft/SoftPresentTarget.h"
@@ -27,6 +28,19 @@ DX7PixelFormat ScreenFormat()
     format.stencilBitDepth = 0xFF0000;
     format.zBitMask = 0xFF00;
     format.stencilBitMask = 0xFF;
+    return format;
+}
+
+// What GL reads back as bytes B, G, R, A.
+DX7PixelFormat ReadBackFormat()
+{
+    DX7PixelFormat format;
+    format.flags = kDDPFRgb | kDDPFAlphaPixels;
+    format.zBufferBitDepth = 32;
+    format.stencilBitDepth = 0xFF0000;
+    format.zBitMask = 0xFF00;
+    format.stencilBitMask = 0xFF;
+    format.reserved = 0xFF000000u;
     return format;
 }
 
@@ -174,8 +188,7 @@ DX7Result CGLDX7Surface::Lock(const CPixelRect* rect, DX7SurfaceDesc& desc, uint
             return kDDErrInvalidParams;
         area = *rect;
     }
-    if (IsRenderTarget())
-        ReadBackFramebuffer();
+    ReadBackFramebuffer();
     m_Locked = true;
     desc = m_Desc;
     desc.surface = m_Pixels.data() + static_cast<size_t>(area.top) * m_Desc.pitch + area.left * m_BytesPerPixel;
@@ -197,10 +210,9 @@ uint32_t CGLDX7Surface::ReadArgb(uint32_t x, uint32_t y) const
     return PixelToArgb(m_Desc.format, ReadPixel(m_Desc.format, at));
 }
 
-void CGLDX7Surface::WriteArgb(uint32_t x, uint32_t y, uint32_t argb)
+DX7PixelRows CGLDX7Surface::Rows()
 {
-    uint8_t* at = m_Pixels.data() + static_cast<size_t>(y) * m_Desc.pitch + x * m_BytesPerPixel;
-    WritePixel(m_Desc.format, at, ArgbToPixel(m_Desc.format, argb));
+    return {m_Pixels.data(), m_Desc.pitch, m_Desc.format, 0};
 }
 
 IRasterWindow* CGLDX7Surface::WindowTarget() const
@@ -210,31 +222,6 @@ IRasterWindow* CGLDX7Surface::WindowTarget() const
     ISoftPresentTargets* windows = m_Display->GetWindowTargets();
     return windows != nullptr ? windows->FindPresentTarget(m_Clipper->GetHWnd()) : nullptr;
 }
-
-namespace {
-
-// Writes the visible part of dest: a colour fill when there is no source,
-// else a nearest-pixel stretch of the source rectangle.
-template <class Write>
-void BlitPixels(const CPixelRect& visible, const CPixelRect& dest, const CGLDX7Surface* from, const CPixelRect& src,
-                uint32_t fillArgb, Write write)
-{
-    const int64_t dw = dest.right - dest.left;
-    const int64_t dh = dest.bottom - dest.top;
-    for (int32_t y = visible.top; y < visible.bottom; ++y) {
-        const auto sy = static_cast<uint32_t>(src.top + (y - dest.top) * (src.bottom - src.top) / dh);
-        for (int32_t x = visible.left; x < visible.right; ++x) {
-            if (from == nullptr) {
-                write(x, y, fillArgb);
-                continue;
-            }
-            const auto sx = static_cast<uint32_t>(src.left + (x - dest.left) * (src.right - src.left) / dw);
-            write(x, y, from->ReadArgb(sx, sy));
-        }
-    }
-}
-
-}  // namespace
 
 DX7Result CGLDX7Surface::Blt(const CPixelRect* destRect, IDX7Surface* source, const CPixelRect* sourceRect,
                              uint32_t flags, uint32_t fillColor)
@@ -264,40 +251,35 @@ DX7Result CGLDX7Surface::Blt(const CPixelRect* destRect, IDX7Surface* source, co
             return kDDErrInvalidParams;
     }
     const uint32_t fillArgb = fill ? PixelToArgb(m_Desc.format, fillColor) : 0;
+    const auto blit = [&](const DX7PixelRows& to, const CPixelRect& whole) {
+        const CPixelRect dest = destRect != nullptr ? *destRect : whole;
+        CPixelRect visible = dest;
+        if (!Intersect(visible, whole))
+            return;
+        if (from == nullptr) {
+            FillPixels(to, visible, fillArgb);
+            return;
+        }
+        StretchPixels(to, visible, dest, from->SourceRows(), src);
+    };
 
     // The primary of a window that shows pixels of its own: the blit lands
-    // in the window, clipped to it, as a blit to the screen would.
+    // in the window, clipped to it, as a blit to the screen would. The
+    // window's pixels are the screen's format, always opaque.
     if (IRasterWindow* window = WindowTarget()) {
         RasterSurface pixels;
         if (!window->LockPixels(pixels))
             return kDDOk;  // a window with no size shows nothing
-        const CPixelRect whole{0, 0, pixels.width, pixels.height};
-        const CPixelRect dest = destRect != nullptr ? *destRect : whole;
-        CPixelRect visible = dest;
-        if (pixels.pixels != nullptr && Intersect(visible, whole)) {
-            if (from != nullptr && from->IsRenderTarget())
-                from->ReadBackFramebuffer();
-            auto* base = reinterpret_cast<uint8_t*>(pixels.pixels);
-            BlitPixels(visible, dest, from, src, fillArgb, [&](int32_t x, int32_t y, uint32_t argb) {
-                reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * pixels.pitch)[x] = 0xFF000000u | argb;
-            });
-        }
+        if (pixels.pixels != nullptr)
+            blit({reinterpret_cast<uint8_t*>(pixels.pixels), pixels.pitch, ScreenFormat(), 0xFF000000u},
+                 {0, 0, pixels.width, pixels.height});
         window->UnlockPixels();
         return kDDOk;
     }
 
-    const CPixelRect whole{0, 0, static_cast<int32_t>(m_Desc.width), static_cast<int32_t>(m_Desc.height)};
-    const CPixelRect dest = destRect != nullptr ? *destRect : whole;
     // What is drawn stays on the surface (and, through the clipper, in the
     // window, which covers the screen when it has no place of its own).
-    CPixelRect visible = dest;
-    if (!Intersect(visible, whole))
-        return kDDOk;
-    if (from != nullptr && from->IsRenderTarget())
-        from->ReadBackFramebuffer();
-    BlitPixels(visible, dest, from, src, fillArgb, [this](int32_t x, int32_t y, uint32_t argb) {
-        WriteArgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y), argb);
-    });
+    blit(Rows(), {0, 0, static_cast<int32_t>(m_Desc.width), static_cast<int32_t>(m_Desc.height)});
     m_TextureStale = true;
     return kDDOk;
 }
@@ -367,18 +349,27 @@ bool CGLDX7Surface::BindFramebuffer()
     return true;
 }
 
-void CGLDX7Surface::ReadBackFramebuffer()
+DX7PixelRows CGLDX7Surface::SourceRows()
 {
-    if (m_Framebuffer == 0 || !BindFramebuffer())
-        return;
-    std::vector<uint32_t> rows(static_cast<size_t>(m_Desc.width) * m_Desc.height);
+    if (!IsRenderTarget() || m_Framebuffer == 0 || !BindFramebuffer())
+        return Rows();
+    // Bytes B, G, R, A (ARGB words), which the usual formats take a row at
+    // a time. GL's rows run upwards, the surface's downwards.
+    const auto rowBytes = static_cast<ptrdiff_t>(m_Desc.width) * 4;
+    m_ReadBack.resize(static_cast<size_t>(rowBytes) * m_Desc.height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, static_cast<GLsizei>(m_Desc.width), static_cast<GLsizei>(m_Desc.height), GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
-    // GL's rows run upwards, the surface's downwards.
-    for (uint32_t y = 0; y < m_Desc.height; ++y)
-        for (uint32_t x = 0; x < m_Desc.width; ++x)
-            WriteArgb(x, y, rows[static_cast<size_t>(m_Desc.height - 1 - y) * m_Desc.width + x]);
+                 GL_UNSIGNED_BYTE, m_ReadBack.data());
+    return {m_ReadBack.data() + rowBytes * (m_Desc.height - 1), -rowBytes, ReadBackFormat(), 0};
+}
+
+void CGLDX7Surface::ReadBackFramebuffer()
+{
+    const DX7PixelRows drawn = SourceRows();
+    if (drawn.top == m_Pixels.data())
+        return;
+    const CPixelRect whole{0, 0, static_cast<int32_t>(m_Desc.width), static_cast<int32_t>(m_Desc.height)};
+    StretchPixels(Rows(), whole, whole, drawn, whole);
 }
 
 DX7Result CGLDX7Surface::GetAttachedSurface(uint32_t caps, std::shared_ptr<IDX7Surface>& surface)

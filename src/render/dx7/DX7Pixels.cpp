@@ -37,6 +37,16 @@ bool IsLuminance(const DX7PixelFormat& f)
     return (f.flags & kDDPFLuminance) != 0;
 }
 
+// A mask whose value survives Extract then Insert unchanged: contiguous
+// bits, at most 8 of them.
+bool IsExactMask(uint32_t mask)
+{
+    if (mask == 0)
+        return true;
+    const uint32_t bits = mask >> std::countr_zero(mask);
+    return bits <= 0xFFu && (bits & (bits + 1)) == 0;
+}
+
 }  // namespace
 
 uint32_t BytesPerPixel(const DX7PixelFormat& format)
@@ -74,4 +84,40 @@ uint32_t ReadPixel(const DX7PixelFormat& format, const uint8_t* p)
 void WritePixel(const DX7PixelFormat& format, uint8_t* p, uint32_t pixel)
 {
     std::memcpy(p, &pixel, std::min<uint32_t>(BytesPerPixel(format), 4));
+}
+
+bool FindPixelCopy(const DX7PixelFormat& from, const DX7PixelFormat& to, DX7PixelCopy& copy)
+{
+    constexpr uint32_t kOtherKinds =
+        kDDPFFourCC | kDDPFPaletteIndexed4 | kDDPFPaletteIndexed8 | kDDPFBumpLuminance | kDDPFBumpDuDv;
+    const uint32_t bytes = BytesPerPixel(from);
+    if (((from.flags | to.flags) & kOtherKinds) != 0 || bytes != BytesPerPixel(to) || bytes > 4 ||
+        IsLuminance(from) != IsLuminance(to))
+        return false;
+    // Luminance formats read and write their first mask only.
+    const uint32_t fromMasks[3] = {from.stencilBitDepth, from.zBitMask, from.stencilBitMask};
+    const uint32_t toMasks[3] = {to.stencilBitDepth, to.zBitMask, to.stencilBitMask};
+    const int channels = IsLuminance(from) ? 1 : 3;
+    uint32_t keep = 0;
+    for (int i = 0; i < channels; ++i) {
+        if (fromMasks[i] != toMasks[i] || !IsExactMask(fromMasks[i]) || (keep & fromMasks[i]) != 0)
+            return false;
+        keep |= fromMasks[i];
+    }
+    const uint32_t fromAlpha = AlphaMask(from);
+    const uint32_t toAlpha = AlphaMask(to);
+    if (!IsExactMask(fromAlpha) || !IsExactMask(toAlpha) || (keep & (fromAlpha | toAlpha)) != 0)
+        return false;
+    uint32_t add = 0;
+    if (fromAlpha == toAlpha)
+        keep |= toAlpha;
+    else if (fromAlpha == 0)
+        add = toAlpha;  // a missing alpha reads opaque
+    else if (toAlpha != 0)
+        return false;
+    // Masks beyond the pixel's bytes are never read or written.
+    if (bytes < 4 && ((keep | add) >> (8 * bytes)) != 0)
+        return false;
+    copy = {keep, add};
+    return true;
 }

@@ -15,3 +15,15 @@ uint32_t ArgbToPixel(const DX7PixelFormat& format, uint32_t argb);
 // One pixel of the format at p, little-endian.
 uint32_t ReadPixel(const DX7PixelFormat& format, const uint8_t* p);
 void WritePixel(const DX7PixelFormat& format, uint8_t* p, uint32_t pixel);
+
+// A pixel of one format as a pixel of another without going through ARGB:
+// (pixel & keep) | add, the value ArgbToPixel(to, PixelToArgb(from, pixel))
+// gives, so that rows of such pixels are copied a word at a time.
+struct DX7PixelCopy {
+    uint32_t keep = 0;
+    uint32_t add = 0;
+};
+// False where only the conversion through ARGB gives that value: other
+// pixel sizes or channel masks, channels wider than 8 bits, two different
+// alpha channels, luminance to colour, palette, FourCC and bump formats.
+bool FindPixelCopy(const DX7PixelFormat& from, const DX7PixelFormat& to, DX7PixelCopy& copy);

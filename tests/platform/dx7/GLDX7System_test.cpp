@@ -9,6 +9,7 @@
 
 #include "platform/gl/EglHeadlessGLBinding.h"
 #include "render/dx7/CapabilityReport.h"
+#include "render/dx7/DX7Device.h"
 #include "render/dx7/DX7Pixels.h"
 #include "render/dx7/DeviceEnumerator.h"
 #include "render/probe/RendererProbe.h"
@@ -255,6 +256,67 @@ TEST_F(GLDX7SystemTest, APrimaryWhoseWindowHasPixelsBlitsIntoThem)
     EXPECT_EQ(at(5, 2), 0x00FF00u);
     EXPECT_EQ(at(6, 1), 0u);
     EXPECT_EQ(at(2, 3), 0u);
+}
+
+// A drawn frame reaches the window the right way up and opaque, whatever
+// alpha it was drawn with, and a lock of the back buffer reads the same rows.
+TEST_F(GLDX7SystemTest, ADrawnFrameIsPresentedTheRightWayUpAndOpaque)
+{
+    CWindowPixels windows;
+    windows.pixels.Resize(8, 6);
+    auto system = std::make_shared<CGLDX7System>(CreateEglHeadlessGLBinding, m_Root.string());
+    system->SetWindowTargets(&windows);
+    std::shared_ptr<IDX7DirectDraw> directDraw;
+    ASSERT_EQ(system->CreateDirectDraw(nullptr, directDraw), kDDOk);
+    DX7SurfaceDesc desc;
+    desc.flags = kDDSDCaps;
+    desc.caps = kDDSCapsPrimarySurface;
+    std::shared_ptr<IDX7Surface> primary;
+    ASSERT_EQ(directDraw->CreateSurface(desc, primary), kDDOk);
+    std::shared_ptr<IDX7Clipper> clipper;
+    ASSERT_EQ(directDraw->CreateClipper(0, clipper), kDDOk);
+    clipper->SetHWnd(0, CWindowPixels::kView);
+    primary->SetClipper(clipper);
+
+    desc.flags = kDDSDCaps | kDDSDWidth | kDDSDHeight;
+    desc.width = 6;
+    desc.height = 4;
+    desc.caps = kDDSCapsOffscreenPlain | kDDSCaps3DDevice;
+    std::shared_ptr<IDX7Surface> back;
+    ASSERT_EQ(directDraw->CreateSurface(desc, back), kDDOk);
+    std::shared_ptr<IDX7Direct3D> direct3D;
+    ASSERT_EQ(directDraw->QueryDirect3D(direct3D), kDDOk);
+    ASSERT_FALSE(direct3D->GetDriver()->devices.empty());
+    std::shared_ptr<IDX7Device> device;
+    ASSERT_EQ(direct3D->CreateDevice(direct3D->GetDriver()->devices.front().desc.deviceGUID, back, device), kDDOk);
+    const CPixelRect top{0, 0, 6, 2};
+    ASSERT_EQ(device->BeginScene(), kDDOk);
+    ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, 0x000000FFu, 1.0f, 0), kDDOk);
+    ASSERT_EQ(device->Clear(1, &top, kClearTarget, 0x80FF0000u, 1.0f, 0), kDDOk);
+    ASSERT_EQ(device->EndScene(), kDDOk);
+
+    const CPixelRect screen{1, 1, 7, 5};
+    ASSERT_EQ(primary->Blt(&screen, back.get(), nullptr, kDDBltWait), kDDOk);
+    const std::vector<uint32_t>& seen = windows.pixels.GetPixels();
+    const auto at = [&](int32_t x, int32_t y) { return seen[static_cast<size_t>(y) * 8 + x]; };
+    for (int32_t x = 1; x < 7; ++x) {
+        EXPECT_EQ(at(x, 1), 0xFFFF0000u) << x;
+        EXPECT_EQ(at(x, 2), 0xFFFF0000u) << x;
+        EXPECT_EQ(at(x, 3), 0xFF0000FFu) << x;
+        EXPECT_EQ(at(x, 4), 0xFF0000FFu) << x;
+    }
+    EXPECT_EQ(at(0, 0), 0xFF000000u);
+    EXPECT_EQ(at(7, 5), 0xFF000000u);
+
+    // The back buffer's memory: the screen's format, no alpha.
+    DX7SurfaceDesc locked;
+    ASSERT_EQ(back->Lock(nullptr, locked, kDDLockWait), kDDOk);
+    const auto row = [&](int32_t y) {
+        return ReadPixel(locked.format, static_cast<uint8_t*>(locked.surface) + y * locked.pitch);
+    };
+    EXPECT_EQ(row(0), 0x00FF0000u);
+    EXPECT_EQ(row(3), 0x000000FFu);
+    back->Unlock(nullptr);
 }
 
 // A complex mipmapped texture comes with its levels, each half the one
