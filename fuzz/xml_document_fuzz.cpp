@@ -2,8 +2,10 @@
 // bytes in the encoding they declare) and as a parse does (the bytes taken
 // as UTF-8 text). Every outcome must be a tree or a reported error, never a
 // crash or a hang, and what a tree writes must parse, without error, into
-// the same tree. Each input's documents are collected before the next, so
-// the target runs with leak checks.
+// the same tree. The bytes also give, as UTF-16 units split at zeros, the
+// names and text of a tree built by hand: a name is accepted exactly when a
+// parse reads it as a name, and what was accepted reads back too. Each input's documents are collected before the next,
+// so the target runs with leak checks.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,6 +20,7 @@
 #include "script/engine/GlobalScriptObject.h"
 #include "script/engine/ScriptClassTable.h"
 #include "script/engine/ScriptEngine.h"
+#include "zmfile/behavior/XmlNames.h"
 
 namespace {
 
@@ -82,6 +85,44 @@ void CheckReadsBack(CScriptContext* context, const CXMLScriptObject& tree)
         std::abort();
 }
 
+// The judgement of a name agrees with the parse in both directions.
+void CheckNameJudgement(CScriptContext* context, const std::u16string& name)
+{
+    CHeldDocument probe(context);
+    probe->Parse(CString(u"<" + name + u"/>"));
+    const bool parsed = !probe->HasError() && probe->GetName() == CString(name) && probe->GetAttributes().empty();
+    if (parsed != IsXmlName(name))
+        std::abort();
+}
+
+// Names and text from the bytes as UTF-16 units, set only where the
+// script's checks would let them through.
+void CheckBuiltTreeReadsBack(CScriptContext* context, const uint8_t* data, size_t size)
+{
+    std::vector<std::u16string> pieces(1);
+    for (size_t i = 0; i + 1 < size && pieces.size() <= 3; i += 2) {
+        const auto unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        if (unit == 0)
+            pieces.emplace_back();
+        else
+            pieces.back() += unit;
+    }
+    pieces.resize(3);
+    const std::u16string& name = pieces[0];
+    const std::u16string& attribute = pieces[1];
+    const std::u16string& text = pieces[2];
+    CheckNameJudgement(context, name);
+    CHeldDocument built(context);
+    if (IsXmlName(name))
+        built->SetName(CString(name));
+    if (IsXmlText(text)) {
+        built->SetText(CString(text));
+        if (IsXmlName(attribute))
+            built->AddAttribute(CString(attribute), CString(text));
+    }
+    CheckReadsBack(context, *built);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -99,6 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CHeldDocument parsed(context);
         parsed->Parse(CString(Utf8ToUtf16(reinterpret_cast<const char*>(data), size)));
         CheckReadsBack(context, *parsed);
+
+        CheckBuiltTreeReadsBack(context, data, size);
     }
     // A full collection: a possible one would leave every input's documents
     // alive, and the leak check would find them.

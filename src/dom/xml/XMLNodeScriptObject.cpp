@@ -1,9 +1,11 @@
 #include "dom/xml/XMLNodeScriptObject.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "dom/values/ScriptMethodArgs.h"
 #include "script/engine/ScriptContext.h"
+#include "zmfile/behavior/XmlNames.h"
 
 using namespace ScriptMethodArgs;
 
@@ -72,6 +74,26 @@ void AppendText(std::u16string& out, const CString& text)
     out.append(text.GetText(), static_cast<size_t>(text.GetLength()));
 }
 
+std::u16string_view View(const CString& text)
+{
+    return std::u16string_view(text.GetText(), static_cast<size_t>(text.GetLength()));
+}
+
+// What a script gives a tree must be writable as XML that parses back into
+// the same tree: names the parser takes as names, texts of characters XML
+// carries. Anything else is script error 3.
+void RequireXmlName(const CString& name)
+{
+    if (!IsXmlName(View(name)))
+        throw CScriptErrorException(kScriptErrorInvalidArgument);
+}
+
+void RequireXmlText(const CString& text)
+{
+    if (!IsXmlText(View(text)))
+        throw CScriptErrorException(kScriptErrorInvalidArgument);
+}
+
 // The first argument of the methods that take an index or a name: an index
 // for numbers, a name for strings; nothing for anything else.
 enum class EKeyKind { kIndex, kName, kInvalid };
@@ -116,6 +138,18 @@ CXMLNodeScriptObject* NodeArgument(const CScriptCallArgs& args)
 }
 
 }  // namespace
+
+void CXMLNodeScriptObject::SetNameProperty(CString name, int32_t)
+{
+    RequireXmlName(name);
+    SetName(name);
+}
+
+void CXMLNodeScriptObject::SetTextProperty(CString text, int32_t)
+{
+    RequireXmlText(text);
+    SetText(text);
+}
 
 CXMLNodeScriptObject* CXMLNodeScriptObject::GetParent() const
 {
@@ -470,8 +504,11 @@ bool CXMLNodeScriptObject::AddAttributeNative(CScriptCallArgs& args)
     RequireCount(args, 2);
     const CString name = Text(args, 0);
     const CString value = Text(args, 1);
-    if (CXMLNodeScriptObject* self = FromValue(args.This()))
+    if (CXMLNodeScriptObject* self = FromValue(args.This())) {
+        RequireXmlName(name);
+        RequireXmlText(value);
         self->AddAttribute(name, value);
+    }
     return true;
 }
 
@@ -507,8 +544,10 @@ bool CXMLNodeScriptObject::SetAttributeNative(CScriptCallArgs& args)
     if (!self)
         return true;
     const int32_t at = kind == EKeyKind::kIndex ? Index(args) : self->FindAttribute(Text(args, 0));
+    const CString value = Text(args, 1);
+    RequireXmlText(value);
     if (at >= 0 && at < static_cast<int32_t>(self->m_Attributes.size()))
-        self->SetAttributeValue(static_cast<size_t>(at), Text(args, 1));
+        self->SetAttributeValue(static_cast<size_t>(at), value);
     return true;
 }
 

@@ -74,9 +74,11 @@ private:
     void GetNodesArray(int32_t, CScriptValueRef out);
     void GetAttributesArray(int32_t, CScriptValueRef out);
     CString GetNameProperty(int32_t) { return m_Name; }
-    void SetNameProperty(CString name, int32_t) { SetName(name); }
+    // Scripts may give only names and texts that XML can write (script
+    // error 3 otherwise); a parse or a copy sets them as they are.
+    void SetNameProperty(CString name, int32_t);
     CString GetTextProperty(int32_t) { return m_Text; }
-    void SetTextProperty(CString text, int32_t) { SetText(text); }
+    void SetTextProperty(CString text, int32_t);
 
     void Detach(CXMLNodeScriptObject* child);
     CXMLNodeScriptObject* FindChild(const CString& name) const;

@@ -13,6 +13,7 @@
 #include "script/dom/DOMObjectData.h"
 #include "script/engine/GlobalScriptObject.h"
 #include "script/engine/ScriptContext.h"
+#include "zmfile/behavior/XmlSaxParser.h"
 
 using namespace ScriptMethodArgs;
 
@@ -177,6 +178,12 @@ void CXMLScriptObject::Parse(const CString& text)
     ClearError();
     if (text.IsEmpty())
         return;
+    // A lone surrogate would be read with the unit after it as one character.
+    CXmlParseError unpaired;
+    if (!CheckSurrogatesPaired(std::u16string_view(text.GetText(), static_cast<size_t>(text.GetLength())), unpaired)) {
+        OnDocumentError(CString::FromAnsi(unpaired.text.c_str()), unpaired.line);
+        return;
+    }
     // The characters as UTF-16: one byte per character would garble every
     // character past Latin-1, and expat judges a few name characters (U+00AA,
     // U+00B5, U+00BA) differently in UTF-8 than in the UTF-16 and Latin-1 a

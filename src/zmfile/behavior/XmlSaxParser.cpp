@@ -162,9 +162,33 @@ bool CXmlByteParser::Feed(const char* bytes, size_t count, bool last, CXmlParseE
     return m_Session->Feed(bytes, count, last, error);
 }
 
+bool CheckSurrogatesPaired(std::u16string_view text, CXmlParseError& error)
+{
+    int32_t line = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        // Line ends counted as the parser counts them: CR LF is one.
+        if (c == u'\n' || (c == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+            ++line;
+        if (c < 0xD800 || c > 0xDFFF)
+            continue;
+        if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        error.line = line;
+        error.code = XML_ERROR_INVALID_TOKEN;
+        error.text = XML_ErrorString(XML_ERROR_INVALID_TOKEN);
+        return false;
+    }
+    return true;
+}
+
 bool ParseXmlText(const char16_t* text, size_t length, IXmlContentHandler& handler, CXmlParseError& error)
 {
     ZV_CHECK(text != nullptr || length == 0, kErrorGeneric, "an XML text without its characters");
+    if (!CheckSurrogatesPaired(std::u16string_view(text, length), error))
+        return false;
     CExpatSession session(handler, "UTF-16LE");
     return session.Parse(text, length, error);
 }

@@ -83,7 +83,14 @@ private:
     std::unique_ptr<CExpatSession> m_Session;
 };
 
+// The parser reads a lead surrogate with whatever unit follows it as one
+// character, so a text is checked before it sees it: true when every
+// surrogate has its partner, else false with error filled as the parser
+// reports a character it cannot take (at that unit's line).
+bool CheckSurrogatesPaired(std::u16string_view text, CXmlParseError& error);
+
 // Parses the whole document. True when it is well-formed; otherwise false
-// with error filled in. The document's own encoding declaration is ignored:
-// the text is UTF-16 whatever it says. No external entity is ever loaded.
+// with error filled in (a surrogate without its partner too). The document's
+// own encoding declaration is ignored: the text is UTF-16 whatever it says.
+// No external entity is ever loaded.
 bool ParseXmlText(const char16_t* text, size_t length, IXmlContentHandler& handler, CXmlParseError& error);

@@ -66,6 +66,18 @@ TEST_F(XMLScript, ParsedDocumentsAreWrittenBackAsTheyWere)
     }
 }
 
+// same(a, b): two trees with equal names, texts, attributes in order and
+// children in order.
+constexpr const char16_t* kSameTree =
+    u"function same(a, b) {"
+    u" if (a.name !== b.name || a.text !== b.text || a.attributeCount !== b.attributeCount ||"
+    u"     a.nodeCount !== b.nodeCount) return false;"
+    u" for (var i = 0; i < a.attributeCount; ++i)"
+    u"  if (a.attributes[i] !== b.attributes[i] || a.getAttribute(i) !== b.getAttribute(i))"
+    u"   return false;"
+    u" for (var j = 0; j < a.nodeCount; ++j) if (!same(a.getNode(j), b.getNode(j))) return false;"
+    u" return true; }";
+
 // A document in one of the encodings a load reads, as the bytes of its file.
 std::string Utf16Bytes(std::u16string_view text, bool bigEndian)
 {
@@ -108,15 +120,7 @@ TEST_F(XMLScript, LoadedTreesReadBackTheSameFromTheirText)
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
          "<\xBA \xAA=\"\xB5\"><caf\xE9 x=\"\xA0\">cr\xE8me \xBF</caf\xE9>\xB5\xBA</\xBA>"},
     };
-    ASSERT_EQ(Global(u"function same(a, b) {"
-                     u" if (a.name !== b.name || a.text !== b.text || a.attributeCount !== b.attributeCount ||"
-                     u"     a.nodeCount !== b.nodeCount) return false;"
-                     u" for (var i = 0; i < a.attributeCount; ++i)"
-                     u"  if (a.attributes[i] !== b.attributes[i] || a.getAttribute(i) !== b.getAttribute(i))"
-                     u"   return false;"
-                     u" for (var j = 0; j < a.nodeCount; ++j) if (!same(a.getNode(j), b.getNode(j))) return false;"
-                     u" return true; }"),
-              u"");
+    ASSERT_EQ(Global(kSameTree), u"");
     for (const auto& document : documents) {
         SCOPED_TRACE(document.file);
         scratch.Write(document.file, document.bytes);
@@ -126,6 +130,101 @@ TEST_F(XMLScript, LoadedTreesReadBackTheSameFromTheirText)
                                       u" again.errorString, same(d, again)].join()";
         EXPECT_EQ(Global(script.c_str()), u"false,,true,false,,true") << CString(Global(u"d.toString()")).ToUtf8();
     }
+}
+
+// A script names elements and attributes only as a parse would read them:
+// each name is taken by the name setter and by addAttribute exactly when
+// "<name/>" parses into an element of that name; others are script error 3.
+TEST_F(XMLScript, ScriptsNameNodesAndAttributesOnlyAsAParseWould)
+{
+    ASSERT_EQ(Global(u"function judge(name) {"
+                     u" var n = new XMLNode(), out = [];"
+                     u" try { n.name = name; out.push('taken'); } catch (e) { out.push(e.message); }"
+                     u" try { n.addAttribute(name, 'v'); out.push('taken'); } catch (e) { out.push(e.message); }"
+                     u" var d = new XML('<' + name + '/>');"
+                     u" out.push(!d.error && d.name === name && d.attributeCount === 0 ? 'parses' : 'refused');"
+                     u" return out.join() + ' ' + (n.name === name) + ' ' + n.attributeCount; }"),
+              u"");
+    const struct {
+        const char16_t* literal;  // the name, as a script writes it
+        bool taken;
+    } names[] = {
+        {u"'a'", true},
+        {u"'_x'", true},
+        {u"':a'", true},
+        {u"'a:b:c'", true},
+        {u"'A-b.c9'", true},
+        {u"''", false},
+        {u"'1a'", false},
+        {u"'-a'", false},
+        {u"'.a'", false},
+        {u"'a b'", false},
+        {u"'<'", false},
+        {u"'a>'", false},
+        {u"'a/'", false},
+        {u"'a=\"1\"'", false},
+        {u"'x&y'", false},
+        {u"'a\\tb'", false},
+        // Beyond ASCII: the characters the UTF-16 a parse reads takes.
+        {u"'\\u00b5'", true},
+        {u"'\\u00ba\\u00aa'", true},
+        {u"'\\u00aa\\u00b7x'", true},
+        {u"'caf\\u00e9'", true},
+        {u"'\\u540d\\u524d'", true},
+        {u"'a\\u0301'", true},
+        {u"'\\u00b7x'", false},
+        {u"'\\u00d7'", false},
+        {u"'\\u00a0'", false},
+        {u"'\\u0301a'", false},
+        {u"'\\ud840\\udc00'", false},
+        {u"'\\ud800'", false},
+        {u"'a\\uffff'", false},
+    };
+    for (const auto& row : names) {
+        SCOPED_TRACE(CString(row.literal).ToUtf8());
+        EXPECT_EQ(Global((u"judge(" + std::u16string(row.literal) + u")").c_str()),
+                  row.taken ? u"taken,taken,parses true 1" : u"Invalid Argument,Invalid Argument,refused false 0");
+    }
+}
+
+// Texts and attribute values hold only characters XML carries; a refused
+// one leaves the node as it was. A lone surrogate is refused by a parse too:
+// the parser would read it with the next unit as one character.
+TEST_F(XMLScript, TextsHoldOnlyWhatXmlCarries)
+{
+    RunRows({
+        {u"var n = new XMLNode(); n.text = 'kept'; n.addAttribute('v', 'kept');"
+         u"['\\u0001', '\\u001f', '\\uffff', 'a\\ufffe', '\\udc00', '\\ud83d', '\\ud83da', '\\ud83d\\ud83d\\ude00']"
+         u".map(function (t) { var out = [];"
+         u" try { n.text = t; out.push('taken'); } catch (e) { out.push(e.message); }"
+         u" try { n.setAttribute('v', t); out.push('taken'); } catch (e) { out.push(e.message); }"
+         u" try { n.addAttribute('w', t); out.push('taken'); } catch (e) { out.push(e.message); }"
+         u" return out.join(); }).filter(function (r, i, all) { return all.indexOf(r) === i; })"
+         u".concat([n.text, n.getAttribute('v'), n.attributeCount]).join('|')",
+         u"Invalid Argument,Invalid Argument,Invalid Argument|kept|kept|1"},
+        {u"n.text = '\\t\\n\\r \\ud83d\\ude00'; n.setAttribute('v', n.text);"
+         u"[n.text === '\\t\\n\\r \\ud83d\\ude00', n.getAttribute(0) === n.text].join()",
+         u"true,true"},
+        {u"var d = new XML('<a>\\ud83da</a>'); [d.error, d.errorString, d.name].join()",
+         u"true,not well-formed (invalid token) (1),root"},
+        {u"d = new XML('<a>\\n\\r\\n\\r<b/>\\udc00</a>'); d.errorString", u"not well-formed (invalid token) (4)"},
+    });
+}
+
+// Whatever a script builds, from any names and texts it may give, writes a
+// text that parses back into the same tree.
+TEST_F(XMLScript, BuiltTreesReadBackTheSameFromTheirText)
+{
+    ASSERT_EQ(Global(kSameTree), u"");
+    EXPECT_EQ(Global(u"function node(name, text) { var n = new XMLNode(); n.name = name; n.text = text; return n; }"
+                     u"var top = node('\\u00b5:top', 'after \\r\\n & <kids> ]]> \\u00a0 \\ud83d\\ude00\\t');"
+                     u"top.addAttribute('\\u00aa\\u00b7x', 'q\"<&>\\t\\n\\r \\u00a0\\'');"
+                     u"top.addAttribute('_', '');"
+                     u"var kid = node('\\u540d\\u524d', ' '); kid.addAttribute('a-b.c', '\\u20ac');"
+                     u"kid.addNode(node('caf\\u00e9', '')); top.addNode(kid); top.addNode(node(':x', '\\n'));"
+                     u"var again = new XML(top.toString());"
+                     u"[again.error, again.errorString, same(top, again), same(top.copyNode(), again)].join()"),
+              u"false,,true,true");
 }
 
 bool LiveScriptObjectsNative(CScriptCallArgs& args)
