@@ -12,7 +12,8 @@
 #include <string>
 
 // A command prefix: the words after it run with DISPLAY naming a new Xvfb
-// with one screen of SCREEN ("640x480x24"). A server that exits at start or
+// with one screen of SCREEN ("640x480x24") and ZM_TEST_XVFB_PID its process
+// (a test may end the server under its program). A server that exits at start or
 // announces its display but takes no client within ten seconds is replaced,
 // up to five servers in all. When none comes up, the servers' output goes to the
 // standard error and the exit code is 125; when the program fails, the
@@ -40,8 +41,8 @@ inline std::string XvfbRun(const std::string& screen)
            "  kill $server 2>/dev/null; wait $server 2>/dev/null\n"
            "  if [ $attempt -ge 5 ]; then cat \"$folder/log\" >&2; rm -rf \"$folder\"; exit 125; fi\n"
            "done\n"
-           "DISPLAY=$display \"$@\"; code=$?\n"
+           "DISPLAY=$display ZM_TEST_XVFB_PID=$server \"$@\"; code=$?\n"
            "if [ $code -ne 0 ]; then cat \"$folder/log\" >&2; fi\n"
-           "kill $server; rm -rf \"$folder\"; exit $code' " +
+           "kill $server 2>/dev/null; rm -rf \"$folder\"; exit $code' " +
            screen + " ";
 }

@@ -12,6 +12,7 @@
 #include "foundation/net/HttpTransport.h"
 #include "foundation/settings/RegistryStore.h"
 #include "foundation/settings/SystemFontLookup.h"
+#include "foundation/threads/ExitGuard.h"
 #include "foundation/threads/StartupMarks.h"
 #include "platform/CurlHttpTransport.h"
 #include "platform/FileLogComponent.h"
@@ -75,6 +76,10 @@ int main(int argc, char** argv)
     EnableFileAssociationOffer(true);
     // A copy with a presentation appended plays it by itself.
     SetProjectorReader(&ReadRunningProjector);
+    // From here an exit while frame or control threads still run (Qt's, when
+    // the X connection breaks; main's, after a control thread was given up)
+    // ends the process at once rather than destroy what they use.
+    InstallExitGuard();
     int32_t exitCode = 0;
     {
         CThreadManager manager(*backend);

@@ -1,6 +1,8 @@
 #include "foundation/errors/Log.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <type_traits>
 
 namespace {
@@ -8,6 +10,26 @@ namespace {
 LogComponentFactory g_Factory = nullptr;
 // Written at start and end on the main thread, read by every thread.
 std::atomic<ILogComponent*> g_Log{nullptr};
+// Calls that may be using the component. A caller counts itself before it
+// reads g_Log and the release clears g_Log before it reads the count (both
+// sequentially consistent), so once the release sees no call, no caller
+// holds the old component: a thread that was given up logs into nothing
+// rather than into a deleted component.
+std::atomic<int32_t> g_Calls{0};
+
+// The component for the duration of one call, or null.
+class CComponentUse {
+public:
+    CComponentUse() : m_Component((g_Calls.fetch_add(1), g_Log.load())) {}
+    ~CComponentUse() { g_Calls.fetch_sub(1); }
+    CComponentUse(const CComponentUse&) = delete;
+    CComponentUse& operator=(const CComponentUse&) = delete;
+    ILogComponent* operator->() const { return m_Component; }
+    explicit operator bool() const { return m_Component != nullptr; }
+
+private:
+    ILogComponent* const m_Component;
+};
 
 template <class Char>
 void CopyCut(char16_t (&out)[CLogRecord::kTextChars + 1], const Char* text)
@@ -39,6 +61,17 @@ void ReleaseLogInterface()
     ILogComponent* component = g_Log.exchange(nullptr);
     if (!component)
         return;
+    // A call still writing finishes first. One that takes longer than any
+    // write should (a stalled disk) leaves the component as it is, never
+    // deleted.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (g_Calls.load() != 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (g_Calls.load() != 0) {
+        static ILogComponent* s_Left = nullptr;  // reachable: not a leak
+        s_Left = component;
+        return;
+    }
     try {
         component->Close();
     } catch (...) {
@@ -54,7 +87,7 @@ bool IsLogAvailable()
 int32_t LogMessageArgs(int32_t level, const char* file, int32_t line, uint32_t category, const char16_t* format,
                        std::span<const CFormatArg> args)
 {
-    ILogComponent* component = g_Log.load(std::memory_order_acquire);
+    const CComponentUse component;
     if (!component)
         return 0;
     CLogRecord record;
@@ -75,7 +108,7 @@ int32_t LogMessageArgs(int32_t level, const char* file, int32_t line, uint32_t c
 
 void LogTraceArgs(uint32_t category, const char16_t* format, std::span<const CFormatArg> args)
 {
-    ILogComponent* component = g_Log.load(std::memory_order_acquire);
+    const CComponentUse component;
     if (!component)
         return;
     CLogRecord record;
@@ -92,7 +125,7 @@ void LogTraceArgs(uint32_t category, const char16_t* format, std::span<const CFo
 
 void LogRawText(int32_t value, const char16_t* text)
 {
-    ILogComponent* component = g_Log.load(std::memory_order_acquire);
+    const CComponentUse component;
     if (!component)
         return;
     try {

@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "foundation/errors/ThreadException.h"
+#include "foundation/threads/ExitGuard.h"
 #include "foundation/threads/SignalStack.h"
 
 static_assert(std::is_integral_v<pthread_t> && sizeof(pthread_t) <= sizeof(uintptr_t));
@@ -108,6 +109,8 @@ void* CThread::StartRoutine(void* ticket)
     std::shared_ptr<SharedState> state = std::move(*ticketPointer);
     delete ticketPointer;
 
+    // Counted as running from before Start returns until the end.
+    const CRunningThreadMark mark;
     pthread_setname_np(pthread_self(), state->systemName.c_str());
     EnsureThreadSignalStack();
     {

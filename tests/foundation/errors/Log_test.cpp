@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -89,6 +92,56 @@ TEST_F(LogTest, LongTextsAreCut)
     ASSERT_EQ(g_Entries.size(), 1u);
     EXPECT_EQ(g_Entries[0].format.size(), 260u);
     EXPECT_EQ(g_Entries[0].file.size(), 260u);
+}
+
+// A thread still logging (one that was given up, at the program's end)
+// keeps the component until its call returns; calls made after the release
+// log nothing.
+TEST(LogRelease, WaitsForACallStillUsingTheComponent)
+{
+    static std::atomic<bool> inside, letGo, deleted;
+    static std::atomic<int> calls;
+    inside = letGo = deleted = false;
+    calls = 0;
+    class CSlowLog : public ILogComponent {
+    public:
+        ~CSlowLog() override { deleted = true; }
+        int32_t Log(const CLogRecord&) override
+        {
+            inside = true;
+            while (!letGo)
+                std::this_thread::yield();
+            m_Lines.push_back("line");  // the component's own memory, after the wait
+            ++calls;
+            return 0;
+        }
+        void WriteText(int32_t, const char16_t*) override {}
+        void Close() override {}
+
+    private:
+        std::vector<std::string> m_Lines;
+    };
+    SetLogComponentFactory([]() -> std::unique_ptr<ILogComponent> { return std::make_unique<CSlowLog>(); });
+    CreateLogInterface();
+    std::thread logger([] { ZV_LOG(LOG_CONTROLLER, u"CONTROLLER: still here"); });
+    while (!inside)
+        std::this_thread::yield();
+    std::atomic<bool> released{false};
+    std::thread releaser([&released] {
+        ReleaseLogInterface();
+        released = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(released);
+    EXPECT_FALSE(deleted);
+    letGo = true;
+    logger.join();
+    releaser.join();
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(calls, 1);
+    ZV_LOG(LOG_CONTROLLER, u"CONTROLLER: after the release");
+    EXPECT_EQ(calls, 1);
+    SetLogComponentFactory(nullptr);
 }
 
 }  // namespace

@@ -209,4 +209,37 @@ TEST(Desktop, TerminationSignalsCloseTheFrameTheNormalWay)
     EXPECT_NE(settings.find("MainFrameWindowPlacement"), std::string::npos) << settings;
 }
 
+// When the X server goes away under a playing program, Qt ends the process
+// with exit(1) while the frame and control threads still run: the program
+// ends at once with that code, without destroying the tables and settings
+// those threads still use (no sanitizer report), its log whole.
+TEST(Desktop, LosingTheXServerEndsTheProgramWhileItsPlayersRun)
+{
+    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb and xwininfo are needed (packages xvfb, x11-utils)";
+    CScratchDirectory directory;
+    directory.Write("run.sh",
+                    std::string(DesktopRunFunctions()) +
+                        "\"$1\" -i -w 500 -h 300 2>>program.log & program=$!\n"
+                        "wait_window 'Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
+                        "sleep 2\n"
+                        "say ending the server; kill $ZM_TEST_XVFB_PID\n"
+                        "mark; while kill -0 $program 2>/dev/null && within 60; do sleep 0.1; done\n"
+                        "if kill -0 $program 2>/dev/null; then say still running; kill -9 $program; exit 4; fi\n"
+                        "wait $program; echo $? > code.txt\n");
+    const std::string command = DesktopRunCommand(directory.Path().string(), ZMPLAYER_PATH);
+    std::string output;
+    ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
+    EXPECT_EQ(directory.Read("code.txt"), "1\n") << DesktopRunLogs(directory);
+    const std::string program = directory.Read("program.log");
+    EXPECT_NE(program.find("X11 connection broke"), std::string::npos) << program;
+    EXPECT_EQ(program.find("Sanitizer"), std::string::npos) << program;
+    EXPECT_EQ(program.find("runtime error"), std::string::npos) << program;
+    // The players had logged, and the last line is whole.
+    const std::string log = directory.Read("state/zmplayer/zmplayer.log");
+    EXPECT_NE(log.find("PLAYER: "), std::string::npos);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), '\n');
+}
+
 }  // namespace

@@ -1,0 +1,33 @@
+// Process exit while threads of ours still run.
+//
+// exit() destroys the static objects (tables, settings, the profiler) that
+// running threads still use, and a library may call it at any time: Qt does
+// when the X connection breaks, while every frame and control thread plays
+// on. With the guard installed, an exit that finds threads of ours still
+// running ends the process at once with the same code (_exit, after the C
+// streams are flushed) and no static object is destroyed; an exit with none
+// running goes on as usual.
+//
+// The check runs before any exit handler or static destructor when exit() is
+// called on the thread that installed the guard or on one of ours (through a
+// thread-local object, whose destructors exit() runs first), and otherwise
+// before the destructors of the statics made before InstallExitGuard.
+#pragma once
+
+#include <cstdint>
+
+// Once, from main, once the program's statics exist.
+void InstallExitGuard();
+
+// Held by each thread of ours for as long as it runs (CThread's start routine
+// holds one); a thread that calls exit() keeps it.
+class CRunningThreadMark {
+public:
+    CRunningThreadMark();
+    ~CRunningThreadMark();
+    CRunningThreadMark(const CRunningThreadMark&) = delete;
+    CRunningThreadMark& operator=(const CRunningThreadMark&) = delete;
+};
+
+// Threads holding a mark, the calling one not counted.
+int32_t CountOtherRunningThreads();
