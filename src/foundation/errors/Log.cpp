@@ -16,6 +16,9 @@ std::atomic<ILogComponent*> g_Log{nullptr};
 // holds the old component: a thread that was given up logs into nothing
 // rather than into a deleted component.
 std::atomic<int32_t> g_Calls{0};
+// A component a stalled call still held at its release: kept reachable, so
+// the leak checker doesn't count it.
+std::atomic<ILogComponent*> g_LeftInUse{nullptr};
 
 // The component for the duration of one call, or null.
 class CComponentUse {
@@ -68,8 +71,7 @@ void ReleaseLogInterface()
     while (g_Calls.load() != 0 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     if (g_Calls.load() != 0) {
-        static ILogComponent* s_Left = nullptr;  // reachable: not a leak
-        s_Left = component;
+        g_LeftInUse.store(component);
         return;
     }
     try {

@@ -72,7 +72,7 @@ void CBehaviorScript::Wire(const CString& name)
     // Wired again on a second attach: the registry keeps one listener per
     // target and id, so the function still runs once per event.
     m_Wired[{target, id}] = name;
-    if (IsListening(id))
+    if (m_Gate.Passes(id))
         m_Registry->AddListener(target, id, this);
 }
 
@@ -87,19 +87,14 @@ void CBehaviorScript::ClearRegistrations()
 
 void CBehaviorScript::SetRangeConnected(int32_t first, int32_t last, bool connected)
 {
-    m_HeldBack = connected ? std::pair<int32_t, int32_t>{1, 0} : std::pair<int32_t, int32_t>{first, last};
+    m_Gate.SetRangeConnected(first, last, connected);
     Reconnect();
 }
 
 void CBehaviorScript::SetConnected(bool connected)
 {
-    m_Connected = connected;
+    m_Gate.SetConnected(connected);
     Reconnect();
-}
-
-bool CBehaviorScript::IsListening(int32_t id) const
-{
-    return m_Connected && (id < m_HeldBack.first || id > m_HeldBack.second);
 }
 
 void CBehaviorScript::Reconnect()
@@ -107,7 +102,7 @@ void CBehaviorScript::Reconnect()
     if (!m_Registry)
         return;
     for (const auto& [wired, name] : m_Wired) {
-        if (IsListening(wired.second))
+        if (m_Gate.Passes(wired.second))
             m_Registry->AddListener(wired.first, wired.second, this);
         else
             m_Registry->RemoveListener(wired.first, wired.second, this);

@@ -21,6 +21,7 @@
 #include "foundation/values/GUID.h"
 #include "playback/presentation/ScriptFunctionHandler.h"
 #include "properties/events/IEventListener.h"
+#include "script/dom/EventGate.h"
 
 class CBaseScriptObject;
 class CEventController;
@@ -64,8 +65,6 @@ public:
 private:
     void Wire(const CString& name);
     CVAsset* OwnAsset() const;
-    // Whether the wiring of the id is in the registry now.
-    bool IsListening(int32_t id) const;
     void Reconnect();
 
     CScriptEngine& m_Engine;
@@ -75,9 +74,7 @@ private:
     CGUID m_Parent;
     bool m_ParentIsScene;
     IVAssetMediator* m_Assets;
-    bool m_Connected = true;
-    // The event ids held out of the registry (first > last: none).
-    std::pair<int32_t, int32_t> m_HeldBack{1, 0};
+    CEventGate m_Gate;
     // Kept alive (rooted) while the context may call into it.
     CBaseScriptObject* m_Scope = nullptr;
     // (target, event id) -> the function called for it.

@@ -164,7 +164,7 @@ void CBehaviorScriptObject::AddRegistration(const CGUID& source, const CString& 
     held->Ref().Assign(function);
     m_Registrations.push_back({target, eventId, source, std::move(held)});
     m_ListeningIn = registry;
-    if (!known && IsConnected(eventId))
+    if (!known && m_Gate.Passes(eventId))
         registry->AddListener(target, eventId, this);
 }
 
@@ -196,19 +196,14 @@ void CBehaviorScriptObject::ClearRegistrations()
 
 void CBehaviorScriptObject::SetRangeConnected(int32_t first, int32_t last, bool connected)
 {
-    m_HeldBack = connected ? std::pair<int32_t, int32_t>{1, 0} : std::pair<int32_t, int32_t>{first, last};
+    m_Gate.SetRangeConnected(first, last, connected);
     Reconnect();
 }
 
 void CBehaviorScriptObject::SetEventsConnected(bool connected)
 {
-    m_Connected = connected;
+    m_Gate.SetConnected(connected);
     Reconnect();
-}
-
-bool CBehaviorScriptObject::IsConnected(int32_t eventId) const
-{
-    return m_Connected && (eventId < m_HeldBack.first || eventId > m_HeldBack.second);
 }
 
 void CBehaviorScriptObject::Reconnect()
@@ -217,7 +212,7 @@ void CBehaviorScriptObject::Reconnect()
         return;
     // The registry keeps one entry per pair, however many bindings share it.
     for (const Registration& registration : m_Registrations) {
-        if (IsConnected(registration.eventId))
+        if (m_Gate.Passes(registration.eventId))
             m_ListeningIn->AddListener(registration.target, registration.eventId, this);
         else
             m_ListeningIn->RemoveListener(registration.target, registration.eventId, this);

@@ -13,6 +13,7 @@
 #include "foundation/values/GUID.h"
 #include "properties/events/IEventListener.h"
 #include "script/asset/AssetScriptObject.h"
+#include "script/dom/EventGate.h"
 #include "script/engine/ScriptValue.h"
 
 class CBehaviorScriptObject : public BaseScriptObjectImpl<CBehaviorScriptObject, CAssetScriptObject>,
@@ -65,13 +66,10 @@ private:
     // Enters the bindings of event ids first..last in the registry (true) or
     // takes them out (false); the bindings themselves stay.
     void SetRangeConnected(int32_t first, int32_t last, bool connected);
-    bool IsConnected(int32_t eventId) const;
     void Reconnect();
 
     std::vector<Registration> m_Registrations;
     // The registry the bindings are entered in; they leave it with the binding.
     CEventController* m_ListeningIn = nullptr;
-    bool m_Connected = true;
-    // The event ids held out of the registry (first > last: none).
-    std::pair<int32_t, int32_t> m_HeldBack{1, 0};
+    CEventGate m_Gate;
 };
