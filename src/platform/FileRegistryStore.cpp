@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "foundation/files/DescriptorWrite.h"
 #include "foundation/settings/RegistryHive.h"
 #include "platform/RegistryHiveFile.h"
 
@@ -84,20 +85,6 @@ struct CFileIdentity {
     }
     bool operator==(const CFileIdentity&) const = default;
 };
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 bool ReadAll(int fd, off_t size, std::string& bytes)
 {
@@ -219,7 +206,7 @@ private:
         CFileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
         if (file.Get() < 0)
             return kRegAccessDenied;
-        bool written = WriteAll(file.Get(), text) && ::fdatasync(file.Get()) == 0;
+        bool written = WriteWholeBuffer(file.Get(), text) && ::fdatasync(file.Get()) == 0;
         if (!file.Close() || !written || ::rename(temporary.c_str(), m_Path.c_str()) != 0) {
             ::unlink(temporary.c_str());
             return kRegWriteFault;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "foundation/files/DescriptorWrite.h"
+
 namespace {
 
 std::string Reason(const std::string& what, const std::string& path, int error)
@@ -32,20 +34,6 @@ std::string FollowLinks(const std::string& path)
         at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
     }
     return std::string();
-}
-
-bool WriteAll(int fd, const std::string& content)
-{
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -112,7 +100,7 @@ bool WriteUserFile(const std::string& path, const std::string& content, std::str
         ::umask(mask);
         mode &= ~mask;
     }
-    const bool written = WriteAll(fd, content) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const bool written = WriteWholeBuffer(fd, content) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const int writeError = errno;
     ::close(fd);
     if (!written || std::rename(temporary.c_str(), file.c_str()) != 0) {
