@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -21,6 +22,73 @@ CSmallObjectPool& SharedPool()
 // ends; values freed by later thread-exit or static destructors go to the
 // shared lists one at a time. The plain thread-locals stay readable all along.
 thread_local bool t_CacheGone = false;
+
+// A free batch keeps its cells' addresses in its cells, as a tree: a cell of
+// L links (its size in pointers) at place p links the cells at places L*p to
+// L*p + L - 1, except that the first cell's first link is the next batch, and
+// a missing cell is a null link. Reading back a batch of 64 opens only the
+// cells with children and waits for at most six of them in turn (two for the
+// largest cells), not for each cell as a plain list would (they may have gone
+// cold since they were freed); it gives them back in the order they came.
+static_assert(CSmallObjectPool::kCellStep >= 2 * sizeof(void*), "a cell holds two links");
+constexpr size_t kMostLinks = CSmallObjectPool::kLargestCell / sizeof(void*);
+
+size_t LinksPerCell(size_t cls)
+{
+    return (cls + 1) * CSmallObjectPool::kCellStep / sizeof(void*);
+}
+
+// Links cells[0..count) into a batch whose first cell still needs its link
+// to the next batch. Only the cells with children are written (a fraction
+// 1/L of them), and only up to their last child and a null link after it;
+// the leaves, which the reader never opens, stay as they are.
+void LinkBatch(void* const* cells, size_t count, size_t links) noexcept
+{
+    void* slots[kMostLinks];
+    for (size_t place = 0; place == 0 || links * place <= count; ++place) {
+        const size_t first = links * place;
+        const size_t written = std::min(links, count - first + 1);
+        for (size_t j = 0; j < written; ++j) {
+            const size_t child = first + j;
+            slots[j] = child > 0 && child < count ? cells[child] : nullptr;
+        }
+        std::memcpy(cells[place], slots, written * sizeof(void*));
+    }
+}
+
+void LinkNextBatch(void* head, void* next) noexcept
+{
+    std::memcpy(head, &next, sizeof next);
+}
+
+void* NextBatch(const void* head) noexcept
+{
+    void* next = nullptr;
+    std::memcpy(&next, head, sizeof next);
+    return next;
+}
+
+// The batch's cells into `cells` (room for kBatch); returns how many.
+size_t UnlinkBatch(void* head, void** cells, size_t links) noexcept
+{
+    cells[0] = head;
+    // A place is opened only once every place before its first child is
+    // filled: it is a cell of the batch, and one the writer linked.
+    for (size_t place = 0;; ++place) {
+        if (links * place >= CSmallObjectPool::kBatch)
+            return CSmallObjectPool::kBatch;
+        void* slots[kMostLinks];
+        std::memcpy(slots, cells[place], links * sizeof(void*));
+        for (size_t j = place == 0 ? 1 : 0; j < links; ++j) {
+            const size_t child = links * place + j;
+            if (child == CSmallObjectPool::kBatch)
+                return child;
+            if (!slots[j])
+                return child;
+            cells[child] = slots[j];
+        }
+    }
+}
 
 }  // namespace
 
@@ -73,43 +141,42 @@ size_t CSmallObjectPool::GetCarvedCount(size_t size) const
 size_t CSmallObjectPool::TakeBatch(size_t cls, void** cells)
 {
     const size_t cellBytes = (cls + 1) * kCellStep;
-    std::lock_guard lock(m_Mutex);
-    CClass& entry = m_Classes[cls];
-    if (!entry.batches.empty()) {
-        const CBatchOfCells& batch = entry.batches.back();
-        const size_t count = batch.count;
-        std::copy_n(batch.cells, count, cells);
-        entry.batches.pop_back();
-        return count;
+    void* batch = nullptr;
+    {
+        std::lock_guard lock(m_Mutex);
+        CClass& entry = m_Classes[cls];
+        if (entry.batches) {
+            batch = entry.batches;
+            entry.batches = NextBatch(batch);
+        } else {
+            if (entry.carve == entry.carveEnd) {
+                char* slab = NewSlab();
+                entry.carve = slab;
+                entry.carveEnd = slab + kSlabBytes / cellBytes * cellBytes;
+            }
+            // Highest address first: the taker pops from the top, so it
+            // walks the slab forwards.
+            const size_t count = std::min(kBatch, static_cast<size_t>(entry.carveEnd - entry.carve) / cellBytes);
+            for (size_t i = 0; i < count; ++i)
+                cells[i] = entry.carve + (count - 1 - i) * cellBytes;
+            entry.carve += count * cellBytes;
+            entry.carved += count;
+            return count;
+        }
     }
-    if (entry.carve == entry.carveEnd) {
-        char* slab = NewSlab();
-        entry.carve = slab;
-        entry.carveEnd = slab + kSlabBytes / cellBytes * cellBytes;
-    }
-    // Highest address first: the taker pops from the top, so it walks the
-    // slab forwards.
-    const size_t count = std::min(kBatch, static_cast<size_t>(entry.carveEnd - entry.carve) / cellBytes);
-    for (size_t i = 0; i < count; ++i)
-        cells[i] = entry.carve + (count - 1 - i) * cellBytes;
-    entry.carve += count * cellBytes;
-    entry.carved += count;
-    return count;
+    // The batch is this thread's alone now: its links are read outside the lock.
+    return UnlinkBatch(batch, cells, LinksPerCell(cls));
 }
 
 void CSmallObjectPool::GiveBack(size_t cls, void* const* cells, size_t count) noexcept
 {
     if (count == 0)
         return;
-    CBatchOfCells batch;
-    batch.count = count;
-    std::copy_n(cells, count, batch.cells);
+    LinkBatch(cells, count, LinksPerCell(cls));
     std::lock_guard lock(m_Mutex);
-    try {
-        m_Classes[cls].batches.push_back(batch);
-    } catch (...) {
-        // Out of memory for the list itself: the cells stay unused in their slab.
-    }
+    CClass& entry = m_Classes[cls];
+    LinkNextBatch(cells[0], entry.batches);
+    entry.batches = cells[0];
 }
 
 void* CSmallObjectPool::AllocateOne(size_t size)

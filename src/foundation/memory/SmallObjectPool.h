@@ -147,14 +147,10 @@ private:
     // is used up. Called under the mutex.
     char* NewSlab();
 
-    // Free cells wait in whole batches of addresses, so moving one between
-    // a thread and the pool never touches the cells themselves.
-    struct CBatchOfCells {
-        size_t count;
-        void* cells[kBatch];
-    };
+    // Free cells wait in batches that keep their own addresses (see
+    // SmallObjectPool.cpp): the pool needs no memory of its own per free cell.
     struct CClass {
-        std::vector<CBatchOfCells> batches;
+        void* batches = nullptr;
         char* carve = nullptr;
         char* carveEnd = nullptr;
         size_t carved = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -103,9 +104,45 @@ TEST(SmallObjectPool, CellsFreedOnOtherThreadsAreReused)
         again.push_back(cache.Allocate(32));
         EXPECT_TRUE(before.count(again.back())) << "a cell that was never freed";
     }
+    EXPECT_EQ(std::set<void*>(again.begin(), again.end()).size(), kCount) << "a cell given twice";
     EXPECT_EQ(pool.GetCarvedCount(32), carved);
     for (void* cell : again)
         cache.Free(cell, 32);
+}
+
+// A thread that ends gives its cells back in a batch of whatever count it
+// holds; the next taker gets exactly those cells, each once, whatever their
+// class and count, and whatever the objects freed in them left behind.
+TEST(SmallObjectPool, BatchesOfAnyCountComeBackWhole)
+{
+    for (size_t size : {16u, 32u, 48u, 64u}) {
+        for (size_t count : {1u, 2u, 3u, 4u, 6u, 8u, 31u, 32u, 33u, 36u, 63u, 64u}) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, " << count << " cells");
+            CSmallObjectPool pool;
+            CSmallObjectPool::CThreadCache taker(pool);
+            std::vector<void*> cells;
+            for (size_t i = 0; i < count; ++i) {
+                cells.push_back(taker.Allocate(size));
+                std::memset(cells.back(), 0xA5, size);
+            }
+            {
+                CSmallObjectPool::CThreadCache freer(pool);
+                for (void* cell : cells)
+                    freer.Free(cell, size);
+            }
+            const size_t carved = pool.GetCarvedCount(size);
+            CSmallObjectPool::CThreadCache again(pool);
+            std::vector<void*> retaken;
+            for (size_t i = 0; i < count; ++i)
+                retaken.push_back(again.Allocate(size));
+            EXPECT_EQ(pool.GetCarvedCount(size), carved);
+            std::sort(cells.begin(), cells.end());
+            std::sort(retaken.begin(), retaken.end());
+            EXPECT_EQ(retaken, cells);
+            for (void* cell : retaken)
+                again.Free(cell, size);
+        }
+    }
 }
 
 // Threads taking and freeing at once, each also freeing what another took.
