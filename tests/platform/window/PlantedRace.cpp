@@ -5,19 +5,27 @@
 // frame on either side would hide it.
 #include <QCoreApplication>
 #include <QTimer>
+#include <atomic>
 #include <thread>
 
 namespace {
 
 int g_Shared = 0;
+// The thread writes only once the timer's write is done, so the detector
+// always meets the two writes in that order; relaxed, so it orders nothing
+// the detector could see as a hand-over.
+std::atomic<bool> g_TimerWrote{false};
 
 __attribute__((noinline)) void PlantedWriteFromTheTimer()
 {
     g_Shared = 1;
+    g_TimerWrote.store(true, std::memory_order_relaxed);
 }
 
 __attribute__((noinline)) void PlantedWriteFromTheThread()
 {
+    while (!g_TimerWrote.load(std::memory_order_relaxed))
+        std::this_thread::yield();
     g_Shared = 2;
 }
 
