@@ -190,6 +190,7 @@ void CController::RunPass()
 {
     const int64_t start = NowUs();
     CScopedLock lock(m_Lock);
+    bool waited = false;
     try {
         ProcessMessages();
         IControllerClient* client = m_Client.load(std::memory_order_acquire);
@@ -200,6 +201,7 @@ void CController::RunPass()
                     client->OnControllerIdle();
                 if (!m_Queue.WaitForMessage(-1))
                     ZV_THROW(kErrorWaitFailed, "the paused control thread could not wait");
+                waited = true;
                 break;
             case PLAYSTATE_STEP:
                 m_State.store(PLAYSTATE_PAUSE, std::memory_order_release);
@@ -228,9 +230,12 @@ void CController::RunPass()
         if (m_FrameRecord)
             m_FrameRecord->SetWord(CFrameRecord::kFrameTime, elapsed);
 
-        // A stopped loop ends at once rather than sleeping out the period.
+        // A stopped loop ends at once rather than sleeping out the period,
+        // and so does a paused one that a message woke: with no frame to
+        // pace, sleeping would only hold every command to a paused player
+        // (a start, an open) back by a frame period.
         const int32_t rate = GetFrameRate();
-        if (rate != 0 && GetState() != PLAYSTATE_STOP) {
+        if (rate != 0 && !waited && GetState() != PLAYSTATE_STOP) {
             lock.Unlock();
             const int32_t sleep = (1000000 / rate - elapsed) / 1000;
             if (sleep > 0)

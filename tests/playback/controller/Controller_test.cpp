@@ -69,6 +69,29 @@ TEST(Controller, NeverSentPlayItMakesNoFramesAndIdlesOncePerBatch)
         EXPECT_FALSE(events[i - 1].kind == "idle" && events[i].kind == "idle") << "two idles without a batch at " << i;
 }
 
+TEST(Controller, APausedPassThatAMessageWokeDoesNotSleepOutAFramePeriod)
+{
+    CControllerEventLog log;
+    CLoggedTimeSource time(log);
+    CScriptedClient client(log);
+    ControllerPtr controller(new CController(time));
+    controller->Start(&client, nullptr);
+    ASSERT_TRUE(log.WaitForCount("idle", 1));
+    // One command after another, as a start sends them: each is handled on
+    // the next pass with no pacing sleep between.
+    for (int32_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(controller->PostMessage(20 + i, 0, 1));
+        ASSERT_TRUE(log.WaitForCount("message", static_cast<size_t>(i) + 1));
+    }
+    ASSERT_TRUE(log.WaitForCount("idle", 4));
+    EXPECT_EQ(log.Count("sleep"), 0u);
+
+    // Playing paces its frames again.
+    controller->Play();
+    ASSERT_TRUE(log.WaitForCount("frame", 2));
+    EXPECT_GT(log.Count("sleep"), 0u);
+}
+
 TEST(Controller, EachStepMakesOneFrameAndReturnsToPause)
 {
     CControllerEventLog log;
