@@ -8,7 +8,8 @@
 // when the frame was on screen (goals: 200 ms built in, 250 ms with the
 // file), and the player's own marks of its phases (ZM_STARTUP_MARKS):
 // "main_ms" when main() began (library loading and static set-up before it),
-// "window_ms" the frame window shown, "gl_ms" the GL context made,
+// "window_ms" the frame window shown, "view_ms" the view's GL window made
+// (the GL driver loaded), "gl_ms" the GL context made,
 // "script_ms" the script engine ready, "loaded_ms" the presentation loaded,
 // "frame_ms" the first frame swapped; "rss_MiB" the player's resident memory
 // when the frame showed and "rss_later_MiB" two seconds later. One start

@@ -22,6 +22,7 @@
 #include "platform/gl/HeadlessGLStrings.h"
 #include "platform/services/DesktopPlayerServices.h"
 #include "platform/window/QtWindowBackend.h"
+#include "render/probe/RendererProbe.h"
 #include "script/dom/DOMManager.h"
 #include "script/engine/SelfHostedCodeCache.h"
 #include "shell/app/TerminationSignals.h"
@@ -71,6 +72,9 @@ int main(int argc, char** argv)
     // The script engine's compiled built-ins are read from the user's cache
     // rather than compiled at every start.
     SetSelfHostedCodeCacheFolder(GetUserCacheFolder());
+    // The renderers this machine can run are taken from the last start's
+    // answer until the first frame is shown, then probed again.
+    CRendererProbe::RememberAnswers(true);
     SetPlayerServicesMaker([] { return CreateDesktopPlayerServices(EGLSurfaceKind::kOnScreen); });
     // Frames make ".zm" files open with this program (unless quiet).
     EnableFileAssociationOffer(true);

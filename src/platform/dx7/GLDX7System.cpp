@@ -9,6 +9,7 @@
 #include "foundation/errors/ZVException.h"
 #include "platform/dx7/GLDX7Layer.h"
 #include "render/dx7/OSVersion.h"
+#include "render/probe/RememberedProbeAnswer.h"
 #include "render/probe/RendererProbe.h"
 #include "render/soft/SoftPresentTarget.h"
 
@@ -321,7 +322,10 @@ void InstallGLRendererProbe(GLBindingFactory probeBindings, ISoftPresentTargets*
     auto system = std::make_shared<CGLDX7System>(probeBindings, "/sys");
     system->SetWindowTargets(windows);
     const char* hardware = std::getenv(kTakeGLForHardwareVariable);
-    system->TakeGLForHardware(hardware != nullptr && std::string(hardware) == "1");
+    const bool takeForHardware = hardware != nullptr && std::string(hardware) == "1";
+    system->TakeGLForHardware(takeForHardware);
+    // A remembered answer holds only while the GL driver is taken the same way.
+    SetProbeSettingExtra(std::string(kTakeGLForHardwareVariable) + (takeForHardware ? "=1" : "=0"));
     SetDX7System(std::move(system));
     SetProbeGLBindings(std::move(probeBindings));
     InstallRendererProbe();

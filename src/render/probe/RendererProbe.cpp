@@ -1,24 +1,27 @@
 #include "render/probe/RendererProbe.h"
 
 #include <mutex>
+#include <string>
 
 #include "foundation/settings/RegistrySettings.h"
 #include "render/RenderContextFactory.h"
 #include "render/probe/GLProbeWindow.h"
+#include "render/probe/RememberedProbeAnswer.h"
 
 namespace {
 
-struct ProbeFlags {
-    bool openGL = false;
-    bool direct3D7 = false;
-    bool software = false;
-    bool knownDevice = false;
-};
+using ProbeFlags = RendererProbeFlags;
 
 struct ProbeState {
     std::mutex lock;
-    ProbeFlags flags;
+    // What the probe found (or the last start kept), narrowed by rechecks.
+    ProbeFlags found;
+    // The kinds switched off since: a later probe's answer keeps them off.
+    ProbeFlags switchedOff;
     bool probed = false;
+    bool remember = false;
+    // The found flags are the last start's answer, not yet probed again.
+    bool remembered = false;
 };
 
 ProbeState& SharedState()
@@ -27,11 +30,21 @@ ProbeState& SharedState()
     return state;
 }
 
+// The found flags without the kinds switched off; under the lock.
+ProbeFlags Effective(const ProbeState& state)
+{
+    ProbeFlags flags = state.found;
+    flags.openGL = flags.openGL && !state.switchedOff.openGL;
+    flags.direct3D7 = flags.direct3D7 && !state.switchedOff.direct3D7;
+    flags.software = flags.software && !state.switchedOff.software;
+    return flags;
+}
+
 ProbeFlags CopyFlags()
 {
     ProbeState& state = SharedState();
     std::lock_guard hold(state.lock);
-    return state.flags;
+    return Effective(state);
 }
 
 bool IsAvailableIn(const ProbeFlags& flags, int32_t kind)
@@ -116,13 +129,32 @@ void CheckOpenGL(ProbeFlags& flags)
         flags.openGL = false;
 }
 
-// Changes the flags under the lock.
+// Every kind the preferences leave on, the preferences read now.
+ProbeFlags PreferredFlags()
+{
+    ProbeFlags flags;
+    flags.openGL = flags.direct3D7 = flags.software = true;
+    ReadDisablePreferences(flags);
+    return flags;
+}
+
+// The whole probe, from the preferences' flags.
+ProbeFlags ProbeDrivers(ProbeFlags flags)
+{
+    CheckDeviceTable(flags);
+    CheckDirect3D7(flags);
+    CheckOpenGL(flags);
+    return flags;
+}
+
+// Marks kinds switched off under the lock: set flags of the change's
+// argument switch their kinds off.
 template <typename Change>
-void Narrow(Change change)
+void SwitchOff(Change change)
 {
     ProbeState& state = SharedState();
     std::lock_guard hold(state.lock);
-    change(state.flags);
+    change(state.switchedOff);
 }
 
 // clang-format off
@@ -163,14 +195,49 @@ CRendererProbe::CRendererProbe()
     std::lock_guard hold(state.lock);
     if (state.probed)
         return;
-    ProbeFlags flags;
-    flags.openGL = flags.direct3D7 = flags.software = true;
-    ReadDisablePreferences(flags);
-    CheckDeviceTable(flags);
-    CheckDirect3D7(flags);
-    CheckOpenGL(flags);
-    state.flags = flags;
+    const ProbeFlags preferred = PreferredFlags();
+    const std::string setting = state.remember ? DescribeProbeSetting(preferred) : std::string();
+    if (state.remember && ReadRememberedProbeAnswer(setting, state.found)) {
+        // Kept unconfirmed until this start probes again: a start that fails
+        // or crashes with it leaves the next one to probe.
+        RememberProbeAnswer(setting, state.found, false);
+        state.remembered = state.probed = true;
+        return;
+    }
+    state.found = ProbeDrivers(preferred);
     state.probed = true;
+    if (state.remember)
+        RememberProbeAnswer(setting, state.found);
+}
+
+void CRendererProbe::RememberAnswers(bool remember)
+{
+    ProbeState& state = SharedState();
+    std::lock_guard hold(state.lock);
+    state.remember = remember;
+}
+
+bool CRendererProbe::ConfirmRememberedAnswer()
+{
+    ProbeState& state = SharedState();
+    ProbeFlags kept;
+    {
+        std::lock_guard hold(state.lock);
+        if (!state.remembered)
+            return false;
+        state.remembered = false;
+        kept = state.found;
+    }
+    // Outside the lock: the frames go on asking while the driver is probed.
+    const ProbeFlags preferred = PreferredFlags();
+    const std::string setting = DescribeProbeSetting(preferred);
+    const ProbeFlags found = ProbeDrivers(preferred);
+    {
+        std::lock_guard hold(state.lock);
+        state.found = found;
+    }
+    RememberProbeAnswer(setting, found);
+    return found != kept;
 }
 
 bool CRendererProbe::IsAvailable(int32_t kind) const
@@ -203,13 +270,13 @@ int32_t CRendererProbe::ChooseRenderer() const
 
 void CRendererProbe::DisableRenderer(int32_t kind)
 {
-    Narrow([kind](ProbeFlags& flags) {
+    SwitchOff([kind](ProbeFlags& flags) {
         if (kind == CRendererInfo::kOpenGL)
-            flags.openGL = false;
+            flags.openGL = true;
         else if (kind == CRendererInfo::kDirect3D7)
-            flags.direct3D7 = false;
+            flags.direct3D7 = true;
         else if (kind == CRendererInfo::kSoftware)
-            flags.software = false;
+            flags.software = true;
     });
 }
 
@@ -217,10 +284,10 @@ void CRendererProbe::KeepOnly(int32_t kind)
 {
     if (kind != CRendererInfo::kOpenGL && kind != CRendererInfo::kDirect3D7 && kind != CRendererInfo::kSoftware)
         return;
-    Narrow([kind](ProbeFlags& flags) {
-        flags.openGL = flags.openGL && kind == CRendererInfo::kOpenGL;
-        flags.direct3D7 = flags.direct3D7 && kind == CRendererInfo::kDirect3D7;
-        flags.software = flags.software && kind == CRendererInfo::kSoftware;
+    SwitchOff([kind](ProbeFlags& off) {
+        off.openGL = off.openGL || kind != CRendererInfo::kOpenGL;
+        off.direct3D7 = off.direct3D7 || kind != CRendererInfo::kDirect3D7;
+        off.software = off.software || kind != CRendererInfo::kSoftware;
     });
 }
 
@@ -229,15 +296,19 @@ void CRendererProbe::ApplyRequestedMode(const CRendererInfo& request)
     if (request.kind == kHardware)
         DisableRenderer(CRendererInfo::kSoftware);
     else if (request.kind == CRendererInfo::kSoftware)
-        Narrow([](ProbeFlags& flags) { flags.openGL = flags.direct3D7 = false; });
+        SwitchOff([](ProbeFlags& off) { off.openGL = off.direct3D7 = true; });
 }
 
 void CRendererProbe::Recheck()
 {
-    Narrow([](ProbeFlags& flags) {
-        CheckDirect3D7(flags);
-        CheckOpenGL(flags);
-    });
+    ProbeState& state = SharedState();
+    std::lock_guard hold(state.lock);
+    // Kinds switched off are not asked about.
+    ProbeFlags flags = Effective(state);
+    CheckDirect3D7(flags);
+    CheckOpenGL(flags);
+    state.found.direct3D7 = state.found.direct3D7 && flags.direct3D7;
+    state.found.openGL = state.found.openGL && flags.openGL;
 }
 
 int32_t CRendererProbe::Negotiate(const RendererSwitches& off, const CRendererInfo& request)
@@ -290,8 +361,8 @@ void CRendererProbe::ResetForTest()
 {
     ProbeState& state = SharedState();
     std::lock_guard hold(state.lock);
-    state.flags = ProbeFlags();
-    state.probed = false;
+    state.found = state.switchedOff = ProbeFlags();
+    state.probed = state.remember = state.remembered = false;
 }
 
 void InstallRendererProbe()

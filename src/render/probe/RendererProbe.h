@@ -7,6 +7,11 @@
 // The flags are shared by every frame window and player thread: the first
 // probe runs once under the flags' lock, and every reader works on a copy
 // taken under it.
+//
+// A process that remembers answers takes the first probe's answer from the
+// last start's (see RememberedProbeAnswer.h), so that its first frame does
+// not wait for a GL context of the probe's own, and probes for real once that
+// frame is shown.
 #pragma once
 
 #include <cstdint>
@@ -84,7 +89,18 @@ public:
     // renderers use.
     static int32_t Direct3DDeviceFilter(const DX7DriverCaps& driverCaps, const DX7DeviceDesc& desc);
 
-    // Forgets the probe, so the next construction probes again.
+    // Whether the first probe answers from the last start's answer, and
+    // keeps its own for the next start. Off unless the program turns it on.
+    static void RememberAnswers(bool remember);
+    // When this process's answer was remembered: probes for real, takes the
+    // new answer (the kinds switched off meanwhile stay off) and keeps it for
+    // the next start; true when it differs. A renderer already drawing is
+    // left alone. Otherwise costs a flag test. On the thread that may make
+    // the probe's GL surfaces (the GUI thread).
+    static bool ConfirmRememberedAnswer();
+
+    // Forgets the probe and the switches, so the next construction probes
+    // again, and stops remembering.
     static void ResetForTest();
 };
 

@@ -10,6 +10,7 @@
 #include "media/fonts/FontCatalogue.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerFactory.h"
+#include "playback/presentation/Presentation.h"
 
 namespace {
 
@@ -495,6 +496,14 @@ void CPlayerContainer::OnLoadFailed()
     ShowLoadFailure(kErrorLoadFailed);
 }
 
+void CPlayerContainer::OnFirstFrameShown()
+{
+    // A changed answer serves the next start and the menus; the renderer
+    // drawing now stays.
+    if (CRendererProbe::ConfirmRememberedAnswer())
+        ZV_LOG(LOG_PLAYER, u"PLAYER: The renderers found differ from the last start's; the next start takes them.");
+}
+
 void CPlayerContainer::OnNoRenderer()
 {
     CPlayer* player = m_Player.load();
@@ -652,6 +661,14 @@ void CPlayerContainer::Notify(int32_t code, int32_t value)
 {
     if (code == kNotifyPresentationActivated)
         m_ActivePresentation = value;
+    // Frames are notified on the control thread, which alone reads its
+    // presentation; the first one drawn is posted once.
+    if (code == kNotifyFrame && m_PostFirstFrame && !m_FirstFramePosted.load(std::memory_order_relaxed)) {
+        CPlayer* player = m_Player.load();
+        const CPresentation* shown = player ? player->GetCurrentPresentation() : nullptr;
+        if (shown && !shown->IsFirstFrame() && !m_FirstFramePosted.exchange(true))
+            m_PostFirstFrame();
+    }
     if (IPlayerObserver* observer = Observer())
         observer->Notify(code, value);
 }

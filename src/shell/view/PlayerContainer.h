@@ -88,6 +88,12 @@ public:
     // Called on the frame thread when a failed load was announced from another
     // thread, so that the error screen is built there.
     void SetLoadFailedPoster(std::function<void()> poster) { m_PostLoadFailed = std::move(poster); }
+    // Called on the control thread once a presentation's first frame was
+    // drawn, so that what waited for it runs on the frame thread.
+    void SetFirstFramePoster(std::function<void()> poster) { m_PostFirstFrame = std::move(poster); }
+    // On the frame thread after the first frame: the renderer probe, answered
+    // from the last start's answer, probes for real.
+    void OnFirstFrameShown();
 
     void SetBaseURL(const CString& url);
     // What the presentations opened from now on may reach (the frame's
@@ -231,6 +237,8 @@ private:
     CPlayerContainerServices m_Services;
     std::atomic<IPlayerObserver*> m_Observer{nullptr};
     std::function<void()> m_PostLoadFailed;
+    std::function<void()> m_PostFirstFrame;
+    std::atomic<bool> m_FirstFramePosted{false};
 
     // Only the frame thread sets and destroys the player; the player's own
     // control thread reads it in host calls, which end before its Destroy returns.

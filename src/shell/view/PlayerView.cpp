@@ -1,6 +1,7 @@
 #include "shell/view/PlayerView.h"
 
 #include "foundation/errors/ZVException.h"
+#include "foundation/threads/StartupMarks.h"
 #include "shell/crash/CrashReportOffer.h"
 #include "shell/view/CursorModule.h"
 #include "shell/view/InputRecords.h"
@@ -41,7 +42,8 @@ CPlayerView::~CPlayerView()
 
 bool CPlayerView::IsViewMessage(uint32_t message)
 {
-    return message == WM_VIEW_LOAD_FAILED || message == WM_VIEW_CANCEL_CAPTURE || message == WM_VIEW_EVENTS;
+    return message == WM_VIEW_LOAD_FAILED || message == WM_VIEW_CANCEL_CAPTURE || message == WM_VIEW_EVENTS ||
+           message == WM_VIEW_FIRST_FRAME;
 }
 
 bool CPlayerView::Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget* router)
@@ -52,9 +54,15 @@ bool CPlayerView::Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget
         if (CMessageLoop* target = m_Loop.load())
             target->PostMessage(m_Router.load(), WM_VIEW_LOAD_FAILED);
     });
+    m_Container.SetFirstFramePoster([this] {
+        if (CMessageLoop* target = m_Loop.load())
+            target->PostMessage(m_Router.load(), WM_VIEW_FIRST_FRAME);
+    });
     // The table is the process's: only the first view's call loads it.
     CCursorModule::LoadCursors(CCursorModule::GetFrameCursors());
     m_View = m_Backend.CreateViewWindow(frame, this);
+    // Its GL window loads the GL driver: the longest wait before the player starts.
+    MarkStartup("view");
     if (m_View == kNoWindow)
         return false;
     // The size the view reported on creation is queued; take it now.
@@ -180,6 +188,9 @@ intptr_t CPlayerView::HandleMessage(uint32_t message, uintptr_t, intptr_t)
             return 0;
         case WM_VIEW_CANCEL_CAPTURE:
             CancelCapture();
+            return 0;
+        case WM_VIEW_FIRST_FRAME:
+            m_Container.OnFirstFrameShown();
             return 0;
         default:
             return 0;

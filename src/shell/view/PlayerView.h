@@ -25,6 +25,8 @@ constexpr uint32_t WM_VIEW_LOAD_FAILED = WM_USER + 25;
 constexpr uint32_t WM_VIEW_CANCEL_CAPTURE = WM_USER + 2001;
 // The view's own: queued events to take.
 constexpr uint32_t WM_VIEW_EVENTS = WM_USER + 2002;
+// The view's own: a presentation's first frame was drawn.
+constexpr uint32_t WM_VIEW_FIRST_FRAME = WM_USER + 2003;
 
 class CPlayerView : public IMessageTarget, public IViewWindowEvents {
 public:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "render/dx7/FakeDX7System.h"
 #include "render/gl/WGLRenderContext.h"
 #include "render/probe/GLProbeWindow.h"
+#include "render/probe/RememberedProbeAnswer.h"
 
 namespace {
 
@@ -233,6 +236,153 @@ TEST_F(RendererProbeTest, RecheckNarrowsWhatTheDriversNoLongerOffer)
     SetProbeGLBindings({});
     probe.Recheck();
     EXPECT_EQ(Outcome(probe), "-- --- SW -> 4");
+}
+
+// A start that remembers answers, on the fake drivers given.
+class RememberedRendererProbeTest : public RendererProbeTest {
+public:
+    using RendererProbeTest::Prefer;
+    void Keep(const std::string& text)
+    {
+        ASSERT_TRUE(RegistryWriteString(CString(kRendererProbeAnswerKey), CString("Answer"), CString(text.c_str())));
+    }
+
+protected:
+    void NewStart(std::vector<DX7Driver> drivers, EGL gl)
+    {
+        CRendererProbe::ResetForTest();
+        CRendererProbe::RememberAnswers(true);
+        Install(std::move(drivers), gl);
+    }
+    std::string Kept() const
+    {
+        CString text;
+        return RegistryReadString(CString(kRendererProbeAnswerKey), CString("Answer"), text) ? text.ToUtf8() : "";
+    }
+    void TearDown() override
+    {
+        SetProbeSettingExtra("");
+        RendererProbeTest::TearDown();
+    }
+};
+
+TEST_F(RememberedRendererProbeTest, ALaterStartAnswersFromTheKeptAnswerUntilItProbesAgain)
+{
+    // The first start on this machine probes and keeps its answer.
+    NewStart({Primary({Hal()})}, EGL::Capable);
+    EXPECT_EQ(Outcome(CRendererProbe()), "GL D3D SW -> 3");
+    EXPECT_EQ(m_System->Enumerations(), 2);
+    EXPECT_FALSE(CRendererProbe::ConfirmRememberedAnswer());  // nothing to confirm
+
+    // The next start: the drivers lost Direct3D 7, which the kept answer
+    // does not know before the probe runs again.
+    NewStart({Primary({Rgb()})}, EGL::Capable);
+    CRendererProbe probe;
+    EXPECT_EQ(Outcome(probe), "GL D3D SW -> 3");
+    EXPECT_EQ(m_System->Enumerations(), 0);
+    EXPECT_EQ(Kept().back(), '?');                    // taken, not yet confirmed
+    probe.DisableRenderer(CRendererInfo::kSoftware);  // a switch while it waits
+
+    EXPECT_TRUE(CRendererProbe::ConfirmRememberedAnswer());
+    EXPECT_EQ(Outcome(probe), "GL --- -- -> 2");  // the switch holds
+    EXPECT_EQ(m_System->Enumerations(), 2);
+    EXPECT_FALSE(CRendererProbe::ConfirmRememberedAnswer());
+    EXPECT_EQ(m_System->Enumerations(), 2);
+
+    // The start after takes the new answer, without the last one's switch.
+    NewStart({Primary({Rgb()})}, EGL::Capable);
+    EXPECT_EQ(Outcome(CRendererProbe()), "GL --- SW -> 2");
+    EXPECT_EQ(m_System->Enumerations(), 0);
+    EXPECT_FALSE(CRendererProbe::ConfirmRememberedAnswer());  // the same answer
+    EXPECT_EQ(m_System->Enumerations(), 2);
+}
+
+// The frame thread probes again while a control thread reads and a frame
+// switches a renderer off: every switch outlives the new answer.
+TEST_F(RememberedRendererProbeTest, ASwitchMadeWhileTheProbeRunsAgainHolds)
+{
+    NewStart({Primary({Rgb(), Hal()})}, EGL::Capable);
+    static_cast<void>(CRendererProbe());
+    NewStart({Primary({Rgb(), Hal()})}, EGL::Capable);
+    CRendererProbe probe;
+    std::barrier start(3);
+    std::thread confirm([&] {
+        start.arrive_and_wait();
+        EXPECT_FALSE(CRendererProbe::ConfirmRememberedAnswer());
+    });
+    std::thread reader([&] {
+        start.arrive_and_wait();
+        for (int round = 0; round < 50; ++round)
+            EXPECT_NE(probe.ChooseRenderer(), CRendererInfo::kNone);
+    });
+    start.arrive_and_wait();
+    probe.DisableRenderer(CRendererInfo::kDirect3D7);
+    confirm.join();
+    reader.join();
+    EXPECT_EQ(Outcome(probe), "GL --- SW -> 2");
+}
+
+TEST_F(RememberedRendererProbeTest, AnAnswerKeptUnderAnotherSettingOrDamagedIsProbedPast)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RememberedRendererProbeTest&, const std::string& kept)> change;
+        const char* outcome;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged (the control)", [](auto&, const std::string&) {}, nullptr},
+        {"another GL setting of the environment", [](auto&, const std::string&) { setenv("QT_OPENGL", "software", 1); },
+         "GL D3D SW -> 3"},
+        {"OpenGL switched off by preference since",
+         [](auto& test, const std::string&) {
+             test.Prefer({"DisableGL", "1", 0});
+         },
+         "-- D3D SW -> 3"},
+        {"the process's own setting changed",
+         [](auto&, const std::string&) { SetProbeSettingExtra("ZM_TEST_DX7_HARDWARE=1"); }, "GL D3D SW -> 3"},
+        {"cut", [](auto& test, const std::string& kept) { test.Keep(kept.substr(0, kept.size() - 1)); }, nullptr},
+        {"lengthened", [](auto& test, const std::string& kept) { test.Keep(kept + "0"); }, nullptr},
+        {"no hexadecimal digit",
+         [](auto& test, const std::string& kept) { test.Keep(kept.substr(0, kept.size() - 1) + "g"); }, nullptr},
+        {"another digest", [](auto& test, const std::string& kept) { test.Keep("0" + kept.substr(1)); }, nullptr},
+        {"empty", [](auto& test, const std::string&) { test.Keep(""); }, nullptr},
+        {"a start took it and never confirmed it",
+         [](auto&, const std::string&) {
+             CRendererProbe::ResetForTest();
+             CRendererProbe::RememberAnswers(true);
+             static_cast<void>(CRendererProbe());
+         },
+         nullptr},
+    };
+    for (const Case& test : cases) {
+        SetUp();
+        NewStart({Primary({Hal()})}, EGL::Capable);
+        static_cast<void>(CRendererProbe());
+        const std::string kept = Kept();
+        ASSERT_EQ(kept.size(), 18u) << test.name;
+        test.change(*this, kept);
+
+        NewStart({Primary({Hal()})}, EGL::Capable);
+        const std::string outcome = Outcome(CRendererProbe());
+        unsetenv("QT_OPENGL");
+        SetProbeSettingExtra("");
+        const bool control = std::string(test.name).starts_with("unchanged");
+        EXPECT_EQ(m_System->Enumerations(), control ? 0 : 2) << test.name;
+        EXPECT_EQ(outcome, test.outcome ? test.outcome : "GL D3D SW -> 3") << test.name;
+        // A probed answer is kept again for the start after.
+        if (!control) {
+            EXPECT_EQ(Kept().size(), 18u) << test.name;
+        }
+    }
+}
+
+TEST_F(RendererProbeTest, AProcessThatDoesNotRememberKeepsNothing)
+{
+    Install({Primary({Hal()})}, EGL::Capable);
+    static_cast<void>(CRendererProbe());
+    CString text;
+    EXPECT_FALSE(RegistryReadString(CString(kRendererProbeAnswerKey), CString("Answer"), text));
+    EXPECT_FALSE(CRendererProbe::ConfirmRememberedAnswer());
 }
 
 TEST(RendererProbeFilterTest, EveryRequiredBitMustBeThere)

@@ -118,6 +118,9 @@ TEST_F(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
     CPlayerContainer container(CreateDesktopPlayerServices(EGLSurfaceKind::kHeadless));
     CFrameCounter observer;
     container.SetObserver(&observer);
+    // What waits for the first frame (the renderer probe) is posted once.
+    std::atomic<int32_t> firstFramePosts{0};
+    container.SetFirstFramePoster([&] { ++firstFramePosts; });
     container.Init(kHeadlessWindow, kWidth, kHeight);
     // No file: only the built-in presentation plays.
     container.OpenFile(CString(), 0);
@@ -196,6 +199,7 @@ TEST_F(BuiltInPresentation, ItsFirstFrameShowsTheSceneInsideItsBorder)
                 std::min({PixelAt(later, x, y)[0], PixelAt(later, x, y)[1], PixelAt(later, x, y)[2]}) < 160)
                 ++titleLost;
     EXPECT_LT(titleLost, titlePixels / 10);
+    EXPECT_EQ(firstFramePosts.load(), 1);
     container.Close();
 }
 
