@@ -1,7 +1,10 @@
 #include "shell/view/PlayerView.h"
 
+#include <thread>
+
 #include "foundation/errors/ZVException.h"
 #include "foundation/threads/StartupMarks.h"
+#include "media/sound/SoundSystem.h"
 #include "shell/crash/CrashReportOffer.h"
 #include "shell/view/CursorModule.h"
 #include "shell/view/InputRecords.h"
@@ -60,7 +63,20 @@ bool CPlayerView::Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget
     });
     // The table is the process's: only the first view's call loads it.
     CCursorModule::LoadCursors(CCursorModule::GetFrameCursors());
+    // The sound library opens its device while the view's GL window is made:
+    // both take long and neither needs the other. The player's own sound
+    // system then finds the library started.
+    std::unique_ptr<CSoundSystem> sound;
+    std::thread opener([&sound] {
+        try {
+            sound = std::make_unique<CSoundSystem>();
+        } catch (...) {
+            // The player's sound system reports it.
+        }
+    });
     m_View = m_Backend.CreateViewWindow(frame, this);
+    opener.join();
+    m_StartingSound = std::move(sound);
     // Its GL window loads the GL driver: the longest wait before the player starts.
     MarkStartup("view");
     if (m_View == kNoWindow)
@@ -74,6 +90,7 @@ bool CPlayerView::Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget
 void CPlayerView::Destroy()
 {
     m_Container.Close();
+    m_StartingSound.reset();
     if (const ViewWindowId view = m_View.exchange(kNoWindow); view != kNoWindow)
         m_Backend.DestroyViewWindow(view);
 }
@@ -81,6 +98,7 @@ void CPlayerView::Destroy()
 bool CPlayerView::Open(const CString& name, int32_t flags)
 {
     const bool opened = m_Container.OpenFile(name, flags);
+    m_StartingSound.reset();
     ShowErrorScreen();
     return opened;
 }
@@ -88,6 +106,7 @@ bool CPlayerView::Open(const CString& name, int32_t flags)
 bool CPlayerView::OpenStream(CInputStream* stream, const CString& name)
 {
     const bool opened = m_Container.OpenStream(stream, name, 1);
+    m_StartingSound.reset();
     ShowErrorScreen();
     return opened;
 }

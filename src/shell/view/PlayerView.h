@@ -10,6 +10,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "shell/app/MessageLoop.h"
@@ -27,6 +28,8 @@ constexpr uint32_t WM_VIEW_CANCEL_CAPTURE = WM_USER + 2001;
 constexpr uint32_t WM_VIEW_EVENTS = WM_USER + 2002;
 // The view's own: a presentation's first frame was drawn.
 constexpr uint32_t WM_VIEW_FIRST_FRAME = WM_USER + 2003;
+
+class CSoundSystem;
 
 class CPlayerView : public IMessageTarget, public IViewWindowEvents {
 public:
@@ -97,6 +100,9 @@ private:
 
     IWindowBackend& m_Backend;
     CPlayerContainer m_Container;
+    // Keeps the sound library started from the view's creation until the
+    // first player holds its own sound system. Frame thread only.
+    std::unique_ptr<CSoundSystem> m_StartingSound;
     std::atomic<ViewWindowId> m_View{kNoWindow};
     std::atomic<CMessageLoop*> m_Loop{nullptr};
     std::atomic<IMessageTarget*> m_Router{nullptr};

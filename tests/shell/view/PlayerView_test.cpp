@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/settings/SystemFontLookup.h"
+#include "media/sound/SoundSystem.h"
 #include "platform/FontconfigFontLookup.h"
 #include "platform/window/HeadlessWindowBackend.h"
 #include "shell/view/InputRecords.h"
@@ -191,6 +192,22 @@ struct CViewFixture {
         return CHeadlessWindowBackend::WaitUntil([&] { return view.Sent().size() >= count; }, 10000);
     }
 };
+
+// The sound library starts while the view is made and stays started until
+// the player holds the only sound system.
+TEST(PlayerView, TheSoundLibraryStartsWithTheViewAndPassesToThePlayer)
+{
+    CHeadlessWindowBackend backend;
+    CMessageLoop loop;
+    CPlayerView view(backend, CPlayerContainerServices{});
+    ASSERT_TRUE(view.Create(loop, backend.CreateFrameWindow(nullptr, {0, 0, 320, 240})));
+    EXPECT_EQ(CSoundSystem::GetInstanceCount(), 1);
+    view.Open(CString());
+    ASSERT_TRUE(view.GetContainer().HasPlayer());
+    EXPECT_EQ(CSoundSystem::GetInstanceCount(), 1);
+    view.Destroy();
+    EXPECT_EQ(CSoundSystem::GetInstanceCount(), 0);
+}
 
 TEST(PlayerView, KeyAFromTheDesktopReachesThePlayerOnTheFrameThread)
 {
