@@ -158,16 +158,24 @@ void CMainFrame::CreateView(const CString& base)
         return;
     }
     m_View = std::make_unique<CPlayerView>(m_Backend, maker());
-    if (!m_View->Create(*loop, m_Window, this)) {
-        m_View.reset();
-        return;
-    }
+    // The player starts while the desktop makes the view's GL window: both
+    // take long and the player needs the window only to draw.
+    m_View->BeginCreate(*loop, m_Window, this);
     m_PlayerView = m_View.get();
     CPlayerContainer& container = m_View->GetContainer();
     container.SetObserver(this);
     m_MeteredContainer = &container;
     container.SetBaseURL(base);
     ApplyContainerOptions(container);
+    // A projector opens its own way.
+    if (!IsProjector())
+        m_View->StartPlayer();
+    if (!m_View->FinishCreate()) {
+        m_PlayerView = nullptr;
+        m_MeteredContainer = nullptr;
+        m_View.reset();
+        return;
+    }
     SetUpDebugMode();
     if (IsProjector()) {
         OpenProjectorPresentation(1);

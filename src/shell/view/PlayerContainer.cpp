@@ -145,7 +145,7 @@ void CPlayerContainer::SetOriginPolicy(std::shared_ptr<COriginPolicy> policy)
 
 bool CPlayerContainer::HasPlayer() const
 {
-    return m_Player.load() != nullptr;
+    return GetPlayer() != nullptr;
 }
 
 bool CPlayerContainer::PlayerOption(int32_t option, void* value)
@@ -158,6 +158,7 @@ void CPlayerContainer::ReleasePlayer()
 {
     // Host calls that come while it is destroyed find no player.
     m_ActivePresentation = 0;
+    m_StartedAhead = false;
     if (CPlayer* player = m_Player.exchange(nullptr)) {
         player->Destroy();
         DestroyPlayer(player);
@@ -172,8 +173,38 @@ void CPlayerContainer::ReadScriptDebuggerPreference()
         m_ScriptDebugger = value != 0;
 }
 
+void CPlayerContainer::StartPlayer()
+{
+    try {
+        MakePlayer();
+        m_StartedAhead = true;
+    } catch (...) {
+        // The open starts one again and shows why it failed.
+        ReleasePlayer();
+    }
+}
+
 void CPlayerContainer::Start()
 {
+    if (!m_StartedAhead.exchange(false) || m_Player.load() == nullptr)
+        MakePlayer();
+    CPlayer* player = m_Player.load();
+    const CPixelRect rect{0, 0, m_Width, m_Height};
+    player->AttachWindow(m_Window, &rect);
+    // OnCreate leaves the player paused: it plays unless the user paused the
+    // last one, or the program is inactive and pauses while it is.
+    m_Paused = true;
+    if (!m_PausedByUser && (m_Running || m_PauseWhenInactive != 1))
+        Play();
+}
+
+void CPlayerContainer::MakePlayer()
+{
+    {
+        std::lock_guard hold(m_ErrorLock);
+        if (m_Error.code == kErrorLoadFailed || m_Error.code == kErrorNoRenderer)
+            m_Error = CErrorScreen();
+    }
     ReleasePlayer();
     CPlayerServiceBundle bundle = m_Services.bundle;
     bundle.host = this;
@@ -199,13 +230,6 @@ void CPlayerContainer::Start()
     if (!bytes.empty())
         builtIn.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
     player->OnCreate(0, this, bytes.empty() ? nullptr : &builtIn);
-    const CPixelRect rect{0, 0, m_Width, m_Height};
-    player->AttachWindow(m_Window, &rect);
-    // OnCreate leaves the player paused: it plays unless the user paused the
-    // last one, or the program is inactive and pauses while it is.
-    m_Paused = true;
-    if (!m_PausedByUser && (m_Running || m_PauseWhenInactive != 1))
-        Play();
 }
 
 bool CPlayerContainer::OpenFile(const CString& name, int32_t flags)
@@ -224,11 +248,6 @@ bool CPlayerContainer::OpenStream(CInputStream* stream, const CString& name, int
 
 bool CPlayerContainer::StartAndOpen(const std::function<int32_t(CPlayer&)>& open)
 {
-    {
-        std::lock_guard hold(m_ErrorLock);
-        if (m_Error.code == kErrorLoadFailed || m_Error.code == kErrorNoRenderer)
-            m_Error = CErrorScreen();
-    }
     try {
         Start();
         if (!open) {
@@ -255,7 +274,8 @@ void CPlayerContainer::SetRect(int32_t width, int32_t height)
     m_Width = width;
     m_Height = height;
     try {
-        if (CPlayer* player = m_Player.load()) {
+        // A player started ahead takes the size with its window.
+        if (CPlayer* player = GetPlayer()) {
             const CPixelRect rect{0, 0, width, height};
             player->SetViewRect(rect);
         }
@@ -274,7 +294,7 @@ void CPlayerContainer::SetRunning(bool running)
 
 void CPlayerContainer::Pause(bool byUser)
 {
-    CPlayer* player = m_Player.load();
+    CPlayer* player = GetPlayer();
     if (!player)
         return;
     try {
@@ -290,7 +310,8 @@ void CPlayerContainer::Pause(bool byUser)
 
 void CPlayerContainer::Play()
 {
-    CPlayer* player = m_Player.load();
+    // Not before a player started ahead has its window.
+    CPlayer* player = GetPlayer();
     if (!player)
         return;
     if (m_PausedByUser)
@@ -337,7 +358,7 @@ void CPlayerContainer::ApplyPresentationSettings(const int32_t* scaleMode, int32
 
 bool CPlayerContainer::HandleInput(const IInputMessage& message)
 {
-    CPlayer* player = m_Player.load();
+    CPlayer* player = GetPlayer();
     if (!player)
         return false;
     try {

@@ -109,6 +109,11 @@ public:
     // the name is its source. The stream must last until the load ends.
     bool OpenStream(CInputStream* stream, const CString& name, int32_t flags);
     bool IsOpened() const { return m_Opened; }
+    // Starts the next open's player (its control thread, scripts and the
+    // built-in presentation) before the view's window exists; the open takes
+    // it and attaches the window. Until then it is nobody's: no input, size
+    // or plug-in reaches it. A failure is left to the open to show.
+    void StartPlayer();
     // The cooperative value: 1 (the initial one) pauses the presentation
     // while the program is inactive; any other keeps it playing.
     void SetPauseWhenInactive(int32_t value) { m_PauseWhenInactive = value; }
@@ -127,7 +132,7 @@ public:
     void SetScriptDebugger(bool enable) { m_ScriptDebugger = enable; }
     bool HasPlayer() const;
     // The running player, null without one (handed to plug-ins).
-    CPlayer* GetPlayer() const { return m_Player.load(); }
+    CPlayer* GetPlayer() const { return m_StartedAhead ? nullptr : m_Player.load(); }
     void SetRect(int32_t width, int32_t height);
     // Whether the program has the input (it counts as active until told
     // otherwise): inactive pauses a presentation by the cooperative value,
@@ -222,6 +227,8 @@ public:
 
 private:
     void Start();
+    // Makes and creates a new player, with no window yet.
+    void MakePlayer();
     // Starts a new player and lets open load into it (its presentation id, 0
     // on failure); without open only the built-in presentation plays.
     bool StartAndOpen(const std::function<int32_t(CPlayer&)>& open);
@@ -245,6 +252,8 @@ private:
     std::atomic<CPlayer*> m_Player{nullptr};
     // The presentation the player last made active (0: none).
     std::atomic<int32_t> m_ActivePresentation{0};
+    // The player was started ahead of its open (StartPlayer) and has no window yet.
+    std::atomic<bool> m_StartedAhead{false};
 
     WindowHandle m_Window = 0;
     int32_t m_Width = 0;

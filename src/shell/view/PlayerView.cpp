@@ -1,7 +1,5 @@
 #include "shell/view/PlayerView.h"
 
-#include <thread>
-
 #include "foundation/errors/ZVException.h"
 #include "foundation/threads/StartupMarks.h"
 #include "media/sound/SoundSystem.h"
@@ -51,6 +49,12 @@ bool CPlayerView::IsViewMessage(uint32_t message)
 
 bool CPlayerView::Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget* router)
 {
+    BeginCreate(loop, frame, router);
+    return FinishCreate();
+}
+
+void CPlayerView::BeginCreate(CMessageLoop& loop, FrameWindowId frame, IMessageTarget* router)
+{
     m_Router.store(router ? router : this);
     m_Loop.store(&loop);
     m_Container.SetLoadFailedPoster([this] {
@@ -63,21 +67,22 @@ bool CPlayerView::Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget
     });
     // The table is the process's: only the first view's call loads it.
     CCursorModule::LoadCursors(CCursorModule::GetFrameCursors());
-    // The sound library opens its device while the view's GL window is made:
-    // both take long and neither needs the other. The player's own sound
-    // system then finds the library started.
-    std::unique_ptr<CSoundSystem> sound;
-    std::thread opener([&sound] {
-        try {
-            sound = std::make_unique<CSoundSystem>();
-        } catch (...) {
-            // The player's sound system reports it.
-        }
-    });
-    m_View = m_Backend.CreateViewWindow(frame, this);
-    opener.join();
-    m_StartingSound = std::move(sound);
-    // Its GL window loads the GL driver: the longest wait before the player starts.
+    m_WindowMaker = std::thread([this, frame] { m_View = m_Backend.CreateViewWindow(frame, this); });
+    // The sound library opens its device meanwhile: the player's own sound
+    // system then finds it started.
+    try {
+        m_StartingSound = std::make_unique<CSoundSystem>();
+    } catch (...) {
+        // The player's sound system reports it.
+    }
+}
+
+bool CPlayerView::FinishCreate()
+{
+    if (!m_WindowMaker.joinable())
+        return m_View != kNoWindow;
+    m_WindowMaker.join();
+    // Its GL window loads the GL driver: the longest wait of the start.
     MarkStartup("view");
     if (m_View == kNoWindow)
         return false;
@@ -89,6 +94,8 @@ bool CPlayerView::Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget
 
 void CPlayerView::Destroy()
 {
+    if (m_WindowMaker.joinable())
+        m_WindowMaker.join();
     m_Container.Close();
     m_StartingSound.reset();
     if (const ViewWindowId view = m_View.exchange(kNoWindow); view != kNoWindow)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "shell/app/MessageLoop.h"
 #include "shell/app/WindowBackend.h"
@@ -43,6 +44,14 @@ public:
     // to the view while it lives (a message may still wait in the loop when
     // the view is gone); without one they are posted to the view itself.
     bool Create(CMessageLoop& loop, FrameWindowId frame, IMessageTarget* router = nullptr);
+    // Create in two halves, so that the player can start while the desktop
+    // makes the view's GL window (which loads the GL driver): BeginCreate
+    // starts making it on a thread of its own, StartPlayer starts the next
+    // open's player without it, FinishCreate waits for the window and answers
+    // whether it exists. The view must not be used in between.
+    void BeginCreate(CMessageLoop& loop, FrameWindowId frame, IMessageTarget* router = nullptr);
+    void StartPlayer() { m_Container.StartPlayer(); }
+    bool FinishCreate();
     static bool IsViewMessage(uint32_t message);
     void Destroy();
     ViewWindowId GetWindow() const { return m_View; }
@@ -103,6 +112,8 @@ private:
     // Keeps the sound library started from the view's creation until the
     // first player holds its own sound system. Frame thread only.
     std::unique_ptr<CSoundSystem> m_StartingSound;
+    // Makes the view's window between BeginCreate and FinishCreate.
+    std::thread m_WindowMaker;
     std::atomic<ViewWindowId> m_View{kNoWindow};
     std::atomic<CMessageLoop*> m_Loop{nullptr};
     std::atomic<IMessageTarget*> m_Router{nullptr};

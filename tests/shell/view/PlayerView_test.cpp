@@ -10,6 +10,7 @@
 #include "media/sound/SoundSystem.h"
 #include "platform/FontconfigFontLookup.h"
 #include "platform/window/HeadlessWindowBackend.h"
+#include "playback/player/Player.h"
 #include "shell/view/InputRecords.h"
 #include "shell/view/KeyTable.h"
 
@@ -206,6 +207,55 @@ TEST(PlayerView, TheSoundLibraryStartsWithTheViewAndPassesToThePlayer)
     ASSERT_TRUE(view.GetContainer().HasPlayer());
     EXPECT_EQ(CSoundSystem::GetInstanceCount(), 1);
     view.Destroy();
+    EXPECT_EQ(CSoundSystem::GetInstanceCount(), 0);
+}
+
+// A player started while the window is made is nobody's until the open
+// takes it: no input, play or size reaches it; the open makes no second one.
+TEST(PlayerView, APlayerStartedBeforeItsWindowWaitsForTheOpen)
+{
+    CHeadlessWindowBackend backend;
+    CMessageLoop loop;
+    int32_t made = 0;
+    CPlayerContainerServices services;
+    services.preparePlayer = [&made](CPlayer&) { ++made; };
+    CRecordingView view(backend, services);
+    view.BeginCreate(loop, backend.CreateFrameWindow(nullptr, {0, 0, 320, 240}));
+    view.StartPlayer();
+    CPlayerContainer& container = view.GetContainer();
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(container.HasPlayer());
+    EXPECT_EQ(container.GetPlayer(), nullptr);
+    container.SetRunning(true);
+    EXPECT_NE(container.GetPlayState(), CPlayer::kPlaying);
+    ASSERT_TRUE(view.FinishCreate());
+    EXPECT_EQ(view.OnInput(Key(EKind::kKeyDown, 0x41, u'a')), -1);
+    view.Open(CString());
+    EXPECT_EQ(made, 1);
+    ASSERT_TRUE(container.HasPlayer());
+    EXPECT_EQ(container.GetPlayState(), CPlayer::kPlaying);
+    EXPECT_GE(view.OnInput(Key(EKind::kKeyUp, 0x41)), 0);
+    ASSERT_EQ(view.Sent().size(), 1u);
+    EXPECT_EQ(view.Sent()[0].code, 0x1000002);
+    view.Destroy();
+    EXPECT_EQ(CSoundSystem::GetInstanceCount(), 0);
+}
+
+// No window (the desktop is shutting down): the player started for it goes
+// with the view.
+TEST(PlayerView, APlayerStartedForAWindowThatIsNeverMadeGoesWithTheView)
+{
+    CHeadlessWindowBackend backend;
+    CMessageLoop loop;
+    const FrameWindowId frame = backend.CreateFrameWindow(nullptr, {0, 0, 320, 240});
+    backend.CancelBlockingCalls();
+    CPlayerView view(backend, CPlayerContainerServices{});
+    view.BeginCreate(loop, frame);
+    view.StartPlayer();
+    EXPECT_FALSE(view.FinishCreate());
+    EXPECT_FALSE(view.GetContainer().HasPlayer());
+    view.Destroy();
+    EXPECT_EQ(view.GetContainer().GetPlayState(), CPlayer::kNotPlaying);
     EXPECT_EQ(CSoundSystem::GetInstanceCount(), 0);
 }
 
