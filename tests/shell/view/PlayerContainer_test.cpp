@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "foundation/ScratchDirectory.h"
 #include "foundation/settings/MemoryRegistryStore.h"
 #include "foundation/settings/RegistrySettings.h"
@@ -14,7 +16,13 @@ namespace {
 
 class CObserver : public IPlayerObserver {
 public:
-    void SetStatus(int32_t status) override { statuses.push_back(status); }
+    // The player's control thread reports its play state while the test's
+    // thread reports a failed open.
+    void SetStatus(int32_t status) override
+    {
+        std::lock_guard hold(lock);
+        statuses.push_back(status);
+    }
     void OnError(uint32_t code, int32_t, const char16_t*, const char16_t*, int32_t, const char*) override
     {
         errors.push_back(code);
@@ -25,6 +33,7 @@ public:
         navigations.push_back(request);
         return 1;
     }
+    std::mutex lock;
     std::vector<int32_t> statuses;
     std::vector<uint32_t> errors;
     std::vector<CNavigateRequest> navigations;

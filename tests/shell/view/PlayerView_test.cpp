@@ -226,14 +226,15 @@ TEST(PlayerView, APlayerStartedBeforeItsWindowWaitsForTheOpen)
     EXPECT_EQ(made, 1);
     EXPECT_FALSE(container.HasPlayer());
     EXPECT_EQ(container.GetPlayer(), nullptr);
+    const auto playing = [&container] { return container.GetPlayState() == CPlayer::kPlaying; };
     container.SetRunning(true);
-    EXPECT_NE(container.GetPlayState(), CPlayer::kPlaying);
+    EXPECT_FALSE(CHeadlessWindowBackend::WaitUntil(playing, 100));
     ASSERT_TRUE(view.FinishCreate());
     EXPECT_EQ(view.OnInput(Key(EKind::kKeyDown, 0x41, u'a')), -1);
     view.Open(CString());
     EXPECT_EQ(made, 1);
     ASSERT_TRUE(container.HasPlayer());
-    EXPECT_EQ(container.GetPlayState(), CPlayer::kPlaying);
+    EXPECT_TRUE(CHeadlessWindowBackend::WaitUntil(playing, 10000));
     EXPECT_GE(view.OnInput(Key(EKind::kKeyUp, 0x41)), 0);
     ASSERT_EQ(view.Sent().size(), 1u);
     EXPECT_EQ(view.Sent()[0].code, 0x1000002);
