@@ -1,6 +1,5 @@
 #include "shell/app/TerminationSignals.h"
 
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "foundation/files/DescriptorWait.h"
 #include "foundation/threads/SignalStack.h"
 
 namespace {
@@ -75,13 +75,7 @@ void CTerminationSignalWatch::Watch()
     EnsureThreadSignalStack();
     bool taken = false;
     for (;;) {
-        pollfd watched[2] = {{m_Signals, POLLIN, 0}, {m_Stop, POLLIN, 0}};
-        if (::poll(watched, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (watched[1].revents != 0)
+        if (WaitForEventsUnlessStopped(m_Signals, m_Stop) < 0)
             return;
         signalfd_siginfo info{};
         if (::read(m_Signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info))

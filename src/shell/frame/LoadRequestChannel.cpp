@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/files/DescriptorWait.h"
 #include "foundation/files/PrivateFolder.h"
 #include "foundation/threads/SignalStack.h"
 
@@ -257,15 +258,10 @@ void CLoadRequestServer::Stop()
 void CLoadRequestServer::Listen()
 {
     for (;;) {
-        pollfd watched[2] = {{m_Socket, POLLIN, 0}, {m_Wake[0], POLLIN, 0}};
-        if (::poll(watched, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        const int events = WaitForEventsUnlessStopped(m_Socket, m_Wake[0]);
+        if (events < 0)
             return;
-        }
-        if (watched[1].revents != 0)
-            return;
-        if ((watched[0].revents & POLLIN) == 0)
+        if ((events & POLLIN) == 0)
             continue;
         const int connection = ::accept4(m_Socket, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
