@@ -12,11 +12,6 @@ namespace {
 
 constexpr int32_t kTinyIdName = 36;
 
-bool IsScriptMade(CVAsset& asset)
-{
-    return asset.IsDynamic() || asset.GetDynamicObjectHelper(false, nullptr) != nullptr;
-}
-
 // Holds a new object alive while it is being defined.
 class CTemporaryRoot {
 public:
