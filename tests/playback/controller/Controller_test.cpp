@@ -78,12 +78,13 @@ TEST(Controller, APausedPassThatAMessageWokeDoesNotSleepOutAFramePeriod)
     controller->Start(&client, nullptr);
     ASSERT_TRUE(log.WaitForCount("idle", 1));
     // One command after another, as a start sends them: each is handled on
-    // the next pass with no pacing sleep between.
+    // the next pass with no pacing sleep between. The next is posted once the
+    // pass is idle again, so that no two share a batch.
     for (int32_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(controller->PostMessage(20 + i, 0, 1));
         ASSERT_TRUE(log.WaitForCount("message", static_cast<size_t>(i) + 1));
+        ASSERT_TRUE(log.WaitForCount("idle", static_cast<size_t>(i) + 2));
     }
-    ASSERT_TRUE(log.WaitForCount("idle", 4));
     EXPECT_EQ(log.Count("sleep"), 0u);
 
     // Playing paces its frames again.
