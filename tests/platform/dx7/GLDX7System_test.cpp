@@ -195,6 +195,21 @@ public:
     CMemoryPresentTarget pixels;
 };
 
+// The primary surface of a DirectDraw object, clipped to the view.
+std::shared_ptr<IDX7Surface> MakeViewPrimary(IDX7DirectDraw& directDraw)
+{
+    DX7SurfaceDesc desc;
+    desc.flags = kDDSDCaps;
+    desc.caps = kDDSCapsPrimarySurface;
+    std::shared_ptr<IDX7Surface> primary;
+    std::shared_ptr<IDX7Clipper> clipper;
+    if (directDraw.CreateSurface(desc, primary) != kDDOk || directDraw.CreateClipper(0, clipper) != kDDOk)
+        return nullptr;
+    clipper->SetHWnd(0, CWindowPixels::kView);
+    primary->SetClipper(clipper);
+    return primary;
+}
+
 // The primary surface of a window with pixels of its own is that window: a
 // blit to it lands in the window's pixels, clipped to them, and only windows
 // the targets know are windows.
@@ -208,20 +223,12 @@ TEST_F(GLDX7SystemTest, APrimaryWhoseWindowHasPixelsBlitsIntoThem)
     EXPECT_FALSE(system->IsWindow(8));
     std::shared_ptr<IDX7DirectDraw> directDraw;
     ASSERT_EQ(system->CreateDirectDraw(nullptr, directDraw), kDDOk);
-
-    DX7SurfaceDesc desc;
-    desc.flags = kDDSDCaps;
-    desc.caps = kDDSCapsPrimarySurface;
-    std::shared_ptr<IDX7Surface> primary;
-    ASSERT_EQ(directDraw->CreateSurface(desc, primary), kDDOk);
-    std::shared_ptr<IDX7Clipper> clipper;
-    ASSERT_EQ(directDraw->CreateClipper(0, clipper), kDDOk);
-    clipper->SetHWnd(0, CWindowPixels::kView);
-    primary->SetClipper(clipper);
+    const std::shared_ptr<IDX7Surface> primary = MakeViewPrimary(*directDraw);
+    ASSERT_TRUE(primary);
 
     // A 2 x 1 source, left red and right green, stretched over 4 x 2 pixels
     // from (2, 1); a fill reaching past the window's right edge.
-    desc = DX7SurfaceDesc();
+    DX7SurfaceDesc desc;
     desc.flags = kDDSDCaps | kDDSDWidth | kDDSDHeight;
     desc.width = 2;
     desc.height = 1;
@@ -268,16 +275,10 @@ TEST_F(GLDX7SystemTest, ADrawnFrameIsPresentedTheRightWayUpAndOpaque)
     system->SetWindowTargets(&windows);
     std::shared_ptr<IDX7DirectDraw> directDraw;
     ASSERT_EQ(system->CreateDirectDraw(nullptr, directDraw), kDDOk);
-    DX7SurfaceDesc desc;
-    desc.flags = kDDSDCaps;
-    desc.caps = kDDSCapsPrimarySurface;
-    std::shared_ptr<IDX7Surface> primary;
-    ASSERT_EQ(directDraw->CreateSurface(desc, primary), kDDOk);
-    std::shared_ptr<IDX7Clipper> clipper;
-    ASSERT_EQ(directDraw->CreateClipper(0, clipper), kDDOk);
-    clipper->SetHWnd(0, CWindowPixels::kView);
-    primary->SetClipper(clipper);
+    const std::shared_ptr<IDX7Surface> primary = MakeViewPrimary(*directDraw);
+    ASSERT_TRUE(primary);
 
+    DX7SurfaceDesc desc;
     desc.flags = kDDSDCaps | kDDSDWidth | kDDSDHeight;
     desc.width = 6;
     desc.height = 4;
