@@ -64,9 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!CCommandLine::IsOptionName(name) || values.empty() || parsed.GetCount(name) < 1)
             __builtin_trap();
         // An option of the line is a whole argument, less its quotes.
-        const auto whole = [&name](std::string argument) {
+        // (clang before 16 cannot capture a structured binding.)
+        const std::string& option = name;
+        const auto whole = [&option](std::string argument) {
             std::erase(argument, '"');
-            return argument == name;
+            return argument == option;
         };
         if (std::none_of(arguments.begin(), arguments.end(), whole))
             __builtin_trap();
