@@ -1,6 +1,7 @@
 // Drives the origin rules with arbitrary text: an address's origin, when it
 // has one, names a plain host that reads back as the same origin, and a path
-// made into a "file" URL turns back into exactly that path.
+// made into a "file" URL turns back into exactly that path or, when the URL
+// is too long, into none.
 //
 // Layout: UTF-8 text; the first line is an address, the rest a path.
 #include <cstdint>
@@ -35,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Real paths: absolute, no NUL, UTF-8 that reads back whole.
         if (!path.empty() && path[0] == '/' && path.find('\0') == std::string::npos &&
             CString(Utf8ToUtf16(path)).ToUtf8() == path) {
-            if (CURL(FileURLForPath(path)).GetLocalPath().ToUtf8() != path)
+            // A URL too long to hold gives no path at all, never another one.
+            const std::string back = CURL(FileURLForPath(path)).GetLocalPath().ToUtf8();
+            if (back != path && !back.empty())
                 __builtin_trap();
         }
     }

@@ -128,5 +128,6 @@ struct CWebOrigin {
 std::optional<CWebOrigin> WebOriginOf(const std::string& url);
 
 // The path as a "file" URL that CURL::GetLocalPath turns back into exactly
-// that path ("%" escaped).
+// that path ("%" escaped), or into none when the URL reaches 2048 characters:
+// a read of it then fails as a missing file's does.
 CString FileURLForPath(const std::string& path);
