@@ -1,6 +1,7 @@
 #include "playback/vasset/VAssetNode.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "foundation/errors/ZVException.h"
 #include "playback/vasset/VAsset.h"
@@ -10,12 +11,8 @@
 CVAssetNode::~CVAssetNode()
 {
     // Only this node itself is used: the owner may already have let go of it.
-    if (m_Parent) {
-        ChildList& siblings = m_Parent->GetTreeNode()->m_Children;
-        const auto found = std::find(siblings.begin(), siblings.end(), m_Owner);
-        if (found != siblings.end())
-            siblings.erase(found);
-    }
+    if (m_Parent)
+        m_Parent->GetTreeNode()->EraseChild(m_Owner);
     for (CVAsset* child : m_Children)
         child->GetTreeNode()->m_Parent = nullptr;
 }
@@ -85,12 +82,21 @@ void CVAssetNode::AddChild(CVAsset* child)
         childNode->Want(0);
 }
 
+bool CVAssetNode::EraseChild(const CVAsset* child)
+{
+    // From the end: assets go last made first, so a closing presentation
+    // finds each at once instead of walking its siblings.
+    const auto found = std::find(m_Children.rbegin(), m_Children.rend(), child);
+    if (found == m_Children.rend())
+        return false;
+    m_Children.erase(std::next(found).base());
+    return true;
+}
+
 bool CVAssetNode::RemoveChild(CVAsset* child)
 {
-    const auto found = std::find(m_Children.begin(), m_Children.end(), child);
-    if (found == m_Children.end())
+    if (!EraseChild(child))
         return false;
-    m_Children.erase(found);
     CVAssetNode* childNode = child->GetTreeNode();
     childNode->Unwant();
     childNode->SetParent(nullptr);

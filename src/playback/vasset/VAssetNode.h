@@ -167,6 +167,8 @@ public:
     bool IsSelfOrAncestor(const CVAsset* asset) const;
 
 private:
+    // Takes the child out of the list alone; false when it is not there.
+    bool EraseChild(const CVAsset* child);
     void EnterCurrentSlide(int32_t offset);
     // Each state's index is its position.
     void RenumberSlideStates(size_t from);

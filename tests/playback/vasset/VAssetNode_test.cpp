@@ -41,6 +41,43 @@ TEST_F(VAssetNodeTest, AChildOfAWantedNodeIsWantedAndLeavesUnwantedParentlessAnd
     EXPECT_EQ(m_Log, (NoteLog{"link parent child", "unlink parent child"}));
 }
 
+// A child that is removed or ends leaves exactly its own place: first, middle
+// and last, in either order of leaving.
+TEST_F(VAssetNodeTest, ALeavingChildLeavesItsSiblingsInOrder)
+{
+    CTestVAsset& parent = Make(u"parent");
+    std::vector<CVAsset*> kept;
+    for (const char16_t* name : {u"a", u"b", u"c", u"d", u"e", u"f"}) {
+        CTestVAsset& child = Make(name);
+        Node(parent).AddChild(&child);
+        kept.push_back(&child);
+    }
+    auto children = [&] {
+        std::vector<CVAsset*> now;
+        for (int32_t i = 0; i < Node(parent).GetChildCount(); ++i)
+            now.push_back(Node(parent).GetChild(i));
+        return now;
+    };
+    auto leave = [&](CVAsset* child, bool ends) {
+        if (ends) {
+            const auto owned = std::find_if(m_Assets.begin(), m_Assets.end(),
+                                            [child](const auto& asset) { return asset.get() == child; });
+            ASSERT_NE(owned, m_Assets.end());
+            m_Assets.erase(owned);
+        } else {
+            EXPECT_TRUE(Node(parent).RemoveChild(child));
+        }
+        kept.erase(std::find(kept.begin(), kept.end(), child));
+        EXPECT_EQ(children(), kept);
+    };
+    leave(kept[2], true);       // middle, ends
+    leave(kept.back(), false);  // last, removed
+    leave(kept.front(), true);  // first, ends
+    leave(kept[1], false);      // middle, removed
+    leave(kept.back(), true);   // last, ends
+    EXPECT_EQ(children(), kept);
+}
+
 TEST_F(VAssetNodeTest, FlagsActivateOnlyTogether)
 {
     CVAssetNode& node = Node(Make(u"solo"));
