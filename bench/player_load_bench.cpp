@@ -31,8 +31,13 @@
 // "close_us_per_component" and "open_us_per_component" flat:
 // "per_component_x_first" and "open_per_component_x_first" are their ratios
 // to the smallest size run before them in the same program (at most 1.3).
+// BM_PlayerScaling gives the same two ratios for 2,500 and 40,000 components
+// opened and closed in turn ("open_per_component_x_small",
+// "close_per_component_x_small", and in processor time), which a busy
+// machine disturbs less.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -431,8 +436,113 @@ void BM_PlayerClose(benchmark::State& state)
     state.counters["open_cpu_per_component_x_first"] = openCpuPerComponent / firstOpenCpuPerComponent;
 }
 
+// A player process of its own for one file: it opens and closes the file
+// each time it is asked and answers with the run. Its heap keeps its own
+// history (as BM_PlayerClose's one size does) while its runs take turns with
+// another worker's.
+class CPlayerWorker {
+public:
+    explicit CPlayerWorker(const std::vector<uint8_t>& file)
+    {
+        int ask[2], answer[2];
+        if (pipe(ask) != 0 || pipe(answer) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0) {
+            close(ask[1]);
+            close(answer[0]);
+            char command = 0;
+            while (read(ask[0], &command, 1) == 1) {
+                const CPlayerRun run = LoadIntoPlayer(file);
+                if (write(answer[1], &run, sizeof run) != sizeof run)
+                    break;
+            }
+            _exit(0);
+        }
+        close(ask[0]);
+        close(answer[1]);
+        m_Ask = ask[1];
+        m_Answer = answer[0];
+    }
+    CPlayerWorker(const CPlayerWorker&) = delete;
+    CPlayerWorker& operator=(const CPlayerWorker&) = delete;
+    ~CPlayerWorker()
+    {
+        if (m_Ask >= 0)
+            close(m_Ask);  // the worker's read ends, and so does the worker
+        if (m_Answer >= 0)
+            close(m_Answer);
+        if (m_Pid > 0)
+            waitpid(m_Pid, nullptr, 0);
+    }
+    // An open and close in the worker; not completed when the worker is gone.
+    CPlayerRun Run()
+    {
+        CPlayerRun run;
+        const char command = 1;
+        if (m_Pid <= 0 || write(m_Ask, &command, 1) != 1 || read(m_Answer, &run, sizeof run) != sizeof run)
+            return CPlayerRun();
+        return run;
+    }
+
+private:
+    pid_t m_Pid = -1;
+    int m_Ask = -1;
+    int m_Answer = -1;
+};
+
+// The per-component ratio of the largest size to the smallest as the goal
+// states it, with the two sizes opened and closed in turn, round after round,
+// each in a worker process of its own, so a busy minute of the machine falls
+// on both alike (BM_PlayerClose runs each size in a window of its own, and
+// its ratios follow the machine's load between the windows). Each size keeps
+// its best of the rounds.
+void BM_PlayerScaling(benchmark::State& state)
+{
+    constexpr int32_t kRounds = 9;
+    const int32_t sizes[2] = {static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1))};
+    benchplayer::CPresentationShape shapes[2];
+    std::vector<uint8_t> files[2];
+    for (int s = 0; s < 2; ++s)
+        files[s] = benchplayer::WriteFile(*benchplayer::MakePresentation(sizes[s], shapes[s]));
+    CScopedScriptManagerFactory scripts([] { return std::make_unique<CQuietScriptManager>(); });
+
+    struct CBest {
+        double open = 1e9, close = 1e9, openCpu = 1e9, closeCpu = 1e9;
+    } best[2];
+    for (auto _ : state) {
+        CPlayerWorker workers[2] = {CPlayerWorker(files[0]), CPlayerWorker(files[1])};
+        for (int round = 0; round < kRounds; ++round) {
+            for (int s = 0; s < 2; ++s) {
+                const CPlayerRun run = workers[s].Run();
+                if (!run.completed || run.sources != shapes[s].sources || run.assets != shapes[s].instances) {
+                    state.SkipWithError("the player's load did not make every component");
+                    return;
+                }
+                best[s].open = std::min(best[s].open, run.seconds);
+                best[s].close = std::min(best[s].close, run.closeSeconds);
+                best[s].openCpu = std::min(best[s].openCpu, run.cpuSeconds);
+                best[s].closeCpu = std::min(best[s].closeCpu, run.closeCpuSeconds);
+            }
+        }
+    }
+    auto perComponent = [&](double CBest::*field, int s) { return best[s].*field * 1e6 / shapes[s].components; };
+    auto ratio = [&](double CBest::*field) { return perComponent(field, 1) / perComponent(field, 0); };
+    state.counters["small_components"] = shapes[0].components;
+    state.counters["large_components"] = shapes[1].components;
+    state.counters["small_open_us_per_component"] = perComponent(&CBest::open, 0);
+    state.counters["large_open_us_per_component"] = perComponent(&CBest::open, 1);
+    state.counters["small_close_us_per_component"] = perComponent(&CBest::close, 0);
+    state.counters["large_close_us_per_component"] = perComponent(&CBest::close, 1);
+    state.counters["open_per_component_x_small"] = ratio(&CBest::open);
+    state.counters["close_per_component_x_small"] = ratio(&CBest::close);
+    state.counters["open_cpu_per_component_x_small"] = ratio(&CBest::openCpu);
+    state.counters["close_cpu_per_component_x_small"] = ratio(&CBest::closeCpu);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PlayerScaling)->Args({2500, 40000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PlayerLoad)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PlayerClose)
     ->Arg(2500)
