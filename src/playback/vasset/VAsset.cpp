@@ -38,10 +38,12 @@ bool IsName(const CString& name, const char16_t* text)
     return name.EqualsText(text, kToTerminator, false);
 }
 
-CVAsset* FindChildByName(const CVAssetNode& node, const CString& name)
+// An asset never placed in the tree has no children.
+CVAsset* FindChildByName(const CVAsset& parent, const CString& name)
 {
-    for (int32_t i = 0; i < node.GetChildCount(); ++i) {
-        CVAsset* child = node.GetChild(i);
+    const CVAssetNode* node = parent.FindTreeNode();
+    for (int32_t i = 0; node && i < node->GetChildCount(); ++i) {
+        CVAsset* child = node->GetChild(i);
         if (child->GetName().EqualsText(name.GetText(), name.GetLength(), false))
             return child;
     }
@@ -53,10 +55,7 @@ CVAsset* FindChildByName(const CVAssetNode& node, const CString& name)
 // ---------------------------------------------------------------------------
 // Construction
 
-CVAsset::CVAsset(CPresentationData* presentation)
-    : m_Node(std::make_unique<CVAssetNode>(this)), m_Presentation(presentation)
-{
-}
+CVAsset::CVAsset(CPresentationData* presentation) : m_Presentation(presentation) {}
 
 CVAsset::CVAsset(const CMementoPtr& memento, CPresentationData* presentation) : CVAsset(presentation)
 {
@@ -73,7 +72,7 @@ CVAsset::CVAsset(const CVAsset& other)
       IVAssetMementos(),
       ISnapshotAsset(),
       m_Mediator(other.m_Mediator),
-      m_Node(std::make_unique<CVAssetNode>(this)),
+      m_NodeId(other.m_NodeId),
       m_Presentation(other.m_Presentation)
 {
     m_Id.Create();
@@ -81,7 +80,6 @@ CVAsset::CVAsset(const CVAsset& other)
     CMementoPtr memento = other.GetValues()->CloneMemento();
     memento->SetGuid(kPropertyId, m_Id);
     SetInitialMemento(memento);
-    m_Node->SetNodeId(other.GetNodeId());
     if (other.m_TimeContext)
         m_TimeContext = std::make_unique<CVAssetTimeContext>(this, *other.m_TimeContext);
     CopyLibrarySourceId(other.GetLibrarySourceId());
@@ -186,12 +184,12 @@ int32_t CVAsset::GetTypeCode() const
 
 const CGUID& CVAsset::GetNodeId() const
 {
-    return m_Node->GetNodeId();
+    return m_NodeId;
 }
 
 void CVAsset::SetNodeId(const CGUID& id)
 {
-    m_Node->SetNodeId(id);
+    m_NodeId = id;
 }
 
 CVAsset* CVAsset::GetGraphChild(int32_t index) const
@@ -285,12 +283,12 @@ CMemento* CVAsset::TakeSnapshot()
 
 int32_t CVAsset::GetSlideCount() const
 {
-    return m_Node->GetSlideCount();
+    return m_Node ? m_Node->GetSlideCount() : 0;
 }
 
 CMementoPtr CVAsset::GetSlideMemento(int32_t index) const
 {
-    return m_Node->GetSlideMemento(index);
+    return m_Node ? m_Node->GetSlideMemento(index) : CMementoPtr();
 }
 
 void CVAsset::ShareMemento(const CMementoPtr& memento)
@@ -466,7 +464,7 @@ bool CVAsset::Activate(int32_t offset)
         return true;
     m_Active = true;
     OnActivate(offset);
-    if (CVAsset* parent = m_Node->GetParent()) {
+    if (CVAsset* parent = GetTreeParent()) {
         ZV_CHECK(m_Mediator, kErrorGeneric, "an asset activated under a parent without a mediator");
         m_Mediator->LinkRealAssets(parent, this);
         ZV_CHECK(GetRealAsset() != nullptr, kErrorGeneric, "an asset activated under a parent without its component");
@@ -485,7 +483,7 @@ void CVAsset::OnActivate(int32_t offset)
     FireAttach();
     if (m_TimeContext)
         m_TimeContext->Start();
-    m_Node->ActivateChildren(offset);
+    GetTreeNode()->ActivateChildren(offset);
     Connect();
     if (CEventDispatch* dispatch = GetEventDispatch())
         dispatch->NotifyAssetActivated(this);
@@ -498,7 +496,7 @@ bool CVAsset::Deactivate()
     m_Active = false;
     if (CAsset* held = m_RealAsset.Get())
         held->OnInactive();
-    if (CVAsset* parent = m_Node->GetParent()) {
+    if (CVAsset* parent = GetTreeParent()) {
         ZV_CHECK(m_Mediator, kErrorGeneric, "an asset deactivated under a parent without a mediator");
         m_Mediator->UnlinkRealAssets(parent, this);
         if (parent->IsActive()) {
@@ -514,7 +512,7 @@ bool CVAsset::OnDeactivate()
 {
     if (CEventDispatch* dispatch = GetEventDispatch())
         dispatch->NotifyAssetDeactivated(this);
-    m_Node->LeaveSlide();
+    GetTreeNode()->LeaveSlide();
     if (m_TimeContext)
         m_TimeContext->Stop();
     Disconnect();
@@ -524,9 +522,30 @@ bool CVAsset::OnDeactivate()
 // ---------------------------------------------------------------------------
 // Tree and clocks
 
+CVAssetNode* CVAsset::MakeTreeNode() const
+{
+    m_Node = std::make_unique<CVAssetNode>(const_cast<CVAsset*>(this));
+    return m_Node.get();
+}
+
+CVAsset* CVAsset::GetTreeParent() const
+{
+    return m_Node ? m_Node->GetParent() : nullptr;
+}
+
+CVAsset* CVAsset::GetTreeTimeParent() const
+{
+    return m_Node ? m_Node->GetTimeParent() : nullptr;
+}
+
+CVAssetSlideState* CVAsset::GetTreeSlide(int32_t index) const
+{
+    return m_Node ? m_Node->GetSlide(index) : nullptr;
+}
+
 CVAssetTimeContext* CVAsset::GetTimeParentContext() const
 {
-    CVAsset* timeParent = m_Node->GetTimeParent();
+    CVAsset* timeParent = GetTreeTimeParent();
     return timeParent ? timeParent->GetTimeContext() : nullptr;
 }
 
@@ -535,7 +554,7 @@ void CVAsset::SetHasTimeContext(bool on)
     Memento().SetBool(kPropertyTimeIndependent, on);
     const std::vector<CVAsset*> children = [this] {
         std::vector<CVAsset*> list;
-        for (int32_t i = 0; i < m_Node->GetChildCount(); ++i)
+        for (int32_t i = 0; m_Node && i < m_Node->GetChildCount(); ++i)
             list.push_back(m_Node->GetChild(i));
         return list;
     }();
@@ -586,14 +605,14 @@ void CVAsset::AttachTo(CVAsset* newParent, bool useParentClock)
     if (clock)
         clock->AddAssetRecursive(this);
     if (m_DynamicHelper)
-        m_Node->CopyCurrentRangeFrom(newParent->GetTreeNode());
+        GetTreeNode()->CopyCurrentRangeFrom(newParent->GetTreeNode());
 }
 
 void CVAsset::Detach()
 {
     if (CVAssetTimeContext* clock = GetTimeParentContext())
         clock->RemoveAssetRecursive(this);
-    if (CVAsset* parent = m_Node->GetParent())
+    if (CVAsset* parent = GetTreeParent())
         parent->GetTreeNode()->RemoveChild(this);
 }
 
@@ -629,7 +648,7 @@ void CVAsset::DisposeThroughMediator()
 
 void CVAsset::RemoveAllChildren()
 {
-    while (m_Node->GetChildCount() > 0) {
+    while (m_Node && m_Node->GetChildCount() > 0) {
         CVAsset* child = m_Node->GetChild(m_Node->GetChildCount() - 1);
         child->Detach();
         m_Node->RemoveChild(child);  // in case the child named another parent
@@ -717,8 +736,9 @@ CVAsset* CVAsset::CloneInto(TimeContextMap& timeContexts, IdMap& ids, bool notif
     };
     auto open = [&](CVAsset* source, CVAsset* copy) {
         Frame frame{source, copy, {}};
-        for (int32_t i = 0; i < source->m_Node->GetChildCount(); ++i)
-            frame.children.push_back(source->m_Node->GetChild(i));
+        const CVAssetNode* node = source->m_Node.get();
+        for (int32_t i = 0; node && i < node->GetChildCount(); ++i)
+            frame.children.push_back(node->GetChild(i));
         return frame;
     };
     // Every copy made, so that a failure leaves none behind.
@@ -765,9 +785,11 @@ void CVAsset::RemapIds(const IdMap& ids)
         pending.pop_back();
         if (asset->m_TimeContext)
             asset->m_TimeContext->RemapIds(ids);
-        asset->m_Node->RemapIds(ids);
-        for (int32_t i = asset->m_Node->GetChildCount() - 1; i >= 0; --i)
-            pending.push_back(asset->m_Node->GetChild(i));
+        if (CVAssetNode* node = asset->m_Node.get()) {
+            node->RemapIds(ids);
+            for (int32_t i = node->GetChildCount() - 1; i >= 0; --i)
+                pending.push_back(node->GetChild(i));
+        }
     }
 }
 
@@ -784,7 +806,7 @@ DynamicObjectHelper* CVAsset::GetDynamicObjectHelper(bool create, CVAssetTimeCon
 void CVAsset::FireAttach()
 {
     CEvent event(m_Id, kEventOnAttach);
-    CVAsset* parent = m_Node->GetParent();
+    CVAsset* parent = GetTreeParent();
     SetEventTargetParameter(event, parent ? parent->GetId() : CGUID());
     if (m_Presentation)
         m_Presentation->QueueAttachment(event);
@@ -793,7 +815,7 @@ void CVAsset::FireAttach()
 void CVAsset::FireDetach(const CGUID& alternateSource)
 {
     CEvent event(m_Id, kEventOnDetach);
-    CVAsset* parent = m_Node->GetParent();
+    CVAsset* parent = GetTreeParent();
     SetEventTargetParameter(event, parent ? parent->GetId() : CGUID());
     if (!alternateSource.IsNull()) {
         SetEventGuidParameter(event, CString(kAlternateSourceParameter), alternateSource);
@@ -808,7 +830,7 @@ bool CVAsset::BubbleEvent(const CGUID& alternateSource, const CEvent& event)
     CEventController* registry = GetEventRegistry();
     if (!registry)
         return false;
-    for (CVAsset* asset = this; asset; asset = asset->m_Node->GetParent()) {
+    for (CVAsset* asset = this; asset; asset = asset->GetTreeParent()) {
         CEvent copy(event);
         copy.SetTarget(asset->GetId());
         SetEventGuidParameter(copy, CString(kAlternateSourceParameter), alternateSource);
@@ -848,9 +870,9 @@ CVAsset* CVAsset::ResolvePath(const CString& path)
     while (current && names.HasMore()) {
         const CString name = names.Consume();
         if (IsName(name, u"parent"))
-            current = current->m_Node->GetParent();
+            current = current->GetTreeParent();
         else
-            current = FindChildByName(*current->m_Node, name);
+            current = FindChildByName(*current, name);
     }
     return current;
 }

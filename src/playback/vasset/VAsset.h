@@ -238,7 +238,16 @@ public:
 
     // ---- Tree and clocks
 
-    CVAssetNode* GetTreeNode() const { return m_Node.get(); }
+    // The asset's place in the tree, made on first use: most library sources
+    // never join the tree and never need one.
+    CVAssetNode* GetTreeNode() const { return m_Node ? m_Node.get() : MakeTreeNode(); }
+    // Null while none was made.
+    CVAssetNode* FindTreeNode() const { return m_Node.get(); }
+    // What the place answers, without making one: an asset never placed has
+    // no parent, no time parent and no slide state.
+    CVAsset* GetTreeParent() const;
+    CVAsset* GetTreeTimeParent() const;
+    CVAssetSlideState* GetTreeSlide(int32_t index) const;
     // Null unless the asset has a clock of its own.
     CVAssetTimeContext* GetTimeContext() const { return m_TimeContext.get(); }
     bool HasTimeContext() const { return m_TimeContext != nullptr; }
@@ -401,6 +410,7 @@ private:
     bool ExecuteTimeCommand(int32_t command, const CAttribute* arguments, int32_t count);
     void RemoveAllChildren();
     void ReleaseComponentLink();
+    CVAssetNode* MakeTreeNode() const;
     CMemento& Memento() const;
     const CMementoPtr& CurrentMemento() const;
 
@@ -414,7 +424,11 @@ private:
     IVAssetMediator* m_Mediator = nullptr;
     CAssetScriptObject* m_ScriptObject[1] = {};
     std::unique_ptr<CVAssetTimeContext> m_TimeContext;
-    std::unique_ptr<CVAssetNode> m_Node;
+    // Made from const accessors on first use, on the control thread like
+    // every use of the asset.
+    mutable std::unique_ptr<CVAssetNode> m_Node;
+    // The id of the asset this one was made from (sources: their own).
+    CGUID m_NodeId;
     CPresentationData* m_Presentation;
     bool m_Active = false;
     std::unique_ptr<DynamicObjectHelper> m_DynamicHelper;

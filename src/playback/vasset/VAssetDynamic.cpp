@@ -29,8 +29,8 @@ void CVAsset::AddChild(CVAsset* child)
     DynamicObjectHelper* helper = child->GetDynamicObjectHelper(false, nullptr);
     if (!helper && !child->IsDynamic())
         return;
-    CVAsset* timeParent = HasTimeContext() ? this : m_Node->GetTimeParent();
-    child->GetTreeNode()->RefreshSlideStates(timeParent, m_Node->GetCurrentSlideIndex());
+    CVAsset* timeParent = HasTimeContext() ? this : GetTreeTimeParent();
+    child->GetTreeNode()->RefreshSlideStates(timeParent, GetTreeNode()->GetCurrentSlideIndex());
     if (helper)
         helper->OnParentChanged(this);
 }

@@ -79,13 +79,13 @@ void CVAssetMediator::DisposeTree(CVAsset* asset)
     std::vector<CVAsset*> work{asset};
     while (!work.empty()) {
         CVAsset* next = work.back();
-        CVAssetNode* node = next->GetTreeNode();
-        if (node->GetChildCount() > 0) {
+        CVAssetNode* node = next->FindTreeNode();
+        if (node && node->GetChildCount() > 0) {
             work.push_back(node->GetChild(0));
             continue;
         }
         work.pop_back();
-        if (CVAsset* parent = node->GetParent())
+        if (CVAsset* parent = next->GetTreeParent())
             DetachChild(parent, next);
         next->SetRealAssetComponent(nullptr, true);
         Unregister(next);
@@ -116,8 +116,8 @@ void CVAssetMediator::QueueDispose(CVAsset* asset)
 void CVAssetMediator::CloneChildren(CVAsset* source, CVAsset* destination)
 {
     ZV_CHECK(source && destination, kErrorGeneric, "children copied from or to no asset");
-    CVAssetNode* node = source->GetTreeNode();
-    for (int32_t i = 0; i < node->GetChildCount(); ++i)
+    const CVAssetNode* node = source->FindTreeNode();
+    for (int32_t i = 0; node && i < node->GetChildCount(); ++i)
         destination->GetTreeNode()->AddChild(node->GetChild(i)->CreateCopy(true, true));
 }
 
@@ -130,7 +130,7 @@ std::vector<CVAsset*> CVAssetMediator::FindAssets(const CGUID& id)
 {
     std::vector<CVAsset*> found;
     for (const auto& [key, asset] : m_Assets)
-        if (key == id || asset->GetTreeNode()->GetNodeId() == id)
+        if (key == id || asset->GetNodeId() == id)
             found.push_back(asset);
     return found;
 }
@@ -186,8 +186,8 @@ void CVAssetMediator::RegisterTree(CVAsset* asset)
         work.pop_back();
         m_Assets.Insert(next->GetId(), next);
         next->SetMediator(this);
-        CVAssetNode* node = next->GetTreeNode();
-        for (int32_t i = node->GetChildCount() - 1; i >= 0; --i)
+        const CVAssetNode* node = next->FindTreeNode();
+        for (int32_t i = node ? node->GetChildCount() - 1 : -1; i >= 0; --i)
             work.push_back(node->GetChild(i));
     }
 }

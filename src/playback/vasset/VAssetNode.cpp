@@ -136,7 +136,7 @@ bool CVAssetNode::ContainsNodeId(const CGUID& id) const
     while (!pending.empty()) {
         const CVAssetNode* node = pending.back();
         pending.pop_back();
-        if (node->m_NodeId == id)
+        if (node->m_Owner->GetNodeId() == id)
             return true;
         for (const CVAsset* child : node->m_Children)
             pending.push_back(child->GetTreeNode());

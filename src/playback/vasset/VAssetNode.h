@@ -36,9 +36,6 @@ public:
     virtual ~CVAssetNode();
 
     CVAsset* GetOwner() const { return m_Owner; }
-    // The id of the asset the owner was made from.
-    const CGUID& GetNodeId() const { return m_NodeId; }
-    void SetNodeId(const CGUID& id) { m_NodeId = id; }
 
     // ---- Flags (each answers the owner's Activate or Deactivate, or false
     // when neither was called)
@@ -74,7 +71,8 @@ public:
     // The child is unwanted and left without a parent; false when it is not a
     // child here.
     bool RemoveChild(CVAsset* child);
-    // Whether the id is this node's or that of a node below.
+    // Whether the id is the node id (CVAsset::GetNodeId) of the owner or of
+    // an asset below.
     bool ContainsNodeId(const CGUID& id) const;
 
     // Enables and wants this node (activating the owner); with children, every
@@ -189,7 +187,6 @@ private:
     std::vector<std::unique_ptr<CVAssetSlideState>, CPoolAllocator<std::unique_ptr<CVAssetSlideState>>> m_SlideStates;
     using ChildList = std::vector<CVAsset*, CPoolAllocator<CVAsset*>>;
     ChildList m_Children;
-    CGUID m_NodeId;
     bool m_Enabled = false;
     bool m_Wanted = false;
     bool m_KeepRange = false;

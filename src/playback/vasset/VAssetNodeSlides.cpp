@@ -263,9 +263,11 @@ void CVAssetNode::RefreshSlideStates(CVAsset* timeParent, int32_t index)
 
 void CVAssetNode::CopySlideStatesFrom(CVAsset* other)
 {
-    if (!other || other->GetTreeNode() == this)
+    // An asset never placed in the tree has no states to copy.
+    const CVAssetNode* found = other ? other->FindTreeNode() : nullptr;
+    if (!found || found == this)
         return;
-    const CVAssetNode& source = *other->GetTreeNode();
+    const CVAssetNode& source = *found;
     for (int32_t i = 0; i < source.GetSlideCount(); ++i) {
         const CVAssetSlideState* theirs = source.GetSlide(i);
         if (theirs) {

@@ -19,7 +19,7 @@ const CDynamicParamHolder* ParametersOf(const CMementoPtr& memento)
 bool CVAsset::IsParameterSameOnAllSlides(const CString& name, const CVAssetSlideState* reference) const
 {
     if (!reference)
-        reference = m_Node->GetCurrentSlideState();
+        reference = m_Node ? m_Node->GetCurrentSlideState() : nullptr;
     ZV_CHECK(reference, kErrorGeneric, "a slide parameter compared without a current slide state");
     ZV_CHECK(reference->GetMementoHandle(), kErrorGeneric, "a slide parameter compared without a slide memento");
     const CDynamicParamHolder* referenceParameters = ParametersOf(reference->GetMementoHandle());
@@ -27,8 +27,8 @@ bool CVAsset::IsParameterSameOnAllSlides(const CString& name, const CVAssetSlide
     const CBVSParam* wanted = referenceParameters->FindByName(name);
     if (!wanted)
         return false;
-    for (int32_t i = 0; i < m_Node->GetSlideCount(); ++i) {
-        const CVAssetSlideState* state = m_Node->GetSlide(i);
+    for (int32_t i = 0; i < GetSlideCount(); ++i) {
+        const CVAssetSlideState* state = GetTreeSlide(i);
         if (!state)
             continue;
         ZV_CHECK(state->GetMementoHandle(), kErrorGeneric, "a slide state without a memento");

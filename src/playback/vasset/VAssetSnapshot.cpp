@@ -5,17 +5,17 @@
 
 ISnapshotAsset* CVAsset::GetSnapshotTreeParent() const
 {
-    return m_Node->GetParent();
+    return GetTreeParent();
 }
 
 ISnapshotAsset* CVAsset::GetSnapshotTimeParent() const
 {
-    return m_Node->GetTimeParent();
+    return GetTreeTimeParent();
 }
 
 bool CVAsset::GetSnapshotSlide(int32_t index, CSnapshotSlideEntry& out) const
 {
-    const CVAssetSlideState* state = m_Node->GetSlide(index);
+    const CVAssetSlideState* state = GetTreeSlide(index);
     if (!state)
         return false;
     out.memento = state->GetMementoHandle().Get();
@@ -27,5 +27,5 @@ bool CVAsset::GetSnapshotSlide(int32_t index, CSnapshotSlideEntry& out) const
 
 int32_t CVAsset::GetSnapshotSlideCount() const
 {
-    return m_Node->GetSlideCount();
+    return GetSlideCount();
 }

@@ -218,6 +218,54 @@ TEST_F(LibraryTest, AnInstanceCopiesTheWholeDefinitionAndRegistersEveryCopy)
     DeleteTree(copy);
 }
 
+// Sources live in the link graph only: asked about the tree, they answer as
+// assets with no place there (and take none by being asked), while their
+// instances are placed as usual and are known by the sources' ids.
+TEST_F(LibraryTest, SourcesStayOutOfTheTreeWhileTheirInstancesArePlaced)
+{
+    CAsset* r = Make(kTypeGroup, u"r");
+    CAsset* a = Make(kTypeGroup, u"a");
+    a->AddChild(Make(kTypeModel, u"b"));
+    r->AddChild(a);
+    CVAsset* source = Library().AddSourceAsset(r);
+    CVAsset* sourceA = source->GetGraphChild(0);
+    CVAsset* sourceB = sourceA->GetGraphChild(0);
+
+    CNotingMediator mediator;
+    CVAsset* copy = Library().InstantiateSourceAsset(source, &mediator, true);
+
+    for (CVAsset* definition : {source, sourceA, sourceB}) {
+        EXPECT_EQ(definition->GetTreeParent(), nullptr);
+        EXPECT_EQ(definition->GetSnapshotTreeParent(), nullptr);
+        EXPECT_EQ(definition->GetSnapshotTimeParent(), nullptr);
+        EXPECT_EQ(definition->GetTimeParentContext(), nullptr);
+        EXPECT_EQ(definition->GetSlideCount(), 0);
+        EXPECT_FALSE(definition->GetSlideMemento(0));
+        CSnapshotSlideEntry entry;
+        EXPECT_FALSE(definition->GetSnapshotSlide(0, entry));
+        // Graph children are no tree children.
+        EXPECT_EQ(definition->ResolvePath(CString(u"parent")), nullptr);
+        EXPECT_EQ(definition->ResolvePath(CString(u"a")), nullptr);
+        EXPECT_EQ(definition->FindTreeNode(), nullptr) << NameOf(definition);
+    }
+    CVAsset* copyB = copy->ResolvePath(CString(u"a.b"));
+    ASSERT_NE(copyB, nullptr);
+    EXPECT_EQ(copyB->GetNodeId(), sourceB->GetId());
+    EXPECT_EQ(copyB->ResolvePath(CString(u"parent.parent")), copy);
+    EXPECT_TRUE(copy->GetTreeNode()->ContainsNodeId(sourceB->GetId()));
+    EXPECT_FALSE(copyB->GetTreeNode()->ContainsNodeId(source->GetId()));
+
+    // A source placed at last takes its place like any asset.
+    std::unique_ptr<CVAsset> parent(copy->CreateCopy(false, false));
+    parent->AddChild(sourceB);
+    EXPECT_EQ(sourceB->GetTreeParent(), parent.get());
+    EXPECT_EQ(parent->ResolvePath(CString(u"b")), sourceB);
+    sourceB->Detach();
+    EXPECT_EQ(sourceB->GetTreeParent(), nullptr);
+    mediator.Clear();
+    DeleteTree(copy);
+}
+
 TEST_F(LibraryTest, ACopyOfADefinitionCopiesItsLinkedChildrenIntoTheLibrary)
 {
     CAsset* r = Make(kTypeGroup, u"r");
