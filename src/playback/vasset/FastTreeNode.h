@@ -55,9 +55,10 @@ public:
     virtual int32_t GetPriority() const = 0;
 
 private:
-    uint8_t m_Mark = 0;
     std::vector<FastTreeNode*> m_Parents;
     std::vector<FastTreeNode*> m_Children;
+    // Last, so that a derived class's small fields share its padding.
+    uint8_t m_Mark = 0;
 };
 
 // The graph node of a virtual asset: two-sided links, and the fields by which

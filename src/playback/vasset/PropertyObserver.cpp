@@ -26,6 +26,15 @@ void CPropertyObserver::DetachFromSubject()
     }
 }
 
+void CPropertySubject::Add(CPropertyObserver* observer)
+{
+    if (!observer)
+        return;
+    if (!m_Observers)
+        m_Observers = std::make_unique<CListenerList<CPropertyObserver>>();
+    m_Observers->Add(observer);
+}
+
 CPropertySubject::~CPropertySubject()
 {
     DetachAll();

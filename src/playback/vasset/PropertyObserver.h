@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/objects/ListenerList.h"
 
@@ -45,14 +46,20 @@ public:
     virtual ~CPropertySubject();
 
     // Appends; a walk under way visits the new observer too.
-    void Add(CPropertyObserver* observer) { m_Observers.Add(observer); }
+    void Add(CPropertyObserver* observer);
     // Erases the first entry of the observer.
-    void Remove(CPropertyObserver* observer) { m_Observers.Remove(observer); }
+    void Remove(CPropertyObserver* observer)
+    {
+        if (m_Observers)
+            m_Observers->Remove(observer);
+    }
     // Calls the operation on every observer in order but skip.
     template <class Operation>
     void ForEach(Operation&& operation, const CPropertyObserver* skip = nullptr)
     {
-        for (CListenerIterator<CPropertyObserver> it(m_Observers); !it.IsDone(); it.Next()) {
+        if (!m_Observers)
+            return;
+        for (CListenerIterator<CPropertyObserver> it(*m_Observers); !it.IsDone(); it.Next()) {
             if (it.Current() != skip)
                 operation(*it.Current());
         }
@@ -61,9 +68,11 @@ public:
     // Each observer leaves the list and forgets this subject.
     void DetachAll();
 
-    int32_t GetObserverCount() const { return m_Observers.GetCount(); }
-    bool HasObserver(const CPropertyObserver* observer) const { return m_Observers.Contains(observer); }
+    int32_t GetObserverCount() const { return m_Observers ? m_Observers->GetCount() : 0; }
+    bool HasObserver(const CPropertyObserver* observer) const { return m_Observers && m_Observers->Contains(observer); }
 
 private:
-    CListenerList<CPropertyObserver> m_Observers;
+    // Made for the first observer: most subjects never have one. Once made,
+    // it stays until the subject goes, so walks under way keep their list.
+    std::unique_ptr<CListenerList<CPropertyObserver>> m_Observers;
 };

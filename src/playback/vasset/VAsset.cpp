@@ -102,8 +102,8 @@ CVAsset::~CVAsset()
         // A listener that fails on the announcement cannot stop the asset going.
         ReleaseComponentLink();
     }
-    if (m_PendingIn)
-        m_PendingIn->ForgetPending(this);
+    if (CVAssetMediator* pendingIn = GetPendingIn())
+        pendingIn->ForgetPending(this);
     if (m_OwnedByPresentation && m_Presentation && m_Presentation->GetPresentation())
         m_Presentation->GetPresentation()->ForgetInstancedAsset(this);
     m_Mediator = nullptr;
@@ -111,7 +111,8 @@ CVAsset::~CVAsset()
     m_TimeContext.reset();
     m_ActionHandler.reset();
     m_EventSources.reset();
-    m_DynamicHelper.reset();
+    if (m_Rare)
+        m_Rare->dynamicHelper.reset();
 }
 
 void CVAsset::Initialize()
@@ -154,6 +155,25 @@ const CMementoPtr& CVAsset::CurrentMemento() const
     if (!m_Memento && m_InitialMemento)
         m_Memento = m_InitialMemento->CloneMemento();
     return m_Memento;
+}
+
+CVAsset::CRareState& CVAsset::Rare()
+{
+    if (!m_Rare)
+        m_Rare = std::make_unique<CRareState>();
+    return *m_Rare;
+}
+
+const CGUID& CVAsset::GetAlternateSource() const
+{
+    static const CGUID none;
+    return m_Rare ? m_Rare->alternateSource : none;
+}
+
+void CVAsset::SetPendingIn(CVAssetMediator* mediator)
+{
+    if (mediator || m_Rare)
+        Rare().pendingIn = mediator;
 }
 
 // ---------------------------------------------------------------------------
@@ -266,19 +286,20 @@ void CVAsset::StartFrom(const CMemento& base, const CPropertyContainer& override
 
 void CVAsset::ResetSavedMemento()
 {
-    if (!m_SavedMemento)
+    if (!GetSavedMemento())
         return;
     ZV_CHECK(m_InitialMemento, kErrorEmptyPointer, "a saved memento reset without initial values");
-    m_SavedMemento->Assign(*m_InitialMemento);
+    m_Rare->savedMemento->Assign(*m_InitialMemento);
 }
 
 CMemento* CVAsset::TakeSnapshot()
 {
-    if (m_SavedMemento)
-        m_SavedMemento->Assign(Memento());
+    CMementoPtr& saved = Rare().savedMemento;
+    if (saved)
+        saved->Assign(Memento());
     else
-        m_SavedMemento = Memento().CloneMemento();
-    return m_SavedMemento.Get();
+        saved = Memento().CloneMemento();
+    return saved.Get();
 }
 
 int32_t CVAsset::GetSlideCount() const
@@ -502,7 +523,8 @@ bool CVAsset::Deactivate()
         if (parent->IsActive()) {
             if (CEventDispatch* dispatch = GetEventDispatch())
                 dispatch->NotifyChildDetached(parent, this);
-            m_AlternateSource = CGUID();
+            if (m_Rare)
+                m_Rare->alternateSource = CGUID();
         }
     }
     return OnDeactivate();
@@ -592,8 +614,9 @@ void CVAsset::AttachTo(CVAsset* newParent, bool useParentClock)
     // Refused before anything moves.
     ZV_CHECK(!newParent->GetTreeNode()->IsSelfOrAncestor(this), kErrorGeneric, "an asset attached below itself");
     Detach();
-    if (m_DynamicHelper)
-        m_DynamicHelper->SyncWithParent(newParent->GetTreeNode());
+    DynamicObjectHelper* helper = m_Rare ? m_Rare->dynamicHelper.get() : nullptr;
+    if (helper)
+        helper->SyncWithParent(newParent->GetTreeNode());
     newParent->GetTreeNode()->AddChild(this);
     CVAssetTimeContext* clock = nullptr;
     if (useParentClock && newParent->GetTimeContext())
@@ -604,7 +627,7 @@ void CVAsset::AttachTo(CVAsset* newParent, bool useParentClock)
         clock = newParent->GetTimeContext();
     if (clock)
         clock->AddAssetRecursive(this);
-    if (m_DynamicHelper)
+    if (helper)
         GetTreeNode()->CopyCurrentRangeFrom(newParent->GetTreeNode());
 }
 
@@ -795,9 +818,9 @@ void CVAsset::RemapIds(const IdMap& ids)
 
 DynamicObjectHelper* CVAsset::GetDynamicObjectHelper(bool create, CVAssetTimeContext* timeContext)
 {
-    if (!m_DynamicHelper && create)
-        m_DynamicHelper.reset(DynamicObjectHelper::Create(this, timeContext));
-    return m_DynamicHelper.get();
+    if (create && !(m_Rare && m_Rare->dynamicHelper))
+        Rare().dynamicHelper.reset(DynamicObjectHelper::Create(this, timeContext));
+    return m_Rare ? m_Rare->dynamicHelper.get() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -819,7 +842,7 @@ void CVAsset::FireDetach(const CGUID& alternateSource)
     SetEventTargetParameter(event, parent ? parent->GetId() : CGUID());
     if (!alternateSource.IsNull()) {
         SetEventGuidParameter(event, CString(kAlternateSourceParameter), alternateSource);
-        m_AlternateSource = alternateSource;
+        Rare().alternateSource = alternateSource;
     }
     if (CEventController* registry = GetEventRegistry())
         registry->DispatchEvent(event);

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "foundation/errors/ClassInfo.h"
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/text/CString.h"
 #include "foundation/values/GUID.h"
 #include "foundation/values/ZVSharedPtr.h"
@@ -307,7 +308,7 @@ public:
     bool SetPropertyByName(const CString& name, const CAttribute& value);
     // The current values saved as the snapshot, made on first use.
     CMemento* TakeSnapshot();
-    CMemento* GetSavedMemento() const { return m_SavedMemento.Get(); }
+    CMemento* GetSavedMemento() const { return m_Rare ? m_Rare->savedMemento.Get() : nullptr; }
     // Follows a property change of the asset observed: a memento of the same
     // type code hands its value of the property over, with notification.
     void OnNotify(int32_t propertyId, CMemento* memento) override;
@@ -324,7 +325,7 @@ public:
     // once; while nobody handles it and its delivery flag is 0, the same at
     // each parent. Whether some listener handled it.
     bool BubbleEvent(const CGUID& alternateSource, const CEvent& event);
-    const CGUID& GetAlternateSource() const { return m_AlternateSource; }
+    const CGUID& GetAlternateSource() const;
     // "onGlobalFreeze" freezes the component, "onGlobalThaw" thaws it; the
     // event is never reported as handled.
     bool OnEvent(const CEvent& event) override;
@@ -379,8 +380,8 @@ public:
     void SetDynamic(bool dynamic) { m_IsDynamic = dynamic; }
     // The mediator whose detach or dispose queue holds the asset, told when
     // the asset goes; null when in none.
-    void SetPendingIn(CVAssetMediator* mediator) { m_PendingIn = mediator; }
-    CVAssetMediator* GetPendingIn() const { return m_PendingIn; }
+    void SetPendingIn(CVAssetMediator* mediator);
+    CVAssetMediator* GetPendingIn() const { return m_Rare ? m_Rare->pendingIn : nullptr; }
     // Set while the presentation owns the asset (instances it made from the
     // file); an asset disposed of elsewhere then tells the presentation to
     // let go of it.
@@ -414,13 +415,22 @@ private:
     CMemento& Memento() const;
     const CMementoPtr& CurrentMemento() const;
 
+    // What only some assets ever hold (a snapshot, a run-time helper, an
+    // alternate source, a pending queue), made when first set.
+    struct CRareState : CPooledAllocation<CRareState> {
+        CMementoPtr savedMemento;
+        std::unique_ptr<DynamicObjectHelper> dynamicHelper;
+        CGUID alternateSource;
+        // The mediator whose detach or dispose queue holds the asset.
+        CVAssetMediator* pendingIn = nullptr;
+    };
+    CRareState& Rare();
+
     ZVSharedPtr<CAsset> m_RealAsset;
-    CGUID m_Id;
     // Made from the initial memento when first needed (CurrentMemento), on
     // the control thread like every use of the asset.
     mutable CMementoPtr m_Memento;
     CMementoPtr m_InitialMemento;
-    CMementoPtr m_SavedMemento;
     IVAssetMediator* m_Mediator = nullptr;
     CAssetScriptObject* m_ScriptObject[1] = {};
     std::unique_ptr<CVAssetTimeContext> m_TimeContext;
@@ -430,15 +440,15 @@ private:
     // The id of the asset this one was made from (sources: their own).
     CGUID m_NodeId;
     CPresentationData* m_Presentation;
-    bool m_Active = false;
-    std::unique_ptr<DynamicObjectHelper> m_DynamicHelper;
+    std::unique_ptr<CRareState> m_Rare;
     // Declared before the action, so the action goes first.
     std::unique_ptr<CEventSourceManager> m_EventSources;
     std::unique_ptr<CAssetAction> m_ActionHandler;
+    CGUID m_Id;
+    // Of a source: its run-time instances (every instance made from the file).
     int32_t m_DynamicInstanceCount = 0;
-    CGUID m_AlternateSource;
+    bool m_Active = false;
     bool m_IsDynamic = false;
-    CVAssetMediator* m_PendingIn = nullptr;
     bool m_OwnedByPresentation = false;
     CInstanceCounter<g_ClassInfo_CVAsset, CVAsset> m_Instance;
 };

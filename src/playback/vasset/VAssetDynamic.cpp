@@ -22,7 +22,7 @@ void CVAsset::AddChild(CVAsset* child)
 {
     ZV_CHECK(child != nullptr, kErrorGeneric, "no child to add");
     child->AttachTo(this, false);
-    if (m_DynamicHelper || m_IsDynamic) {
+    if (GetDynamicObjectHelper(false, nullptr) || m_IsDynamic) {
         if (CEventDispatch* dispatch = GetEventDispatch())
             dispatch->NotifyAssetAttached(this, child);
     }

@@ -48,7 +48,7 @@ void CVAsset::MergeSlideMemento(const CVAssetSlideState& state)
         return;
     if (!CurrentMemento()) {
         ShareMemento(values->CloneMemento());
-    } else if (!m_DynamicHelper) {
+    } else if (!GetDynamicObjectHelper(false, nullptr)) {
         m_Memento->MergeFrom(*values);
         const CDynamicParamHolder* slideParameters = values->FindDynamicParams();
         const CDynamicParamHolder* ownParameters = m_Memento->FindDynamicParams();
