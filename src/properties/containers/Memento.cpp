@@ -167,6 +167,8 @@ const CMementoPtr& CMemento::GetChild(int32_t index) const
 
 bool CMemento::StoresHere(int32_t id, const CAttribute** value) const
 {
+    if (!value)
+        return StoresProperty(id);  // hands nothing out, so shared entries stay shared
     const CAttribute* stored = nullptr;
     if (!CPropertyContainer::GetProperty(id, stored))
         return false;

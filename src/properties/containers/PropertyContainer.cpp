@@ -1,6 +1,7 @@
 #include "properties/containers/PropertyContainer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "properties/attributes/AttributeList.h"
@@ -9,12 +10,35 @@
 
 namespace {
 
+// Handles to objects a caller can write through.
 bool IsSharedKind(int32_t type)
 {
     return type >= ESHAREDVECTOR2 && type <= ESHAREDROTATION;
 }
 
 }  // namespace
+
+// Most copies are never changed (an instance's first values, its current
+// values and its first slide state start equal), so they share one array.
+struct CPropertyContainer::CRecords : std::vector<CPropertyEntry>, CPooledAllocation<CRecords> {
+    // Containers holding the array; while more than one does, nobody changes
+    // it. Atomic: a copy made on one thread may be let go on another.
+    std::atomic<int32_t> holders{1};
+    // One of its shared values was handed out (or a caller's own was kept),
+    // so something outside may write into it: copies take values of their own.
+    std::atomic<bool> escaped{false};
+};
+
+void CPropertyContainer::CRecordsRef::Reset(CRecords* block) noexcept
+{
+    CRecords* previous = std::exchange(m_Block, block);
+    if (!previous)
+        return;
+    // The only holder: nobody can take or drop a reference meanwhile.
+    if (previous->holders.load(std::memory_order_acquire) == 1 ||
+        previous->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete previous;
+}
 
 CPropertyContainer::CPropertyContainer() = default;
 
@@ -26,7 +50,8 @@ CPropertyContainer::CPropertyContainer(const CPropertyContainer& other)
 CPropertyContainer& CPropertyContainer::operator=(const CPropertyContainer& other)
 {
     if (this != &other) {
-        m_Records.Reset();
+        if (m_Records.Get() != other.m_Records.Get())
+            m_Records.Reset();
         m_DynamicParams.Reset();
         CopyFrom(other);
     }
@@ -37,33 +62,77 @@ CPropertyContainer::~CPropertyContainer() = default;
 
 void CPropertyContainer::CopyFrom(const CPropertyContainer& other)
 {
-    if (other.m_Records) {
-        auto records = std::make_unique<CRecords>();
-        records->reserve(other.m_Records->size());
-        for (const CPropertyEntry& entry : *other.m_Records)
-            records->emplace_back(entry.id, CAttribute()).value.AssignUnshared(entry.value);
-        m_Records.Reset(records.release());
+    CRecords* theirs = other.m_Records.Get();
+    if (theirs && theirs != m_Records.Get()) {
+        if (theirs->escaped.load(std::memory_order_relaxed)) {
+            m_Records.Reset(CopyRecords(*theirs));
+        } else {
+            theirs->holders.fetch_add(1, std::memory_order_relaxed);
+            m_Records.Reset(theirs);
+        }
     }
     if (other.m_DynamicParams)
         m_DynamicParams.Reset(other.m_DynamicParams->Duplicate().release());
 }
 
-std::vector<CPropertyEntry>& CPropertyContainer::Records()
+CPropertyContainer::CRecords* CPropertyContainer::CopyRecords(const CRecords& source)
 {
-    if (!m_Records)
-        m_Records.Reset(new CRecords());
-    return *m_Records;
+    auto records = std::make_unique<CRecords>();
+    records->reserve(source.size());
+    for (const CPropertyEntry& entry : source)
+        records->emplace_back(entry.id, CAttribute()).value.AssignUnshared(entry.value);
+    return records.release();
 }
 
-CPropertyEntry* CPropertyContainer::FindEntry(int32_t id) const
+void CPropertyContainer::Detach() const
 {
-    if (!m_Records)
+    CRecords* shared = m_Records.Get();
+    if (shared && shared->holders.load(std::memory_order_acquire) > 1)
+        m_Records.Reset(CopyRecords(*shared));
+}
+
+std::vector<CPropertyEntry>& CPropertyContainer::Records()
+{
+    if (!m_Records.Get())
+        m_Records.Reset(new CRecords());
+    else
+        Detach();
+    return *m_Records.Get();
+}
+
+const CPropertyEntry& CPropertyContainer::HandOut(size_t index) const
+{
+    Detach();
+    CRecords& own = *m_Records.Get();
+    if (!own.escaped.load(std::memory_order_relaxed))
+        own.escaped.store(true, std::memory_order_relaxed);
+    return own[index];
+}
+
+const CPropertyEntry* CPropertyContainer::FindStored(int32_t id) const
+{
+    const CRecords* records = m_Records.Get();
+    if (!records)
         return nullptr;
-    for (CPropertyEntry& entry : *m_Records) {
+    for (const CPropertyEntry& entry : *records) {
         if (entry.id == id)
             return &entry;
     }
     return nullptr;
+}
+
+CPropertyEntry* CPropertyContainer::FindOwn(int32_t id)
+{
+    const CPropertyEntry* stored = FindStored(id);
+    if (!stored)
+        return nullptr;
+    const size_t index = static_cast<size_t>(stored - m_Records.Get()->data());
+    return &Records()[index];
+}
+
+bool CPropertyContainer::SharesEntriesWith(const CPropertyContainer& other) const
+{
+    return m_Records.Get() && m_Records.Get() == other.m_Records.Get();
 }
 
 // ---------------------------------------------------------------------------
@@ -72,8 +141,8 @@ CPropertyEntry* CPropertyContainer::FindEntry(int32_t id) const
 int32_t CPropertyContainer::GetMemoryUsage() const
 {
     size_t bytes = 0;
-    if (m_Records)
-        bytes += sizeof(std::vector<CPropertyEntry>) + m_Records->size() * sizeof(CPropertyEntry);
+    if (const CRecords* records = m_Records.Get())
+        bytes += sizeof(std::vector<CPropertyEntry>) + records->size() * sizeof(CPropertyEntry);
     if (m_DynamicParams)
         bytes += sizeof(CDynamicParamHolder) + static_cast<size_t>(m_DynamicParams->GetMemorySize());
     return static_cast<int32_t>(bytes);
@@ -81,27 +150,34 @@ int32_t CPropertyContainer::GetMemoryUsage() const
 
 void CPropertyContainer::GetPropertyIds(std::vector<int32_t>& ids) const
 {
-    if (!m_Records)
+    const CRecords* records = m_Records.Get();
+    if (!records)
         return;
-    for (const CPropertyEntry& entry : *m_Records)
+    for (const CPropertyEntry& entry : *records)
         ids.push_back(entry.id);
 }
 
 bool CPropertyContainer::GetProperty(int32_t id, const CAttribute*& value) const
 {
-    const CPropertyEntry* entry = FindEntry(id);
+    const CPropertyEntry* entry = FindStored(id);
     if (!entry)
         return false;
+    if (IsSharedKind(entry->value.GetType()))
+        entry = &HandOut(static_cast<size_t>(entry - m_Records.Get()->data()));
     value = &entry->value;
     return true;
 }
 
 bool CPropertyContainer::SetProperty(int32_t id, const CAttribute& value)
 {
+    // An equal value changes nothing and leaves shared entries shared. A value
+    // that lives in the shared array stays valid: the array's other holders
+    // keep it.
+    const CPropertyEntry* stored = FindStored(id);
+    if (stored && stored->value == value)
+        return false;
     Records();
-    if (CPropertyEntry* entry = FindEntry(id)) {
-        if (entry->value == value)
-            return false;
+    if (CPropertyEntry* entry = stored ? FindOwn(id) : nullptr) {
         if (entry->value.GetType() == value.GetType()) {
             if (!IsSharedKind(value.GetType())) {
                 entry->value = value;
@@ -117,7 +193,7 @@ bool CPropertyContainer::SetProperty(int32_t id, const CAttribute& value)
 
 bool CPropertyContainer::HasProperty(int32_t id) const
 {
-    return FindEntry(id) != nullptr;
+    return FindStored(id) != nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -141,7 +217,7 @@ bool CPropertyContainer::TakePropertyAndNotify(int32_t id, CAttribute&& value)
 
 bool CPropertyContainer::TakeProperty(int32_t id, CAttribute&& value)
 {
-    if (FindEntry(id))
+    if (FindStored(id))
         return CPropertyContainer::SetProperty(id, value);
     std::vector<CPropertyEntry>& records = Records();
     records.insert(records.begin(), CPropertyEntry{id, std::move(value)});
@@ -153,7 +229,7 @@ void CPropertyContainer::TakeProperties(std::vector<CPropertyEntry>&& entries)
 {
     if (entries.empty())
         return;
-    if ((m_Records && !m_Records->empty()) || !m_ChangeSignal.empty() || !KeepsItsWrites()) {
+    if ((m_Records.Get() && !m_Records.Get()->empty()) || !m_ChangeSignal.empty() || !KeepsItsWrites()) {
         for (CPropertyEntry& entry : entries)
             TakePropertyAndNotify(entry.id, std::move(entry.value));
         return;
@@ -182,7 +258,9 @@ void CPropertyContainer::TakeProperties(std::vector<CPropertyEntry>&& entries)
     std::reverse(entries.begin(), entries.end());  // newest first
     for (CPropertyEntry& entry : entries)
         entry.value.Unshare();
-    Records() = std::move(entries);
+    auto records = std::make_unique<CRecords>();
+    static_cast<std::vector<CPropertyEntry>&>(*records) = std::move(entries);
+    m_Records.Reset(records.release());
 }
 
 void CPropertyContainer::Set(int32_t id, const CAttribute& value)
@@ -230,69 +308,74 @@ bool CPropertyContainer::SetRotationProperty(int32_t id, const CSharedRotation& 
 
 void CPropertyContainer::InsertOrAssign(int32_t id, const CAttribute& value, bool unshare)
 {
-    if (!m_Records)
+    if (!m_Records.Get())
         return;
-    CPropertyEntry* entry = FindEntry(id);
+    CPropertyEntry* entry = FindOwn(id);
+    std::vector<CPropertyEntry>& records = Records();
     if (entry) {
         entry->value = value;
     } else {
-        m_Records->insert(m_Records->begin(), CPropertyEntry{id, value});
-        entry = &m_Records->front();
+        records.insert(records.begin(), CPropertyEntry{id, value});
+        entry = &records.front();
     }
     if (unshare)
         entry->value.Unshare();
+    else if (IsSharedKind(value.GetType()))
+        m_Records.Get()->escaped.store(true, std::memory_order_relaxed);  // the caller's object stays bound
 }
 
 void CPropertyContainer::ReserveRecords(size_t count)
 {
-    if (!m_Records)
+    if (!m_Records.Get())
         return;
+    std::vector<CPropertyEntry>& records = Records();
     // Growth stays geometric when a container is filled in several goes.
-    const size_t needed = m_Records->size() + count;
-    if (needed > m_Records->capacity())
-        m_Records->reserve(std::max(needed, 2 * m_Records->capacity()));
+    const size_t needed = records.size() + count;
+    if (needed > records.capacity())
+        records.reserve(std::max(needed, 2 * records.capacity()));
 }
 
 bool CPropertyContainer::RemoveProperty(int32_t id)
 {
-    if (!m_Records)
+    CPropertyEntry* found = FindOwn(id);
+    if (!found)
         return false;
-    auto found =
-        std::find_if(m_Records->begin(), m_Records->end(), [id](const CPropertyEntry& e) { return e.id == id; });
-    if (found == m_Records->end())
-        return false;
-    m_Records->erase(found);
+    std::vector<CPropertyEntry>& records = Records();
+    records.erase(records.begin() + (found - records.data()));
     return true;
 }
 
 void CPropertyContainer::MergeFrom(const CPropertyContainer& other)
 {
-    if (&other == this || !other.m_Records)
+    const CRecords* theirs = other.m_Records.Get();
+    if (&other == this || !theirs || theirs->empty())
         return;
     Records();
-    for (const CPropertyEntry& entry : *other.m_Records)
+    // Reads the other's array even when it was this one's until the line above.
+    for (const CPropertyEntry& entry : *theirs)
         InsertOrAssign(entry.id, entry.value, true);
 }
 
 void CPropertyContainer::AssignMerged(const CPropertyContainer& base, const CPropertyContainer& overrides)
 {
-    if (&base == this || &overrides == this || !overrides.m_Records) {
-        *this = base;
+    const CRecords* over = overrides.m_Records.Get();
+    if (&base == this || &overrides == this || !over || over->empty()) {
+        *this = base;  // shares the base's entries when it can
         MergeFrom(overrides);
         return;
     }
-    const std::vector<CPropertyEntry>& over = *overrides.m_Records;
+    const CRecords* under = base.m_Records.Get();
     auto records = std::make_unique<CRecords>();
-    records->reserve(over.size() + (base.m_Records ? base.m_Records->size() : 0));
+    records->reserve(over->size() + (under ? under->size() : 0));
     // Ids only the overrides hold come first, the last of them foremost, where
     // merging one by one puts them; the base's ids keep their places.
-    for (auto it = over.rbegin(); it != over.rend(); ++it) {
-        if (!base.FindEntry(it->id))
+    for (auto it = over->rbegin(); it != over->rend(); ++it) {
+        if (!base.FindStored(it->id))
             records->emplace_back(it->id, CAttribute()).value.AssignUnshared(it->value);
     }
-    if (base.m_Records) {
-        for (const CPropertyEntry& entry : *base.m_Records) {
-            const CPropertyEntry* overriding = overrides.FindEntry(entry.id);
+    if (under) {
+        for (const CPropertyEntry& entry : *under) {
+            const CPropertyEntry* overriding = overrides.FindStored(entry.id);
             records->emplace_back(entry.id, CAttribute())
                 .value.AssignUnshared(overriding ? overriding->value : entry.value);
         }
@@ -317,7 +400,9 @@ void CPropertyContainer::CollectDifferences(const CPropertyContainer& source, CP
             differences.back().value.Unshare();
         }
     }
-    output.Records() = std::move(differences);
+    auto records = std::make_unique<CRecords>();
+    static_cast<std::vector<CPropertyEntry>&>(*records) = std::move(differences);
+    output.m_Records.Reset(records.release());
 }
 
 void CPropertyContainer::CollectDifferencesAndParams(const CPropertyContainer& source, CPropertyContainer& output) const

@@ -2,6 +2,14 @@
 // first, with a change signal that carries the identifier, a lazily made
 // holder of behaviour parameters, and typed getters that hand out a fixed
 // default for an absent property. No lock: the owner serialises access.
+//
+// Copies share one entry array until either side changes it, and then behave
+// as deep copies: a container takes its own array (stored shared values and
+// strings unshared) before any write, and before it hands out a stored shared
+// value, through which a caller could write. An array some of whose shared
+// values went out is never shared again: a copy of it is deep at once. A
+// reference into the entries stays valid only until the container's next
+// write or hand-out of a shared value (either may move it to its own array).
 #pragma once
 
 #include <cstdint>
@@ -42,8 +50,9 @@ public:
     using ChangeSignal = sigc::signal<void(int)>;
 
     CPropertyContainer();
-    // Deep copies: stored shared values and strings are unshared, parameters
-    // copied; connections are never copied.
+    // As deep copies (stored shared values and strings unshared, parameters
+    // copied), with the entry array shared until either side changes it;
+    // connections are never copied.
     CPropertyContainer(const CPropertyContainer& other);
     CPropertyContainer& operator=(const CPropertyContainer& other);
     virtual ~CPropertyContainer();
@@ -99,6 +108,10 @@ public:
     // The same, then the source's parameters (when it has any) replace the output's.
     void CollectDifferencesAndParams(const CPropertyContainer& source, CPropertyContainer& output) const;
 
+    // True while both containers read one entry array (copies neither has
+    // changed since); false when either has none.
+    bool SharesEntriesWith(const CPropertyContainer& other) const;
+
     // Clears the vector, then the ids stored here (never a derived class's).
     void GetStoredPropertyIds(std::vector<int32_t>& ids) const;
     // Clears the vector, then fills it through GetPropertyIds.
@@ -150,17 +163,46 @@ protected:
     virtual bool TakeProperty(int32_t id, CAttribute&& value);
     // True when every write lands in this container's own entries as it is.
     virtual bool KeepsItsWrites() const { return true; }
+    // Stored in this container's own entries; nothing is handed out.
+    bool StoresProperty(int32_t id) const { return FindStored(id) != nullptr; }
 
 private:
-    // The entry array itself is one of thousands made on each open: a pool cell.
-    struct CRecords : std::vector<CPropertyEntry>, CPooledAllocation<CRecords> {};
+    // The entry array, shared by copies until one of them writes (a pool cell).
+    struct CRecords;
+    // Holds one reference to an entry array; the last one frees it.
+    class CRecordsRef {
+    public:
+        CRecordsRef() = default;
+        CRecordsRef(const CRecordsRef&) = delete;
+        CRecordsRef& operator=(const CRecordsRef&) = delete;
+        ~CRecordsRef() { Reset(); }
+        CRecords* Get() const { return m_Block; }
+        // Lets go of the held array and holds the given one (already counted).
+        void Reset(CRecords* block = nullptr) noexcept;
+
+    private:
+        CRecords* m_Block = nullptr;
+    };
+
+    // The entries to change: made when missing, and this container's own
+    // (a deep copy) when it shares them.
     std::vector<CPropertyEntry>& Records();
-    CPropertyEntry* FindEntry(int32_t id) const;
+    // Takes a deep copy of a shared array; nothing to do when it is its own.
+    void Detach() const;
+    // The entry at index, about to be handed out with a shared value a
+    // caller may write through: detached first, and its array never shared again.
+    const CPropertyEntry& HandOut(size_t index) const;
+    const CPropertyEntry* FindStored(int32_t id) const;
+    // The own entry of id (detaching when shared), or null when absent.
+    CPropertyEntry* FindOwn(int32_t id);
     // The found value, or null when absent; raises when found without a value.
     const CAttribute* FindForGetter(int32_t id) const;
+    // Shares the other's entries (a deep copy when some of them went out),
+    // copies its parameters.
     void CopyFrom(const CPropertyContainer& other);
+    static CRecords* CopyRecords(const CRecords& source);
 
-    AutoPtr<CRecords> m_Records;
+    mutable CRecordsRef m_Records;
     AutoPtr<CDynamicParamHolder> m_DynamicParams;
     ChangeSignal m_ChangeSignal;  // after the entries: released before them
     CInstanceCounter<g_ClassInfo_CPropertyContainer, CPropertyContainer> m_Instance;
