@@ -100,14 +100,21 @@ void CDynamicParamHolder::CopyFrom(const CDynamicParamHolder& other)
 
 std::unique_ptr<CDynamicParamHolder> CDynamicParamHolder::Duplicate() const
 {
-    static_cast<void>(GetCount());
-    // With a current index the names are unique: a copy in one pass.
-    if (!m_IndexStale)
-        return std::make_unique<CDynamicParamHolder>(*this);
     auto copy = std::make_unique<CDynamicParamHolder>();
-    for (const auto& parameter : m_Params)
-        copy->Add(*parameter);
+    copy->AssignDuplicate(*this);
     return copy;
+}
+
+void CDynamicParamHolder::AssignDuplicate(const CDynamicParamHolder& other)
+{
+    static_cast<void>(other.GetCount());
+    // With a current index the names are unique: a copy in one pass.
+    if (!other.m_IndexStale) {
+        CopyFrom(other);
+        return;
+    }
+    for (const auto& parameter : other.m_Params)
+        Add(*parameter);
 }
 
 bool CDynamicParamHolder::IsEqual(const CDynamicParamHolder& other) const

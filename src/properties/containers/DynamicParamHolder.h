@@ -50,6 +50,8 @@ public:
     // property container copies its parameters: raises when the names are
     // not unique; one a rename made appear twice ends as one entry.
     std::unique_ptr<CDynamicParamHolder> Duplicate() const;
+    // The same into this holder, which must be empty.
+    void AssignDuplicate(const CDynamicParamHolder& other);
     // Same names on both sides and equal parameters under each name, in any
     // order; an empty holder equals only an empty one.
     bool IsEqual(const CDynamicParamHolder& other) const;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "properties/containers/DynamicParamHolder.h"
 #include "properties/ids/PropertyLookup.h"
 
 namespace {
@@ -237,19 +236,6 @@ void CMemento::AssignOverlaid(const CMemento& base, const CPropertyContainer& ov
         m_TypeCode = base.m_TypeCode;
     AssignMerged(base, overrides);
     TakeParameterValues(overrides);
-}
-
-void CMemento::TakeParameterValues(const CPropertyContainer& source)
-{
-    if (!source.HasDynamicParams())
-        return;
-    const CDynamicParamHolder& theirs = *source.FindDynamicParams();
-    CDynamicParamHolder& mine = GetDynamicParams();
-    for (int32_t i = 0; i < theirs.GetCount(); ++i) {
-        const CBVSParam& parameter = theirs.GetAt(i);
-        if (CBVSParam* existing = mine.FindByName(parameter.GetName()))
-            existing->Assign(parameter);
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -93,8 +93,6 @@ protected:
     bool KeepsItsWrites() const override { return !m_Children || m_Children->empty(); }
 
 private:
-    // The source's parameters over those of the same name here.
-    void TakeParameterValues(const CPropertyContainer& source);
     bool StoresHere(int32_t id, const CAttribute** value) const;
     // Whether target is this memento or stands anywhere below it.
     bool Reaches(const CMemento* target) const;

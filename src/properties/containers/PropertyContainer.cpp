@@ -1,7 +1,6 @@
 #include "properties/containers/PropertyContainer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 
 #include "properties/attributes/AttributeList.h"
@@ -16,29 +15,20 @@ bool IsSharedKind(int32_t type)
     return type >= ESHAREDVECTOR2 && type <= ESHAREDROTATION;
 }
 
-}  // namespace
-
-// Most copies are never changed (an instance's first values, its current
-// values and its first slide state start equal), so they share one array.
-struct CPropertyContainer::CRecords : std::vector<CPropertyEntry>, CPooledAllocation<CRecords> {
-    // Containers holding the array; while more than one does, nobody changes
-    // it. Atomic: a copy made on one thread may be let go on another.
-    std::atomic<int32_t> holders{1};
-    // One of its shared values was handed out (or a caller's own was kept),
-    // so something outside may write into it: copies take values of their own.
-    std::atomic<bool> escaped{false};
-};
-
-void CPropertyContainer::CRecordsRef::Reset(CRecords* block) noexcept
+// A deep copy: shared values and strings unshared.
+void CopyRecords(const std::vector<CPropertyEntry>& source, std::vector<CPropertyEntry>& target)
 {
-    CRecords* previous = std::exchange(m_Block, block);
-    if (!previous)
-        return;
-    // The only holder: nobody can take or drop a reference meanwhile.
-    if (previous->holders.load(std::memory_order_acquire) == 1 ||
-        previous->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete previous;
+    target.reserve(source.size());
+    for (const CPropertyEntry& entry : source)
+        target.emplace_back(entry.id, CAttribute()).value.AssignUnshared(entry.value);
 }
+
+void CopyParams(const CDynamicParamHolder& source, CDynamicParamHolder& target)
+{
+    target.AssignDuplicate(source);
+}
+
+}  // namespace
 
 CPropertyContainer::CPropertyContainer() = default;
 
@@ -49,12 +39,8 @@ CPropertyContainer::CPropertyContainer(const CPropertyContainer& other)
 
 CPropertyContainer& CPropertyContainer::operator=(const CPropertyContainer& other)
 {
-    if (this != &other) {
-        if (m_Records.Get() != other.m_Records.Get())
-            m_Records.Reset();
-        m_DynamicParams.Reset();
+    if (this != &other)
         CopyFrom(other);
-    }
     return *this;
 }
 
@@ -62,51 +48,20 @@ CPropertyContainer::~CPropertyContainer() = default;
 
 void CPropertyContainer::CopyFrom(const CPropertyContainer& other)
 {
-    CRecords* theirs = other.m_Records.Get();
-    if (theirs && theirs != m_Records.Get()) {
-        if (theirs->escaped.load(std::memory_order_relaxed)) {
-            m_Records.Reset(CopyRecords(*theirs));
-        } else {
-            theirs->holders.fetch_add(1, std::memory_order_relaxed);
-            m_Records.Reset(theirs);
-        }
-    }
-    if (other.m_DynamicParams)
-        m_DynamicParams.Reset(other.m_DynamicParams->Duplicate().release());
-}
-
-CPropertyContainer::CRecords* CPropertyContainer::CopyRecords(const CRecords& source)
-{
-    auto records = std::make_unique<CRecords>();
-    records->reserve(source.size());
-    for (const CPropertyEntry& entry : source)
-        records->emplace_back(entry.id, CAttribute()).value.AssignUnshared(entry.value);
-    return records.release();
-}
-
-void CPropertyContainer::Detach() const
-{
-    CRecords* shared = m_Records.Get();
-    if (shared && shared->holders.load(std::memory_order_acquire) > 1)
-        m_Records.Reset(CopyRecords(*shared));
+    m_Records.ShareOrCopy(other.m_Records, CopyRecords);
+    m_DynamicParams.ShareOrCopy(other.m_DynamicParams, CopyParams);
 }
 
 std::vector<CPropertyEntry>& CPropertyContainer::Records()
 {
-    if (!m_Records.Get())
-        m_Records.Reset(new CRecords());
-    else
-        Detach();
-    return *m_Records.Get();
+    if (CRecords* own = m_Records.Own(CopyRecords))
+        return *own;
+    return m_Records.Make();
 }
 
 const CPropertyEntry& CPropertyContainer::HandOut(size_t index) const
 {
-    Detach();
-    CRecords& own = *m_Records.Get();
-    if (!own.escaped.load(std::memory_order_relaxed))
-        own.escaped.store(true, std::memory_order_relaxed);
-    return own[index];
+    return (*m_Records.HandOut(CopyRecords))[index];
 }
 
 const CPropertyEntry* CPropertyContainer::FindStored(int32_t id) const
@@ -130,9 +85,12 @@ CPropertyEntry* CPropertyContainer::FindOwn(int32_t id)
     return &Records()[index];
 }
 
-bool CPropertyContainer::SharesEntriesWith(const CPropertyContainer& other) const
+bool CPropertyContainer::SharesValuesWith(const CPropertyContainer& other) const
 {
-    return m_Records.Get() && m_Records.Get() == other.m_Records.Get();
+    const bool records = m_Records.SameAs(other.m_Records) || (!m_Records.Get() && !other.m_Records.Get());
+    const bool params =
+        m_DynamicParams.SameAs(other.m_DynamicParams) || (!m_DynamicParams.Get() && !other.m_DynamicParams.Get());
+    return records && params && (m_Records.Get() || m_DynamicParams.Get());
 }
 
 // ---------------------------------------------------------------------------
@@ -143,8 +101,8 @@ int32_t CPropertyContainer::GetMemoryUsage() const
     size_t bytes = 0;
     if (const CRecords* records = m_Records.Get())
         bytes += sizeof(std::vector<CPropertyEntry>) + records->size() * sizeof(CPropertyEntry);
-    if (m_DynamicParams)
-        bytes += sizeof(CDynamicParamHolder) + static_cast<size_t>(m_DynamicParams->GetMemorySize());
+    if (const CDynamicParamHolder* params = m_DynamicParams.Get())
+        bytes += sizeof(CDynamicParamHolder) + static_cast<size_t>(params->GetMemorySize());
     return static_cast<int32_t>(bytes);
 }
 
@@ -258,9 +216,7 @@ void CPropertyContainer::TakeProperties(std::vector<CPropertyEntry>&& entries)
     std::reverse(entries.begin(), entries.end());  // newest first
     for (CPropertyEntry& entry : entries)
         entry.value.Unshare();
-    auto records = std::make_unique<CRecords>();
-    static_cast<std::vector<CPropertyEntry>&>(*records) = std::move(entries);
-    m_Records.Reset(records.release());
+    m_Records.Make(std::move(entries));
 }
 
 void CPropertyContainer::Set(int32_t id, const CAttribute& value)
@@ -321,7 +277,7 @@ void CPropertyContainer::InsertOrAssign(int32_t id, const CAttribute& value, boo
     if (unshare)
         entry->value.Unshare();
     else if (IsSharedKind(value.GetType()))
-        m_Records.Get()->escaped.store(true, std::memory_order_relaxed);  // the caller's object stays bound
+        m_Records.MarkEscaped();  // the caller's object stays bound
 }
 
 void CPropertyContainer::ReserveRecords(size_t count)
@@ -365,25 +321,23 @@ void CPropertyContainer::AssignMerged(const CPropertyContainer& base, const CPro
         return;
     }
     const CRecords* under = base.m_Records.Get();
-    auto records = std::make_unique<CRecords>();
-    records->reserve(over->size() + (under ? under->size() : 0));
+    CRecords records;
+    records.reserve(over->size() + (under ? under->size() : 0));
     // Ids only the overrides hold come first, the last of them foremost, where
     // merging one by one puts them; the base's ids keep their places.
     for (auto it = over->rbegin(); it != over->rend(); ++it) {
         if (!base.FindStored(it->id))
-            records->emplace_back(it->id, CAttribute()).value.AssignUnshared(it->value);
+            records.emplace_back(it->id, CAttribute()).value.AssignUnshared(it->value);
     }
     if (under) {
         for (const CPropertyEntry& entry : *under) {
             const CPropertyEntry* overriding = overrides.FindStored(entry.id);
-            records->emplace_back(entry.id, CAttribute())
+            records.emplace_back(entry.id, CAttribute())
                 .value.AssignUnshared(overriding ? overriding->value : entry.value);
         }
     }
-    m_Records.Reset(records.release());
-    m_DynamicParams.Reset();
-    if (base.m_DynamicParams)
-        m_DynamicParams.Reset(base.m_DynamicParams->Duplicate().release());
+    m_Records.Make(std::move(records));
+    m_DynamicParams.ShareOrCopy(base.m_DynamicParams, CopyParams);
 }
 
 void CPropertyContainer::CollectDifferences(const CPropertyContainer& source, CPropertyContainer& output) const
@@ -400,9 +354,7 @@ void CPropertyContainer::CollectDifferences(const CPropertyContainer& source, CP
             differences.back().value.Unshare();
         }
     }
-    auto records = std::make_unique<CRecords>();
-    static_cast<std::vector<CPropertyEntry>&>(*records) = std::move(differences);
-    output.m_Records.Reset(records.release());
+    output.m_Records.Make(std::move(differences));
 }
 
 void CPropertyContainer::CollectDifferencesAndParams(const CPropertyContainer& source, CPropertyContainer& output) const
@@ -411,7 +363,7 @@ void CPropertyContainer::CollectDifferencesAndParams(const CPropertyContainer& s
         return;
     CollectDifferences(source, output);
     if (source.HasDynamicParams())
-        output.GetDynamicParams() = *source.m_DynamicParams;
+        *output.OwnDynamicParams() = *source.m_DynamicParams.Get();
 }
 
 // ---------------------------------------------------------------------------
@@ -487,16 +439,42 @@ ZM_QUERY(CString, QueryString, RefString)
 
 #undef ZM_QUERY
 
+CDynamicParamHolder* CPropertyContainer::OwnDynamicParams()
+{
+    if (CDynamicParamHolder* own = m_DynamicParams.Own(CopyParams))
+        return own;
+    return &m_DynamicParams.Make();
+}
+
 CDynamicParamHolder& CPropertyContainer::GetDynamicParams()
 {
-    if (!m_DynamicParams)
-        m_DynamicParams.Reset(new CDynamicParamHolder());
-    return *m_DynamicParams;
+    CDynamicParamHolder* own = OwnDynamicParams();
+    m_DynamicParams.MarkEscaped();  // callers keep parameters and their values
+    return *own;
+}
+
+const CDynamicParamHolder* CPropertyContainer::FindDynamicParams() const
+{
+    return m_DynamicParams.HandOut(CopyParams);
+}
+
+void CPropertyContainer::TakeParameterValues(const CPropertyContainer& source)
+{
+    const CDynamicParamHolder* theirs = source.m_DynamicParams.Get();
+    if (!theirs || theirs->GetCount() == 0)
+        return;
+    CDynamicParamHolder& mine = *OwnDynamicParams();
+    for (int32_t i = 0; i < theirs->GetCount(); ++i) {
+        const CBVSParam& parameter = theirs->GetAt(i);
+        if (CBVSParam* existing = mine.FindByName(parameter.GetName()))
+            existing->Assign(parameter);
+    }
 }
 
 bool CPropertyContainer::HasDynamicParams() const
 {
-    return m_DynamicParams && m_DynamicParams->GetCount() > 0;
+    const CDynamicParamHolder* params = m_DynamicParams.Get();
+    return params && params->GetCount() > 0;
 }
 
 bool GetPropertyAttribute(const CPropertyContainer& source, int32_t id, CAttribute& out)

@@ -20,8 +20,8 @@
 
 #include "foundation/errors/ClassInfo.h"
 #include "foundation/memory/SmallObjectPool.h"
-#include "foundation/values/AutoPtr.h"
 #include "properties/attributes/Attribute.h"
+#include "properties/containers/CopyOnWrite.h"
 
 class CAttributeList;
 class CDynamicParamHolder;
@@ -108,9 +108,10 @@ public:
     // The same, then the source's parameters (when it has any) replace the output's.
     void CollectDifferencesAndParams(const CPropertyContainer& source, CPropertyContainer& output) const;
 
-    // True while both containers read one entry array (copies neither has
-    // changed since); false when either has none.
-    bool SharesEntriesWith(const CPropertyContainer& other) const;
+    // True while both containers read one entry array and one parameter
+    // holder, or have none of either (copies neither has changed since);
+    // false when neither holds anything.
+    bool SharesValuesWith(const CPropertyContainer& other) const;
 
     // Clears the vector, then the ids stored here (never a derived class's).
     void GetStoredPropertyIds(std::vector<int32_t>& ids) const;
@@ -144,12 +145,15 @@ public:
     bool QueryLong(int32_t id, int32_t& out) const;
     bool QueryString(int32_t id, CString& out) const;
 
-    // Made empty on first use.
+    // Made empty on first use. Callers may keep parameters: the holder is this
+    // container's own from then on, never shared with a copy.
     CDynamicParamHolder& GetDynamicParams();
     // True only when the holder exists and holds a parameter; never makes it.
     bool HasDynamicParams() const;
-    // The holder when it exists, else null; never makes it.
-    const CDynamicParamHolder* FindDynamicParams() const { return m_DynamicParams.Get(); }
+    // The holder when it exists, else null; never makes it. Its parameters can
+    // be changed through it, so it is this container's own from then on, as
+    // with GetDynamicParams.
+    const CDynamicParamHolder* FindDynamicParams() const;
 
     // Listeners connect slots taking the identifier; emission is synchronous.
     ChangeSignal& GetChangeSignal() { return m_ChangeSignal; }
@@ -165,30 +169,15 @@ protected:
     virtual bool KeepsItsWrites() const { return true; }
     // Stored in this container's own entries; nothing is handed out.
     bool StoresProperty(int32_t id) const { return FindStored(id) != nullptr; }
+    // The source's parameters over those of the same name here; parameters
+    // with new names are not added.
+    void TakeParameterValues(const CPropertyContainer& source);
 
 private:
-    // The entry array, shared by copies until one of them writes (a pool cell).
-    struct CRecords;
-    // Holds one reference to an entry array; the last one frees it.
-    class CRecordsRef {
-    public:
-        CRecordsRef() = default;
-        CRecordsRef(const CRecordsRef&) = delete;
-        CRecordsRef& operator=(const CRecordsRef&) = delete;
-        ~CRecordsRef() { Reset(); }
-        CRecords* Get() const { return m_Block; }
-        // Lets go of the held array and holds the given one (already counted).
-        void Reset(CRecords* block = nullptr) noexcept;
-
-    private:
-        CRecords* m_Block = nullptr;
-    };
-
+    using CRecords = std::vector<CPropertyEntry>;
     // The entries to change: made when missing, and this container's own
     // (a deep copy) when it shares them.
-    std::vector<CPropertyEntry>& Records();
-    // Takes a deep copy of a shared array; nothing to do when it is its own.
-    void Detach() const;
+    CRecords& Records();
     // The entry at index, about to be handed out with a shared value a
     // caller may write through: detached first, and its array never shared again.
     const CPropertyEntry& HandOut(size_t index) const;
@@ -197,13 +186,17 @@ private:
     CPropertyEntry* FindOwn(int32_t id);
     // The found value, or null when absent; raises when found without a value.
     const CAttribute* FindForGetter(int32_t id) const;
-    // Shares the other's entries (a deep copy when some of them went out),
-    // copies its parameters.
+    // The parameters to change here without handing them out; made when missing.
+    CDynamicParamHolder* OwnDynamicParams();
+    // Shares the other's entries and parameters (deep copies of those whose
+    // parts went out).
     void CopyFrom(const CPropertyContainer& other);
-    static CRecords* CopyRecords(const CRecords& source);
 
-    mutable CRecordsRef m_Records;
-    AutoPtr<CDynamicParamHolder> m_DynamicParams;
+    // Shared by copies until one of them changes them or hands parts out: an
+    // instance's first values, current values and first slide state start equal.
+    // Reads that hand out parts change which block is held: mutable.
+    mutable CCopyOnWrite<CRecords> m_Records;
+    mutable CCopyOnWrite<CDynamicParamHolder> m_DynamicParams;
     ChangeSignal m_ChangeSignal;  // after the entries: released before them
     CInstanceCounter<g_ClassInfo_CPropertyContainer, CPropertyContainer> m_Instance;
 };

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,8 +21,10 @@ constexpr int32_t kString = 36;
 constexpr int32_t kColor = 73;
 constexpr int32_t kNew = 99;
 
-void Fill(CPropertyContainer& container)
+// Values and a parameter, none of them handed out yet.
+CPropertyContainer Filled()
 {
+    CPropertyContainer container;
     container.SetLong(kLong, 1);
     container.SetVector3Property(kVector, CSharedVector3::Make(1.0f, 2.0f, 3.0f));
     container.SetString(kString, CString(u"name"));
@@ -31,6 +34,8 @@ void Fill(CPropertyContainer& container)
     offset.SetType(ELONG);
     offset.SetValue(CAttribute(int32_t{4}));
     container.GetDynamicParams().Add(offset);
+    // Parameters added from outside went out: a copy holds them unshared.
+    return CPropertyContainer(container);
 }
 
 // Every stored value and parameter as text, read after any change was made.
@@ -92,6 +97,10 @@ const std::vector<CWritePath>& WritePaths()
          [](CPropertyContainer& c) {
              c.GetDynamicParams().FindByName(CString(u"offset"))->SetValue(CAttribute(int32_t{5}));
          }},
+        {"a parameter found through a read",
+         [](CPropertyContainer& c) {
+             c.FindDynamicParams()->FindByName(CString(u"offset"))->SetValue(CAttribute(int32_t{6}));
+         }},
         {"differences collected into it",
          [](CPropertyContainer& c) {
              CPropertyContainer source;
@@ -106,16 +115,13 @@ const std::vector<CWritePath>& WritePaths()
 
 TEST(PropertyContainerCopies, NeitherSideSeesTheOthersLaterWrites)
 {
-    CPropertyContainer pristine;
-    Fill(pristine);
-    const std::vector<std::string> expected = Contents(pristine);
+    const std::vector<std::string> expected = Contents(Filled());
     for (const CWritePath& path : WritePaths()) {
         for (const bool writeTheCopy : {true, false}) {
             SCOPED_TRACE(std::string(path.name) + (writeTheCopy ? ", written in the copy" : ", written in the source"));
-            CPropertyContainer source;
-            Fill(source);
+            CPropertyContainer source = Filled();
             CPropertyContainer copy(source);
-            ASSERT_TRUE(copy.SharesEntriesWith(source));
+            ASSERT_TRUE(copy.SharesValuesWith(source));
             path.write(writeTheCopy ? copy : source);
             EXPECT_EQ(Contents(writeTheCopy ? source : copy), expected);
             EXPECT_NE(Contents(writeTheCopy ? copy : source), expected);
@@ -123,36 +129,61 @@ TEST(PropertyContainerCopies, NeitherSideSeesTheOthersLaterWrites)
     }
 }
 
-// A shared value that went out before the copy was made may be written at any
+// Something that went out before the copy was made may be written at any
 // time: the copy takes values of its own at once.
-TEST(PropertyContainerCopies, ValuesThatWentOutAreNeverShared)
+TEST(PropertyContainerCopies, WhatWentOutIsNeverShared)
 {
-    for (const bool keptByCaller : {false, true}) {
-        CPropertyContainer source;
-        Fill(source);
-        CSharedVector3 held = CSharedVector3::Make(1.0f, 2.0f, 3.0f);
-        if (keptByCaller)
-            source.Set(kVector, CAttribute(held));
-        else
-            held = source.GetSharedVector3(kVector);
-
+    using WriteLater = std::function<void()>;
+    const std::vector<std::pair<const char*, std::function<WriteLater(CPropertyContainer&)>>> ways = {
+        {"a shared value handed out",
+         [](CPropertyContainer& c) -> WriteLater {
+             CSharedVector3 held = c.GetSharedVector3(kVector);
+             return [held] { *held = CVector3(9, 9, 9); };
+         }},
+        {"a caller's shared value kept",
+         [](CPropertyContainer& c) -> WriteLater {
+             CSharedVector3 held = CSharedVector3::Make(1.0f, 2.0f, 3.0f);
+             c.Set(kVector, CAttribute(held));
+             return [held] { *held = CVector3(9, 9, 9); };
+         }},
+        {"a parameter handed out",
+         [](CPropertyContainer& c) -> WriteLater {
+             CBVSParam* held = c.GetDynamicParams().FindByName(CString(u"offset"));
+             return [held] { held->SetValue(CAttribute(int32_t{9})); };
+         }},
+        {"a parameter found through a read",
+         [](CPropertyContainer& c) -> WriteLater {
+             CBVSParam* held = c.FindDynamicParams()->FindByName(CString(u"offset"));
+             return [held] { held->SetValue(CAttribute(int32_t{9})); };
+         }},
+    };
+    const std::vector<std::string> expected = Contents(Filled());
+    for (const auto& [name, goOut] : ways) {
+        SCOPED_TRACE(name);
+        CPropertyContainer source = Filled();
+        const WriteLater write = goOut(source);
         CPropertyContainer copy(source);
         CPropertyContainer assigned;
         assigned = source;
-        EXPECT_FALSE(copy.SharesEntriesWith(source));
-        EXPECT_FALSE(assigned.SharesEntriesWith(source));
-        *held = CVector3(9, 9, 9);
-        EXPECT_EQ(*copy.GetSharedVector3(kVector), CVector3(1, 2, 3));
-        EXPECT_EQ(*assigned.GetSharedVector3(kVector), CVector3(1, 2, 3));
-        EXPECT_EQ(*source.GetSharedVector3(kVector), CVector3(9, 9, 9));
+        EXPECT_FALSE(copy.SharesValuesWith(source));
+        write();
+        EXPECT_EQ(Contents(copy), expected);
+        EXPECT_EQ(Contents(assigned), expected);
+        EXPECT_NE(Contents(source), expected);
     }
 }
 
 TEST(PropertyContainerCopies, UnchangedCopiesShareTheirEntries)
 {
-    CMementoPtr source = CMemento::Create(kTypeCamera);
-    source->SetLong(kPropertyAssetPriority, 3);
-    source->SetVector3Property(kPropertyPosition, CSharedVector3::Make(1.0f, 2.0f, 3.0f));
+    CMementoPtr loaded = CMemento::Create(kTypeCamera);
+    loaded->SetLong(kPropertyAssetPriority, 3);
+    loaded->SetVector3Property(kPropertyPosition, CSharedVector3::Make(1.0f, 2.0f, 3.0f));
+    CBVSParam speed;
+    speed.SetName(CString(u"speed"));
+    loaded->GetDynamicParams().Add(speed);
+    // As an instance's first values: its parameters went out to no one yet.
+    CMementoPtr source = loaded->CloneMemento();
+    EXPECT_FALSE(source->SharesValuesWith(*loaded));
 
     CMementoPtr clone = source->CloneMemento();
     CMementoPtr assigned = CMemento::Create(kTypeGroup);
@@ -161,29 +192,28 @@ TEST(PropertyContainerCopies, UnchangedCopiesShareTheirEntries)
     overlaid->AssignOverlaid(*source, CPropertyContainer());
     const CMemento copied(*source);
     for (const CMemento* copy : std::vector<const CMemento*>{clone.Get(), assigned.Get(), overlaid.Get(), &copied})
-        EXPECT_TRUE(copy->SharesEntriesWith(*source));
+        EXPECT_TRUE(copy->SharesValuesWith(*source));
 
     // Reads of plain values, and writes of equal ones, keep the sharing.
     EXPECT_EQ(clone->GetLong(kPropertyAssetPriority), 3);
     EXPECT_FALSE(clone->IsInherited(kPropertyPosition));
     EXPECT_FALSE(clone->SetLong(kPropertyAssetPriority, 3));
-    EXPECT_TRUE(clone->SharesEntriesWith(*source));
+    EXPECT_TRUE(clone->SharesValuesWith(*source));
     EXPECT_EQ(clone->GetMemoryUsage(), source->GetMemoryUsage());
 
     // A shared class default read from a clone is stored in the clone alone.
     clone->GetSharedColor(kPropertyFogColor)->SetRed(0.5f);
-    EXPECT_FALSE(clone->SharesEntriesWith(*source));
+    EXPECT_FALSE(clone->SharesValuesWith(*source));
     std::vector<int32_t> stored;
     source->GetStoredPropertyIds(stored);
     EXPECT_EQ(std::count(stored.begin(), stored.end(), kPropertyFogColor), 0);
-    EXPECT_TRUE(assigned->SharesEntriesWith(*source));
+    EXPECT_TRUE(assigned->SharesValuesWith(*source));
 }
 
 // Copies made on one thread are changed and let go on others.
 TEST(PropertyContainerCopies, CopiesMayBeChangedAndDroppedOnOtherThreads)
 {
-    CPropertyContainer source;
-    Fill(source);
+    const CPropertyContainer source = Filled();
     std::vector<CPropertyContainer> copies(4, source);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < copies.size(); ++i) {
