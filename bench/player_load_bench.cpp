@@ -542,7 +542,6 @@ void BM_PlayerScaling(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PlayerScaling)->Args({2500, 40000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PlayerLoad)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PlayerClose)
     ->Arg(2500)
@@ -553,3 +552,6 @@ BENCHMARK(BM_PlayerClose)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+// Last: its large files leave the parent's heap in a state of their own, and
+// the memory measure above wants the process as it started.
+BENCHMARK(BM_PlayerScaling)->Args({2500, 40000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
