@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -307,6 +308,16 @@ public:
             if (std::strncmp(*e, "PATH=", 5) == 0 || std::strncmp(*e, "LANG=", 5) == 0)
                 m_Environment.emplace_back(*e);
     }
+
+    // The run's settings, marks and file go with it.
+    ~CStartup()
+    {
+        std::error_code ignored;
+        if (!m_Folder.empty())
+            std::filesystem::remove_all(m_Folder, ignored);
+    }
+    CStartup(const CStartup&) = delete;
+    CStartup& operator=(const CStartup&) = delete;
 
     bool Ready() const { return m_Reader && m_Reader->Ready(); }
     const std::string& Folder() const { return m_Folder; }
