@@ -25,24 +25,24 @@ CVAssetCache::CVAssetCache(const CCFNode& node) : m_TypeCode(TypeCodeOf(node)), 
 {
     ZV_CHECK(static_cast<bool>(m_Memento), kErrorEmptyPointer, "no memento for an instance's type");
     CFNodeToPropertyContainer(node, *m_Memento);
-    VisitChildren(node);
-}
-
-void CVAssetCache::OnChildNode(const CCFNode& child, int32_t nodeType)
-{
-    if (nodeType == kCFNodeTimeContexts)
-        m_TimeContext = TimeAspectCache(child);
-    else if (nodeType == kCFNodePlacement)
-        m_SlideStates = SceneAspectCache(child);
+    for (int32_t i = 0; i < node.GetChildCount(); ++i) {
+        const CCFNode* child = node.GetChild(i);
+        if (!child)
+            continue;
+        if (child->GetType() == kCFNodeTimeContexts)
+            m_TimeContext = std::make_unique<TimeAspectCache>(*child);
+        else if (child->GetType() == kCFNodePlacement)
+            m_SlideStates = SceneAspectCache(*child);
+    }
 }
 
 bool CVAssetCache::Instantiate(CVAsset& asset, IVAssetMediator* mediator, const CStateApplyRequest& request,
                                CMementoPtr firstState)
 {
     ZV_CHECK(mediator != nullptr, kErrorGeneric, "an instance restored without a mediator");
-    if (m_TimeContext.IsCaptured()) {
+    if (m_TimeContext && m_TimeContext->IsCaptured()) {
         asset.SetHasTimeContext(true);
-        m_TimeContext.ApplyTo(*asset.GetTimeContext());
+        m_TimeContext->ApplyTo(*asset.GetTimeContext());
     }
     m_SlideStates.ApplyTo(*asset.GetTreeNode(), *mediator, request, std::move(firstState));
     if (!request.GetCheck())
@@ -54,12 +54,14 @@ bool CVAssetCache::Instantiate(CVAsset& asset, IVAssetMediator* mediator, const 
 void CVAssetCache::RemapIds(const std::map<CGUID, CGUID>& ids)
 {
     m_SlideStates.RemapIds(ids);
-    m_TimeContext.RemapIds(ids);
+    if (m_TimeContext)
+        m_TimeContext->RemapIds(ids);
 }
 
 int32_t CVAssetCache::GetMemorySize() const
 {
-    return m_Memento->GetMemoryUsage() + m_SlideStates.GetMemorySize() + m_TimeContext.GetMemorySize();
+    return m_Memento->GetMemoryUsage() + m_SlideStates.GetMemorySize() +
+           (m_TimeContext ? m_TimeContext->GetMemorySize() : 0);
 }
 
 CGUID ReidentifyInstances(std::vector<std::unique_ptr<IInstanceRecord>>& records, const CGUID& oldRootId,

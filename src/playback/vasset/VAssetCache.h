@@ -24,7 +24,7 @@ class CStateApplyRequest;
 class CVAsset;
 class IVAssetMediator;
 
-class CVAssetCache : public IInstanceRecord, public CCacheAspect {
+class CVAssetCache : public IInstanceRecord {
 public:
     // Reads the node's type code (CCanonicalException when it is missing or
     // no number), all its properties and its time and scene children.
@@ -33,13 +33,12 @@ public:
     CVAssetCache(const CVAssetCache&) = delete;
     CVAssetCache& operator=(const CVAssetCache&) = delete;
 
-    void OnChildNode(const CCFNode& child, int32_t nodeType) override;
-
     int32_t GetTypeCode() const override { return m_TypeCode; }
     CPropertyContainer& GetProperties() override { return *m_Memento; }
     const CMementoPtr& GetMemento() const { return m_Memento; }
     SceneAspectCache& GetSlideStates() { return m_SlideStates; }
-    TimeAspectCache& GetTimeContext() { return m_TimeContext; }
+    // Null unless the node has a clock of its own.
+    const TimeAspectCache* GetTimeContext() const { return m_TimeContext.get(); }
 
     // Once every asset of the list exists: restores the asset's own clock,
     // rebuilds its slide states, attaches it to its parent and its driving
@@ -56,7 +55,9 @@ private:
     int32_t m_TypeCode;
     CMementoPtr m_Memento;
     SceneAspectCache m_SlideStates;
-    TimeAspectCache m_TimeContext;
+    // Kept by the few instances with a clock of their own: records stay for
+    // every restart, one per instance.
+    std::unique_ptr<TimeAspectCache> m_TimeContext;
 };
 
 class CVAssetCacheMaker : public IInstanceRecordMaker {

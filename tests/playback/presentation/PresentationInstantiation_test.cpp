@@ -11,9 +11,12 @@
 #include "playback/library/Library.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/PresentationLoader.h"
+#include "playback/timeline/TimeContext.h"
 #include "playback/vasset/VAsset.h"
 #include "playback/vasset/VAssetMediator.h"
 #include "playback/vasset/VAssetNode.h"
+#include "playback/vasset/VAssetSlideState.h"
+#include "playback/vasset/VAssetTimeContext.h"
 #include "properties/containers/Memento.h"
 #include "properties/ids/PropertyTable.h"
 
@@ -116,6 +119,39 @@ TEST(PresentationInstantiation, RestartRebuildsFromTheKeptListAndRaisesWithoutAR
     EXPECT_EQ(root->GetRealAssetHandle().Get(), static_cast<CAsset*>(f.presentation.GetScene()));
     EXPECT_TRUE(root->IsActive());
     EXPECT_EQ(f.presentation.GetAssetMediator().GetAssetCount(), 1);
+}
+
+// The kept records rebuild the same tree on every restart: the scene's own
+// clock with its slides and label, the group's slide states and action, and
+// no clock where the record has none.
+TEST(PresentationInstantiation, EveryRestartRebuildsClocksAndSlideStatesFromTheKeptRecords)
+{
+    CInstantiationFixture f;
+    auto tree = slidesfixture::SlidesPresentationTree();
+    slidesfixture::LoadInto(f.presentation, *tree);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0)
+            f.presentation.Restart();
+        CVAsset* root = f.Find(CPresentation::GetRootAssetId());
+        CVAsset* group = f.Find(slidesfixture::GroupInstance());
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(group, nullptr);
+        ASSERT_TRUE(root->HasTimeContext());
+        const CVAssetTimeContext& clock = *root->GetTimeContext();
+        ASSERT_EQ(clock.GetSlideCount(), 2);
+        EXPECT_EQ(clock.GetSlide(0)->GetName(), CString(u"First"));
+        EXPECT_EQ(clock.GetSlide(1)->GetName(), CString(u"Second"));
+        EXPECT_EQ(clock.GetSlide(0)->GetLabelCount(), 1);
+        EXPECT_FALSE(group->HasTimeContext());
+        EXPECT_EQ(group->GetTreeParent(), root);
+        EXPECT_EQ(group->GetTreeTimeParent(), root);
+        const CVAssetNode& node = *group->GetTreeNode();
+        ASSERT_EQ(node.GetSlideCount(), 2);
+        EXPECT_EQ(node.GetSlide(1)->GetStart(), 100);
+        EXPECT_EQ(node.GetSlide(1)->GetDuration(), 2000);
+        EXPECT_EQ(node.GetSlide(1)->GetActionCount(), 1);
+    }
 }
 
 namespace {
