@@ -27,13 +27,13 @@
 class CVAsset;
 class TimeContext;
 
-class CVAssetNode {
+class CVAssetNode final {
 public:
     explicit CVAssetNode(CVAsset* owner) : m_Owner(owner) {}
     CVAssetNode(const CVAssetNode&) = delete;
     CVAssetNode& operator=(const CVAssetNode&) = delete;
     // Leaves the parent's child list and leaves the children without a parent.
-    virtual ~CVAssetNode();
+    ~CVAssetNode();
 
     CVAsset* GetOwner() const { return m_Owner; }
 
@@ -182,12 +182,12 @@ private:
     CVAsset* m_TimeParent = nullptr;
     CVAsset* m_Parent = nullptr;
     int32_t m_CurrentSlide = -1;
+    bool m_Enabled = false;
+    bool m_Wanted = false;
+    bool m_KeepRange = false;
     // Mostly one state and a few children per node: their arrays are pool
     // cells while they are small.
     std::vector<std::unique_ptr<CVAssetSlideState>, CPoolAllocator<std::unique_ptr<CVAssetSlideState>>> m_SlideStates;
     using ChildList = std::vector<CVAsset*, CPoolAllocator<CVAsset*>>;
     ChildList m_Children;
-    bool m_Enabled = false;
-    bool m_Wanted = false;
-    bool m_KeepRange = false;
 };

@@ -117,8 +117,9 @@ private:
     CVAssetNode* m_Node;
     int32_t m_Start = 0;
     int32_t m_Duration = kWholeSlideDuration;
-    bool m_Active = false;
     int32_t m_Index;
+    // The flags together: a state per asset per slide.
+    bool m_Active = false;
     bool m_Present = true;
     bool m_KeepWhenAbsent = true;
     CMementoPtr m_Memento;
