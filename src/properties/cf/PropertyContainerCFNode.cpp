@@ -31,18 +31,19 @@ void CFNodeToPropertyContainer(const CCFNode& node, CPropertyContainer& containe
 {
     std::vector<CPropertyEntry> entries;
     try {
-        for (int32_t i = 0; i < node.GetPropertyCount(); ++i) {
-            int32_t cfId = 0;
-            const CCFValueHolder& holder = node.GetPropertyAt(i, cfId);
+        // Every property once, in order, without a virtual call per entry.
+        size_t left = static_cast<size_t>(node.GetPropertyCount());
+        node.ForEachProperty([&entries, &left](int32_t cfId, const CCFValueHolder& holder) {
+            const size_t rest = left--;
             int32_t id = 0;
             if (!CFToRuntimePropertyId(cfId, id))
-                continue;
+                return;
             // Room for the rest at the first property kept: many nodes (a
             // slide state's timing, say) keep none.
             if (entries.empty())
-                entries.reserve(static_cast<size_t>(node.GetPropertyCount() - i));
+                entries.reserve(rest);
             entries.emplace_back(id, SharedAttributeFromCFValue(holder));
-        }
+        });
     } catch (...) {
         container.TakeProperties(std::move(entries));  // what came before the failing value stays
         throw;
