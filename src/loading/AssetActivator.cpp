@@ -37,16 +37,28 @@ CCFValueHolder ConvertedProperty(const CCFNode& node, int32_t id, int32_t kind)
     return value;
 }
 
+// The node's property read as the kind: in place when it already is one
+// (most are), otherwise from a converted copy.
+template <class T>
+T PropertyAs(const CCFNode& node, int32_t id, int32_t kind, void (CCFValueHolder::*read)(T&) const)
+{
+    const CCFValueHolder& held = node.GetPropertyRef(id);
+    T out{};
+    if (!held.IsEmpty() && held.Get().GetType() == kind)
+        (held.*read)(out);
+    else
+        (ConvertedProperty(node, id, kind).*read)(out);
+    return out;
+}
+
 CGUID GuidProperty(const CCFNode& node, int32_t id)
 {
-    CGUID out;
-    ConvertedProperty(node, id, CCFValue::GUID).GetGuid(out);
-    return out;
+    return PropertyAs<CGUID>(node, id, CCFValue::GUID, &CCFValueHolder::GetGuid);
 }
 
 int32_t LongProperty(const CCFNode& node, int32_t id)
 {
-    return ConvertedProperty(node, id, CCFValue::LONG).GetLong();
+    return PropertyAs<int32_t>(node, id, CCFValue::LONG, &CCFValueHolder::GetLong);
 }
 
 // Property 190 must be text when present; text that is no id counts as none.
