@@ -53,7 +53,7 @@ void CFNodeToPropertyContainer(const CCFNode& node, CPropertyContainer& containe
         const CCFParamRecord& record = *node.GetParamRecord(i);
         if (record.m_Value.IsEmpty())
             continue;
-        container.GetDynamicParams().Add(BVSParamFromCFParamRecord(record));
+        container.AddDynamicParam(BVSParamFromCFParamRecord(record));
     }
 }
 

@@ -453,6 +453,11 @@ CDynamicParamHolder& CPropertyContainer::GetDynamicParams()
     return *own;
 }
 
+void CPropertyContainer::AddDynamicParam(const CBVSParam& parameter)
+{
+    OwnDynamicParams()->Add(parameter);
+}
+
 const CDynamicParamHolder* CPropertyContainer::FindDynamicParams() const
 {
     return m_DynamicParams.HandOut(CopyParams);

@@ -24,6 +24,7 @@
 #include "properties/containers/CopyOnWrite.h"
 
 class CAttributeList;
+class CBVSParam;
 class CDynamicParamHolder;
 
 struct CPropertyEntry {
@@ -148,6 +149,9 @@ public:
     // Made empty on first use. Callers may keep parameters: the holder is this
     // container's own from then on, never shared with a copy.
     CDynamicParamHolder& GetDynamicParams();
+    // Adds a copy of the parameter, or assigns it over the one of its name,
+    // handing nothing out: copies of this container may share the holder.
+    void AddDynamicParam(const CBVSParam& parameter);
     // True only when the holder exists and holds a parameter; never makes it.
     bool HasDynamicParams() const;
     // The holder when it exists, else null; never makes it. Its parameters can

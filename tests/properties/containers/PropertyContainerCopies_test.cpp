@@ -210,6 +210,23 @@ TEST(PropertyContainerCopies, UnchangedCopiesShareTheirEntries)
     EXPECT_TRUE(assigned->SharesValuesWith(*source));
 }
 
+// Parameters a file gives are added without going out: an instance made from
+// the source shares them until it changes them.
+TEST(PropertyContainerCopies, ParametersAddedFromAFileAreShared)
+{
+    CBVSParam speed;
+    speed.SetName(CString(u"speed"));
+    speed.SetType(ELONG);
+    speed.SetValue(CAttribute(int32_t{1}));
+    CPropertyContainer loaded;
+    loaded.AddDynamicParam(speed);
+    CPropertyContainer copy(loaded);
+    EXPECT_TRUE(copy.SharesValuesWith(loaded));
+    copy.GetDynamicParams().FindByName(CString(u"speed"))->SetValue(CAttribute(int32_t{2}));
+    EXPECT_FALSE(copy.SharesValuesWith(loaded));
+    EXPECT_EQ(loaded.FindDynamicParams()->FindByName(CString(u"speed"))->GetValueConst().GetLong(), 1);
+}
+
 // Copies made on one thread are changed and let go on others.
 TEST(PropertyContainerCopies, CopiesMayBeChangedAndDroppedOnOtherThreads)
 {
