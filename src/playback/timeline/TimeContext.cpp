@@ -1,6 +1,7 @@
 #include "playback/timeline/TimeContext.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "components/animation/TimeManager.h"
 #include "components/asset/Asset.h"
@@ -122,6 +123,7 @@ void TimeContext::Jump(int32_t now)
     FireEvents(time, 0, false, false);
     DeliverQueuedEvents();
     m_LastClock = now;
+    RaiseChildFailure();
 }
 
 bool TimeContext::IsAutoAdvance() const
@@ -165,16 +167,25 @@ void TimeContext::Advance(int32_t now)
     }
     m_LastClock = static_cast<int32_t>(clock - 1);
     DeliverQueuedEvents();
-    // Last: the holder may deactivate this clock.
+    // Last: the holder may deactivate this clock (the failure is taken first).
+    const std::exception_ptr failure = std::exchange(m_ChildFailure, nullptr);
     if (moveOn && m_Holder)
         m_Holder->NextSlide(true);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TimeContext::RaiseChildFailure()
+{
+    if (std::exception_ptr failure = std::exchange(m_ChildFailure, nullptr))
+        std::rethrow_exception(failure);
 }
 
 void TimeContext::UpdateChildren(int32_t time)
 {
     // By index, read afresh: a state's update may change the list.
     for (size_t i = 0; i < LiveChildren().size(); ++i)
-        LiveChildren()[i]->Update(time, true);
+        RunChildStep([&] { LiveChildren()[i]->Update(time, true); });
 }
 
 void TimeContext::Seek(int32_t time, int32_t delta)
@@ -224,7 +235,7 @@ void TimeContext::FireEvents(int32_t time, int32_t offset, bool enable, bool noC
             if (at > time)
                 break;
             if (at == time)
-                event->Fire(offset, enable, true);
+                RunChildStep([&] { event->Fire(offset, enable, true); });
             ++m_Cursor;
         }
     } else {
@@ -234,7 +245,7 @@ void TimeContext::FireEvents(int32_t time, int32_t offset, bool enable, bool noC
             if (at < time)
                 break;
             if (at == time)
-                event->Fire(offset, enable, false);
+                RunChildStep([&] { event->Fire(offset, enable, false); });
             --m_Cursor;
         }
     }
@@ -249,16 +260,16 @@ void TimeContext::FireSkippedEvents(int32_t time, int32_t offset, bool enable, b
     int32_t i = m_Cursor;
     if (forward && m_FirstFirePending && i == 0) {
         for (; inList(i) && at(i)->GetTime() < time; ++i)
-            at(i)->Fire(offset, enable, true);
+            RunChildStep([&] { at(i)->Fire(offset, enable, true); });
         m_FirstFirePending = false;
     }
     if (m_TimeLine.GetRate() != 1.0f && m_TimeLine.GetRate() != -1.0f) {
         if (forward) {
             for (; inList(i) && at(i)->GetTime() < time; ++i)
-                at(i)->Fire(offset, enable, true);
+                RunChildStep([&] { at(i)->Fire(offset, enable, true); });
         } else {
             for (; i > 0 && inList(i) && at(i)->GetTime() > time; --i)
-                at(i)->Fire(offset, enable, false);
+                RunChildStep([&] { at(i)->Fire(offset, enable, false); });
         }
     }
     FlushEvents();

@@ -8,7 +8,9 @@
 // Between two frames it visits every millisecond of presentation time, so at
 // rate 1 no event moment is stepped over; larger steps (a clock going back, a
 // restart, a forced frame, or more than a minute forward) are jumps: the
-// driven states are brought to the new time directly.
+// driven states are brought to the new time directly. A state that fails to
+// start or stop holds up none of the others: the clock ends its step as
+// usual, then hands the first failure on, so no start is lost for good.
 //
 // Slide states that are destroyed while driven take themselves out. A state
 // leaving is only noted; the lists drop every noted state at their next
@@ -16,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -186,6 +189,20 @@ private:
     void DropLeaving() const;
     void SortInsertedEvents() const;
     void UpdateChildren(int32_t time);
+    // Runs one state's step; a failure is kept (the first only) for the end
+    // of the clock's step.
+    template <class Step>
+    void RunChildStep(Step&& step)
+    {
+        try {
+            step();
+        } catch (...) {
+            if (!m_ChildFailure)
+                m_ChildFailure = std::current_exception();
+        }
+    }
+    // Raises the kept failure, if any, and forgets it.
+    void RaiseChildFailure();
     void RaiseOwnerEvent(int32_t id);
     // The presentation delivers what it queued.
     void DeliverQueuedEvents();
@@ -230,6 +247,7 @@ private:
     int32_t m_Cursor = 0;
     bool m_Active = false;
     bool m_FirstFirePending = false;
+    std::exception_ptr m_ChildFailure;
     TimeContextSettings m_Settings;
     std::vector<CEvent> m_PendingEvents;
 };

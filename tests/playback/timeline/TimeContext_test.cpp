@@ -212,6 +212,56 @@ TEST_F(TimeContextTest, SyncNeedsTheOwnersComponentAndCountsChildren)
     EXPECT_EQ(statistics.TimeSyncChildren, 1);
 }
 
+namespace {
+
+// An asset whose activation fails, as one whose component cannot be made does.
+class CFailingVAsset : public CTestVAsset {
+public:
+    using CTestVAsset::CTestVAsset;
+    void OnActivate(int32_t offset) override
+    {
+        CTestVAsset::OnActivate(offset);
+        ZV_THROW(kErrorGeneric, "no component for this asset");
+    }
+};
+
+}  // namespace
+
+// A state that fails to start holds up none of its siblings, whether the
+// first frame comes at the clock's start or a millisecond after it (the
+// next step then walks back over the start time), and the failure comes
+// out once, at the end of the frame it happened in.
+TEST_F(TimeContextTest, AStateThatFailsToStartLeavesTheOthersStarted)
+{
+    auto* host = m_Presentation.GetActivationHost();
+    for (const int32_t firstFrame : {1, 0}) {
+        SCOPED_TRACE(firstFrame);
+        CTestVAsset before(kTypeGroup, host, u"before"), after(kTypeGroup, host, u"after");
+        CFailingVAsset failing(kTypeModel, host, u"failing");
+        std::vector<std::unique_ptr<CVAssetSlideState>> states;
+        for (CTestVAsset* asset : {static_cast<CTestVAsset*>(&before), static_cast<CTestVAsset*>(&failing), &after}) {
+            asset->GetTreeNode()->Want(0);
+            states.push_back(std::make_unique<CVAssetSlideState>(asset->GetTreeNode(), 0, CMementoPtr()));
+        }
+        TimeContext clock(&m_Holder, &Manager());
+        Unbounded(clock);
+        for (const auto& state : states)
+            clock.AddChild(state.get());
+        const int32_t start = Manager().GetTime();
+        clock.Activate(0);
+
+        EXPECT_EQ(ThrownCode([&] { Manager().Update(start + firstFrame, false); }), kErrorGeneric);
+        EXPECT_TRUE(before.IsActive());
+        EXPECT_TRUE(after.IsActive());
+        for (int32_t frame = 1; frame <= 3; ++frame)
+            EXPECT_EQ(ThrownCode([&] { Manager().Update(start + firstFrame + 33 * frame, false); }), 0u);
+        EXPECT_TRUE(before.IsActive());
+        EXPECT_TRUE(after.IsActive());
+        EXPECT_TRUE(states[2]->IsActive());
+        clock.Deactivate();
+    }
+}
+
 TEST_F(TimeContextTest, ClientModeMakesAResortingClockThatSyncsWhenEnabled)
 {
     Clock().AddLabel(CString(u"L"), 10);
