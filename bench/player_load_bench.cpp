@@ -5,7 +5,8 @@
 // tree alone (the walker and the tree builder).
 //
 // The player's load crosses threads, so both are timed by the wall clock,
-// the best of a few runs: from the open to the presentation's load-complete
+// the best of seven rounds, each a tree load and then a player load (so both
+// see the same minutes of a busy machine): from the open to the presentation's load-complete
 // report for the player, from the first byte to the tree freed again for the
 // tree load, as the media-file load benchmark times its tree load.
 //
@@ -307,6 +308,9 @@ std::unique_ptr<CCFNode> LoadTree(const std::vector<uint8_t>& file)
     return builder.TakeRoot();
 }
 
+// Timed rounds of one tree load and one player load each; each side keeps its best.
+constexpr int kLoadRounds = 7;
+
 void BM_PlayerLoad(benchmark::State& state)
 {
     benchplayer::CPresentationShape shape;
@@ -330,7 +334,9 @@ void BM_PlayerLoad(benchmark::State& state)
 
     double tree = 1e9, player = 1e9, read = 0, activationCpu = 1e9, firstPlayer = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 5; ++i) {
+        // Tree and player loads in turn, so that both sides of the ratio
+        // see the same minutes of a shared machine.
+        for (int i = 0; i < kLoadRounds; ++i) {
             const Clock::time_point start = Clock::now();
             std::unique_ptr<CCFNode> root = LoadTree(file);
             benchmark::DoNotOptimize(root.get());
@@ -343,8 +349,7 @@ void BM_PlayerLoad(benchmark::State& state)
                 return;
             }
             tree = std::min(tree, seconds);
-        }
-        for (int i = 0; i < 5; ++i) {
+
             const CPlayerRun run = LoadIntoPlayer(file);
             if (!run.completed) {
                 state.SkipWithError("the player's load did not complete");
