@@ -16,6 +16,11 @@ void CSystemTimeSource::Sleep(int32_t milliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+bool CSystemTimeSource::SleepUnlessWoken(int32_t milliseconds, const std::function<bool(int32_t)>& wait)
+{
+    return wait(milliseconds > 0 ? milliseconds : 0);
+}
+
 ITimeSource& GetSystemTimeSource()
 {
     static CSystemTimeSource source;

@@ -235,33 +235,60 @@ void CController::RunPass()
         // pace, sleeping would only hold every command to a paused player
         // (a start, an open) back by a frame period.
         const int32_t rate = GetFrameRate();
-        if (rate != 0 && !waited && GetState() != PLAYSTATE_STOP) {
-            lock.Unlock();
-            const int32_t sleep = (1000000 / rate - elapsed) / 1000;
-            if (sleep > 0)
-                m_TimeSource.Sleep(sleep);
-        }
+        if (rate != 0 && !waited && GetState() != PLAYSTATE_STOP)
+            HandleMessagesUntil(lock, start + 1000000 / rate);
     } catch (...) {
         lock.Unlock();
         ZV_LOG(LOG_CONTROLLER, u"CONTROLLER: CController::Run - Exception in outer play switch");
     }
 }
 
-void CController::ProcessMessages()
+void CController::HandleMessagesUntil(CScopedLock& lock, int64_t dueUs)
+{
+    const auto wait = [this](int32_t milliseconds) { return m_Queue.WaitForMessage(milliseconds); };
+    for (;;) {
+        const int32_t state = GetState();
+        if (state == PLAYSTATE_STOP)
+            return;
+        // Whole milliseconds, as the sleep takes them: the frame comes at
+        // most a millisecond before it is due, never later for that.
+        const int32_t sleep = static_cast<int32_t>((dueUs - NowUs()) / 1000);
+        if (sleep <= 0)
+            return;
+        lock.Unlock();
+        // A step's frame comes before anything queued after the step, as it
+        // would if the step had ended a batch at the start of a pass.
+        if (state == PLAYSTATE_STEP) {
+            m_TimeSource.Sleep(sleep);
+            return;
+        }
+        if (!m_TimeSource.SleepUnlessWoken(sleep, wait))
+            return;
+        // A command (an open, a stop) is handled as it comes; the frame
+        // still waits for its time, however many messages come meanwhile.
+        lock.Lock();
+        ProcessMessages(true);
+    }
+}
+
+void CController::ProcessMessages(bool betweenFrames)
 {
     const int64_t start = NowUs();
     const int32_t queued = m_Queue.GetCount();
     int64_t budget = kMaxFrameTimeUs;
     if (m_FrameRecord) {
-        m_FrameRecord->SetWord(CFrameRecord::kQueueLength, queued);
-        m_FrameRecord->GetQueueLengths().Add(queued);
+        if (!betweenFrames) {
+            m_FrameRecord->SetWord(CFrameRecord::kQueueLength, queued);
+            m_FrameRecord->GetQueueLengths().Add(queued);
+        }
         if (m_FrameRecord->GetFrameTimes().GetAverage() > 0)
             budget = m_FrameRecord->GetFrameTimes().GetAverage();
     }
     const bool wasFull = queued >= kFullQueue;
 
     try {
-        bool stepSeen = false;
+        // A step taken while the last frame waited has its frame first.
+        bool stepSeen = GetState() == PLAYSTATE_STEP;
         int32_t messageId;
         intptr_t parameter;
         int32_t priority;
@@ -280,8 +307,16 @@ void CController::ProcessMessages()
         // A failing handler ends the batch; the loop goes on.
     }
 
-    if (m_FrameRecord)
-        m_FrameRecord->SetWord(CFrameRecord::kMessageTime, LowWord(NowUs() - start));
+    if (!m_FrameRecord)
+        return;
+    if (betweenFrames) {
+        m_MessageUsBetweenFrames += NowUs() - start;
+        return;
+    }
+    // What the wait for this frame's time handled counts with the batch, so
+    // that the record still holds all of the frame's message time.
+    m_FrameRecord->SetWord(CFrameRecord::kMessageTime, LowWord(NowUs() - start + m_MessageUsBetweenFrames));
+    m_MessageUsBetweenFrames = 0;
 }
 
 bool CController::HandleControlMessage(intptr_t command)

@@ -2,8 +2,10 @@
 //
 // Each pass of its loop hands the queued messages to the client and, while
 // playing or stepping, has the client produce one frame, measures it and
-// sleeps the rest of the frame period (30 frames a second unless changed; 0
-// turns pacing off). Play, pause, step and stop are control messages (id -1)
+// waits out the rest of the frame period (30 frames a second unless changed;
+// 0 turns pacing off), handling each message that comes meanwhile at once:
+// a command is not held back by a frame period, and no message makes the
+// next frame come early. Play, pause, step and stop are control messages (id -1)
 // in the same queue, so they keep their order with every other message.
 //
 // Threads are never killed: Stop posts STOP and waits a bounded time; a thread
@@ -128,7 +130,12 @@ private:
 
     void InitializeControlThread();
     void RunPass();
-    void ProcessMessages();
+    // One batch of messages. Between frames (while a frame waits for its
+    // time) the batch's time is kept for the next frame's record.
+    void ProcessMessages(bool betweenFrames = false);
+    // Until the next frame is due (microseconds of NowUs), handles each
+    // message as it comes; returns when it is due or the loop stops.
+    void HandleMessagesUntil(CScopedLock& lock, int64_t dueUs);
     // True for STEP, which ends the batch.
     bool HandleControlMessage(intptr_t command);
     void TerminateControlThread();
@@ -145,6 +152,7 @@ private:
     int32_t m_RegistrationCounter = 0;
     std::atomic<IControllerClient*> m_Client{nullptr};
     CFrameRecord* m_FrameRecord = nullptr;
+    int64_t m_MessageUsBetweenFrames = 0;  // control thread only
     CPausableClock m_Clock;
     CThread m_Thread;
     CCriticalSection m_Lock;

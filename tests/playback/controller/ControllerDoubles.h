@@ -144,10 +144,21 @@ private:
 class CLoggedTimeSource : public CManualTimeSource {
 public:
     explicit CLoggedTimeSource(CControllerEventLog& log) : m_Log(log) {}
+
+    // Runs on the sleeping thread as a wakeable sleep begins, before it
+    // looks for what would wake it.
+    std::function<void()> onWakeableSleep;
+
     void Sleep(int32_t milliseconds) override
     {
         m_Log.Add({"sleep", milliseconds});
         CManualTimeSource::Sleep(milliseconds);
+    }
+    bool SleepUnlessWoken(int32_t milliseconds, const std::function<bool(int32_t)>& wait) override
+    {
+        if (onWakeableSleep)
+            onWakeableSleep();
+        return CManualTimeSource::SleepUnlessWoken(milliseconds, wait);
     }
 
 private:

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "foundation/ThrownCode.h"
@@ -265,6 +267,100 @@ TEST(Controller, AFailingHandlerEndsTheBatchAndAFailingFrameKeepsTheLoop)
     controller->Step();
     controller->Step();
     EXPECT_TRUE(log.WaitForCount("frame", 2));
+}
+
+TEST(Controller, ACommandPostedWhileAFrameWaitsForItsTimeIsHandledAtOnce)
+{
+    CControllerEventLog log;
+    CLoggedTimeSource time(log);
+    CScriptedClient client(log);
+    client.onFrame = [&] { time.AdvanceMilliseconds(12); };
+    CGate gate;
+    bool firstWait = true;
+    time.onWakeableSleep = [&] {
+        if (std::exchange(firstWait, false))
+            gate.Enter();
+    };
+    ControllerPtr controller(new CController(time));
+    controller->Start(&client, nullptr);
+    controller->Play();
+    // Posted from here while the control thread waits after its first frame.
+    ASSERT_TRUE(gate.WaitUntilEntered());
+    ASSERT_TRUE(controller->PostMessage(42, 7, 1));
+    gate.Open();
+    ASSERT_TRUE(log.WaitForCount("frame", 2));
+    controller.reset();
+
+    // Handled with no time passed; then only the rest of the 33 ms period.
+    const Events events = log.Events();
+    const size_t first = IndexOf(events, {"frame"});
+    ASSERT_LT(first + 3, events.size());
+    EXPECT_EQ(events[first + 1], (CControllerEvent{"message", 42, 7}));
+    EXPECT_EQ(events[first + 2], (CControllerEvent{"sleep", 21}));
+    EXPECT_EQ(events[first + 3], (CControllerEvent{"frame"}));
+}
+
+// Input at several hundred messages a second, each taking 3 ms, during a
+// 30 frames-a-second play whose frames take 12 ms.
+TEST(Controller, FramesStayAPeriodApartWhileMessagesStreamIn)
+{
+    CControllerEventLog log;
+    CLoggedTimeSource time(log);
+    CScriptedClient client(log);
+    CFrameRecord record;
+    std::vector<int64_t> frameStarts;
+    std::vector<int32_t> messageTimes;  // of each finished frame
+    client.onFrame = [&] {
+        frameStarts.push_back(time.GetTicks());
+        messageTimes.push_back(record.GetPreviousWord(CFrameRecord::kMessageTime));
+        time.AdvanceMilliseconds(12);
+    };
+    client.onMessage = [&](int32_t id, intptr_t) {
+        if (id == 50)
+            time.AdvanceMilliseconds(3);
+    };
+    ControllerPtr controller(new CController(time));
+    time.onWakeableSleep = [&, target = controller.get()] {
+        if (frameStarts.size() < 5)
+            target->PostMessage(50, 0, 3);
+    };
+    controller->Start(&client, &record);
+    controller->Play();
+    ASSERT_TRUE(log.WaitForCount("frame", 6));
+    controller.reset();
+
+    ASSERT_GE(frameStarts.size(), 6u);
+    for (size_t i = 1; i < 5; ++i) {
+        const int64_t gap = frameStarts[i] - frameStarts[i - 1];
+        EXPECT_GE(gap, 33000) << "frame " << i;
+        EXPECT_LE(gap, 33333) << "frame " << i;
+        // The messages handled while the frame waited count as its message time.
+        EXPECT_EQ(messageTimes[i], 21000) << "frame " << i;
+    }
+    EXPECT_GE(log.Count("message"), 4u * 7u);
+}
+
+// The real clock: the wait for the next frame of a one-frame-a-second play
+// ends for a message, which therefore is not held back to the next frame.
+TEST(Controller, TheSystemClocksWaitForTheNextFrameWakesForAMessage)
+{
+    CControllerEventLog log;
+    CScriptedClient client(log);
+    std::chrono::steady_clock::time_point handled;
+    client.onMessage = [&](int32_t id, intptr_t) {
+        if (id == 42)
+            handled = std::chrono::steady_clock::now();
+    };
+    ControllerPtr controller(new CController);
+    controller->SetFrameRate(1);
+    controller->Start(&client, nullptr);
+    controller->Play();
+    ASSERT_TRUE(log.WaitForCount("frame", 1));
+    const auto posted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(controller->PostMessage(42, 0, 1));
+    ASSERT_TRUE(log.WaitFor([](const Events& events) { return IndexOf(events, {"message", 42, 0}) < events.size(); }));
+    EXPECT_LT(handled - posted, std::chrono::milliseconds(500));
+    controller.reset();
 }
 
 struct BudgetCase {
