@@ -7,6 +7,7 @@
 #include "components/text/Text.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/values/ComponentTypes.h"
+#include "loading/ComponentPreparation.h"
 #include "loading/PresentationSettings.h"
 #include "media/buffers/SharedBuffer.h"
 #include "media/fonts/FontCache.h"
@@ -148,7 +149,9 @@ void CAssetActivator::ActivatePresentationNode(CCFNode& node)
     for (int32_t i = 0; i < node.GetChildCount(); ++i) {
         CCFNode& child = *node.GetChild(i);
         if (child.HasProperty(kCFPropSourceId)) {
-            std::unique_ptr<IInstanceRecord> record = m_RecordMaker->MakeInstanceRecord(child);
+            std::unique_ptr<IInstanceRecord> record = m_Preparation ? m_Preparation->TakeRecord(child) : nullptr;
+            if (!record)
+                record = m_RecordMaker->MakeInstanceRecord(child);
             ZV_CHECK(record != nullptr, kErrorEmptyPointer, "an instance made no record");
             m_Instances->push_back(std::move(record));
         } else {
@@ -162,16 +165,23 @@ void CAssetActivator::ActivatePresentationNode(CCFNode& node)
 void CAssetActivator::ActivateComponentNode(CCFNode& node, LinkList& links)
 {
     ZV_CHECK(node.GetType() == kCFNodeComponent, kErrorGeneric, "an asset list entry that is no component");
-    const int32_t typeCode = LongProperty(node, kCFPropClassCode);
     const CGUID id = GuidProperty(node, kCFPropId);
-    CMementoPtr memento = CMemento::Create(typeCode);
-    ZV_CHECK(static_cast<bool>(memento), kErrorEmptyPointer, "no memento for the type");
-    CFNodeToPropertyContainer(node, *memento);
+    CMementoPtr memento = m_Preparation ? m_Preparation->TakeSource(node) : CMementoPtr();
+    if (!memento)
+        memento = MakeSourceMemento(node);
     const CGUID bufferId = node.HasProperty(kCFPropBufferId) ? GuidProperty(node, kCFPropBufferId) : CGUID();
 
     RegisterSourceAsset(id, bufferId, memento);
     if (node.HasProperty(kCFPropParentId))
         links.emplace_back(GuidProperty(node, kCFPropParentId), GuidAttribute(*memento, kPropertyId));
+}
+
+CMementoPtr CAssetActivator::MakeSourceMemento(const CCFNode& node)
+{
+    CMementoPtr memento = CMemento::Create(LongProperty(node, kCFPropClassCode));
+    ZV_CHECK(static_cast<bool>(memento), kErrorEmptyPointer, "no memento for the type");
+    CFNodeToPropertyContainer(node, *memento);
+    return memento;
 }
 
 void CAssetActivator::RegisterSourceAsset(const CGUID& id, const CGUID& bufferId, const CMementoPtr& memento)
@@ -247,6 +257,7 @@ void CAssetActivator::FollowNewBufferId(CCFNode& root, const CGUID& oldId, const
                 auto remapped = m_IdRemap.find(sourceId);
                 if (remapped == m_IdRemap.end() || m_Library->GetSourceBufferId(remapped->second) != oldId)
                     continue;
+                Forget(child);
                 child.SetProperty(kCFPropSourceId, CCFValueHolder(remapped->second));
                 const CAttribute newSource(remapped->second);
                 for (auto& record : *m_Instances) {
@@ -255,11 +266,19 @@ void CAssetActivator::FollowNewBufferId(CCFNode& root, const CGUID& oldId, const
                 }
                 m_Library->SetSourceBufferId(remapped->second, newId);
             } else if (child.HasProperty(kCFPropId) && child.HasProperty(kCFPropBufferId)) {
-                if (GuidProperty(child, kCFPropBufferId) == oldId)
+                if (GuidProperty(child, kCFPropBufferId) == oldId) {
+                    Forget(child);
                     child.SetProperty(kCFPropBufferId, CCFValueHolder(newId));
+                }
             }
         }
     }
+}
+
+void CAssetActivator::Forget(const CCFNode& node)
+{
+    if (m_Preparation)
+        m_Preparation->Forget(node);
 }
 
 void CAssetActivator::ActivateFontNode(CCFNode& node)

@@ -25,6 +25,7 @@
 
 class CAsset;
 class CCFNode;
+class CComponentPreparation;
 class CString;
 class IActivationHost;
 class IPresentationSettingsTarget;
@@ -54,6 +55,13 @@ public:
     const std::map<CGUID, CGUID>& GetIdRemap() const { return m_IdRemap; }
     // Applies the settings node when one was seen.
     void ApplySettings(IPresentationSettingsTarget& target);
+    // Not owned; null for none. Its results for the list's components are
+    // taken in place of converting them here.
+    void SetPreparation(CComponentPreparation* preparation) { m_Preparation = preparation; }
+
+    // A memento of a source component's class (property 149) with the
+    // node's values; CCanonicalException for a missing or mistyped class.
+    static CMementoPtr MakeSourceMemento(const CCFNode& node);
 
 private:
     using LinkList = std::vector<std::pair<CGUID, CGUID>>;
@@ -65,6 +73,8 @@ private:
     void ReidentifyBuffer(const ZVSharedPtr<CAsset>& component, const CGUID& oldId, CCFNode& root, CCFNode& node);
     void FollowNewBufferId(CCFNode& root, const CGUID& oldId, const CGUID& newId);
     void ActivateFontNode(CCFNode& node);
+    // The node changes here: what was prepared from it is stale.
+    void Forget(const CCFNode& node);
 
     CGUID m_PresentationId;
     CGUID m_TimeParentId;
@@ -77,4 +87,5 @@ private:
     bool m_ReuseByContent;
     BufferConverterLookup m_Converters;
     std::unique_ptr<InstanceList> m_Instances;
+    CComponentPreparation* m_Preparation = nullptr;
 };

@@ -23,12 +23,12 @@ bool CCanonicalLoader::Load(CInputStream* stream, CCFLoaderCallback* callback)
         Parse(stream, callback ? callback : this);
     } catch (const CZVExceptionClass& e) {
         m_LastError = e.GetCode();
-        m_Root.reset();
+        DiscardTree();
         ZV_LOG(LOG_LOADER, u"TRANSM: Parse exception [ %s, 0x%08X ]", e.GetText(), e.GetCode());
     } catch (...) {
         // Stop requests, stream failures and canonical-form faults alike.
         m_LastError = kErrorParseUnknown;
-        m_Root.reset();
+        DiscardTree();
         ZV_LOG(LOG_LOADER, u"TRANSM: Parse exception - Unknown");
     }
     return m_LastError == 0;
@@ -41,6 +41,7 @@ void CCanonicalLoader::Parse(CInputStream* stream, CCFLoaderCallback* callback)
     ZVFileParser parser;
     parser.ReadHeader(input);
     CFBuilder builder(CTagRegistry::Shared(), callback);
+    builder.SetComponentSink(m_Sink);
     parser.Parse(input, builder);
 
     m_Root = builder.TakeRoot();
@@ -48,6 +49,9 @@ void CCanonicalLoader::Parse(CInputStream* stream, CCFLoaderCallback* callback)
         ZV_THROW(kErrorEmptyPointer, "the file made no root");
     uint32_t revision = parser.GetRevision();
     if (m_Root->GetType() == kCFNodeOlderRoot) {
+        // The sink hears of presentation trees only; told all the same.
+        if (m_Sink)
+            m_Sink->OnTreeDiscarded();
         CF223Converter converter;
         std::unique_ptr<CCFNode> converted = converter.Convert(*m_Root);
         if (!converted)
@@ -58,6 +62,13 @@ void CCanonicalLoader::Parse(CInputStream* stream, CCFLoaderCallback* callback)
     }
     m_Revision = revision;
     StampRevision(*m_Root, revision);
+}
+
+void CCanonicalLoader::DiscardTree()
+{
+    if (m_Sink && m_Root)
+        m_Sink->OnTreeDiscarded();
+    m_Root.reset();
 }
 
 void CCanonicalLoader::StampRevision(CCFNode& root, uint32_t revision)

@@ -12,6 +12,7 @@
 
 #include "foundation/errors/ZVException.h"
 #include "zmfile/cf/CFNode.h"
+#include "zmfile/reader/FinishedComponentSink.h"
 #include "zmfile/reader/LoadProgress.h"
 
 class CInputStream;
@@ -51,10 +52,18 @@ public:
     // settings node (pre-order); nothing when there is none.
     static void StampRevision(CCFNode& root, uint32_t revision);
 
+    // Not owned; null for none. Hears of the asset list's components as the
+    // parse finishes them, and before any of them is freed or replaced by
+    // an older tree's conversion.
+    void SetComponentSink(IFinishedComponentSink* sink) { m_Sink = sink; }
+
 private:
+    void DiscardTree();
+
     void Parse(CInputStream* stream, CCFLoaderCallback* callback);
 
     std::unique_ptr<CCFNode> m_Root;
     uint32_t m_LastError = 0;
     uint32_t m_Revision = 0;
+    IFinishedComponentSink* m_Sink = nullptr;
 };

@@ -25,7 +25,8 @@ struct CBuildResult {
 };
 
 inline CBuildResult BuildTree(const std::vector<uint8_t>& bytes, ILoadProgress* progress = nullptr,
-                              int64_t mergedParamLimit = CFBuilder::kDefaultMergedParamLimit)
+                              int64_t mergedParamLimit = CFBuilder::kDefaultMergedParamLimit,
+                              IFinishedComponentSink* sink = nullptr)
 {
     // Numbered ids become GUIDs from a sequence, so trees compare exactly.
     CSequentialGuidGenerator generator;
@@ -34,6 +35,7 @@ inline CBuildResult BuildTree(const std::vector<uint8_t>& bytes, ILoadProgress* 
     CDataInputStream stream(&source.stream);
     CTagRegistry tags;
     CFBuilder builder(tags, progress, mergedParamLimit);
+    builder.SetComponentSink(sink);
     CBuildResult result;
     result.outcome = OutcomeOf([&] {
         ZVFileParser parser;

@@ -5,6 +5,7 @@
 #include "foundation/values/ComponentTypes.h"
 #include "loading/AssetActivator.h"
 #include "loading/CanonicalLoadThread.h"
+#include "loading/ComponentPreparation.h"
 #include "playback/library/LibraryActivationTarget.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/PresentationData.h"
@@ -48,6 +49,12 @@ void CPresentationLoadData::CreateActivator(bool reuseByContent)
     m_LibraryTarget = std::make_unique<CLibraryActivationTarget>(*m_Presentation->GetLibrary());
     m_Activator = std::make_unique<CAssetActivator>(m_Presentation->GetActivationHost(), m_LibraryTarget.get(),
                                                     &m_RecordMaker, reuseByContent);
+    // The control thread waits while the file is read: it converts then.
+    if (m_LoadThread) {
+        m_Preparation = std::make_unique<CComponentPreparation>(m_RecordMaker);
+        m_CanonicalLoader.SetComponentSink(m_Preparation.get());
+        m_Activator->SetPreparation(m_Preparation.get());
+    }
 }
 
 void CPresentationLoadData::SetLoadThread(std::unique_ptr<CCanonicalLoadThread> thread)
@@ -78,6 +85,8 @@ void CPresentationLoadData::Realize()
     CCFNode* root = m_CanonicalLoader.GetRoot();
     ZV_CHECK(root != nullptr, kErrorGeneric, "a load realized without a tree");
     m_Activator->Activate(*root);
+    if (m_Preparation)
+        m_Preparation->Clear();
 }
 
 void CPresentationLoadData::SetAssetTarget(const CGUID& targetId, const CGUID& timeParentId, bool assignNewIds,
@@ -170,6 +179,9 @@ bool CPresentationLoadData::OnLoadProgress(const CEvent& event)
     if (!MatchesLoad(event) || m_Ended)
         return false;
     ZV_CHECK(m_Stream != nullptr, kErrorGeneric, "progress of a load without a stream");
+    // Before the report: a listener may end the load.
+    if (m_Preparation)
+        m_Preparation->PrepareFinished();
     Fire(event, kEventOnLoadProgress, nullptr);
     return false;
 }

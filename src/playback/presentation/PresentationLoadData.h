@@ -15,6 +15,7 @@
 
 class CAssetActivator;
 class CCanonicalLoadThread;
+class CComponentPreparation;
 class CEvent;
 class CInputStream;
 class CLibraryActivationTarget;
@@ -33,7 +34,9 @@ public:
 
     // The stream's path becomes the reported source.
     void SetStream(CInputStream* stream, bool ownsStream);
-    // An activator for the presentation's library and data.
+    // An activator for the presentation's library and data. With a load
+    // thread set, the components the thread finishes are converted at each
+    // progress report, ahead of the activation.
     void CreateActivator(bool reuseByContent);
     void SetLoadThread(std::unique_ptr<CCanonicalLoadThread> thread);
     // Loads into the target asset instead of the whole presentation; the new
@@ -95,6 +98,8 @@ private:
     CVAssetCacheMaker m_RecordMaker;
     std::unique_ptr<CLibraryActivationTarget> m_LibraryTarget;
     std::unique_ptr<CAssetActivator> m_Activator;
+    // Fed by the load thread: before it.
+    std::unique_ptr<CComponentPreparation> m_Preparation;
     bool m_OwnsStream = false;
     // Its error or completion has been reported.
     bool m_Ended = false;

@@ -97,7 +97,10 @@ CFBuilder::CFBuilder(const CTagRegistry& tags, ILoadProgress* progress, int64_t 
 {
 }
 
-CFBuilder::~CFBuilder() = default;
+CFBuilder::~CFBuilder()
+{
+    DiscardTree();
+}
 
 void CFBuilder::Progress(int32_t current, int32_t total)
 {
@@ -153,8 +156,26 @@ void CFBuilder::EndContainer(uint16_t tag)
     }
     m_Current = m_Open.back().node;
     // Only the root has no owner here, and the root is never attached.
-    if (finished.owned)
-        m_Current->AddChild(std::move(finished.owned));
+    if (!finished.owned)
+        return;
+    m_Current->AddChild(std::move(finished.owned));
+    if (m_Sink && IsListedComponent(*finished.node)) {
+        m_HandedOver = true;
+        m_Sink->OnComponentFinished(*finished.node);
+    }
+}
+
+bool CFBuilder::IsListedComponent(const CCFNode& node) const
+{
+    return node.GetType() == kCFNodeComponent && m_Open.size() == 2 &&
+           m_Open.back().node->GetType() == kCFNodeComponentList && m_Root->GetType() == kCFNodePresentation;
+}
+
+void CFBuilder::DiscardTree()
+{
+    if (m_HandedOver)
+        m_Sink->OnTreeDiscarded();
+    m_HandedOver = false;
 }
 
 void CFBuilder::OnValue(uint16_t tag, CCFValueHolder& value)
@@ -214,6 +235,7 @@ int32_t CFBuilder::OnComplete()
 
 void CFBuilder::OnAbort()
 {
+    DiscardTree();
     // Open nodes are not attached yet: each is freed with its own subtree.
     m_Open.clear();
     m_Current = nullptr;
@@ -232,6 +254,8 @@ std::unique_ptr<CCFNode> CFBuilder::TakeRoot()
     m_ComponentsByBuffer.clear();
     m_ComponentsById.Clear();
     m_IndexingById = false;
+    // Whoever takes the tree tells the sink before freeing or replacing it.
+    m_HandedOver = false;
     return std::move(m_Root);
 }
 
@@ -327,6 +351,10 @@ void CFBuilder::ReplaceCurrent(std::unique_ptr<CCFNode> replacement)
     if (!replacement)
         return;
     COpenNode& top = m_Open.back();
+    // Moving the list's children re-parents them: a sink reading them must
+    // let go first.
+    if (top.node->GetType() == kCFNodeComponentList || m_Open.size() == 1)
+        DiscardTree();
     replacement->CopyFrom(*top.node);
     // Copying leaves children behind: move them across, in order.
     for (std::unique_ptr<CCFNode>& child : top.node->TakeChildren())
@@ -349,6 +377,9 @@ void CFBuilder::MergeBufferParams(const CCFNode& buffer, int64_t& budget)
     auto users = m_ComponentsByBuffer.find(id);
     if (users == m_ComponentsByBuffer.end())
         return;
-    for (CCFNode* component : users->second)
+    for (CCFNode* component : users->second) {
+        if (m_Sink)
+            m_Sink->OnComponentChanging(*component);
         MergeParams(*component, *script, budget);
+    }
 }

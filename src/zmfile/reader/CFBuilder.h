@@ -30,6 +30,7 @@
 #include "foundation/values/GUID.h"
 #include "foundation/values/GuidTable.h"
 #include "zmfile/cf/CFNode.h"
+#include "zmfile/reader/FinishedComponentSink.h"
 #include "zmfile/reader/LoadProgress.h"
 #include "zmfile/reader/ParseCallback.h"
 
@@ -59,6 +60,10 @@ public:
     // The root, given up by the builder; null before a root was made.
     [[nodiscard]] std::unique_ptr<CCFNode> TakeRoot();
 
+    // Not owned; null for none. Told of the asset list's components of a
+    // presentation tree (FinishedComponentSink.h).
+    void SetComponentSink(IFinishedComponentSink* sink) { m_Sink = sink; }
+
 private:
     struct CParamGroup {
         CCFWideString name;
@@ -75,9 +80,16 @@ private:
     void ReplaceCurrent(std::unique_ptr<CCFNode> replacement);
     // Charges every record it adds to the budget; raises when it runs out.
     void MergeBufferParams(const CCFNode& buffer, int64_t& budget);
+    // True when the node just attached is a component of a presentation's asset list.
+    bool IsListedComponent(const CCFNode& node) const;
+    // Tells the sink, once, that what it was handed goes.
+    void DiscardTree();
 
     const CTagRegistry& m_Tags;
     ILoadProgress* m_Progress;
+    IFinishedComponentSink* m_Sink = nullptr;
+    // The sink holds components of the tree built here.
+    bool m_HandedOver = false;
     int64_t m_MergedParamLimit;
     // An open container's node: owned here until its container ends and it
     // joins its parent, except the root, which m_Root owns throughout.

@@ -4,6 +4,7 @@
 // system's error with nothing left built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -166,6 +167,61 @@ TEST(CFBuilder, ProgressReachesTheLoadAndCanStopIt)
     buildertest::CBuildResult stopped = BuildTree(MakePresentation(), &stopping);
     EXPECT_EQ(stopped.outcome, "0x80004005");
     EXPECT_EQ(stopped.root, nullptr);
+}
+
+// A sink hears each component of the asset list once it is attached, hears
+// of the merge before it changes one, and hears once that the tree goes when
+// a load fails; a tree taken whole is the taker's to report.
+TEST(CFBuilder, ASinkHearsOfListedComponentsTheirMergeAndAFailedTree)
+{
+    struct CSink : IFinishedComponentSink {
+        void OnComponentFinished(const CCFNode& node) override
+        {
+            heard.push_back("finished " + Name(node) + (node.GetParent() ? "" : " unattached"));
+        }
+        void OnComponentChanging(const CCFNode& node) override
+        {
+            heard.push_back("changing " + Name(node) + " records " + std::to_string(node.GetParamRecordCount()));
+        }
+        void OnTreeDiscarded() override { heard.push_back("discarded"); }
+        static std::string Name(const CCFNode& node)
+        {
+            CGUID id;
+            node.GetPropertyRef(kCFPropId).GetGuid(id);
+            return id == kFirstComponent ? "first" : id == kSecondComponent ? "second" : "other";
+        }
+        std::vector<std::string> heard;
+    };
+    CSink whole;
+    buildertest::CBuildResult done =
+        BuildTree(MakePresentation(), nullptr, CFBuilder::kDefaultMergedParamLimit, &whole);
+    ASSERT_EQ(done.outcome, "ok");
+    // The second uses the buffer through its source, so the merge gives it records.
+    EXPECT_EQ(whole.heard, (std::vector<std::string>{"finished first", "finished second", "changing first records 2",
+                                                     "changing second records 0"}));
+    EXPECT_EQ(done.root->GetChild(1)->GetChild(1)->GetParamRecordCount(), 3);
+
+    const Bytes file = MakePresentation();
+    struct CStopAtTheEnd : ILoadProgress {
+        void OnParseProgress(int32_t current, int32_t total) override
+        {
+            if (current == total)
+                ZV_THROW(kErrorGeneric);
+        }
+    } stop;
+    CSink stopped, truncated, limited;
+    EXPECT_NE(BuildTree(file, &stop, CFBuilder::kDefaultMergedParamLimit, &stopped).outcome, "ok");
+    EXPECT_NE(BuildTree(Bytes(file.begin(), file.end() - 3), nullptr, CFBuilder::kDefaultMergedParamLimit, &truncated)
+                  .outcome,
+              "ok");
+    EXPECT_NE(BuildTree(file, nullptr, 1, &limited).outcome, "ok");
+    for (const CSink* failed : {&stopped, &truncated, &limited}) {
+        ASSERT_GE(failed->heard.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(failed->heard.begin(), failed->heard.begin() + 2),
+                  (std::vector<std::string>{"finished first", "finished second"}));
+        EXPECT_EQ(failed->heard.back(), "discarded");
+        EXPECT_EQ(std::count(failed->heard.begin(), failed->heard.end(), "discarded"), 1);
+    }
 }
 
 // Numbered ids that repeat name one object: a component whose buffer id

@@ -1,0 +1,101 @@
+#include "loading/ComponentPreparation.h"
+
+#include <utility>
+
+#include "loading/AssetActivator.h"
+#include "zmfile/cf/CFNode.h"
+
+CComponentPreparation::CComponentPreparation(IInstanceRecordMaker& records, size_t batch)
+    : m_Records(records), m_Batch(batch > 0 ? batch : 1)
+{
+    m_Outbox.reserve(m_Batch);
+}
+
+CComponentPreparation::~CComponentPreparation() = default;
+
+void CComponentPreparation::OnComponentFinished(const CCFNode& node)
+{
+    m_Outbox.push_back(&node);
+    if (m_Outbox.size() < m_Batch)
+        return;
+    std::lock_guard hold(m_HandOverLock);
+    m_HandedOver.insert(m_HandedOver.end(), m_Outbox.begin(), m_Outbox.end());
+    m_Outbox.clear();
+}
+
+void CComponentPreparation::OnComponentChanging(const CCFNode& node)
+{
+    std::lock_guard hold(m_ReadLock);
+    m_Changed.insert(&node);
+}
+
+void CComponentPreparation::OnTreeDiscarded()
+{
+    m_Outbox.clear();
+    std::lock_guard hold(m_ReadLock);
+    m_Discarded = true;
+    std::lock_guard handOver(m_HandOverLock);
+    m_HandedOver.clear();
+}
+
+void CComponentPreparation::PrepareFinished()
+{
+    std::lock_guard hold(m_ReadLock);
+    if (m_Discarded)
+        return;
+    std::vector<const CCFNode*> batch;
+    {
+        std::lock_guard handOver(m_HandOverLock);
+        batch.swap(m_HandedOver);
+    }
+    m_Prepared.reserve(m_Prepared.size() + batch.size());
+    for (const CCFNode* node : batch) {
+        CPrepared prepared;
+        prepared.node = node;
+        try {
+            if (node->HasProperty(kCFPropSourceId))
+                prepared.record = m_Records.MakeInstanceRecord(*node);
+            else
+                prepared.source = CAssetActivator::MakeSourceMemento(*node);
+        } catch (...) {
+            continue;  // the activation meets it again in its place
+        }
+        m_Prepared.push_back(std::move(prepared));
+    }
+}
+
+CComponentPreparation::CPrepared* CComponentPreparation::Next(const CCFNode& node)
+{
+    if (m_Next >= m_Prepared.size() || m_Prepared[m_Next].node != &node)
+        return nullptr;
+    CPrepared& next = m_Prepared[m_Next++];
+    std::lock_guard hold(m_ReadLock);
+    if (m_Discarded || m_Changed.count(&node) != 0)
+        return nullptr;
+    return &next;
+}
+
+CMementoPtr CComponentPreparation::TakeSource(const CCFNode& node)
+{
+    CPrepared* next = Next(node);
+    return next ? std::move(next->source) : CMementoPtr();
+}
+
+std::unique_ptr<IInstanceRecord> CComponentPreparation::TakeRecord(const CCFNode& node)
+{
+    CPrepared* next = Next(node);
+    return next ? std::move(next->record) : nullptr;
+}
+
+void CComponentPreparation::Forget(const CCFNode& node)
+{
+    std::lock_guard hold(m_ReadLock);
+    m_Changed.insert(&node);
+}
+
+void CComponentPreparation::Clear()
+{
+    m_Prepared.clear();
+    m_Prepared.shrink_to_fit();
+    m_Next = 0;
+}

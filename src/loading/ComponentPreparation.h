@@ -1,0 +1,83 @@
+// Converts a threaded load's components on the control thread while the load
+// thread still reads the file: the asset list's components reach it as the
+// tree builder finishes them, and each progress report converts those that
+// came since (a source into its memento, an instance into its record). The
+// activation takes the results in list order and converts the rest itself,
+// so what it makes and the order of its failures are as without this.
+//
+// Nothing prepared is seen before the activation takes it. A component the
+// builder changes after it was handed over, or one the activation changes,
+// is converted again; once the tree is discarded (a failed or stopped load,
+// an older tree replaced by its conversion) nothing prepared is taken.
+//
+// Threads: the load thread calls the sink's three calls; the control thread
+// calls the rest. A conversion holds a lock the builder takes before it
+// changes or frees a component, so it never reads one being changed.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include "loading/ActivationTargets.h"
+#include "properties/containers/Memento.h"
+#include "zmfile/reader/FinishedComponentSink.h"
+
+class CComponentPreparation final : public IFinishedComponentSink {
+public:
+    // Handed over this many at a time: the load thread locks once per batch.
+    static constexpr size_t kDefaultBatch = 64;
+
+    // The maker is not owned; the activation's own.
+    explicit CComponentPreparation(IInstanceRecordMaker& records, size_t batch = kDefaultBatch);
+    CComponentPreparation(const CComponentPreparation&) = delete;
+    CComponentPreparation& operator=(const CComponentPreparation&) = delete;
+    ~CComponentPreparation() override;
+
+    // Load thread.
+    void OnComponentFinished(const CCFNode& node) override;
+    void OnComponentChanging(const CCFNode& node) override;
+    void OnTreeDiscarded() override;
+
+    // Control thread: converts what was handed over since the last call.
+    // A component that fails to convert is left to the activation, which
+    // meets the same failure in its place.
+    void PrepareFinished();
+    // The node's prepared memento or record, once; empty when there is none.
+    CMementoPtr TakeSource(const CCFNode& node);
+    std::unique_ptr<IInstanceRecord> TakeRecord(const CCFNode& node);
+    // The node changed on the control thread: what was made from it is stale.
+    void Forget(const CCFNode& node);
+    // Lets go of every result not taken.
+    void Clear();
+
+private:
+    struct CPrepared {
+        const CCFNode* node = nullptr;
+        CMementoPtr source;
+        std::unique_ptr<IInstanceRecord> record;
+    };
+
+    // The next result in list order when it was made from the node and is
+    // still good; null otherwise.
+    CPrepared* Next(const CCFNode& node);
+
+    // A memento of a source component's class with its values.
+    static CMementoPtr ConvertSource(const CCFNode& node);
+
+    IInstanceRecordMaker& m_Records;
+    size_t m_Batch;
+    // Load thread only: handed over in batches, so the load seldom locks.
+    std::vector<const CCFNode*> m_Outbox;
+    std::mutex m_HandOverLock;
+    std::vector<const CCFNode*> m_HandedOver;
+    // Held while converting; the builder takes it before a change or a free.
+    std::mutex m_ReadLock;
+    bool m_Discarded = false;
+    std::unordered_set<const CCFNode*> m_Changed;
+    // Control thread only (written under m_ReadLock).
+    std::vector<CPrepared> m_Prepared;
+    size_t m_Next = 0;
+};
