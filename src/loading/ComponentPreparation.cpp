@@ -50,6 +50,10 @@ void CComponentPreparation::PrepareFinished()
     }
     m_Prepared.reserve(m_Prepared.size() + batch.size());
     for (const CCFNode* node : batch) {
+        // The builder may be changing it right now: the activation converts
+        // it once the read is over.
+        if (m_Changed.count(node) != 0)
+            continue;
         CPrepared prepared;
         prepared.node = node;
         try {

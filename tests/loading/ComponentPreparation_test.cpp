@@ -142,6 +142,37 @@ TEST(ComponentPreparation, OnlyUnchangedComponentsAreTakenInListOrder)
     EXPECT_EQ(taken, (std::vector<bool>{false, false, false, true, false, false, false}));
 }
 
+// A component the builder said it is changing is never read again by a
+// conversion, even one handed over before and not yet converted: the builder
+// changes it without holding the conversion's lock.
+TEST(ComponentPreparation, AComponentBeingChangedIsNotConverted)
+{
+    struct CCountingMaker : CMementoRecordMaker {
+        std::unique_ptr<IInstanceRecord> MakeInstanceRecord(const CCFNode& node) override
+        {
+            ++made;
+            return CMementoRecordMaker::MakeInstanceRecord(node);
+        }
+        int32_t made = 0;
+    } maker;
+    CComponentPreparation preparation(maker, 1);
+    CCFNode list(kCFNodeComponentList);
+    CCFNode& source = AddComponent(list, kTypeGroup, Id(1));
+    CCFNode& changing = AddComponent(list, kTypeGroup, Id(2));
+    changing.SetProperty(kCFPropSourceId, CCFValueHolder(Id(1)));
+    CCFNode& unchanged = AddComponent(list, kTypeGroup, Id(3));
+    unchanged.SetProperty(kCFPropSourceId, CCFValueHolder(Id(1)));
+    for (const CCFNode* node : {&source, &changing, &unchanged})
+        preparation.OnComponentFinished(*node);
+    preparation.OnComponentChanging(changing);
+    preparation.PrepareFinished();
+
+    EXPECT_EQ(maker.made, 1);
+    EXPECT_TRUE(preparation.TakeSource(source));
+    EXPECT_EQ(preparation.TakeRecord(changing), nullptr);
+    EXPECT_NE(preparation.TakeRecord(unchanged), nullptr);
+}
+
 // The loading thread builds while the test thread, as the control thread
 // does, converts what it was handed: a whole load (whose end merges into
 // converted components), a failing file and a stop part-way. Nothing prepared
