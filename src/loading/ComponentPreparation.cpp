@@ -27,6 +27,7 @@ void CComponentPreparation::OnComponentChanging(const CCFNode& node)
 {
     std::lock_guard hold(m_ReadLock);
     m_Changed.insert(&node);
+    m_AnyStale = true;
 }
 
 void CComponentPreparation::OnTreeDiscarded()
@@ -34,6 +35,7 @@ void CComponentPreparation::OnTreeDiscarded()
     m_Outbox.clear();
     std::lock_guard hold(m_ReadLock);
     m_Discarded = true;
+    m_AnyStale = true;
     std::lock_guard handOver(m_HandOverLock);
     m_HandedOver.clear();
 }
@@ -73,6 +75,9 @@ CComponentPreparation::CPrepared* CComponentPreparation::Next(const CCFNode& nod
     if (m_Next >= m_Prepared.size() || m_Prepared[m_Next].node != &node)
         return nullptr;
     CPrepared& next = m_Prepared[m_Next++];
+    // Most loads change nothing they handed over: no lock per take then.
+    if (!m_AnyStale.load(std::memory_order_acquire))
+        return &next;
     std::lock_guard hold(m_ReadLock);
     if (m_Discarded || m_Changed.count(&node) != 0)
         return nullptr;
@@ -95,6 +100,7 @@ void CComponentPreparation::Forget(const CCFNode& node)
 {
     std::lock_guard hold(m_ReadLock);
     m_Changed.insert(&node);
+    m_AnyStale = true;
 }
 
 void CComponentPreparation::Clear()

@@ -15,6 +15,7 @@
 // changes or frees a component, so it never reads one being changed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,7 @@ public:
     // meets the same failure in its place.
     void PrepareFinished();
     // The node's prepared memento or record, once; empty when there is none.
+    // Taken once the load thread is done with the tree (its completion).
     CMementoPtr TakeSource(const CCFNode& node);
     std::unique_ptr<IInstanceRecord> TakeRecord(const CCFNode& node);
     // The node changed on the control thread: what was made from it is stale.
@@ -77,6 +79,8 @@ private:
     std::mutex m_ReadLock;
     bool m_Discarded = false;
     std::unordered_set<const CCFNode*> m_Changed;
+    // Set with either of the two above; read without the lock.
+    std::atomic<bool> m_AnyStale{false};
     // Control thread only (written under m_ReadLock).
     std::vector<CPrepared> m_Prepared;
     size_t m_Next = 0;
