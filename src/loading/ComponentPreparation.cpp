@@ -98,9 +98,8 @@ std::unique_ptr<IInstanceRecord> CComponentPreparation::TakeRecord(const CCFNode
 
 void CComponentPreparation::Forget(const CCFNode& node)
 {
-    std::lock_guard hold(m_ReadLock);
-    m_Changed.insert(&node);
-    m_AnyStale = true;
+    // The same mark as the builder's, made on the control thread.
+    OnComponentChanging(node);
 }
 
 void CComponentPreparation::Clear()
