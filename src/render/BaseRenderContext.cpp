@@ -56,6 +56,12 @@ void CBaseRenderContext::OnBufferChanged(int32_t bufferKind, CGUID /*id*/, CShar
         m_VertexManager->MarkDirty(model->GetModelData());
 }
 
+void CBaseRenderContext::DropPresentationResources()
+{
+    m_ResetVertexBuffers.store(true);
+    m_ReleaseTextures.store(true);
+}
+
 int32_t CBaseRenderContext::GetPendingReleaseCount()
 {
     CScopedLock lock(m_PendingLock);
@@ -190,6 +196,8 @@ void CBaseRenderContext::BeginFrame()
     if (m_TextureManager) {
         for (const CGUID& id : releases)
             m_TextureManager->Release(id);
+        if (m_ReleaseTextures.exchange(false))
+            m_TextureManager->ReleaseAllTextures();
     }
 
     if (m_FrameStats) {

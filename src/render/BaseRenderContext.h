@@ -72,8 +72,11 @@ public:
     // Routes a copy of the item by its render tag.
     void Submit(const RenderItem& item) override;
     void Flush() override {}
+    // Acted on at the next BeginFrame, where the device is current.
+    void DropPresentationResources() override;
     // The shared start of a frame: drops the vertex buffers after a model
-    // buffer died, releases the queued textures, writes the resource counts.
+    // buffer died (every texture too after DropPresentationResources),
+    // releases the queued textures, writes the resource counts.
     // A back end's BeginFrame calls it first.
     void BeginFrame() override;
 
@@ -167,6 +170,7 @@ private:
 
     // Set from any thread; taken (and cleared) by BeginFrame.
     std::atomic<bool> m_ResetVertexBuffers{false};
+    std::atomic<bool> m_ReleaseTextures{false};
     std::vector<CGUID> m_PendingReleases;
     CCriticalSection m_PendingLock;
     ITimeSource* m_TimeSource;

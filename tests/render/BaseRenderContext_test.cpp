@@ -423,6 +423,29 @@ TEST_F(BufferNotifications, AModelBuffersDeathDropsEveryVertexBufferAtTheNextFra
     EXPECT_EQ(vertices.GetIndexListCount(), 0);
 }
 
+TEST_F(BufferNotifications, AnotherPresentationsTurnDropsEveryTextureAndVertexBufferAtTheNextFrame)
+{
+    CImageBuffer image;
+    CTextImageBuffer text;
+    CModelBuffer model;
+    textures.GetTexture(image, false, 0);
+    textures.GetTexture(text, false, 0);
+    PrepareModel(model);
+
+    context.DropPresentationResources();
+    EXPECT_EQ(textures.GetCount(), 2);
+    EXPECT_TRUE(vertices.Contains(model.GetModelData().GetPage(0).GetId()));
+
+    context.Render();
+    EXPECT_EQ(textures.GetCount(), 0);
+    EXPECT_EQ(vertices.GetVertexBufferCount(), 0);
+    EXPECT_EQ(vertices.GetIndexListCount(), 0);
+    // Once: what the next frame makes stays.
+    textures.GetTexture(image, false, 0);
+    context.Render();
+    EXPECT_EQ(textures.GetCount(), 1);
+}
+
 TEST_F(BufferNotifications, ReleasesArrivingWhileAFrameDrawsWaitForTheNextOne)
 {
     CImageBuffer image;

@@ -341,6 +341,11 @@ private:
     // Render context (control thread).
     void OpenRenderContext();
     void RecreateRenderContext();
+    // A renderer setting that the open context already serves (the host
+    // chose the same again) keeps it: a new one would cost a device and its
+    // first shaders for the same pictures.
+    void ApplyRendererInfo();
+    bool RenderContextServes(const CRendererInfo& request) const;
     void ReleaseRenderContext();
     // A device failure: the next command recreates the context as the
     // software rasteriser. False when that one failed already.
@@ -388,6 +393,10 @@ private:
     bool m_PendingResize = false;
     CPlayerInfo m_PlayerInfo;
     std::unique_ptr<CRenderContext> m_RenderContext;
+    // What the context was made for, as asked, and the kind the factory chose.
+    CRendererInfo m_RenderContextRequest;
+    int32_t m_RenderContextKind = 0;
+    bool m_RenderContextOpen = false;
     CPresentation* m_CurrentPresentation = nullptr;
     CPresentation* m_BuiltInPresentation = nullptr;
     std::atomic<int32_t> m_BorderColor{0};

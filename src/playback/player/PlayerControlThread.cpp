@@ -88,7 +88,7 @@ void CPlayer::HandleCommand(int32_t command, intptr_t parameter)
             RecreateRenderContext();
             break;
         case kCommandSetRendererInfo:
-            RecreateRenderContext();
+            ApplyRendererInfo();
             m_Host.SetRenderer(GetRendererInfo());
             break;
         case kCommandDestroyPresentation:

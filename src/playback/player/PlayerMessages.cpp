@@ -251,7 +251,11 @@ void CPlayer::ActivatePresentation(int32_t presentationId)
     m_PresentationManager.OnViewRect(m_ViewRect);
     if (m_CurrentPresentation && m_RenderContext)
         m_CurrentPresentation->GetEventDispatch()->RemoveListener(m_RenderContext.get());
+    CPresentation* const previous = m_CurrentPresentation;
     m_CurrentPresentation = presentationId != 0 ? m_PresentationManager.GetPresentation(presentationId) : nullptr;
+    // The renderer negotiation below may keep the context for the new one.
+    if (m_RenderContext && previous && m_CurrentPresentation != previous)
+        m_RenderContext->DropPresentationResources();
     if (m_CurrentPresentation) {
         m_CurrentPresentation->SetFrameStatistics(&m_FrameRecord);
         if (m_RenderContext)

@@ -15,6 +15,7 @@ void CPlayer::CreateRenderContext()
         info = m_RendererInfo;
         rasterizerPath = m_RasterizerPath;
     }
+    const CRendererInfo request = info;
     std::unique_ptr<CRenderContext> context;
     if (m_RenderContextFactory)
         context = m_RenderContextFactory(info, rasterizerPath);
@@ -27,6 +28,8 @@ void CPlayer::CreateRenderContext()
     ZV_LOG(LOG_PLAYER, u"PLAYER: Render context made for renderer %ld.", info.kind);
     ReleaseRenderContext();
     m_RenderContext = std::move(context);
+    m_RenderContextRequest = request;
+    m_RenderContextKind = info.kind;
     if (m_CurrentPresentation)
         m_CurrentPresentation->GetEventDispatch()->AddListener(m_RenderContext.get());
     // A new context knows nothing of the view yet (a renderer chosen from the
@@ -39,6 +42,7 @@ void CPlayer::OpenRenderContext()
     ZV_CHECK(m_RenderContext != nullptr, kErrorPlayer, "no render context to open");
     ZV_LOG(LOG_PLAYER, u"PLAYER: Opened Render Context - OpenRenderContext().");
     try {
+        m_RenderContextOpen = false;
         m_RenderContext->Create(m_Window, m_ViewRect);
         if (GetRendererInfo().fitToWindow != 0) {
             if (IsEmptyRect(m_SavedViewRect))
@@ -52,6 +56,7 @@ void CPlayer::OpenRenderContext()
             m_ViewRect = m_SavedViewRect;
             m_SavedViewRect = {};
         }
+        m_RenderContextOpen = true;
     } catch (const CZVExceptionClass& e) {
         if (e.GetCode() != CRenderContext::kErrorDeviceFailure || !FallBackToSoftware())
             throw;
@@ -65,8 +70,31 @@ void CPlayer::RecreateRenderContext()
     OpenRenderContext();
 }
 
+void CPlayer::ApplyRendererInfo()
+{
+    const CRendererInfo request = GetRendererInfo();
+    if (RenderContextServes(request)) {
+        std::lock_guard lock(m_SettingsLock);
+        m_RendererInfo.kind = m_RenderContextKind;
+        ZV_LOG(LOG_PLAYER, u"PLAYER: The render context for renderer %ld stays.", m_RenderContextKind);
+    } else {
+        RecreateRenderContext();
+    }
+}
+
+bool CPlayer::RenderContextServes(const CRendererInfo& request) const
+{
+    if (!m_RenderContext || !m_RenderContextOpen)
+        return false;
+    const CRendererInfo& made = m_RenderContextRequest;
+    const bool sameKind = request.kind == made.kind || request.kind == m_RenderContextKind;
+    return sameKind && request.secondValue == made.secondValue && request.fitToWindow == made.fitToWindow &&
+           request.fallback == made.fallback;
+}
+
 void CPlayer::ReleaseRenderContext()
 {
+    m_RenderContextOpen = false;
     if (!m_RenderContext)
         return;
     if (m_CurrentPresentation)

@@ -74,6 +74,11 @@ public:
     virtual void SetFrameStatistics(CFrameRecord* record) = 0;
     virtual void ReadPixels(void* destination, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     virtual void Flush() {}
+    // Another presentation is drawn from now on: what was made from the last
+    // one's buffers (textures, vertex buffers) goes, as a new context would
+    // have none. Its buffer ids may come again in the next (both loaded from
+    // the same source), and its releases no longer reach this context.
+    virtual void DropPresentationResources() {}
     // The two ends of a frame; Render runs them itself.
     virtual void BeginFrame() = 0;
     virtual void EndFrame() = 0;

@@ -149,6 +149,7 @@ public:
         Add("ReadPixels", {x, y, width, height});
     }
     void Flush() override { Add("Flush"); }
+    void DropPresentationResources() override { Add("DropPresentationResources"); }
     void BeginFrame() override {}
     void EndFrame() override {}
 

@@ -106,6 +106,76 @@ TEST(PlayerFrame, ANewRendererIsLaidOutBeforeItsFirstFrame)
     EXPECT_EQ(f.log.Named("context 4 SetClipRect").back().values, presentationRect);
 }
 
+struct RendererCase {
+    const char* name;
+    CRendererInfo request;
+    bool kept;
+    int32_t reportedKind;
+};
+
+class PlayerRendererSetting : public ::testing::TestWithParam<RendererCase> {};
+
+// The open context was asked for the automatic kind and made as OpenGL (2).
+TEST_P(PlayerRendererSetting, KeepsTheOpenContextOnlyWhenItServesTheSetting)
+{
+    const RendererCase& c = GetParam();
+    CStandInControlThread f({0, 0, 800, 600});
+    ASSERT_EQ(f.log.Named("factory").size(), 1u);
+    f.player.SetRendererInfo(c.request);
+    f.Message(kCommandSetRendererInfo);
+
+    EXPECT_EQ(f.log.Named("factory").size(), c.kept ? 1u : 2u);
+    EXPECT_EQ(f.log.Named("context 2 destroyed").empty(), c.kept);
+    ASSERT_EQ(f.log.Named("SetRenderer").size(), 1u);
+    EXPECT_EQ(f.log.Named("SetRenderer")[0].values.at(0), c.reportedKind);
+    EXPECT_EQ(f.player.GetRendererInfo().kind, c.reportedKind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerRendererSetting,
+    ::testing::Values(RendererCase{"AsAskedBefore", {CRendererInfo::kAutomatic, 0, 0, 0, {}}, true, 2},
+                      RendererCase{"TheKindItWasMadeAs", {CRendererInfo::kOpenGL, 0, 0, 0, {}}, true, 2},
+                      RendererCase{"AnotherKind", {CRendererInfo::kSoftware, 0, 0, 0, {}}, false, 4},
+                      RendererCase{"OtherSamples", {CRendererInfo::kOpenGL, 4, 0, 0, {}}, false, 2},
+                      RendererCase{"FitToWindow", {CRendererInfo::kOpenGL, 0, 1, 0, {}}, false, 2},
+                      RendererCase{"AFallBack", {CRendererInfo::kOpenGL, 0, 0, 1, {}}, false, 2}),
+    [](const auto& info) { return info.param.name; });
+
+// Before the window is attached the context is not open: a setting makes it
+// again (and opens it) as before.
+TEST(PlayerFrame, AContextNotYetOpenIsMadeAgainForTheSameRenderer)
+{
+    CCallLog log;
+    CRecordingHost host(log);
+    CPlayer player(RecordingServices(log, host));
+    player.CreateController();
+    player.GetPresentationManager().Initialize(1, &player);
+    CCommandWait made;
+    player.OnControllerMessage(kCommandCreateRenderContext, reinterpret_cast<intptr_t>(&made));
+    player.SetRendererInfo({CRendererInfo::kOpenGL, 0, 0, 0, {}});
+    player.OnControllerMessage(kCommandSetRendererInfo, 0);
+    EXPECT_EQ(log.Named("factory").size(), 2u);
+    player.ClearDeferredMessages();
+    player.GetPresentationManager().Shutdown();
+    player.DestroyController();
+}
+
+// The context kept for another presentation holds nothing made for the last:
+// both may have been loaded from the same source, with the same buffer ids.
+TEST(PlayerFrame, AnotherPresentationMadeCurrentDropsTheContextsResources)
+{
+    CStandInControlThread f({0, 0, 800, 600});
+    CPresentation* first = f.Add();
+    CPresentation* second = f.Add();
+    f.Activate(first);
+    EXPECT_TRUE(f.log.Named("context 2 DropPresentationResources").empty());
+    f.Activate(first);
+    EXPECT_TRUE(f.log.Named("context 2 DropPresentationResources").empty());
+    f.Activate(second);
+    EXPECT_EQ(f.log.Named("context 2 DropPresentationResources").size(), 1u);
+    EXPECT_EQ(f.log.Named("factory").size(), 1u);
+}
+
 TEST(PlayerFrame, AnEmptyViewIsNotLaidOutButTheFrameStillRuns)
 {
     CStandInControlThread f({0, 0, 0, 0});
