@@ -35,7 +35,7 @@ constexpr size_t kMostLinks = CSmallObjectPool::kLargestCell / sizeof(void*);
 
 size_t LinksPerCell(size_t cls)
 {
-    return (cls + 1) * CSmallObjectPool::kCellStep / sizeof(void*);
+    return CSmallObjectPool::CellBytes(cls) / sizeof(void*);
 }
 
 // Links cells[0..count) into a batch whose first cell still needs its link
@@ -68,20 +68,23 @@ void* NextBatch(const void* head) noexcept
     return next;
 }
 
-// The batch's cells into `cells` (room for kBatch); returns how many.
-size_t UnlinkBatch(void* head, void** cells, size_t links) noexcept
+// The batch's cells into `cells` (room for `most`, the class's batch);
+// returns how many.
+size_t UnlinkBatch(void* head, void** cells, size_t links, size_t most) noexcept
 {
     cells[0] = head;
     // A place is opened only once every place before its first child is
     // filled: it is a cell of the batch, and one the writer linked.
     for (size_t place = 0;; ++place) {
-        if (links * place >= CSmallObjectPool::kBatch)
-            return CSmallObjectPool::kBatch;
+        if (links * place >= most)
+            return most;
+        // Only the links that can name a cell of the batch are read.
+        const size_t readable = std::min(links, most - links * place);
         void* slots[kMostLinks];
-        std::memcpy(slots, cells[place], links * sizeof(void*));
+        std::memcpy(slots, cells[place], readable * sizeof(void*));
         for (size_t j = place == 0 ? 1 : 0; j < links; ++j) {
             const size_t child = links * place + j;
-            if (child == CSmallObjectPool::kBatch)
+            if (child == most)
                 return child;
             if (!slots[j])
                 return child;
@@ -140,7 +143,7 @@ size_t CSmallObjectPool::GetCarvedCount(size_t size) const
 
 size_t CSmallObjectPool::TakeBatch(size_t cls, void** cells)
 {
-    const size_t cellBytes = (cls + 1) * kCellStep;
+    const size_t cellBytes = CellBytes(cls);
     void* batch = nullptr;
     {
         std::lock_guard lock(m_Mutex);
@@ -156,7 +159,7 @@ size_t CSmallObjectPool::TakeBatch(size_t cls, void** cells)
             }
             // Highest address first: the taker pops from the top, so it
             // walks the slab forwards.
-            const size_t count = std::min(kBatch, static_cast<size_t>(entry.carveEnd - entry.carve) / cellBytes);
+            const size_t count = std::min(BatchOf(cls), static_cast<size_t>(entry.carveEnd - entry.carve) / cellBytes);
             for (size_t i = 0; i < count; ++i)
                 cells[i] = entry.carve + (count - 1 - i) * cellBytes;
             entry.carve += count * cellBytes;
@@ -165,7 +168,7 @@ size_t CSmallObjectPool::TakeBatch(size_t cls, void** cells)
         }
     }
     // The batch is this thread's alone now: its links are read outside the lock.
-    return UnlinkBatch(batch, cells, LinksPerCell(cls));
+    return UnlinkBatch(batch, cells, LinksPerCell(cls), BatchOf(cls));
 }
 
 void CSmallObjectPool::GiveBack(size_t cls, void* const* cells, size_t count) noexcept
@@ -187,12 +190,21 @@ void* CSmallObjectPool::AllocateOne(size_t size)
     return cells[0];
 }
 
+CSmallObjectPool::CThreadCache::CThreadCache(CSmallObjectPool& pool) : m_Pool(pool)
+{
+    void** next = m_Storage;
+    for (size_t cls = 0; cls < kClassCount; ++cls) {
+        m_Stacks[cls] = {next, 0, static_cast<uint32_t>(CacheLimitOf(cls))};
+        next += CacheLimitOf(cls);
+    }
+}
+
 CSmallObjectPool::CThreadCache::~CThreadCache()
 {
     for (size_t cls = 0; cls < kClassCount; ++cls) {
         CStack& stack = m_Stacks[cls];
         while (stack.count > 0) {
-            const size_t count = std::min(stack.count, kBatch);
+            const uint32_t count = std::min(stack.count, static_cast<uint32_t>(BatchOf(cls)));
             stack.count -= count;
             m_Pool.GiveBack(cls, stack.cells + stack.count, count);
         }
@@ -201,7 +213,7 @@ CSmallObjectPool::CThreadCache::~CThreadCache()
 
 void CSmallObjectPool::CThreadCache::Refill(size_t cls)
 {
-    m_Stacks[cls].count = m_Pool.TakeBatch(cls, m_Stacks[cls].cells);
+    m_Stacks[cls].count = static_cast<uint32_t>(m_Pool.TakeBatch(cls, m_Stacks[cls].cells));
 }
 
 void CSmallObjectPool::CThreadCache::Trim(size_t cls) noexcept
@@ -209,9 +221,10 @@ void CSmallObjectPool::CThreadCache::Trim(size_t cls) noexcept
     // The cells freed last go back in whole batches (they are the ones this
     // thread touched last); one batch stays for the next takes.
     CStack& stack = m_Stacks[cls];
-    while (stack.count > kBatch) {
-        stack.count -= kBatch;
-        m_Pool.GiveBack(cls, stack.cells + stack.count, kBatch);
+    const auto batch = static_cast<uint32_t>(BatchOf(cls));
+    while (stack.count > batch) {
+        stack.count -= batch;
+        m_Pool.GiveBack(cls, stack.cells + stack.count, batch);
     }
 }
 

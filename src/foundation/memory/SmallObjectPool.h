@@ -1,7 +1,8 @@
-// Fixed-size cells (16 to 64 bytes) for the small objects made and dropped
-// by the hundred thousand when a presentation opens or closes: GUIDs,
+// Fixed-size cells (16 to 640 bytes, in steps of 16) for the objects made and
+// dropped by the hundred thousand when a presentation opens or closes: GUIDs,
 // vectors, colours, rotations, value handles and their count blocks,
-// mementos, entry arrays and the nodes of per-component maps. The system
+// mementos, entry arrays, the nodes of per-component maps, and the assets,
+// tree nodes, slide states and instance records themselves. The system
 // allocator gives each its own chunk with a header, merges freed chunks in
 // bulk when a large block is asked for next, and grows the heap a few pages
 // at a time; cells here are carved from large slabs, reused in place and
@@ -14,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -33,23 +35,49 @@ constexpr bool kPassThrough = false;
 #else
 constexpr bool kPassThrough = false;
 #endif
+
+constexpr size_t kCellStep = 16;
+constexpr size_t kLargestCell = 640;
+constexpr size_t kClassCount = kLargestCell / kCellStep;
+// Cells move between a thread and the pool in batches of at most kBatch, and
+// of about kBatchBytes for the larger classes, so that what waits in a
+// thread's cache stays small; a thread keeps at most four batches of a class.
+constexpr size_t kBatch = 64;
+constexpr size_t kBatchBytes = 4096;
+constexpr size_t kSmallestBatch = 8;
+constexpr size_t CellBytes(size_t cls)
+{
+    return (cls + 1) * kCellStep;
+}
+constexpr size_t BatchOf(size_t cls)
+{
+    const size_t fits = kBatchBytes / CellBytes(cls);
+    return fits > kBatch ? kBatch : fits < kSmallestBatch ? kSmallestBatch : fits;
+}
+constexpr size_t CacheStorage()
+{
+    size_t total = 0;
+    for (size_t cls = 0; cls < kClassCount; ++cls)
+        total += 4 * BatchOf(cls);
+    return total;
+}
 }  // namespace SmallObjectPoolDetail
 
 class CSmallObjectPool {
 public:
-    static constexpr size_t kCellStep = 16;
-    static constexpr size_t kLargestCell = 64;
-    static constexpr size_t kClassCount = kLargestCell / kCellStep;
-    // Cells move between a thread and the pool in batches of this many; a
-    // thread keeps at most kCacheLimit of a class.
-    static constexpr size_t kBatch = 64;
-    static constexpr size_t kCacheLimit = 4 * kBatch;
+    static constexpr size_t kCellStep = SmallObjectPoolDetail::kCellStep;
+    static constexpr size_t kLargestCell = SmallObjectPoolDetail::kLargestCell;
+    static constexpr size_t kClassCount = SmallObjectPoolDetail::kClassCount;
+    static constexpr size_t kBatch = SmallObjectPoolDetail::kBatch;
+    static constexpr size_t CellBytes(size_t cls) { return SmallObjectPoolDetail::CellBytes(cls); }
+    static constexpr size_t BatchOf(size_t cls) { return SmallObjectPoolDetail::BatchOf(cls); }
+    static constexpr size_t CacheLimitOf(size_t cls) { return 4 * BatchOf(cls); }
 
     // One thread's cells, taken from and given back to one pool. Whatever it
     // holds goes back to the pool when it is destroyed.
     class CThreadCache {
     public:
-        explicit CThreadCache(CSmallObjectPool& pool) : m_Pool(pool) {}
+        explicit CThreadCache(CSmallObjectPool& pool);
         ~CThreadCache();
         CThreadCache(const CThreadCache&) = delete;
         CThreadCache& operator=(const CThreadCache&) = delete;
@@ -72,7 +100,7 @@ public:
         void Free(void* cell, size_t size) noexcept
         {
             CStack& stack = m_Stacks[ClassOf(size)];
-            if (stack.count == kCacheLimit)
+            if (stack.count == stack.limit)
                 Trim(ClassOf(size));
             stack.cells[stack.count++] = cell;
         }
@@ -82,14 +110,17 @@ public:
         // array, never the cell itself, which may have gone cold since it
         // was freed (a linked list in the cells would wait for each in turn).
         struct CStack {
-            size_t count = 0;
-            void* cells[kCacheLimit];
+            void** cells;
+            uint32_t count;
+            uint32_t limit;
         };
         void Refill(size_t cls);
         // Gives the cells freed last back to the pool in whole batches.
         void Trim(size_t cls) noexcept;
         CSmallObjectPool& m_Pool;
         CStack m_Stacks[kClassCount];
+        // Every class's stack, one after the other.
+        void* m_Storage[SmallObjectPoolDetail::CacheStorage()];
     };
 
     CSmallObjectPool() = default;
@@ -121,7 +152,7 @@ public:
     }
 
 private:
-    static constexpr size_t kSlabBytes = 64 * 1024;
+    static constexpr size_t kSlabBytes = 16 * 1024;
     // Slabs are cut from regions of this size, aligned to it, which the
     // system is asked to back with huge pages: the hundreds of thousands of
     // cells a load fills then take a few address-translation entries instead
@@ -137,9 +168,9 @@ private:
     static CThreadCache* MakeThreadCache();
     static void* AllocateSharedSlow(size_t size);
     static void FreeSharedSlow(void* cell, size_t size) noexcept;
-    // Up to kBatch free cells into `cells`; returns how many.
+    // Up to BatchOf(cls) free cells into `cells`; returns how many.
     size_t TakeBatch(size_t cls, void** cells);
-    // Takes back `count` cells, at most kBatch.
+    // Takes back `count` cells, at most BatchOf(cls).
     void GiveBack(size_t cls, void* const* cells, size_t count) noexcept;
     // One cell without a cache: for threads whose cache has already gone.
     void* AllocateOne(size_t size);

@@ -11,10 +11,13 @@
 namespace {
 
 // Short texts (names, ids, keys) are most of the strings made: their blocks
-// are pool cells, longer ones come from the heap.
+// are pool cells, longer ones come from the heap, which can grow them in place.
+constexpr size_t kLargestPooledBlock = 64;
+static_assert(kLargestPooledBlock <= CSmallObjectPool::kLargestCell);
+
 bool IsPooledBlock(size_t bytes)
 {
-    return bytes <= CSmallObjectPool::kLargestCell;
+    return bytes <= kLargestPooledBlock;
 }
 
 void* AllocateBlock(size_t bytes)

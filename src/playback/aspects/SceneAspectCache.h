@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/memory/SmallObjectPool.h"
 #include "playback/aspects/StateAspectCache.h"
 #include "properties/containers/Memento.h"
 
@@ -35,7 +36,7 @@ public:
     void RemapIds(const std::map<CGUID, CGUID>& ids);
     int32_t GetMemorySize() const { return 80 * static_cast<int32_t>(slideStates.size()); }
 
-    std::vector<StateAspectCache> slideStates;
+    std::vector<StateAspectCache, CPoolAllocator<StateAspectCache>> slideStates;
     CGUID parentId;
     CGUID timeParentId;
 };

@@ -54,7 +54,8 @@ class CVAsset : public CVAssetGraphNode,
                 public IEventListener,
                 public IVAssetCommandTarget,
                 public IVAssetMementos,
-                public ISnapshotAsset {
+                public ISnapshotAsset,
+                public CPooledAllocation<CVAsset> {
 public:
     // Old asset id to the id of its copy.
     using IdMap = std::map<CGUID, CGUID>;

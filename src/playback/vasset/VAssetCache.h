@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/memory/SmallObjectPool.h"
 #include "loading/ActivationTargets.h"
 #include "playback/aspects/SceneAspectCache.h"
 #include "playback/aspects/TimeAspectCache.h"
@@ -24,7 +25,7 @@ class CStateApplyRequest;
 class CVAsset;
 class IVAssetMediator;
 
-class CVAssetCache : public IInstanceRecord {
+class CVAssetCache : public IInstanceRecord, public CPooledAllocation<CVAssetCache> {
 public:
     // Reads the node's type code (CCanonicalException when it is missing or
     // no number), all its properties and its time and scene children.

@@ -27,7 +27,7 @@
 class CVAsset;
 class TimeContext;
 
-class CVAssetNode final {
+class CVAssetNode final : public CPooledAllocation<CVAssetNode> {
 public:
     explicit CVAssetNode(CVAsset* owner) : m_Owner(owner) {}
     CVAssetNode(const CVAssetNode&) = delete;

@@ -29,7 +29,7 @@ constexpr int32_t kWholeSlideDuration = 0x7FFFFFFE;
 // slide: the whole slide in practice, told apart from an authored one.
 constexpr int32_t kFreshInstanceDuration = 0x7FFFFFEB;
 
-class CVAssetSlideState : public CActionHolder {
+class CVAssetSlideState : public CActionHolder, public CPooledAllocation<CVAssetSlideState> {
 public:
     // Present, the whole slide, inactive; the memento inherits from the
     // node's default memento.

@@ -29,7 +29,7 @@ void RewriteReference(const CBVSParam& parameter, CCFParamRecord& record, const 
 
 void CFNodeToPropertyContainer(const CCFNode& node, CPropertyContainer& container)
 {
-    std::vector<CPropertyEntry> entries;
+    CPropertyEntries entries;
     try {
         // Every property once, in order, without a virtual call per entry.
         size_t left = static_cast<size_t>(node.GetPropertyCount());

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/text/CString.h"
 #include "properties/attributes/Attribute.h"
 
-class CBVSParam {
+class CBVSParam : public CPooledAllocation<CBVSParam> {
 public:
     CBVSParam() = default;
     // Copies are deep: the value gets shared values of its own.

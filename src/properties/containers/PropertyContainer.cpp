@@ -16,7 +16,7 @@ bool IsSharedKind(int32_t type)
 }
 
 // A deep copy: shared values and strings unshared.
-void CopyRecords(const std::vector<CPropertyEntry>& source, std::vector<CPropertyEntry>& target)
+void CopyRecords(const CPropertyEntries& source, CPropertyEntries& target)
 {
     target.reserve(source.size());
     for (const CPropertyEntry& entry : source)
@@ -52,7 +52,7 @@ void CPropertyContainer::CopyFrom(const CPropertyContainer& other)
     m_DynamicParams.ShareOrCopy(other.m_DynamicParams, CopyParams);
 }
 
-std::vector<CPropertyEntry>& CPropertyContainer::Records()
+CPropertyEntries& CPropertyContainer::Records()
 {
     if (CRecords* own = m_Records.Own(CopyRecords))
         return *own;
@@ -100,7 +100,7 @@ int32_t CPropertyContainer::GetMemoryUsage() const
 {
     size_t bytes = 0;
     if (const CRecords* records = m_Records.Get())
-        bytes += sizeof(std::vector<CPropertyEntry>) + records->size() * sizeof(CPropertyEntry);
+        bytes += sizeof(CPropertyEntries) + records->size() * sizeof(CPropertyEntry);
     if (const CDynamicParamHolder* params = m_DynamicParams.Get())
         bytes += sizeof(CDynamicParamHolder) + static_cast<size_t>(params->GetMemorySize());
     return static_cast<int32_t>(bytes);
@@ -177,13 +177,13 @@ bool CPropertyContainer::TakeProperty(int32_t id, CAttribute&& value)
 {
     if (FindStored(id))
         return CPropertyContainer::SetProperty(id, value);
-    std::vector<CPropertyEntry>& records = Records();
+    CPropertyEntries& records = Records();
     records.insert(records.begin(), CPropertyEntry{id, std::move(value)});
     records.front().value.Unshare();  // nothing to do unless another handle holds its block
     return true;
 }
 
-void CPropertyContainer::TakeProperties(std::vector<CPropertyEntry>&& entries)
+void CPropertyContainer::TakeProperties(CPropertyEntries&& entries)
 {
     if (entries.empty())
         return;
@@ -213,6 +213,10 @@ void CPropertyContainer::TakeProperties(std::vector<CPropertyEntry>&& entries)
             entries[kept - 1] = std::move(entries[i]);
     }
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+    // The array is kept for the container's life, usually unchanged: room
+    // reserved for entries that were dropped or merged would stay unused.
+    if (entries.capacity() > entries.size())
+        entries.shrink_to_fit();
     std::reverse(entries.begin(), entries.end());  // newest first
     for (CPropertyEntry& entry : entries)
         entry.value.Unshare();
@@ -267,7 +271,7 @@ void CPropertyContainer::InsertOrAssign(int32_t id, const CAttribute& value, boo
     if (!m_Records.Get())
         return;
     CPropertyEntry* entry = FindOwn(id);
-    std::vector<CPropertyEntry>& records = Records();
+    CPropertyEntries& records = Records();
     if (entry) {
         entry->value = value;
     } else {
@@ -284,7 +288,7 @@ void CPropertyContainer::ReserveRecords(size_t count)
 {
     if (!m_Records.Get())
         return;
-    std::vector<CPropertyEntry>& records = Records();
+    CPropertyEntries& records = Records();
     // Growth stays geometric when a container is filled in several goes.
     const size_t needed = records.size() + count;
     if (needed > records.capacity())
@@ -296,7 +300,7 @@ bool CPropertyContainer::RemoveProperty(int32_t id)
     CPropertyEntry* found = FindOwn(id);
     if (!found)
         return false;
-    std::vector<CPropertyEntry>& records = Records();
+    CPropertyEntries& records = Records();
     records.erase(records.begin() + (found - records.data()));
     return true;
 }
@@ -321,13 +325,25 @@ void CPropertyContainer::AssignMerged(const CPropertyContainer& base, const CPro
         return;
     }
     const CRecords* under = base.m_Records.Get();
+    // The merged array is sized exactly (it is kept as it is): the overrides
+    // the base lacks are counted first, and the first 64 remembered.
+    uint64_t onlyOver = 0;
+    size_t onlyOverCount = 0;
+    for (size_t i = 0; i < over->size(); ++i) {
+        if (!base.FindStored((*over)[i].id)) {
+            ++onlyOverCount;
+            if (i < 64)
+                onlyOver |= uint64_t{1} << i;
+        }
+    }
     CRecords records;
-    records.reserve(over->size() + (under ? under->size() : 0));
+    records.reserve(onlyOverCount + (under ? under->size() : 0));
     // Ids only the overrides hold come first, the last of them foremost, where
     // merging one by one puts them; the base's ids keep their places.
-    for (auto it = over->rbegin(); it != over->rend(); ++it) {
-        if (!base.FindStored(it->id))
-            records.emplace_back(it->id, CAttribute()).value.AssignUnshared(it->value);
+    for (size_t i = over->size(); i-- > 0;) {
+        const CPropertyEntry& entry = (*over)[i];
+        if (i < 64 ? (onlyOver >> i & 1) != 0 : !base.FindStored(entry.id))
+            records.emplace_back(entry.id, CAttribute()).value.AssignUnshared(entry.value);
     }
     if (under) {
         for (const CPropertyEntry& entry : *under) {
@@ -345,7 +361,7 @@ void CPropertyContainer::CollectDifferences(const CPropertyContainer& source, CP
     std::vector<int32_t> ids;
     source.GetPropertyIds(ids);
     // Collected apart first: the output may be this container or the source.
-    std::vector<CPropertyEntry> differences;
+    CRecords differences;
     for (int32_t id : ids) {
         const CAttribute* mine = nullptr;
         const CAttribute* theirs = nullptr;

@@ -46,6 +46,10 @@ struct CPropertyEntry {
     CAttribute value;
 };
 
+// Entry arrays live in pool cells: most containers hold a few dozen entries
+// or fewer, and a presentation holds several containers per component.
+using CPropertyEntries = std::vector<CPropertyEntry, CPoolAllocator<CPropertyEntry>>;
+
 class CPropertyContainer {
 public:
     using ChangeSignal = sigc::signal<void(int)>;
@@ -78,7 +82,7 @@ public:
     bool TakePropertyAndNotify(int32_t id, CAttribute&& value);
     // TakePropertyAndNotify for each entry in turn; in one go when the
     // container stores nothing yet, has no listeners and keeps its writes.
-    void TakeProperties(std::vector<CPropertyEntry>&& entries);
+    void TakeProperties(CPropertyEntries&& entries);
     // Stores without unsharing (a shared value stays bound to the caller's
     // object) and always signals, changed or not.
     void Set(int32_t id, const CAttribute& value);
@@ -178,7 +182,7 @@ protected:
     void TakeParameterValues(const CPropertyContainer& source);
 
 private:
-    using CRecords = std::vector<CPropertyEntry>;
+    using CRecords = CPropertyEntries;
     // The entries to change: made when missing, and this container's own
     // (a deep copy) when it shares them.
     CRecords& Records();

@@ -27,7 +27,7 @@ TEST(SmallObjectPool, CellsOfEverySizeAreAlignedAndApart)
     {
         CSmallObjectPool::CThreadCache cache(pool);
         for (int round = 0; round < 300; ++round) {
-            for (size_t size : {1u, 12u, 16u, 17u, 24u, 33u, 48u, 63u, 64u})
+            for (size_t size : {1u, 12u, 16u, 17u, 24u, 33u, 48u, 63u, 64u, 65u, 104u, 296u, 639u, 640u})
                 cells.push_back({cache.Allocate(size), size});
         }
         for (size_t i = 0; i < cells.size(); ++i) {
@@ -115,8 +115,10 @@ TEST(SmallObjectPool, CellsFreedOnOtherThreadsAreReused)
 // class and count, and whatever the objects freed in them left behind.
 TEST(SmallObjectPool, BatchesOfAnyCountComeBackWhole)
 {
-    for (size_t size : {16u, 32u, 48u, 64u}) {
-        for (size_t count : {1u, 2u, 3u, 4u, 6u, 8u, 31u, 32u, 33u, 36u, 63u, 64u}) {
+    // The larger classes move in smaller batches: counts above theirs come
+    // back as several.
+    for (size_t size : {16u, 32u, 48u, 64u, 80u, 160u, 304u, 512u, 640u}) {
+        for (size_t count : {1u, 2u, 3u, 4u, 6u, 8u, 9u, 13u, 31u, 32u, 33u, 36u, 63u, 64u, 65u}) {
             SCOPED_TRACE(testing::Message() << size << " bytes, " << count << " cells");
             CSmallObjectPool pool;
             CSmallObjectPool::CThreadCache taker(pool);
@@ -142,6 +144,54 @@ TEST(SmallObjectPool, BatchesOfAnyCountComeBackWhole)
             for (void* cell : retaken)
                 again.Free(cell, size);
         }
+    }
+}
+
+// Cells of every class taken on one thread and freed on others, more than
+// their caches keep, serve the next takes of their own class: each once,
+// with nothing more carved.
+TEST(SmallObjectPool, CellsOfEveryClassFreedOnOtherThreadsAreReused)
+{
+    CSmallObjectPool pool;
+    constexpr size_t kPerClass = 300;
+    std::vector<std::vector<void*>> cells(CSmallObjectPool::kClassCount);
+    {
+        CSmallObjectPool::CThreadCache cache(pool);
+        for (size_t cls = 0; cls < CSmallObjectPool::kClassCount; ++cls) {
+            for (size_t i = 0; i < kPerClass; ++i) {
+                cells[cls].push_back(cache.Allocate(CSmallObjectPool::CellBytes(cls)));
+                std::memset(cells[cls].back(), static_cast<int>(cls), CSmallObjectPool::CellBytes(cls));
+            }
+        }
+    }
+    std::vector<size_t> carved;
+    for (size_t cls = 0; cls < CSmallObjectPool::kClassCount; ++cls)
+        carved.push_back(pool.GetCarvedCount(CSmallObjectPool::CellBytes(cls)));
+    std::vector<std::thread> freers;
+    for (size_t part = 0; part < 3; ++part) {
+        freers.emplace_back([&pool, &cells, part] {
+            CSmallObjectPool::CThreadCache cache(pool);
+            for (size_t cls = 0; cls < CSmallObjectPool::kClassCount; ++cls)
+                for (size_t i = part; i < kPerClass; i += 3)
+                    cache.Free(cells[cls][i], CSmallObjectPool::CellBytes(cls));
+        });
+    }
+    for (std::thread& freer : freers)
+        freer.join();
+
+    CSmallObjectPool::CThreadCache cache(pool);
+    for (size_t cls = 0; cls < CSmallObjectPool::kClassCount; ++cls) {
+        SCOPED_TRACE(testing::Message() << CSmallObjectPool::CellBytes(cls) << " bytes");
+        const std::set<void*> freed(cells[cls].begin(), cells[cls].end());
+        std::set<void*> again;
+        for (size_t i = 0; i < kPerClass; ++i) {
+            void* cell = cache.Allocate(CSmallObjectPool::CellBytes(cls));
+            EXPECT_TRUE(freed.count(cell)) << "a cell of another class or never freed";
+            EXPECT_TRUE(again.insert(cell).second) << "a cell given twice";
+        }
+        EXPECT_EQ(pool.GetCarvedCount(CSmallObjectPool::CellBytes(cls)), carved[cls]);
+        for (void* cell : again)
+            cache.Free(cell, CSmallObjectPool::CellBytes(cls));
     }
 }
 

@@ -66,7 +66,7 @@ TEST(PropertyContainer, TakingManyValuesEndsAsTakingThemInTurn)
 {
     const CSharedVector3 position = CSharedVector3::Make(1.0f, 2.0f, 3.0f);
     auto entries = [&position] {
-        std::vector<CPropertyEntry> list;
+        CPropertyEntries list;
         list.emplace_back(5, CAttribute(int32_t{1}));
         list.emplace_back(7, CAttribute(position));
         list.emplace_back(5, CAttribute(int32_t{2}));
@@ -97,7 +97,7 @@ TEST(PropertyContainer, TakingManyValuesEndsAsTakingThemInTurn)
     EXPECT_EQ(StoredIds(storing), (std::vector<int32_t>{9, 7, 5, 3}));
 
     // a value no one else holds is stored as it is
-    std::vector<CPropertyEntry> own;
+    CPropertyEntries own;
     own.emplace_back(7, CAttribute(CSharedVector3::Make(4.0f, 5.0f, 6.0f)));
     const CVector3* object = own.front().value.RefSharedVector3().Get();
     CPropertyContainer adopting;
