@@ -111,6 +111,8 @@ CVAsset::~CVAsset()
     m_TimeContext.reset();
     m_ActionHandler.reset();
     m_EventSources.reset();
+    m_EventsReady = false;
+    m_EventsConnected = false;
     if (m_Rare)
         m_Rare->dynamicHelper.reset();
 }
@@ -118,8 +120,18 @@ CVAsset::~CVAsset()
 void CVAsset::Initialize()
 {
     m_ScriptObject[0] = nullptr;
-    m_EventSources = std::make_unique<CEventSourceManager>(GetEventRegistry());
+    m_EventSources.reset();
+    m_EventsReady = true;
+    m_EventsConnected = false;
     CreateActionHandler();
+}
+
+CEventSourceManager* CVAsset::MakeEventSources() const
+{
+    m_EventSources = std::make_unique<CEventSourceManager>(GetEventRegistry());
+    if (m_EventsConnected)
+        m_EventSources->Connect();
+    return m_EventSources.get();
 }
 
 void CVAsset::CreateActionHandler()
@@ -134,8 +146,9 @@ void CVAsset::SetActionHandler(CAssetAction* action)
 
 void CVAsset::ListenForGlobalFreezeAndThaw()
 {
-    m_EventSources->AddListener(g_GlobalEventTarget, kEventOnGlobalFreeze, this);
-    m_EventSources->AddListener(g_GlobalEventTarget, kEventOnGlobalThaw, this);
+    CEventSourceManager* sources = GetEventSources();
+    sources->AddListener(g_GlobalEventTarget, kEventOnGlobalFreeze, this);
+    sources->AddListener(g_GlobalEventTarget, kEventOnGlobalThaw, this);
 }
 
 std::unique_ptr<CVAssetTimeContext> CVAsset::MakeTimeContext()
@@ -469,12 +482,14 @@ bool CVAsset::IsRealAssetAttached()
 
 void CVAsset::Connect()
 {
+    m_EventsConnected = true;
     if (m_EventSources)
         m_EventSources->Connect();
 }
 
 void CVAsset::Disconnect()
 {
+    m_EventsConnected = false;
     if (m_EventSources)
         m_EventSources->Disconnect();
 }

@@ -365,7 +365,12 @@ public:
     bool GetTimeContextSetting(const CString& name, CAttribute& value) override;
 
     CAssetAction* GetActionHandler() const { return m_ActionHandler.get(); }
-    CEventSourceManager* GetEventSources() const { return m_EventSources.get(); }
+    // Made on first use (most assets register no events): null before
+    // Initialize and once the asset is torn down.
+    CEventSourceManager* GetEventSources() const
+    {
+        return m_EventSources || !m_EventsReady ? m_EventSources.get() : MakeEventSources();
+    }
 
     // ---- Run-time instances
 
@@ -393,6 +398,7 @@ public:
 
 protected:
     void SetActionHandler(CAssetAction* action);
+    CEventSourceManager* MakeEventSources() const;
     // Registers the asset for the presentation-wide freeze and thaw events.
     void ListenForGlobalFreezeAndThaw();
     template <class Kind>
@@ -443,13 +449,17 @@ private:
     CPresentationData* m_Presentation;
     std::unique_ptr<CRareState> m_Rare;
     // Declared before the action, so the action goes first.
-    std::unique_ptr<CEventSourceManager> m_EventSources;
+    mutable std::unique_ptr<CEventSourceManager> m_EventSources;
     std::unique_ptr<CAssetAction> m_ActionHandler;
     CGUID m_Id;
     // Of a source: its run-time instances (every instance made from the file).
     int32_t m_DynamicInstanceCount = 0;
-    bool m_Active = false;
-    bool m_IsDynamic = false;
-    bool m_OwnedByPresentation = false;
+    bool m_Active : 1 = false;
+    bool m_IsDynamic : 1 = false;
+    bool m_OwnedByPresentation : 1 = false;
+    // Between Initialize and the teardown; and whether the asset's events
+    // are connected, for a manager made later.
+    bool m_EventsReady : 1 = false;
+    bool m_EventsConnected : 1 = false;
     CInstanceCounter<g_ClassInfo_CVAsset, CVAsset> m_Instance;
 };
