@@ -11,7 +11,9 @@
 // "window_ms" the frame window shown, "view_ms" the view's GL window made
 // (the GL driver loaded), "gl_ms" the GL context made,
 // "script_ms" the script engine ready, "loaded_ms" the presentation loaded,
-// "frame_ms" the first frame swapped; "rss_MiB" the player's resident memory
+// "frame_ms" the first frame swapped (the built-in's, also when a file is
+// given), "open_ms" the control thread took the file's open, "opened_ms" the
+// open returned (a file opened synchronously: loaded); "rss_MiB" the player's resident memory
 // when the frame showed and "rss_later_MiB" two seconds later. One start
 // before the measured ones lets the program settle its first-run files.
 // ZM_STARTUP_RUNS sets the number of measured starts (7); ZM_STARTUP_PLAYER

@@ -7,6 +7,7 @@
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
 #include "foundation/net/OriginPolicy.h"
+#include "foundation/threads/StartupMarks.h"
 #include "playback/player/Player.h"
 #include "playback/presentation/Presentation.h"
 #include "properties/attributes/Attribute.h"
@@ -31,6 +32,7 @@ void CPlayer::RunOpening(const std::function<void()>& work)
 
 int32_t CPlayer::OpenStreamHere(CInputStream* stream, const CString& url, bool synchronous)
 {
+    MarkStartup("open");
     const int32_t id = m_PresentationManager.CreatePresentation();
     ZV_CHECK(id != 0, kErrorPresentation, "no presentation made to open");
     CPresentation* presentation = m_PresentationManager.GetPresentation(id);
@@ -56,6 +58,7 @@ int32_t CPlayer::OpenStreamHere(CInputStream* stream, const CString& url, bool s
         m_PresentationManager.DestroyPresentation(id);
         throw;
     }
+    MarkStartup("opened");
     return id;
 }
 
