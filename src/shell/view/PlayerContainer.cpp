@@ -1,11 +1,14 @@
 #include "shell/view/PlayerContainer.h"
 
+#include <sys/stat.h>
+
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/ByteBuffer.h"
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/files/DesktopLauncher.h"
 #include "foundation/net/HTTPUtils.h"
+#include "foundation/net/URL.h"
 #include "foundation/settings/RegistrySettings.h"
 #include "media/fonts/FontCatalogue.h"
 #include "playback/player/Player.h"
@@ -184,18 +187,40 @@ void CPlayerContainer::StartPlayer()
     }
 }
 
-void CPlayerContainer::Start()
+void CPlayerContainer::Start(bool play)
 {
     if (!m_StartedAhead.exchange(false) || m_Player.load() == nullptr)
         MakePlayer();
     CPlayer* player = m_Player.load();
     const CPixelRect rect{0, 0, m_Width, m_Height};
     player->AttachWindow(m_Window, &rect);
-    // OnCreate leaves the player paused: it plays unless the user paused the
-    // last one, or the program is inactive and pauses while it is.
+    // OnCreate leaves the player paused.
     m_Paused = true;
+    if (play)
+        PlayUnlessPaused();
+}
+
+void CPlayerContainer::PlayUnlessPaused()
+{
+    // Unless the user paused the last one, or the program is inactive and
+    // pauses while it is.
     if (!m_PausedByUser && (m_Running || m_PauseWhenInactive != 1))
         Play();
+}
+
+bool CPlayerContainer::LoadsBeforePlaying(const CString& name, int32_t flags) const
+{
+    // A megabyte loads in about what the built-in presentation's first frame
+    // and the wait for the control thread's next frame period cost here.
+    constexpr off_t kMostBytes = 1536 * 1024;
+    if ((flags & 1) == 0)
+        return false;
+    const CURL address(m_BaseURL, name);
+    if (!address.GetScheme().EqualsWide(u"file"))
+        return false;
+    struct stat file {};
+    const std::string path = address.GetLocalPath().ToUtf8();
+    return !path.empty() && stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_size <= kMostBytes;
 }
 
 void CPlayerContainer::MakePlayer()
@@ -236,7 +261,7 @@ bool CPlayerContainer::OpenFile(const CString& name, int32_t flags)
 {
     if (name.IsEmpty())
         return StartAndOpen(nullptr);
-    return StartAndOpen([&](CPlayer& player) { return player.OpenURL(name, flags); });
+    return StartAndOpen([&](CPlayer& player) { return player.OpenURL(name, flags); }, LoadsBeforePlaying(name, flags));
 }
 
 bool CPlayerContainer::OpenStream(CInputStream* stream, const CString& name, int32_t flags)
@@ -246,10 +271,10 @@ bool CPlayerContainer::OpenStream(CInputStream* stream, const CString& name, int
     return StartAndOpen([&](CPlayer& player) { return player.OpenStream(stream, name, flags); });
 }
 
-bool CPlayerContainer::StartAndOpen(const std::function<int32_t(CPlayer&)>& open)
+bool CPlayerContainer::StartAndOpen(const std::function<int32_t(CPlayer&)>& open, bool loadBeforePlaying)
 {
     try {
-        Start();
+        Start(!open || !loadBeforePlaying);
         if (!open) {
             m_Opened = false;
             return false;
@@ -260,6 +285,8 @@ bool CPlayerContainer::StartAndOpen(const std::function<int32_t(CPlayer&)>& open
         if (!m_Opened) {
             OnLoadFailed();
             ReleasePlayer();
+        } else if (loadBeforePlaying) {
+            PlayUnlessPaused();
         }
     } catch (const CZVExceptionClass& e) {
         ShowError(e.GetCode(), e.GetCause(), CString(e.GetText()), CString(e.GetFile()), e.GetLine(), e.GetStackText());

@@ -109,6 +109,12 @@ public:
     // the name is its source. The stream must last until the load ends.
     bool OpenStream(CInputStream* stream, const CString& name, int32_t flags);
     bool IsOpened() const { return m_Opened; }
+    // Whether OpenFile loads the name before the player plays (so that the
+    // first frame drawn is the file's): a local file opened synchronously and
+    // small enough to load in about what the built-in presentation's first
+    // frame and the wait for the next frame period would cost. The view shows
+    // that presentation while a larger or remote one loads.
+    bool LoadsBeforePlaying(const CString& name, int32_t flags) const;
     // Starts the next open's player (its control thread, scripts and the
     // built-in presentation) before the view's window exists; the open takes
     // it and attaches the window. Until then it is nobody's: no input, size
@@ -226,12 +232,15 @@ public:
     void SetRenderer(const CRendererInfo& info) override;
 
 private:
-    void Start();
+    // Attaches the window to the next open's player (made now unless started
+    // ahead); it plays at once or, when told not to, once its file loaded.
+    void Start(bool play);
+    void PlayUnlessPaused();
     // Makes and creates a new player, with no window yet.
     void MakePlayer();
     // Starts a new player and lets open load into it (its presentation id, 0
     // on failure); without open only the built-in presentation plays.
-    bool StartAndOpen(const std::function<int32_t(CPlayer&)>& open);
+    bool StartAndOpen(const std::function<int32_t(CPlayer&)>& open, bool loadBeforePlaying = false);
     void ReleasePlayer();
     void SetError(uint32_t code);
     void ShowLoadFailure(uint32_t code);

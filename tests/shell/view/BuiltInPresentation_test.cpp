@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "foundation/settings/SystemFontLookup.h"
 #include "platform/FontconfigFontLookup.h"
 #include "platform/services/DesktopPlayerServices.h"
+#include "playback/player/Player.h"
 #include "zmfile/image/PngCodec.h"
 #include "zmfile/writer/MediaFileSave.h"
 
@@ -223,6 +225,58 @@ TEST_F(BuiltInPresentation, AnOpenedFileTakesItsPlace)
     WritePng(bgra, "opened_presentation.png");
     EXPECT_TRUE(red);
     EXPECT_TRUE(Near(PixelAt(bgra, 4, kHeight / 2), ToRgb(kBuiltInBackground)));
+    container.Close();
+}
+
+// Frames drawn before the last presentation was made active.
+class CActivationRecorder : public IPlayerObserver {
+public:
+    void Notify(int32_t code, int32_t) override
+    {
+        if (code == kNotifyFrame)
+            ++frames;
+        if (code == kNotifyPresentationActivated)
+            framesBeforeActivation = frames.load();
+    }
+    std::atomic<int32_t> frames{0};
+    std::atomic<int32_t> framesBeforeActivation{-1};
+};
+
+// A small local file loads before the player plays: the first frame drawn
+// is the file's, a pause by the user still holds, and a file that fails to
+// load shows the load failure as before.
+TEST_F(BuiltInPresentation, ASmallLocalFileLoadsBeforeAnyFrameIsDrawn)
+{
+    CScratchDirectory directory;
+    const CString path = directory.TextOf("red.zm");
+    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), path, EMediaFileIds::kGuids);
+    directory.Write("bad.zm", std::string(4096, 'x'));
+    CPlayerContainer container(CreateDesktopPlayerServices(EGLSurfaceKind::kHeadless));
+    CActivationRecorder observer;
+    container.SetObserver(&observer);
+    container.Init(kHeadlessWindow, kWidth, kHeight);
+    ASSERT_TRUE(container.LoadsBeforePlaying(path, 1));
+    ASSERT_TRUE(container.OpenFile(path, 1));
+    EXPECT_EQ(observer.framesBeforeActivation.load(), 0);
+    std::vector<uint8_t> bgra(static_cast<size_t>(kWidth) * kHeight * 4);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return container.ReadPixels(bgra.data(), 0, 0, kWidth, kHeight) &&
+                   Near(PixelAt(bgra, 2, 2), Rgb{192, 0, 0});
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(container.GetPlayState(), CPlayer::kPlaying);
+
+    container.Pause(true);
+    ASSERT_TRUE(container.OpenFile(path, 1));
+    EXPECT_TRUE(container.IsPausedByUser());
+    EXPECT_FALSE(
+        WaitFor([&] { return container.GetPlayState() == CPlayer::kPlaying; }, std::chrono::milliseconds(300)));
+    container.Play();
+
+    EXPECT_FALSE(container.OpenFile(directory.TextOf("bad.zm"), 1));
+    EXPECT_FALSE(container.HasPlayer());
+    EXPECT_EQ(container.GetErrorScreen().code, CPlayerContainer::kErrorLoadFailed);
     container.Close();
 }
 

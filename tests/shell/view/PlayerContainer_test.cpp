@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "foundation/ScratchDirectory.h"
 #include "foundation/settings/MemoryRegistryStore.h"
@@ -276,6 +279,41 @@ TEST_F(ContainerTest, TheScriptDebuggerPreferenceSetsTheClientMode)
         EXPECT_EQ(clientMode, preference ? CPlayerContainer::kClientModeScriptDebugger : 0) << preference;
         container.Close();
     }
+}
+
+// Only a local file opened synchronously and small enough is loaded before
+// its player plays.
+TEST_F(ContainerTest, OnlyASmallLocalFileLoadsBeforeItsPlayerPlays)
+{
+    CScratchDirectory scratch;
+    constexpr uintmax_t kMost = 1536 * 1024;
+    for (const auto& [name, size] :
+         {std::pair<const char*, uintmax_t>{"small.zm", 1000}, {"most.zm", kMost}, {"large.zm", kMost + 1}}) {
+        scratch.Write(name, "");
+        std::filesystem::resize_file(scratch.Path() / name, size);
+    }
+    std::filesystem::create_directory(scratch.Path() / "folder.zm");
+    const std::string folder = scratch.Path().string() + "/";
+    CPlayerContainer container{Offline()};
+    container.SetBaseURL(CString::FromAnsi(("file://" + folder).c_str()));
+    const struct {
+        std::string name;
+        int32_t flags;
+        bool before;
+    } cases[] = {
+        {folder + "small.zm", 1, true},
+        {"file://" + folder + "small.zm", 1, true},
+        {"small.zm", 1, true},  // beside the base
+        {folder + "most.zm", 1, true},
+        {folder + "small.zm", 0, false},  // an asynchronous open
+        {folder + "large.zm", 1, false},
+        {folder + "folder.zm", 1, false},
+        {folder + "missing.zm", 1, false},
+        {"http://example.invalid/small.zm", 1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(container.LoadsBeforePlaying(CString::FromAnsi(c.name.c_str()), c.flags), c.before)
+            << c.name << " " << c.flags;
 }
 
 }  // namespace
