@@ -66,9 +66,6 @@ private:
     // still good; null otherwise.
     CPrepared* Next(const CCFNode& node);
 
-    // A memento of a source component's class with its values.
-    static CMementoPtr ConvertSource(const CCFNode& node);
-
     IInstanceRecordMaker& m_Records;
     size_t m_Batch;
     // Load thread only: handed over in batches, so the load seldom locks.
