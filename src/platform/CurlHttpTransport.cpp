@@ -2,23 +2,16 @@
 // system's URL class, so the name here is always libcurl's.
 #include "platform/CurlHttpTransport.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstring>
-#include <mutex>
+
+#include "platform/CurlLibrary.h"
 
 namespace {
 
 constexpr int kPollMilliseconds = 1000;  // upper bound; Abort wakes the poll at once
-
-void InitialiseCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool StartsWithNoCase(const char* text, size_t length, const char* prefix)
 {
@@ -33,28 +26,28 @@ bool StartsWithNoCase(const char* text, size_t length, const char* prefix)
 
 // The scheme, host and port of an absolute address, or of a reference
 // resolved against one; "" when it does not parse.
-std::string OriginOf(const std::string& base, const std::string& reference)
+std::string OriginOf(const CCurlFunctions& curl, const std::string& base, const std::string& reference)
 {
-    CURLU* url = curl_url();
+    CURLU* url = curl.url();
     if (!url)
         return std::string();
     std::string origin;
-    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        (reference.empty() || curl_url_set(url, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK)) {
+    if (curl.urlSet(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        (reference.empty() || curl.urlSet(url, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK)) {
         char* parts[3] = {};
         const CURLUPart which[3] = {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT};
         bool complete = true;
         for (int i = 0; i < 3; ++i)
-            complete = curl_url_get(url, which[i], &parts[i], CURLU_DEFAULT_PORT) == CURLUE_OK && complete;
+            complete = curl.urlGet(url, which[i], &parts[i], CURLU_DEFAULT_PORT) == CURLUE_OK && complete;
         if (complete) {
             origin = std::string(parts[0]) + "://" + parts[1] + ":" + parts[2];
             std::transform(origin.begin(), origin.end(), origin.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         }
         for (char* part : parts)
-            curl_free(part);
+            curl.free(part);
     }
-    curl_url_cleanup(url);
+    curl.urlCleanup(url);
     return origin;
 }
 
@@ -62,9 +55,15 @@ class CCurlExchange : public IHttpExchange {
 public:
     CCurlExchange(const CHttpRequest& request, const CCurlTransportOptions& options)
     {
-        m_Easy = curl_easy_init();
-        m_Multi = curl_multi_init();
-        if (!m_Easy || !m_Multi || !Configure(request, options) || curl_multi_add_handle(m_Multi, m_Easy) != CURLM_OK) {
+        if (!m_Curl) {
+            m_Failure = "the web library cannot be loaded";
+            m_Broken = true;
+            return;
+        }
+        m_Easy = m_Curl->easyInit();
+        m_Multi = m_Curl->multiInit();
+        if (!m_Easy || !m_Multi || !Configure(request, options) ||
+            m_Curl->multiAddHandle(m_Multi, m_Easy) != CURLM_OK) {
             m_Failure = "cannot set up the transfer";
             m_Broken = true;
         }
@@ -72,13 +71,15 @@ public:
 
     ~CCurlExchange() override
     {
+        if (!m_Curl)
+            return;
         if (m_Multi && m_Easy)
-            curl_multi_remove_handle(m_Multi, m_Easy);
+            m_Curl->multiRemoveHandle(m_Multi, m_Easy);
         if (m_Easy)
-            curl_easy_cleanup(m_Easy);
+            m_Curl->easyCleanup(m_Easy);
         if (m_Multi)
-            curl_multi_cleanup(m_Multi);
-        curl_slist_free_all(m_Headers);
+            m_Curl->multiCleanup(m_Multi);
+        m_Curl->slistFreeAll(m_Headers);
     }
 
     bool Start() override
@@ -105,14 +106,14 @@ public:
     {
         long code = 0;
         if (m_Easy)
-            curl_easy_getinfo(m_Easy, CURLINFO_RESPONSE_CODE, &code);
+            m_Curl->easyGetinfo(m_Easy, CURLINFO_RESPONSE_CODE, &code);
         return static_cast<int32_t>(code);
     }
 
     std::string GetContentType() const override
     {
         char* type = nullptr;
-        if (m_Easy && curl_easy_getinfo(m_Easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        if (m_Easy && m_Curl->easyGetinfo(m_Easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
             return type;
         return std::string();
     }
@@ -143,7 +144,7 @@ public:
     {
         m_Aborted.store(true);
         if (m_Multi)
-            curl_multi_wakeup(m_Multi);  // documented as safe from any thread
+            m_Curl->multiWakeup(m_Multi);  // documented as safe from any thread
     }
 
     std::string GetFailureText() const override { return m_Failure; }
@@ -154,18 +155,18 @@ private:
         m_ErrorText[0] = 0;
         if (request.keepWithinOrigin) {
             m_URL = request.url;
-            m_Origin = OriginOf(request.url, std::string());
+            m_Origin = OriginOf(*m_Curl, request.url, std::string());
             if (m_Origin.empty())
                 return false;
         }
         for (const std::string& header : request.headers)
-            m_Headers = curl_slist_append(m_Headers, header.c_str());
+            m_Headers = m_Curl->slistAppend(m_Headers, header.c_str());
         // No "100-continue" round trip before a posted body.
-        m_Headers = curl_slist_append(m_Headers, "Expect:");
+        m_Headers = m_Curl->slistAppend(m_Headers, "Expect:");
 
         bool ok = true;
         auto set = [&](CURLoption option, auto value) {
-            ok = ok && curl_easy_setopt(m_Easy, option, value) == CURLE_OK;
+            ok = ok && m_Curl->easySetopt(m_Easy, option, value) == CURLE_OK;
         };
         set(CURLOPT_URL, request.url.c_str());
         set(CURLOPT_USERAGENT, request.userAgent.c_str());
@@ -182,7 +183,7 @@ private:
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         if (!options.trustFile.empty()) {
             set(CURLOPT_CAINFO, options.trustFile.c_str());
-            curl_easy_setopt(m_Easy, CURLOPT_CAPATH, nullptr);
+            m_Curl->easySetopt(m_Easy, CURLOPT_CAPATH, nullptr);
         }
         set(CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -218,17 +219,17 @@ private:
         while (!ready() && !m_Done && !m_Aborted.load()) {
             if (m_Paused) {
                 m_Paused = false;
-                curl_easy_pause(m_Easy, CURLPAUSE_CONT);  // may deliver the held piece at once
+                m_Curl->easyPause(m_Easy, CURLPAUSE_CONT);  // may deliver the held piece at once
                 continue;
             }
             int running = 0;
-            if (curl_multi_perform(m_Multi, &running) != CURLM_OK) {
+            if (m_Curl->multiPerform(m_Multi, &running) != CURLM_OK) {
                 m_Done = true;
                 m_Result = CURLE_FAILED_INIT;
                 break;
             }
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(m_Multi, &left)) {
+            while (CURLMsg* message = m_Curl->multiInfoRead(m_Multi, &left)) {
                 if (message->msg == CURLMSG_DONE) {
                     m_Done = true;
                     m_Result = message->data.result;
@@ -236,7 +237,7 @@ private:
             }
             if (ready() || m_Done || m_Paused)
                 continue;
-            curl_multi_poll(m_Multi, nullptr, 0, kPollMilliseconds, nullptr);
+            m_Curl->multiPoll(m_Multi, nullptr, 0, kPollMilliseconds, nullptr);
         }
     }
 
@@ -249,7 +250,7 @@ private:
         const size_t first = target.find_first_not_of(" \t");
         const size_t last = target.find_last_not_of(" \t\r\n");
         target = first == std::string::npos ? std::string() : target.substr(first, last - first + 1);
-        if (OriginOf(m_URL, target) == m_Origin)
+        if (OriginOf(*m_Curl, m_URL, target) == m_Origin)
             return true;
         m_Failure = "a redirect leaves the origin";
         return false;
@@ -258,7 +259,7 @@ private:
     void NoteCurlFailure()
     {
         if (m_Failure.empty())
-            m_Failure = m_ErrorText[0] ? m_ErrorText : curl_easy_strerror(m_Result);
+            m_Failure = m_ErrorText[0] ? m_ErrorText : m_Curl->easyStrerror(m_Result);
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* self)
@@ -306,6 +307,7 @@ private:
         return static_cast<CCurlExchange*>(self)->m_Aborted.load() ? 1 : 0;
     }
 
+    const CCurlFunctions* const m_Curl = Curl();
     CURL* m_Easy = nullptr;
     CURLM* m_Multi = nullptr;
     curl_slist* m_Headers = nullptr;
@@ -342,6 +344,5 @@ private:
 
 std::shared_ptr<IHttpTransport> CreateCurlHttpTransport(const CCurlTransportOptions& options)
 {
-    InitialiseCurlOnce();
     return std::make_shared<CCurlHttpTransport>(options);
 }

@@ -1,5 +1,6 @@
 #include "platform/CurlHttpTransport.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -83,6 +84,26 @@ TEST_F(CurlHttpTransport, ConnectionReadsTheExactBytes)
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, "/media/file.bin");
     EXPECT_EQ(requests[0].Header("user-agent"), "X");
+}
+
+// The program does without libcurl until it first reaches the web.
+TEST_F(CurlHttpTransport, TheLibraryIsLoadedByTheFirstExchangeNotByTheTransport)
+{
+    auto isLoaded = [] {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+        if (library != nullptr)
+            dlclose(library);
+        return library != nullptr;
+    };
+    if (isLoaded())
+        GTEST_SKIP() << "an earlier test of this process loaded it";
+    Install({});
+    EXPECT_FALSE(isLoaded());
+
+    server.Answer("/first", 200, "reached");
+    auto connection = CConnection::Create(URLOf(server.URL("/first")));
+    EXPECT_EQ(ReadAll(*connection->GetInputStream()), "reached");
+    EXPECT_TRUE(isLoaded());
 }
 
 TEST_F(CurlHttpTransport, EscapedAddressesReachTheServer)
