@@ -53,10 +53,10 @@ void CVideoAction::Initialize()
     ListenForGlobalFreezeAndThaw();
 }
 
-// An asset whose media action cannot be made has no action at all.
-void CVideoAction::CreateActionHandler()
+// A command finds no action when the media action cannot be made.
+std::unique_ptr<CAssetAction> CVideoAction::MakeAction()
 {
-    SetActionHandler(new (std::nothrow) CMediaAction<CVideo>(this));
+    return std::unique_ptr<CAssetAction>(new (std::nothrow) CMediaAction<CVideo>(this));
 }
 
 CVideo* CVideoAction::GetVideo()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/text/CString.h"
 #include "playback/vasset/VAsset.h"
@@ -36,7 +37,7 @@ public:
 
     CVAsset* CreateCopy(bool copyChildren, bool registerCopy) override;
     void Initialize() override;
-    void CreateActionHandler() override;
+    std::unique_ptr<CAssetAction> MakeAction() override;
     bool FollowsSlideClock() const override { return true; }
     // Stores the flag and hands it to the video component when one is held.
     void SetUnclocked(bool unclocked) override;

@@ -27,10 +27,10 @@ void CMusicAction::Initialize()
     ListenForGlobalFreezeAndThaw();
 }
 
-// An asset whose media action cannot be made has no action at all.
-void CMusicAction::CreateActionHandler()
+// A command finds no action when the media action cannot be made.
+std::unique_ptr<CAssetAction> CMusicAction::MakeAction()
 {
-    SetActionHandler(new (std::nothrow) CMediaAction<CMusic>(this));
+    return std::unique_ptr<CAssetAction>(new (std::nothrow) CMediaAction<CMusic>(this));
 }
 
 float CMusicAction::GetDuration() const

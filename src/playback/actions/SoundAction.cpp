@@ -27,10 +27,10 @@ void CSoundAction::Initialize()
     ListenForGlobalFreezeAndThaw();
 }
 
-// An asset whose media action cannot be made has no action at all.
-void CSoundAction::CreateActionHandler()
+// A command finds no action when the media action cannot be made.
+std::unique_ptr<CAssetAction> CSoundAction::MakeAction()
 {
-    SetActionHandler(new (std::nothrow) CMediaAction<CSound>(this));
+    return std::unique_ptr<CAssetAction>(new (std::nothrow) CMediaAction<CSound>(this));
 }
 
 float CSoundAction::GetDuration() const

@@ -2,6 +2,8 @@
 // component stops and resumes with the whole presentation.
 #pragma once
 
+#include <memory>
+
 #include "playback/actions/NodeAction.h"
 
 class CSoundAction : public CNodeAction {
@@ -11,7 +13,7 @@ public:
 
     CVAsset* CreateCopy(bool copyChildren, bool registerCopy) override;
     void Initialize() override;
-    void CreateActionHandler() override;
+    std::unique_ptr<CAssetAction> MakeAction() override;
     // Duration (151, seconds) in milliseconds.
     float GetDuration() const override;
 };

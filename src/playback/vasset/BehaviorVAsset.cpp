@@ -42,9 +42,9 @@ CVAsset* CBehaviorVAsset::CreateCopy(bool copyChildren, bool registerCopy)
     return CopyOf(*this, copyChildren, registerCopy);
 }
 
-void CBehaviorVAsset::CreateActionHandler()
+std::unique_ptr<CAssetAction> CBehaviorVAsset::MakeAction()
 {
-    SetActionHandler(new (std::nothrow) CBehaviorAction(this));
+    return std::unique_ptr<CAssetAction>(new (std::nothrow) CBehaviorAction(this));
 }
 
 void CBehaviorVAsset::UpdateMouseFlags(CAsset* owner, bool connected)

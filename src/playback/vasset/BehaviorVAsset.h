@@ -3,6 +3,8 @@
 // through the script handler the script engine set when it bound the asset.
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 
 #include "foundation/text/CString.h"
@@ -21,7 +23,7 @@ public:
     CBehaviorVAsset(const CBehaviorVAsset& other);
 
     CVAsset* CreateCopy(bool copyChildren, bool registerCopy) override;
-    void CreateActionHandler() override;
+    std::unique_ptr<CAssetAction> MakeAction() override;
 
     // Forwards to the component (loaded on first use); nothing, false or an
     // empty text without one.

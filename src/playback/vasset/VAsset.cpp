@@ -109,39 +109,36 @@ CVAsset::~CVAsset()
     m_Mediator = nullptr;
     m_Node.reset();  // leaves the tree while the asset is still whole
     m_TimeContext.reset();
-    m_ActionHandler.reset();
-    m_EventSources.reset();
-    m_EventsReady = false;
+    m_Ready = false;
     m_EventsConnected = false;
-    if (m_Rare)
+    if (m_Rare) {
+        m_Rare->eventSources.reset();
         m_Rare->dynamicHelper.reset();
+    }
 }
 
 void CVAsset::Initialize()
 {
-    m_ScriptObject[0] = nullptr;
-    m_EventSources.reset();
-    m_EventsReady = true;
+    if (m_Rare) {
+        m_Rare->scriptObject = nullptr;
+        m_Rare->eventSources.reset();
+    }
+    m_Ready = true;
     m_EventsConnected = false;
-    CreateActionHandler();
 }
 
 CEventSourceManager* CVAsset::MakeEventSources() const
 {
-    m_EventSources = std::make_unique<CEventSourceManager>(GetEventRegistry());
+    std::unique_ptr<CEventSourceManager>& sources = Rare().eventSources;
+    sources = std::make_unique<CEventSourceManager>(GetEventRegistry());
     if (m_EventsConnected)
-        m_EventSources->Connect();
-    return m_EventSources.get();
+        sources->Connect();
+    return sources.get();
 }
 
-void CVAsset::CreateActionHandler()
+std::unique_ptr<CAssetAction> CVAsset::MakeAction()
 {
-    SetActionHandler(new CAssetAction(this));
-}
-
-void CVAsset::SetActionHandler(CAssetAction* action)
-{
-    m_ActionHandler.reset(action);
+    return std::make_unique<CAssetAction>(this);
 }
 
 void CVAsset::ListenForGlobalFreezeAndThaw()
@@ -170,7 +167,7 @@ const CMementoPtr& CVAsset::CurrentMemento() const
     return m_Memento;
 }
 
-CVAsset::CRareState& CVAsset::Rare()
+CVAsset::CRareState& CVAsset::Rare() const
 {
     if (!m_Rare)
         m_Rare = std::make_unique<CRareState>();
@@ -267,13 +264,13 @@ void CVAsset::SetName(const CString& name)
 
 void CVAsset::SetScriptObject(int32_t index, CAssetScriptObject* object)
 {
-    if (index == 0)
-        m_ScriptObject[0] = object;
+    if (index == 0 && (object || m_Rare))
+        Rare().scriptObject = object;
 }
 
 CAssetScriptObject* CVAsset::GetScriptObject(int32_t index) const
 {
-    return index == 0 ? m_ScriptObject[0] : nullptr;
+    return index == 0 && m_Rare ? m_Rare->scriptObject : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -483,15 +480,15 @@ bool CVAsset::IsRealAssetAttached()
 void CVAsset::Connect()
 {
     m_EventsConnected = true;
-    if (m_EventSources)
-        m_EventSources->Connect();
+    if (m_Rare && m_Rare->eventSources)
+        m_Rare->eventSources->Connect();
 }
 
 void CVAsset::Disconnect()
 {
     m_EventsConnected = false;
-    if (m_EventSources)
-        m_EventSources->Disconnect();
+    if (m_Rare && m_Rare->eventSources)
+        m_Rare->eventSources->Disconnect();
 }
 
 bool CVAsset::Activate(int32_t offset)
@@ -931,7 +928,12 @@ bool CVAsset::ExecuteCommand(int32_t command, const CAttribute* arguments, int32
     }
     if (m_TimeContext && ExecuteTimeCommand(command, arguments, count))
         return true;
-    return m_ActionHandler ? m_ActionHandler->Execute(command, arguments, count, extra, resolver) : false;
+    if (!m_Ready)
+        return false;
+    // The action is the command's alone: it outlives an asset the command
+    // disposes of.
+    const std::unique_ptr<CAssetAction> action = MakeAction();
+    return action && action->Execute(command, arguments, count, extra, resolver);
 }
 
 bool CVAsset::ExecuteTimeCommand(int32_t command, const CAttribute* arguments, int32_t count)

@@ -3,9 +3,9 @@
 // made from, its place in the tree, its optional own clock, its active flag,
 // its component (the real asset, loaded through the mediator on first use),
 // its event registrations and the action that carries out the commands sent
-// to it. Every component kind has a class of its own derived from this one;
-// each such class calls Initialize at the end of each of its constructors, so
-// that the creation hooks it replaces are the ones that run.
+// to it (made for each command: it holds nothing but the asset). Every component kind has a class of its own derived
+// from this one; each such class calls Initialize at the end of each of its constructors, so that the creation hooks it
+// replaces are the ones that run.
 //
 // An asset is at once a node of the link graph (the library links source
 // assets there), an observer that can follow another asset's property changes
@@ -79,8 +79,9 @@ public:
 
     // ---- Graph node operations the asset answers
 
-    // Makes the event registrations (bound to the presentation's registry)
-    // and then the action, through CreateActionHandler; the graph links stay.
+    // Readies the asset for its event registrations (bound to the
+    // presentation's registry, made on first use) and its commands; the
+    // graph links stay.
     void Initialize() override;
     // Priority (37) of the current memento.
     int32_t GetPriority() const override;
@@ -198,8 +199,9 @@ public:
     // The slide is left (announced), the own clock stops and the event
     // registrations are taken out. True.
     virtual bool OnDeactivate();
-    // A plain CAssetAction; media kinds make their own.
-    virtual void CreateActionHandler();
+    // The action that carries out one command: a plain CAssetAction; media
+    // kinds make their own. Null when none could be made.
+    virtual std::unique_ptr<CAssetAction> MakeAction();
     // Enter and take out the asset's event registrations.
     virtual void Connect();
     virtual void Disconnect();
@@ -364,12 +366,13 @@ public:
     bool IsRealAssetAttached() override;
     bool GetTimeContextSetting(const CString& name, CAttribute& value) override;
 
-    CAssetAction* GetActionHandler() const { return m_ActionHandler.get(); }
     // Made on first use (most assets register no events): null before
     // Initialize and once the asset is torn down.
     CEventSourceManager* GetEventSources() const
     {
-        return m_EventSources || !m_EventsReady ? m_EventSources.get() : MakeEventSources();
+        if (m_Rare && m_Rare->eventSources)
+            return m_Rare->eventSources.get();
+        return m_Ready ? MakeEventSources() : nullptr;
     }
 
     // ---- Run-time instances
@@ -397,7 +400,6 @@ public:
     int32_t GetDynamicInstanceCount() const { return m_DynamicInstanceCount; }
 
 protected:
-    void SetActionHandler(CAssetAction* action);
     CEventSourceManager* MakeEventSources() const;
     // Registers the asset for the presentation-wide freeze and thaw events.
     void ListenForGlobalFreezeAndThaw();
@@ -423,15 +425,19 @@ private:
     const CMementoPtr& CurrentMemento() const;
 
     // What only some assets ever hold (a snapshot, a run-time helper, an
-    // alternate source, a pending queue), made when first set.
+    // alternate source, a pending queue, event registrations, a script
+    // object), made when first set: most assets, and nearly every library
+    // source, hold none of it.
     struct CRareState : CPooledAllocation<CRareState> {
         CMementoPtr savedMemento;
         std::unique_ptr<DynamicObjectHelper> dynamicHelper;
         CGUID alternateSource;
         // The mediator whose detach or dispose queue holds the asset.
         CVAssetMediator* pendingIn = nullptr;
+        std::unique_ptr<CEventSourceManager> eventSources;
+        CAssetScriptObject* scriptObject = nullptr;
     };
-    CRareState& Rare();
+    CRareState& Rare() const;
 
     ZVSharedPtr<CAsset> m_RealAsset;
     // Made from the initial memento when first needed (CurrentMemento), on
@@ -439,7 +445,6 @@ private:
     mutable CMementoPtr m_Memento;
     CMementoPtr m_InitialMemento;
     IVAssetMediator* m_Mediator = nullptr;
-    CAssetScriptObject* m_ScriptObject[1] = {};
     std::unique_ptr<CVAssetTimeContext> m_TimeContext;
     // Made from const accessors on first use, on the control thread like
     // every use of the asset.
@@ -447,19 +452,19 @@ private:
     // The id of the asset this one was made from (sources: their own).
     CGUID m_NodeId;
     CPresentationData* m_Presentation;
-    std::unique_ptr<CRareState> m_Rare;
-    // Declared before the action, so the action goes first.
-    mutable std::unique_ptr<CEventSourceManager> m_EventSources;
-    std::unique_ptr<CAssetAction> m_ActionHandler;
+    // Made from const accessors on first use (event registrations), on the
+    // control thread like every use of the asset.
+    mutable std::unique_ptr<CRareState> m_Rare;
     CGUID m_Id;
     // Of a source: its run-time instances (every instance made from the file).
     int32_t m_DynamicInstanceCount = 0;
     bool m_Active : 1 = false;
     bool m_IsDynamic : 1 = false;
     bool m_OwnedByPresentation : 1 = false;
-    // Between Initialize and the teardown; and whether the asset's events
-    // are connected, for a manager made later.
-    bool m_EventsReady : 1 = false;
+    // Between Initialize and the teardown: commands run and event
+    // registrations can be made. And whether the asset's events are
+    // connected, for a manager made later.
+    bool m_Ready : 1 = false;
     bool m_EventsConnected : 1 = false;
     CInstanceCounter<g_ClassInfo_CVAsset, CVAsset> m_Instance;
 };

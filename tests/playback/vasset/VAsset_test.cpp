@@ -77,9 +77,9 @@ TEST(AssetActionFactory, MakesOneKindPerComponentTypeAndCopiesKeepTheKind)
         EXPECT_EQ(typeid(*asset), row.kind) << std::hex << row.typeCode;
         EXPECT_EQ(asset->GetTypeCode(), row.typeCode);
         EXPECT_EQ(asset->FollowsSlideClock(), row.followsSlide) << std::hex << row.typeCode;
-        ASSERT_TRUE(asset->GetActionHandler());
-        EXPECT_EQ(typeid(*asset->GetActionHandler()) != typeid(CAssetAction), row.ownAction)
-            << std::hex << row.typeCode;
+        const std::unique_ptr<CAssetAction> action = asset->MakeAction();
+        ASSERT_TRUE(action);
+        EXPECT_EQ(typeid(*action) != typeid(CAssetAction), row.ownAction) << std::hex << row.typeCode;
         // Media kinds listen for the presentation-wide freeze and thaw, others for nothing.
         const auto& registrations = asset->GetEventSources()->GetRegistrations();
         ASSERT_EQ(registrations.size(), row.media ? 2u : 0u) << std::hex << row.typeCode;
@@ -91,7 +91,7 @@ TEST(AssetActionFactory, MakesOneKindPerComponentTypeAndCopiesKeepTheKind)
         std::unique_ptr<CVAsset> copy(asset->CreateCopy(false, false));
         EXPECT_EQ(typeid(*copy), row.kind);
         EXPECT_EQ(copy->GetEventSources()->GetRegistrations().size(), registrations.size());
-        EXPECT_EQ(copy->GetActionHandler()->GetAsset(), copy.get());
+        EXPECT_EQ(copy->MakeAction()->GetAsset(), copy.get());
     }
     for (int32_t noKind : {0x1234, 0, static_cast<int32_t>(kComponentTypeTableEnd)})
         EXPECT_EQ(GetAssetActionFactory().Create(noKind, CMemento::Create(kTypeGroup), nullptr), nullptr);
