@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
-using NodeList = std::vector<FastTreeNode*>;
+using NodeList = CGraphLinks;
 
 NodeList::iterator Find(NodeList& list, const FastTreeNode* node)
 {
@@ -69,7 +70,8 @@ FastTreeNode* FastTreeNode::GetParent(int32_t index) const
 
 void FastTreeNode::DetachFromParents()
 {
-    const NodeList parents = m_Parents;
+    // A copy: each removal changes the list.
+    const std::vector<FastTreeNode*> parents(m_Parents.begin(), m_Parents.end());
     for (FastTreeNode* parent : parents)
         parent->RemoveChild(this);
     m_Parents.clear();
@@ -112,7 +114,7 @@ void FastTreeNode::RemoveChild(FastTreeNode* node)
 
 void FastTreeNode::DetachFromChildren()
 {
-    const NodeList children = m_Children;
+    const std::vector<FastTreeNode*> children(m_Children.begin(), m_Children.end());
     for (FastTreeNode* child : children)
         child->RemoveParent(this);
     m_Children.clear();

@@ -10,10 +10,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "foundation/errors/ZVException.h"
 #include "foundation/values/GUID.h"
+#include "playback/vasset/GraphLinks.h"
 
 // A misused link of the graph or of the presentation tree.
 constexpr uint32_t kErrorTreeLink = ModuleErrorCode(22004);  // 0x800455F4
@@ -55,8 +55,8 @@ public:
     virtual int32_t GetPriority() const = 0;
 
 private:
-    std::vector<FastTreeNode*> m_Parents;
-    std::vector<FastTreeNode*> m_Children;
+    CGraphLinks m_Parents;
+    CGraphLinks m_Children;
     // Last, so that a derived class's small fields share its padding.
     uint8_t m_Mark = 0;
 };

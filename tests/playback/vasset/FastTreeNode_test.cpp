@@ -160,6 +160,42 @@ TEST(FastTreeNode, ANodeThatGoesLeavesItsNeighboursLists)
     EXPECT_EQ(child.GetParentCount(), 0);
 }
 
+// One link is kept in place and more go to the heap: lists that cross
+// between the two, shrink and grow again keep every link in order.
+TEST(FastTreeNode, ListsKeepTheirOrderAsLinksComeAndGo)
+{
+    CLinkNode parent, a, b, c, d;
+    for (CLinkNode* child : {&a, &b, &c, &d})
+        parent.LinkChild(child, true);
+    parent.UnlinkChild(&b);
+    EXPECT_EQ(ChildrenOf(parent), (std::vector<const FastTreeNode*>{&a, &c, &d}));
+    parent.UnlinkChild(&a);
+    EXPECT_EQ(ChildrenOf(parent), (std::vector<const FastTreeNode*>{&c, &d}));
+    EXPECT_EQ(a.GetParentCount() + b.GetParentCount(), 0);
+    {
+        CLinkNode going;
+        parent.LinkChild(&going, true);
+        going.LinkChild(&c, true);  // c and d get a second parent
+        going.LinkChild(&d, true);
+        EXPECT_EQ(d.GetParent(1), &going);
+    }
+    EXPECT_EQ(ChildrenOf(parent), (std::vector<const FastTreeNode*>{&c, &d}));
+    for (CLinkNode* child : {&c, &d}) {
+        ASSERT_EQ(child->GetParentCount(), 1);
+        EXPECT_EQ(child->GetParent(0), &parent);
+    }
+
+    parent.DetachFromChildren();
+    EXPECT_EQ(c.GetParentCount() + d.GetParentCount(), 0);
+    for (CLinkNode* child : {&d, &b, &a})
+        parent.LinkChild(child, true);
+    EXPECT_EQ(ChildrenOf(parent), (std::vector<const FastTreeNode*>{&d, &b, &a}));
+    parent.UnlinkChild(&a);
+    parent.UnlinkChild(&d);
+    EXPECT_EQ(ChildrenOf(parent), (std::vector<const FastTreeNode*>{&b}));
+    EXPECT_EQ(b.GetParent(0), &parent);
+}
+
 TEST(VAssetGraphNode, KeepsTheLibraryFields)
 {
     CLinkNode node;
