@@ -167,9 +167,16 @@ void CMainFrame::CreateView(const CString& base)
     m_MeteredContainer = &container;
     container.SetBaseURL(base);
     ApplyContainerOptions(container);
-    // A projector opens its own way.
-    if (!IsProjector())
-        m_View->StartPlayer();
+    // A projector opens its own way. The file given loads while the window
+    // is made when it would load before playing anyway.
+    if (!IsProjector()) {
+        if (!m_CurrentName.IsEmpty()) {
+            m_AheadName = m_CurrentName;
+            m_AheadPolicy = COriginPolicy::ForSource(m_CurrentName, this);
+            UseOriginPolicy(m_AheadPolicy);
+        }
+        m_View->StartPlayer(m_CurrentName, 1);
+    }
     if (!m_View->FinishCreate()) {
         m_PlayerView = nullptr;
         m_MeteredContainer = nullptr;

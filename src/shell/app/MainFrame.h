@@ -237,6 +237,10 @@ private:
 
     // The frame thread alone.
     CString m_CurrentName;
+    // The policy the file given at the start was opened ahead under, until
+    // its open takes it (one policy, so permissions asked once hold for both).
+    std::shared_ptr<COriginPolicy> m_AheadPolicy;
+    CString m_AheadName;
     CRecentDocumentList m_Recent;
     CLoadRequestServer m_Requests;
     bool m_SizeLocked = false;

@@ -1,4 +1,6 @@
 // The frame's ways of opening a presentation, its title and its recent list.
+#include <utility>
+
 #include "foundation/files/FilePath.h"
 #include "shell/app/MainFrame.h"
 #include "shell/frame/FrameTexts.h"
@@ -18,7 +20,8 @@ bool EndsWithZm(const CString& path)
 bool CMainFrame::OpenPresentationFile(const CString& name, int32_t flags)
 {
     m_CurrentName = name;
-    UseOriginPolicy(COriginPolicy::ForSource(name, this));
+    std::shared_ptr<COriginPolicy> ahead = std::exchange(m_AheadPolicy, nullptr);
+    UseOriginPolicy(ahead && name == m_AheadName ? std::move(ahead) : COriginPolicy::ForSource(name, this));
     m_Loaded = false;
     m_Meter->OnOpening(name);
     if (m_DebugMode) {

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/ByteBuffer.h"
 #include "foundation/errors/Log.h"
@@ -162,6 +164,7 @@ void CPlayerContainer::ReleasePlayer()
     // Host calls that come while it is destroyed find no player.
     m_ActivePresentation = 0;
     m_StartedAhead = false;
+    m_OpenedAhead = COpenedAhead{};
     if (CPlayer* player = m_Player.exchange(nullptr)) {
         player->Destroy();
         DestroyPlayer(player);
@@ -176,11 +179,15 @@ void CPlayerContainer::ReadScriptDebuggerPreference()
         m_ScriptDebugger = value != 0;
 }
 
-void CPlayerContainer::StartPlayer()
+void CPlayerContainer::StartPlayer(const CString& name, int32_t flags)
 {
     try {
         MakePlayer();
         m_StartedAhead = true;
+        if (!name.IsEmpty() && LoadsBeforePlaying(name, flags)) {
+            CPlayer* player = m_Player.load();
+            m_OpenedAhead = COpenedAhead{true, name, flags, player->OpenURL(name, flags)};
+        }
     } catch (...) {
         // The open starts one again and shows why it failed.
         ReleasePlayer();
@@ -261,6 +268,9 @@ bool CPlayerContainer::OpenFile(const CString& name, int32_t flags)
 {
     if (name.IsEmpty())
         return StartAndOpen(nullptr);
+    const COpenedAhead ahead = std::exchange(m_OpenedAhead, COpenedAhead{});
+    if (ahead.made && m_StartedAhead && ahead.name == name && ahead.flags == flags)
+        return StartAndOpen([id = ahead.id](CPlayer&) { return id; }, true);
     return StartAndOpen([&](CPlayer& player) { return player.OpenURL(name, flags); }, LoadsBeforePlaying(name, flags));
 }
 

@@ -118,8 +118,12 @@ public:
     // Starts the next open's player (its control thread, scripts and the
     // built-in presentation) before the view's window exists; the open takes
     // it and attaches the window. Until then it is nobody's: no input, size
-    // or plug-in reaches it. A failure is left to the open to show.
-    void StartPlayer();
+    // or plug-in reaches it. A failure is left to the open to show. Given the
+    // file the next open names, one that loads before playing is opened
+    // too, so that it loads while the window is made; OpenFile of the same
+    // name and flags takes that open (and shows its failure) instead of
+    // loading again.
+    void StartPlayer(const CString& name = CString(), int32_t flags = 0);
     // The cooperative value: 1 (the initial one) pauses the presentation
     // while the program is inactive; any other keeps it playing.
     void SetPauseWhenInactive(int32_t value) { m_PauseWhenInactive = value; }
@@ -263,6 +267,14 @@ private:
     std::atomic<int32_t> m_ActivePresentation{0};
     // The player was started ahead of its open (StartPlayer) and has no window yet.
     std::atomic<bool> m_StartedAhead{false};
+    // The file that player opened ahead, and the open's answer. Frame thread.
+    struct COpenedAhead {
+        bool made = false;
+        CString name;
+        int32_t flags = 0;
+        int32_t id = 0;
+    };
+    COpenedAhead m_OpenedAhead;
 
     WindowHandle m_Window = 0;
     int32_t m_Width = 0;

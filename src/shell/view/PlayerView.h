@@ -50,7 +50,7 @@ public:
     // open's player without it, FinishCreate waits for the window and answers
     // whether it exists. The view must not be used in between.
     void BeginCreate(CMessageLoop& loop, FrameWindowId frame, IMessageTarget* router = nullptr);
-    void StartPlayer() { m_Container.StartPlayer(); }
+    void StartPlayer(const CString& name = CString(), int32_t flags = 0) { m_Container.StartPlayer(name, flags); }
     bool FinishCreate();
     static bool IsViewMessage(uint32_t message);
     void Destroy();

@@ -231,15 +231,18 @@ TEST_F(BuiltInPresentation, AnOpenedFileTakesItsPlace)
 // Frames drawn before the last presentation was made active.
 class CActivationRecorder : public IPlayerObserver {
 public:
-    void Notify(int32_t code, int32_t) override
+    void Notify(int32_t code, int32_t value) override
     {
         if (code == kNotifyFrame)
             ++frames;
-        if (code == kNotifyPresentationActivated)
+        if (code == kNotifyPresentationActivated) {
             framesBeforeActivation = frames.load();
+            lastActivated = value;
+        }
     }
     std::atomic<int32_t> frames{0};
     std::atomic<int32_t> framesBeforeActivation{-1};
+    std::atomic<int32_t> lastActivated{0};
 };
 
 // A small local file loads before the player plays: the first frame drawn
@@ -278,6 +281,48 @@ TEST_F(BuiltInPresentation, ASmallLocalFileLoadsBeforeAnyFrameIsDrawn)
     EXPECT_FALSE(container.HasPlayer());
     EXPECT_EQ(container.GetErrorScreen().code, CPlayerContainer::kErrorLoadFailed);
     container.Close();
+}
+
+// The file given at the start loads with the player started ahead, before
+// the view's window exists; the open that follows takes that presentation
+// rather than loading it again, and a file that failed shows its failure at
+// that open.
+TEST_F(BuiltInPresentation, AFileOpenedAheadLoadsBeforeTheWindowAndItsOpenTakesIt)
+{
+    CScratchDirectory directory;
+    const CString path = directory.TextOf("red.zm");
+    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), path, EMediaFileIds::kGuids);
+    const CString bad = directory.TextOf("bad.zm");
+    directory.Write("bad.zm", std::string(4096, 'x'));
+
+    CPlayerContainer container(CreateDesktopPlayerServices(EGLSurfaceKind::kHeadless));
+    CActivationRecorder observer;
+    container.SetObserver(&observer);
+    container.StartPlayer(path, 1);
+    const int32_t loaded = observer.lastActivated.load();
+    EXPECT_NE(loaded, 0);
+    EXPECT_FALSE(container.HasPlayer());
+    container.Init(kHeadlessWindow, kWidth, kHeight);
+    ASSERT_TRUE(container.OpenFile(path, 1));
+    EXPECT_EQ(observer.lastActivated.load(), loaded);
+    EXPECT_EQ(observer.framesBeforeActivation.load(), 0);
+    std::vector<uint8_t> bgra(static_cast<size_t>(kWidth) * kHeight * 4);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return container.ReadPixels(bgra.data(), 0, 0, kWidth, kHeight) &&
+                   Near(PixelAt(bgra, 2, 2), Rgb{192, 0, 0});
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(container.GetPlayState(), CPlayer::kPlaying);
+    container.Close();
+
+    CPlayerContainer failing(CreateDesktopPlayerServices(EGLSurfaceKind::kHeadless));
+    failing.StartPlayer(bad, 1);
+    failing.Init(kHeadlessWindow, kWidth, kHeight);
+    EXPECT_FALSE(failing.OpenFile(bad, 1));
+    EXPECT_FALSE(failing.HasPlayer());
+    EXPECT_EQ(failing.GetErrorScreen().code, CPlayerContainer::kErrorLoadFailed);
+    failing.Close();
 }
 
 }  // namespace
