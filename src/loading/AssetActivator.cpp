@@ -148,10 +148,10 @@ void CAssetActivator::ActivatePresentationNode(CCFNode& node)
     links.reserve(static_cast<size_t>(node.GetChildCount()));
     for (int32_t i = 0; i < node.GetChildCount(); ++i) {
         CCFNode& child = *node.GetChild(i);
+        if (m_Preparation && ActivatePrepared(child, links))
+            continue;
         if (child.HasProperty(kCFPropSourceId)) {
-            std::unique_ptr<IInstanceRecord> record = m_Preparation ? m_Preparation->TakeRecord(child) : nullptr;
-            if (!record)
-                record = m_RecordMaker->MakeInstanceRecord(child);
+            std::unique_ptr<IInstanceRecord> record = m_RecordMaker->MakeInstanceRecord(child);
             ZV_CHECK(record != nullptr, kErrorEmptyPointer, "an instance made no record");
             m_Instances->push_back(std::move(record));
         } else {
@@ -162,18 +162,54 @@ void CAssetActivator::ActivatePresentationNode(CCFNode& node)
         m_Library->LinkSourceAssets(parentId, childId);
 }
 
+bool CAssetActivator::ActivatePrepared(const CCFNode& node, LinkList& links)
+{
+    // The node itself is not read: it has gone cold since it was prepared.
+    CComponentPreparation::CResult prepared;
+    if (!m_Preparation->Take(node, prepared))
+        return false;
+    if (prepared.record)
+        m_Instances->push_back(std::move(prepared.record));
+    else
+        ActivateSource(prepared.source, links);
+    return true;
+}
+
 void CAssetActivator::ActivateComponentNode(CCFNode& node, LinkList& links)
 {
-    ZV_CHECK(node.GetType() == kCFNodeComponent, kErrorGeneric, "an asset list entry that is no component");
-    const CGUID id = GuidProperty(node, kCFPropId);
-    CMementoPtr memento = m_Preparation ? m_Preparation->TakeSource(node) : CMementoPtr();
-    if (!memento)
-        memento = MakeSourceMemento(node);
-    const CGUID bufferId = node.HasProperty(kCFPropBufferId) ? GuidProperty(node, kCFPropBufferId) : CGUID();
-
-    RegisterSourceAsset(id, bufferId, memento);
+    // The parent is read after the source is added: a mistyped one leaves
+    // the source added, as it always did.
+    const CPreparedSource source = SourceBeforeItsParent(node);
+    RegisterSourceAsset(source.id, source.bufferId, source.memento);
     if (node.HasProperty(kCFPropParentId))
-        links.emplace_back(GuidProperty(node, kCFPropParentId), GuidAttribute(*memento, kPropertyId));
+        links.emplace_back(GuidProperty(node, kCFPropParentId), GuidAttribute(*source.memento, kPropertyId));
+}
+
+void CAssetActivator::ActivateSource(const CPreparedSource& source, LinkList& links)
+{
+    RegisterSourceAsset(source.id, source.bufferId, source.memento);
+    if (source.hasParent)
+        links.emplace_back(source.parentId, GuidAttribute(*source.memento, kPropertyId));
+}
+
+CPreparedSource CAssetActivator::PrepareSource(const CCFNode& node)
+{
+    CPreparedSource source = SourceBeforeItsParent(node);
+    source.hasParent = node.HasProperty(kCFPropParentId);
+    if (source.hasParent)
+        source.parentId = GuidProperty(node, kCFPropParentId);
+    return source;
+}
+
+CPreparedSource CAssetActivator::SourceBeforeItsParent(const CCFNode& node)
+{
+    ZV_CHECK(node.GetType() == kCFNodeComponent, kErrorGeneric, "an asset list entry that is no component");
+    CPreparedSource source;
+    source.id = GuidProperty(node, kCFPropId);
+    source.memento = MakeSourceMemento(node);
+    if (node.HasProperty(kCFPropBufferId))
+        source.bufferId = GuidProperty(node, kCFPropBufferId);
+    return source;
 }
 
 CMementoPtr CAssetActivator::MakeSourceMemento(const CCFNode& node)

@@ -30,6 +30,16 @@ class CString;
 class IActivationHost;
 class IPresentationSettingsTarget;
 
+// What activating a source component reads from its node, all of it read
+// beforehand: a prepared source is activated without opening its node again.
+struct CPreparedSource {
+    CGUID id;
+    CGUID bufferId;  // null when the node has none
+    bool hasParent = false;
+    CGUID parentId;
+    CMementoPtr memento;
+};
+
 class CAssetActivator {
 public:
     using InstanceList = std::vector<std::unique_ptr<IInstanceRecord>>;
@@ -62,12 +72,20 @@ public:
     // A memento of a source component's class (property 149) with the
     // node's values; CCanonicalException for a missing or mistyped class.
     static CMementoPtr MakeSourceMemento(const CCFNode& node);
+    // Everything activating the source component reads from its node; raises
+    // what activating it would, before anything is added.
+    static CPreparedSource PrepareSource(const CCFNode& node);
 
 private:
     using LinkList = std::vector<std::pair<CGUID, CGUID>>;
 
     void ActivatePresentationNode(CCFNode& node);
     void ActivateComponentNode(CCFNode& node, LinkList& links);
+    // The list entry's prepared result, when there is one; false otherwise.
+    bool ActivatePrepared(const CCFNode& node, LinkList& links);
+    void ActivateSource(const CPreparedSource& source, LinkList& links);
+    // A source's reads up to its parent, in the activation's order.
+    static CPreparedSource SourceBeforeItsParent(const CCFNode& node);
     void RegisterSourceAsset(const CGUID& id, const CGUID& bufferId, const CMementoPtr& memento);
     void ActivateBufferNode(CCFNode& root, CCFNode& node);
     void ReidentifyBuffer(const ZVSharedPtr<CAsset>& component, const CGUID& oldId, CCFNode& root, CCFNode& node);

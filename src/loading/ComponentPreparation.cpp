@@ -50,7 +50,6 @@ void CComponentPreparation::PrepareFinished()
         std::lock_guard handOver(m_HandOverLock);
         batch.swap(m_HandedOver);
     }
-    m_Prepared.reserve(m_Prepared.size() + batch.size());
     for (const CCFNode* node : batch) {
         // The builder may be changing it right now: the activation converts
         // it once the read is over.
@@ -59,10 +58,13 @@ void CComponentPreparation::PrepareFinished()
         CPrepared prepared;
         prepared.node = node;
         try {
-            if (node->HasProperty(kCFPropSourceId))
-                prepared.record = m_Records.MakeInstanceRecord(*node);
-            else
-                prepared.source = CAssetActivator::MakeSourceMemento(*node);
+            if (node->HasProperty(kCFPropSourceId)) {
+                prepared.result.record = m_Records.MakeInstanceRecord(*node);
+                if (!prepared.result.record)
+                    continue;  // the activation raises it in its place
+            } else {
+                prepared.result.source = CAssetActivator::PrepareSource(*node);
+            }
         } catch (...) {
             continue;  // the activation meets it again in its place
         }
@@ -84,16 +86,13 @@ CComponentPreparation::CPrepared* CComponentPreparation::Next(const CCFNode& nod
     return &next;
 }
 
-CMementoPtr CComponentPreparation::TakeSource(const CCFNode& node)
+bool CComponentPreparation::Take(const CCFNode& node, CResult& result)
 {
     CPrepared* next = Next(node);
-    return next ? std::move(next->source) : CMementoPtr();
-}
-
-std::unique_ptr<IInstanceRecord> CComponentPreparation::TakeRecord(const CCFNode& node)
-{
-    CPrepared* next = Next(node);
-    return next ? std::move(next->record) : nullptr;
+    if (!next)
+        return false;
+    result = std::move(next->result);
+    return true;
 }
 
 void CComponentPreparation::Forget(const CCFNode& node)

@@ -17,12 +17,14 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
 
 #include "loading/ActivationTargets.h"
+#include "loading/AssetActivator.h"
 #include "properties/containers/Memento.h"
 #include "zmfile/reader/FinishedComponentSink.h"
 
@@ -46,10 +48,16 @@ public:
     // A component that fails to convert is left to the activation, which
     // meets the same failure in its place.
     void PrepareFinished();
-    // The node's prepared memento or record, once; empty when there is none.
-    // Taken once the load thread is done with the tree (its completion).
-    CMementoPtr TakeSource(const CCFNode& node);
-    std::unique_ptr<IInstanceRecord> TakeRecord(const CCFNode& node);
+    // What was made from one component: an instance's record, or else a
+    // source with what its activation reads from the node.
+    struct CResult {
+        std::unique_ptr<IInstanceRecord> record;
+        CPreparedSource source;
+    };
+    // The node's prepared result, once; false when there is none. Taken once
+    // the load thread is done with the tree (its completion). Only the
+    // node's address is compared: the node itself is not read.
+    bool Take(const CCFNode& node, CResult& result);
     // The node changed on the control thread: what was made from it is stale.
     void Forget(const CCFNode& node);
     // Lets go of every result not taken.
@@ -58,8 +66,7 @@ public:
 private:
     struct CPrepared {
         const CCFNode* node = nullptr;
-        CMementoPtr source;
-        std::unique_ptr<IInstanceRecord> record;
+        CResult result;
     };
 
     // The next result in list order when it was made from the node and is
@@ -78,7 +85,8 @@ private:
     std::unordered_set<const CCFNode*> m_Changed;
     // Set with either of the two above; read without the lock.
     std::atomic<bool> m_AnyStale{false};
-    // Control thread only (written under m_ReadLock).
-    std::vector<CPrepared> m_Prepared;
+    // Control thread only (written under m_ReadLock). A deque: its results
+    // stay where they were made as it grows.
+    std::deque<CPrepared> m_Prepared;
     size_t m_Next = 0;
 };

@@ -6,6 +6,7 @@
 #include "LoadFixtures.h"
 #include "components/animation/AnimationTrack.h"
 #include "foundation/ThrownCode.h"
+#include "loading/ComponentPreparation.h"
 #include "properties/attributes/Attribute.h"
 #include "properties/ids/PropertyTable.h"
 #include "zmfile/cf/CanonicalException.h"
@@ -68,6 +69,9 @@ TEST(AssetActivator, ARootOfAnotherTypeIsRefusedBeforeAnythingIsMade)
     }
 }
 
+// Converted during the activation, or prepared ahead while the file was read
+// (then the activation takes the results without reading the nodes): the
+// same sources, links and records either way.
 TEST(AssetActivator, ComponentsBecomeSourcesAndInstancesBecomeRecords)
 {
     CCFNode root(kCFNodePresentation);
@@ -84,34 +88,45 @@ TEST(AssetActivator, ComponentsBecomeSourcesAndInstancesBecomeRecords)
     AddComponent(list, kTypeText, Id(1));
     AddComponent(list, kTypeAnimationTrack, Id(2));
 
-    Activation a;
-    a.activator.Activate(root);
-    EXPECT_EQ(a.activator.GetPresentationGuid(), Id(900));
-    EXPECT_EQ(a.activator.GetSourceGuid(), Id(901));
-    EXPECT_EQ(a.activator.GetRootTypeCode(), kTypeScene);
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "prepared ahead" : "converted here");
+        Activation a;
+        CComponentPreparation preparation(a.records, 1);
+        if (prepared) {
+            for (int32_t i = 0; i < list.GetChildCount(); ++i)
+                preparation.OnComponentFinished(*list.GetChild(i));
+            preparation.PrepareFinished();
+            a.activator.SetPreparation(&preparation);
+        }
+        a.activator.Activate(root);
+        EXPECT_EQ(a.activator.GetPresentationGuid(), Id(900));
+        EXPECT_EQ(a.activator.GetSourceGuid(), Id(901));
+        EXPECT_EQ(a.activator.GetRootTypeCode(), kTypeScene);
 
-    const auto& remap = a.activator.GetIdRemap();
-    ASSERT_EQ(remap.size(), 2u);
-    ASSERT_EQ(a.library.added.size(), 4u);
-    EXPECT_EQ(a.library.added[0], Id(1));
-    EXPECT_EQ(a.library.added[1], Id(2));
-    EXPECT_EQ(a.library.added[2], remap.at(Id(1)));
-    EXPECT_EQ(a.library.added[3], remap.at(Id(2)));
-    EXPECT_EQ(a.library.sources[Id(1)].memento->GetTypeCode(), kTypeGroup);
-    EXPECT_EQ(a.library.sources[Id(1)].bufferId, Id(50));
-    EXPECT_EQ(a.library.sources[remap.at(Id(1))].memento->GetTypeCode(), kTypeText);
-    ASSERT_EQ(a.library.links.size(), 1u);
-    EXPECT_EQ(a.library.links[0], std::make_pair(Id(1), Id(2)));
+        const auto& remap = a.activator.GetIdRemap();
+        ASSERT_EQ(remap.size(), 2u);
+        ASSERT_EQ(a.library.added.size(), 4u);
+        EXPECT_EQ(a.library.added[0], Id(1));
+        EXPECT_EQ(a.library.added[1], Id(2));
+        EXPECT_EQ(a.library.added[2], remap.at(Id(1)));
+        EXPECT_EQ(a.library.added[3], remap.at(Id(2)));
+        EXPECT_EQ(a.library.sources[Id(1)].memento->GetTypeCode(), kTypeGroup);
+        EXPECT_EQ(a.library.sources[Id(1)].bufferId, Id(50));
+        EXPECT_EQ(a.library.sources[Id(2)].bufferId, CGUID());
+        EXPECT_EQ(a.library.sources[remap.at(Id(1))].memento->GetTypeCode(), kTypeText);
+        ASSERT_EQ(a.library.links.size(), 1u);
+        EXPECT_EQ(a.library.links[0], std::make_pair(Id(1), Id(2)));
 
-    auto& instances = a.activator.GetInstanceList();
-    ASSERT_EQ(instances.size(), 1u);
-    EXPECT_EQ(instances[0]->GetTypeCode(), kTypeGroup);
-    EXPECT_EQ(GuidOf(instances[0]->GetProperties(), kPropertyPropSource), Id(1));
+        auto& instances = a.activator.GetInstanceList();
+        ASSERT_EQ(instances.size(), 1u);
+        EXPECT_EQ(instances[0]->GetTypeCode(), kTypeGroup);
+        EXPECT_EQ(GuidOf(instances[0]->GetProperties(), kPropertyPropSource), Id(1));
 
-    std::unique_ptr<CAssetActivator::InstanceList> taken = a.activator.TakeInstanceList();
-    EXPECT_EQ(taken->size(), 1u);
-    EXPECT_EQ(ThrownCode([&] { a.activator.GetInstanceList(); }), kErrorEmptyPointer);
-    EXPECT_EQ(ThrownFailure([&] { a.activator.Activate(root); }), "0x80004005: the instance list was taken");
+        std::unique_ptr<CAssetActivator::InstanceList> taken = a.activator.TakeInstanceList();
+        EXPECT_EQ(taken->size(), 1u);
+        EXPECT_EQ(ThrownCode([&] { a.activator.GetInstanceList(); }), kErrorEmptyPointer);
+        EXPECT_EQ(ThrownFailure([&] { a.activator.Activate(root); }), "0x80004005: the instance list was taken");
+    }
 }
 
 TEST(AssetActivator, ARootWithoutIdentityLeavesTheIdsNull)
@@ -171,9 +186,20 @@ TEST(AssetActivator, MissingOrMistypedPropertiesRaiseTheCanonicalException)
     AddNode(*buffer, kCFNodeAnimationBuffer).SetProperty(kCFPropContentId, CCFValueHolder(int32_t{7}));
     buffer->GetChild(0)->SetProperty(kCFPropId, CCFValueHolder(Id(60)));
     roots.push_back(std::move(buffer));
-    for (size_t i = 0; i < roots.size(); ++i) {
-        Activation a;
-        EXPECT_THROW(a.activator.Activate(*roots[i]), Zevro::CCanonicalException) << i;
+    // Prepared ahead or not, the failure comes in the same place: a mistyped
+    // parent is read once its source was added.
+    for (const bool prepared : {false, true}) {
+        for (size_t i = 0; i < roots.size(); ++i) {
+            Activation a;
+            CComponentPreparation preparation(a.records, 1);
+            if (prepared && roots[i]->GetChild(0)->GetType() == kCFNodeComponentList) {
+                preparation.OnComponentFinished(*roots[i]->GetChild(0)->GetChild(0));
+                preparation.PrepareFinished();
+                a.activator.SetPreparation(&preparation);
+            }
+            EXPECT_THROW(a.activator.Activate(*roots[i]), Zevro::CCanonicalException) << i << " " << prepared;
+            EXPECT_EQ(a.library.added.size(), i == 4 ? 1u : 0u) << i << " " << prepared;
+        }
     }
 }
 

@@ -34,6 +34,8 @@ std::vector<uint8_t> BehaviorFile(int32_t sources, bool withUnconvertible = fals
         CCFNode& source = AddComponent(list, kTypeBehavior, Id(1000 + 2 * i));
         if (i % 2 == 0)
             source.SetProperty(kCFPropBufferId, CCFValueHolder(kBehavior));
+        if (i % 3 == 1)
+            source.SetProperty(kCFPropParentId, CCFValueHolder(Id(1000)));
         AddComponent(list, kTypeBehavior, Id(1001 + 2 * i))
             .SetProperty(kCFPropSourceId, CCFValueHolder(Id(1000 + 2 * i)));
         if (withUnconvertible && i == 0)
@@ -75,6 +77,15 @@ std::string Describe(CPropertyContainer& values)
     return text + "| " + std::to_string(params ? params->GetCount() : 0) + " parameters";
 }
 
+// A source's values and what its activation reads from its node.
+std::string DescribeSource(const CPreparedSource& source)
+{
+    std::string text = Describe(*source.memento);
+    for (const CGUID& id : {source.id, source.bufferId, source.parentId})
+        text += " " + id.ToString().ToUtf8();
+    return text + (source.hasParent ? " with parent" : "");
+}
+
 // Takes every list component's prepared result in list order, as the
 // activation does; each one must equal a conversion of the node as it is now.
 // Answers how many were prepared.
@@ -83,19 +94,18 @@ int32_t TakeAllAndCompare(CComponentPreparation& preparation, CMementoRecordMake
     int32_t prepared = 0;
     for (int32_t i = 0; i < list.GetChildCount(); ++i) {
         const CCFNode& node = *list.GetChild(i);
+        CComponentPreparation::CResult result;
+        if (!preparation.Take(node, result))
+            continue;
         std::string taken, fresh;
         if (node.HasProperty(kCFPropSourceId)) {
-            std::unique_ptr<IInstanceRecord> record = preparation.TakeRecord(node);
-            if (!record)
-                continue;
-            taken = Describe(record->GetProperties());
+            EXPECT_FALSE(result.source.memento) << "component " << i;
+            taken = Describe(result.record->GetProperties());
             fresh = Describe(maker.MakeInstanceRecord(node)->GetProperties());
         } else {
-            CMementoPtr memento = preparation.TakeSource(node);
-            if (!memento)
-                continue;
-            taken = Describe(*memento);
-            fresh = Describe(*CAssetActivator::MakeSourceMemento(node));
+            EXPECT_EQ(result.record, nullptr) << "component " << i;
+            taken = DescribeSource(result.source);
+            fresh = DescribeSource(CAssetActivator::PrepareSource(node));
         }
         ++prepared;
         EXPECT_EQ(taken, fresh) << "component " << i;
@@ -134,8 +144,8 @@ TEST(ComponentPreparation, OnlyUnchangedComponentsAreTakenInListOrder)
     std::vector<bool> taken;
     for (int32_t i = 0; i < list.GetChildCount(); ++i) {
         const CCFNode& node = *list.GetChild(i);
-        taken.push_back(node.HasProperty(kCFPropSourceId) ? preparation.TakeRecord(node) != nullptr
-                                                          : static_cast<bool>(preparation.TakeSource(node)));
+        CComponentPreparation::CResult result;
+        taken.push_back(preparation.Take(node, result));
         EXPECT_EQ(UsesTheBehavior(list, node), node.GetParamRecordCount() > 0) << i;
     }
     // 0 and 1 merged, 2 without a class, 3 taken, 4 forgotten, 5 and 6 merged.
@@ -168,9 +178,11 @@ TEST(ComponentPreparation, AComponentBeingChangedIsNotConverted)
     preparation.PrepareFinished();
 
     EXPECT_EQ(maker.made, 1);
-    EXPECT_TRUE(preparation.TakeSource(source));
-    EXPECT_EQ(preparation.TakeRecord(changing), nullptr);
-    EXPECT_NE(preparation.TakeRecord(unchanged), nullptr);
+    CComponentPreparation::CResult result;
+    EXPECT_TRUE(preparation.Take(source, result));
+    EXPECT_FALSE(preparation.Take(changing, result));
+    EXPECT_TRUE(preparation.Take(unchanged, result));
+    EXPECT_NE(result.record, nullptr);
 }
 
 // The loading thread builds while the test thread, as the control thread
