@@ -42,8 +42,10 @@ public:
     CPropertySubject() = default;
     CPropertySubject(const CPropertySubject&) = delete;
     CPropertySubject& operator=(const CPropertySubject&) = delete;
-    // Every observer is detached first.
-    virtual ~CPropertySubject();
+    // Every observer is detached first. Not virtual: nothing is deleted as a
+    // subject, and the assets that are subjects by the thousand need no
+    // table pointer for it.
+    ~CPropertySubject();
 
     // Appends; a walk under way visits the new observer too.
     void Add(CPropertyObserver* observer);

@@ -80,8 +80,8 @@ CVAsset::CVAsset(const CVAsset& other)
     CMementoPtr memento = other.GetValues()->CloneMemento();
     memento->SetGuid(kPropertyId, m_Id);
     SetInitialMemento(memento);
-    if (other.m_TimeContext)
-        m_TimeContext = std::make_unique<CVAssetTimeContext>(this, *other.m_TimeContext);
+    if (const CVAssetTimeContext* clock = other.GetTimeContext())
+        Rare().timeContext = std::make_unique<CVAssetTimeContext>(this, *clock);
     CopyLibrarySourceId(other.GetLibrarySourceId());
 }
 
@@ -108,7 +108,8 @@ CVAsset::~CVAsset()
         m_Presentation->GetPresentation()->ForgetInstancedAsset(this);
     m_Mediator = nullptr;
     m_Node.reset();  // leaves the tree while the asset is still whole
-    m_TimeContext.reset();
+    if (m_Rare)
+        m_Rare->timeContext.reset();
     m_Ready = false;
     m_EventsConnected = false;
     if (m_Rare) {
@@ -514,8 +515,8 @@ bool CVAsset::Activate(int32_t offset)
 void CVAsset::OnActivate(int32_t offset)
 {
     FireAttach();
-    if (m_TimeContext)
-        m_TimeContext->Start();
+    if (CVAssetTimeContext* clock = GetTimeContext())
+        clock->Start();
     GetTreeNode()->ActivateChildren(offset);
     Connect();
     if (CEventDispatch* dispatch = GetEventDispatch())
@@ -547,8 +548,8 @@ bool CVAsset::OnDeactivate()
     if (CEventDispatch* dispatch = GetEventDispatch())
         dispatch->NotifyAssetDeactivated(this);
     GetTreeNode()->LeaveSlide();
-    if (m_TimeContext)
-        m_TimeContext->Stop();
+    if (CVAssetTimeContext* clock = GetTimeContext())
+        clock->Stop();
     Disconnect();
     return true;
 }
@@ -593,31 +594,32 @@ void CVAsset::SetHasTimeContext(bool on)
         return list;
     }();
     if (on) {
-        if (m_TimeContext)
+        if (HasTimeContext())
             return;
-        m_TimeContext = MakeTimeContext();
-        m_TimeContext->InsertSlide(-1, -1);
+        CVAssetTimeContext& clock = *(Rare().timeContext = MakeTimeContext());
+        clock.InsertSlide(-1, -1);
         for (CVAsset* child : children) {
             if (CVAssetTimeContext* previous = child->GetTimeParentContext())
                 previous->RemoveAssetRecursive(child);
-            m_TimeContext->AddAssetRecursive(child);
+            clock.AddAssetRecursive(child);
         }
         if (m_Active)
-            m_TimeContext->Start();
+            clock.Start();
         return;
     }
-    if (!m_TimeContext)
+    CVAssetTimeContext* clock = GetTimeContext();
+    if (!clock)
         return;
     // Without a clock above, the children are left without one.
     CVAssetTimeContext* above = GetTimeParentContext();
     for (CVAsset* child : children) {
-        m_TimeContext->RemoveAssetRecursive(child);
+        clock->RemoveAssetRecursive(child);
         if (above)
             above->AddAssetRecursive(child);
     }
     if (m_Active)
-        m_TimeContext->Stop();
-    m_TimeContext.reset();
+        clock->Stop();
+    m_Rare->timeContext.reset();
 }
 
 void CVAsset::AttachTo(CVAsset* newParent, bool useParentClock)
@@ -745,8 +747,8 @@ CVAsset* CVAsset::CloneNode(TimeContextMap& timeContexts, IdMap& ids)
             if (copied != timeContexts.end())
                 copied->second->AddAsset(copy.get());
         }
-        if (m_TimeContext)
-            timeContexts[m_TimeContext.get()] = copy->GetTimeContext();
+        if (CVAssetTimeContext* clock = GetTimeContext())
+            timeContexts[clock] = copy->GetTimeContext();
         copy->SetRealAssetHandle(componentCopy, true);
         // The copy takes the values, but keeps its own id.
         copy->Memento().Assign(Memento());
@@ -818,8 +820,8 @@ void CVAsset::RemapIds(const IdMap& ids)
     while (!pending.empty()) {
         CVAsset* asset = pending.back();
         pending.pop_back();
-        if (asset->m_TimeContext)
-            asset->m_TimeContext->RemapIds(ids);
+        if (CVAssetTimeContext* clock = asset->GetTimeContext())
+            clock->RemapIds(ids);
         if (CVAssetNode* node = asset->m_Node.get()) {
             node->RemapIds(ids);
             for (int32_t i = node->GetChildCount() - 1; i >= 0; --i)
@@ -926,7 +928,7 @@ bool CVAsset::ExecuteCommand(int32_t command, const CAttribute* arguments, int32
         m_Presentation->HandleCommand(command, this, arguments, count);
         return true;
     }
-    if (m_TimeContext && ExecuteTimeCommand(command, arguments, count))
+    if (HasTimeContext() && ExecuteTimeCommand(command, arguments, count))
         return true;
     if (!m_Ready)
         return false;
@@ -941,7 +943,7 @@ bool CVAsset::ExecuteTimeCommand(int32_t command, const CAttribute* arguments, i
     if (command < kCommandTimeSeek || command > kCommandTimeBackSlide)
         return false;
     ZV_CHECK(count >= 0 && (count == 0 || arguments), kErrorGeneric, "command arguments the array cannot hold");
-    CVAssetTimeContext& clock = *m_TimeContext;
+    CVAssetTimeContext& clock = *GetTimeContext();
     float seconds = 0.0f;
     bool pause = false;
     CString name;
@@ -992,5 +994,6 @@ bool CVAsset::ExecuteTimeCommand(int32_t command, const CAttribute* arguments, i
 bool CVAsset::GetTimeContextSetting(const CString& name, CAttribute& value)
 {
     int32_t id = 0;
-    return m_TimeContext && m_TimeContext->GetSettingIdByName(name, id) && m_TimeContext->GetSetting(id, value);
+    const CVAssetTimeContext* clock = GetTimeContext();
+    return clock && clock->GetSettingIdByName(name, id) && clock->GetSetting(id, value);
 }

@@ -101,7 +101,7 @@ public:
     ISnapshotAsset* GetSnapshotGraphParent() const override { return GetGraphParent(0); }
     ISnapshotAsset* GetSnapshotTreeParent() const override;
     ISnapshotAsset* GetSnapshotTimeParent() const override;
-    const CVAssetTimeContext* GetSnapshotTimeContext() const override { return m_TimeContext.get(); }
+    const CVAssetTimeContext* GetSnapshotTimeContext() const override { return GetTimeContext(); }
     int32_t GetSnapshotTypeCode() const override { return GetValues() ? GetValues()->GetTypeCode() : 0; }
     // The tree node's slide states.
     bool GetSnapshotSlide(int32_t index, CSnapshotSlideEntry& out) const override;
@@ -253,8 +253,8 @@ public:
     CVAsset* GetTreeTimeParent() const;
     CVAssetSlideState* GetTreeSlide(int32_t index) const;
     // Null unless the asset has a clock of its own.
-    CVAssetTimeContext* GetTimeContext() const { return m_TimeContext.get(); }
-    bool HasTimeContext() const { return m_TimeContext != nullptr; }
+    CVAssetTimeContext* GetTimeContext() const { return m_Rare ? m_Rare->timeContext.get() : nullptr; }
+    bool HasTimeContext() const { return GetTimeContext() != nullptr; }
     // The clock of the asset that drives this one, or null.
     CVAssetTimeContext* GetTimeParentContext() const;
     // Writes TimeIndependent (39) and makes or drops the own clock. A new
@@ -424,11 +424,12 @@ private:
     CMemento& Memento() const;
     const CMementoPtr& CurrentMemento() const;
 
-    // What only some assets ever hold (a snapshot, a run-time helper, an
-    // alternate source, a pending queue, event registrations, a script
-    // object), made when first set: most assets, and nearly every library
-    // source, hold none of it.
+    // What only some assets ever hold (an own clock, a snapshot, a run-time
+    // helper, an alternate source, a pending queue, event registrations, a
+    // script object), made when first set: most assets, and nearly every
+    // library source, hold none of it.
     struct CRareState : CPooledAllocation<CRareState> {
+        std::unique_ptr<CVAssetTimeContext> timeContext;
         CMementoPtr savedMemento;
         std::unique_ptr<DynamicObjectHelper> dynamicHelper;
         CGUID alternateSource;
@@ -445,7 +446,6 @@ private:
     mutable CMementoPtr m_Memento;
     CMementoPtr m_InitialMemento;
     IVAssetMediator* m_Mediator = nullptr;
-    std::unique_ptr<CVAssetTimeContext> m_TimeContext;
     // Made from const accessors on first use, on the control thread like
     // every use of the asset.
     mutable std::unique_ptr<CVAssetNode> m_Node;
