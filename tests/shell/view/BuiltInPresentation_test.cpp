@@ -245,6 +245,18 @@ public:
     std::atomic<int32_t> lastActivated{0};
 };
 
+// The red scene the file tests save shows in the container's pixels.
+bool ShowsTheRedFile(CPlayerContainer& container)
+{
+    std::vector<uint8_t> bgra(static_cast<size_t>(kWidth) * kHeight * 4);
+    return WaitFor(
+        [&] {
+            return container.ReadPixels(bgra.data(), 0, 0, kWidth, kHeight) &&
+                   Near(PixelAt(bgra, 2, 2), Rgb{192, 0, 0});
+        },
+        std::chrono::seconds(20));
+}
+
 // A small local file loads before the player plays: the first frame drawn
 // is the file's, a pause by the user still holds, and a file that fails to
 // load shows the load failure as before.
@@ -261,13 +273,7 @@ TEST_F(BuiltInPresentation, ASmallLocalFileLoadsBeforeAnyFrameIsDrawn)
     ASSERT_TRUE(container.LoadsBeforePlaying(path, 1));
     ASSERT_TRUE(container.OpenFile(path, 1));
     EXPECT_EQ(observer.framesBeforeActivation.load(), 0);
-    std::vector<uint8_t> bgra(static_cast<size_t>(kWidth) * kHeight * 4);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return container.ReadPixels(bgra.data(), 0, 0, kWidth, kHeight) &&
-                   Near(PixelAt(bgra, 2, 2), Rgb{192, 0, 0});
-        },
-        std::chrono::seconds(20)));
+    EXPECT_TRUE(ShowsTheRedFile(container));
     EXPECT_EQ(container.GetPlayState(), CPlayer::kPlaying);
 
     container.Pause(true);
@@ -306,13 +312,7 @@ TEST_F(BuiltInPresentation, AFileOpenedAheadLoadsBeforeTheWindowAndItsOpenTakesI
     ASSERT_TRUE(container.OpenFile(path, 1));
     EXPECT_EQ(observer.lastActivated.load(), loaded);
     EXPECT_EQ(observer.framesBeforeActivation.load(), 0);
-    std::vector<uint8_t> bgra(static_cast<size_t>(kWidth) * kHeight * 4);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return container.ReadPixels(bgra.data(), 0, 0, kWidth, kHeight) &&
-                   Near(PixelAt(bgra, 2, 2), Rgb{192, 0, 0});
-        },
-        std::chrono::seconds(20)));
+    EXPECT_TRUE(ShowsTheRedFile(container));
     EXPECT_EQ(container.GetPlayState(), CPlayer::kPlaying);
     container.Close();
 
