@@ -72,26 +72,20 @@ void CComponentPreparation::PrepareFinished()
     }
 }
 
-CComponentPreparation::CPrepared* CComponentPreparation::Next(const CCFNode& node)
-{
-    if (m_Next >= m_Prepared.size() || m_Prepared[m_Next].node != &node)
-        return nullptr;
-    CPrepared& next = m_Prepared[m_Next++];
-    // Most loads change nothing they handed over: no lock per take then.
-    if (!m_AnyStale.load(std::memory_order_acquire))
-        return &next;
-    std::lock_guard hold(m_ReadLock);
-    if (m_Discarded || m_Changed.count(&node) != 0)
-        return nullptr;
-    return &next;
-}
-
 bool CComponentPreparation::Take(const CCFNode& node, CResult& result)
 {
-    CPrepared* next = Next(node);
-    if (!next)
+    // Taken in list order: the front is the next one's, or none is.
+    if (m_Prepared.empty() || m_Prepared.front().node != &node)
         return false;
-    result = std::move(next->result);
+    CPrepared next = std::move(m_Prepared.front());
+    m_Prepared.pop_front();
+    // Most loads change nothing they handed over: no lock per take then.
+    if (m_AnyStale.load(std::memory_order_acquire)) {
+        std::lock_guard hold(m_ReadLock);
+        if (m_Discarded || m_Changed.count(&node) != 0)
+            return false;
+    }
+    result = std::move(next.result);
     return true;
 }
 
@@ -105,5 +99,4 @@ void CComponentPreparation::Clear()
 {
     m_Prepared.clear();
     m_Prepared.shrink_to_fit();
-    m_Next = 0;
 }

@@ -69,10 +69,6 @@ private:
         CResult result;
     };
 
-    // The next result in list order when it was made from the node and is
-    // still good; null otherwise.
-    CPrepared* Next(const CCFNode& node);
-
     IInstanceRecordMaker& m_Records;
     size_t m_Batch;
     // Load thread only: handed over in batches, so the load seldom locks.
@@ -85,8 +81,7 @@ private:
     std::unordered_set<const CCFNode*> m_Changed;
     // Set with either of the two above; read without the lock.
     std::atomic<bool> m_AnyStale{false};
-    // Control thread only (written under m_ReadLock). A deque: its results
-    // stay where they were made as it grows.
+    // Control thread only (written under m_ReadLock), taken from the front.
+    // A deque: its results stay where they were made as it grows.
     std::deque<CPrepared> m_Prepared;
-    size_t m_Next = 0;
 };
