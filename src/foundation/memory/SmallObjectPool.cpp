@@ -30,7 +30,7 @@ thread_local bool t_CacheGone = false;
 // cells with children and waits for at most six of them in turn (two for the
 // largest cells), not for each cell as a plain list would (they may have gone
 // cold since they were freed); it gives them back in the order they came.
-static_assert(CSmallObjectPool::kCellStep >= 2 * sizeof(void*), "a cell holds two links");
+static_assert(CSmallObjectPool::kSmallestCell >= 2 * sizeof(void*), "a cell holds two links");
 constexpr size_t kMostLinks = CSmallObjectPool::kLargestCell / sizeof(void*);
 
 size_t LinksPerCell(size_t cls)

@@ -1,4 +1,4 @@
-// Fixed-size cells (16 to 640 bytes, in steps of 16) for the objects made and
+// Fixed-size cells (16 to 640 bytes, in steps of 8) for the objects made and
 // dropped by the hundred thousand when a presentation opens or closes: GUIDs,
 // vectors, colours, rotations, value handles and their count blocks,
 // mementos, entry arrays, the nodes of per-component maps, and the assets,
@@ -36,9 +36,14 @@ constexpr bool kPassThrough = false;
 constexpr bool kPassThrough = false;
 #endif
 
-constexpr size_t kCellStep = 16;
+// Cells grow in steps of 8 from the smallest, which holds the two links of a
+// free batch. A cell of 16n + 8 bytes is only 8-byte aligned: no type aligned
+// to 16 has such a size (a size is a multiple of its alignment), so only
+// types that need 8 or less ever land there, and the others keep 16.
+constexpr size_t kCellStep = 8;
+constexpr size_t kSmallestCell = 16;
 constexpr size_t kLargestCell = 640;
-constexpr size_t kClassCount = kLargestCell / kCellStep;
+constexpr size_t kClassCount = (kLargestCell - kSmallestCell) / kCellStep + 1;
 // Cells move between a thread and the pool in batches of at most kBatch, and
 // of about kBatchBytes for the larger classes, so that what waits in a
 // thread's cache stays small; a thread keeps at most four batches of a class.
@@ -47,7 +52,11 @@ constexpr size_t kBatchBytes = 4096;
 constexpr size_t kSmallestBatch = 8;
 constexpr size_t CellBytes(size_t cls)
 {
-    return (cls + 1) * kCellStep;
+    return kSmallestCell + cls * kCellStep;
+}
+constexpr size_t ClassOf(size_t size)
+{
+    return size <= kSmallestCell ? 0 : (size - kSmallestCell + kCellStep - 1) / kCellStep;
 }
 constexpr size_t BatchOf(size_t cls)
 {
@@ -66,6 +75,7 @@ constexpr size_t CacheStorage()
 class CSmallObjectPool {
 public:
     static constexpr size_t kCellStep = SmallObjectPoolDetail::kCellStep;
+    static constexpr size_t kSmallestCell = SmallObjectPoolDetail::kSmallestCell;
     static constexpr size_t kLargestCell = SmallObjectPoolDetail::kLargestCell;
     static constexpr size_t kClassCount = SmallObjectPoolDetail::kClassCount;
     static constexpr size_t kBatch = SmallObjectPoolDetail::kBatch;
@@ -82,7 +92,8 @@ public:
         CThreadCache(const CThreadCache&) = delete;
         CThreadCache& operator=(const CThreadCache&) = delete;
 
-        // A cell of at least `size` bytes (1 to kLargestCell), 16-byte aligned.
+        // A cell of at least `size` bytes (1 to kLargestCell), aligned to 16,
+        // or to 8 when the size is 8 more than a multiple of 16 (or less).
         void* Allocate(size_t size)
         {
             CStack& stack = m_Stacks[ClassOf(size)];
@@ -161,7 +172,7 @@ private:
     static constexpr size_t kRegionBytes = 2 * 1024 * 1024;
     static_assert(kRegionBytes % kSlabBytes == 0, "a region holds whole slabs");
 
-    static size_t ClassOf(size_t size) { return (size - 1) / kCellStep; }
+    static constexpr size_t ClassOf(size_t size) { return SmallObjectPoolDetail::ClassOf(size); }
     // The calling thread's cache, once made; the paths below make it.
     static inline constinit thread_local CThreadCache* s_Cache = nullptr;
     struct CCacheOwner;
@@ -223,7 +234,7 @@ struct CPooledAllocation {
 // cell; larger requests (bucket arrays) go to the global allocator.
 template <class T>
 struct CPoolAllocator {
-    static_assert(alignof(T) <= CSmallObjectPool::kCellStep, "pool cells are 16-byte aligned");
+    static_assert(alignof(T) <= 16, "pool cells are at most 16-byte aligned");
     using value_type = T;
     CPoolAllocator() noexcept = default;
     template <class U>

@@ -41,7 +41,8 @@ public:
             Release(std::exchange(m_Block, std::exchange(other.m_Block, nullptr)));
         return *this;
     }
-    virtual ~ZVSharedPtr() { Release(m_Block); }
+    // Not virtual: a handle is the one pointer, so values can hold it in place.
+    ~ZVSharedPtr() { Release(m_Block); }
 
     template <class... Args>
     static ZVSharedPtr Make(Args&&... args)

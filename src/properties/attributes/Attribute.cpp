@@ -112,9 +112,9 @@ void CAttribute::SetHandle(int32_t type, Handle value)
         Payload<Handle>() = std::move(value);
         return;
     }
-    Handle* handle = PoolNew<Handle>(std::move(value));
+    // The value is this function's own copy: the old payload may go first.
     Clear();
-    m_Payload.object = handle;
+    ::new (static_cast<void*>(&m_Payload)) Handle(std::move(value));
     m_Type = type;
 }
 
@@ -210,8 +210,9 @@ CAttribute& CAttribute::AssignObject(const CAttribute& other)
 void CAttribute::Clear()
 {
     const int32_t type = std::exchange(m_Type, EEMPTY);
-    void* object = HoldsObject(type) ? m_Payload.object : nullptr;
-    m_Payload.object = nullptr;
+    // Taken out first: whatever the release ends may read this attribute.
+    Storage held = std::exchange(m_Payload, Storage{.object = nullptr});
+    void* object = HoldsObject(type) ? held.object : nullptr;
     switch (type) {
         case EVECTOR2:
             PoolDelete(static_cast<CVector2*>(object));
@@ -238,19 +239,19 @@ void CAttribute::Clear()
             PoolDelete(static_cast<CNamedGUID*>(object));
             break;
         case EDATABUFFER:
-            PoolDelete(static_cast<CSharedDataBuffer*>(object));
+            DropHandle<CSharedDataBuffer>(held);
             break;
         case ESHAREDVECTOR2:
-            PoolDelete(static_cast<CSharedVector2*>(object));
+            DropHandle<CSharedVector2>(held);
             break;
         case ESHAREDVECTOR3:
-            PoolDelete(static_cast<CSharedVector3*>(object));
+            DropHandle<CSharedVector3>(held);
             break;
         case ESHAREDCOLOR:
-            PoolDelete(static_cast<CSharedColor*>(object));
+            DropHandle<CSharedColor>(held);
             break;
         case ESHAREDROTATION:
-            PoolDelete(static_cast<CSharedRotation*>(object));
+            DropHandle<CSharedRotation>(held);
             break;
         case EATTRIBUTELIST:
             PoolDelete(static_cast<CAttributeList*>(object));

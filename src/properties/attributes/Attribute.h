@@ -1,14 +1,18 @@
 // The one tagged value of the system: a type tag and one pointer-sized payload.
 //
-// Scalars (long, float, bool, short) live inside the payload. Every other kind
-// is a heap object the attribute owns. The four shared kinds own a handle
-// (ZVSharedPtr) to a counted value that several attributes and component
-// properties see at once: assignment makes the target refer to the same value,
+// Scalars (long, float, bool, short) live inside the payload, and so do the
+// handles of the data buffer and of the four shared kinds (a handle is one
+// pointer). Every other kind is a heap object the attribute owns. A shared
+// kind's handle (ZVSharedPtr) refers to a counted value that several
+// attributes and component properties see at once: assignment makes the
+// target refer to the same value,
 // Unshare gives this attribute a private copy. Typed access to a kind other
 // than the stored one raises the generic failure and changes nothing.
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 #include "foundation/bytes/SharedDataBuffer.h"
@@ -260,10 +264,19 @@ public:
     void AsDataListInto(ZVList& out) const { out = AsDataList(); }
 
 private:
+    // The handles sit in the payload itself: a value shared by thousands of
+    // attributes costs no cell per attribute beyond the value's own block.
+    template <class T>
+    static constexpr bool kHeldInPlace =
+        std::is_same_v<T, CSharedDataBuffer> || std::is_same_v<T, CSharedVector2> ||
+        std::is_same_v<T, CSharedVector3> || std::is_same_v<T, CSharedColor> || std::is_same_v<T, CSharedRotation>;
     template <class T>
     T& Payload() const
     {
-        return *static_cast<T*>(m_Payload.object);
+        if constexpr (kHeldInPlace<T>)
+            return *std::launder(reinterpret_cast<T*>(const_cast<Storage*>(&m_Payload)));
+        else
+            return *static_cast<T*>(m_Payload.object);
     }
     template <class T>
     void SetHeap(int32_t type, const T& value);
@@ -299,6 +312,13 @@ private:
         int16_t shortValue;
         void* object;
     } m_Payload{.object = nullptr};
+    template <class Handle>
+    static void DropHandle(Storage& held) noexcept
+    {
+        std::launder(reinterpret_cast<Handle*>(&held))->~Handle();
+    }
 };
 
 static_assert(sizeof(CAttribute) == 2 * sizeof(void*), "a tag word and a pointer-sized payload");
+static_assert(sizeof(CSharedVector3) == sizeof(void*) && sizeof(CSharedDataBuffer) == sizeof(void*),
+              "a handle fits the payload");

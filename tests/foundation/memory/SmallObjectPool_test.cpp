@@ -27,11 +27,15 @@ TEST(SmallObjectPool, CellsOfEverySizeAreAlignedAndApart)
     {
         CSmallObjectPool::CThreadCache cache(pool);
         for (int round = 0; round < 300; ++round) {
-            for (size_t size : {1u, 12u, 16u, 17u, 24u, 33u, 48u, 63u, 64u, 65u, 104u, 296u, 639u, 640u})
+            for (size_t size :
+                 {1u, 12u, 16u, 17u, 20u, 24u, 25u, 33u, 40u, 48u, 56u, 63u, 64u, 65u, 104u, 296u, 632u, 639u, 640u})
                 cells.push_back({cache.Allocate(size), size});
         }
         for (size_t i = 0; i < cells.size(); ++i) {
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(cells[i].address) % 16, 0u);
+            // Only sizes that no 16-aligned type has share 8-aligned cells.
+            const size_t cellBytes = (cells[i].size + 7) / 8 * 8;
+            const size_t alignment = cells[i].size <= 16 || cellBytes % 16 == 0 ? 16 : 8;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(cells[i].address) % alignment, 0u) << cells[i].size << " bytes";
             std::memset(cells[i].address, static_cast<int>(i % 251), cells[i].size);
         }
         for (size_t i = 0; i < cells.size(); ++i) {
@@ -117,7 +121,7 @@ TEST(SmallObjectPool, BatchesOfAnyCountComeBackWhole)
 {
     // The larger classes move in smaller batches: counts above theirs come
     // back as several.
-    for (size_t size : {16u, 32u, 48u, 64u, 80u, 160u, 304u, 512u, 640u}) {
+    for (size_t size : {16u, 24u, 32u, 48u, 56u, 64u, 80u, 160u, 296u, 304u, 512u, 632u, 640u}) {
         for (size_t count : {1u, 2u, 3u, 4u, 6u, 8u, 9u, 13u, 31u, 32u, 33u, 36u, 63u, 64u, 65u}) {
             SCOPED_TRACE(testing::Message() << size << " bytes, " << count << " cells");
             CSmallObjectPool pool;
