@@ -23,7 +23,11 @@
 // is the resident memory a fresh process (a child forked before the load,
 // its heap trimmed) gains, "*_heap_bytes_per_component" the heap in use, both
 // against the same process before the load; "player_x_tree_rss" is the goal's
-// ratio (at most 2).
+// ratio (at most 2). The resident growth counts the code pages the first open
+// of a process touches (the player's code is far larger than the tree
+// builder's), a fixed cost however many components the file holds;
+// "*_data_bytes_per_component" and "player_x_tree_data" count only the
+// memory backed by no file, what the loaded components themselves hold.
 //
 // Closing: the same player destroyed after the open, timed by the wall clock
 // from the call to its return (and in processor time, "*_cpu_*"), at 2,500 to
@@ -96,16 +100,34 @@ double ProcessSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Bytes the process has in memory now.
-double ResidentBytes()
+// Pages the process has in memory now: all of them, and those backed by no
+// file (its data, not the program's and libraries' code and read-only data).
+struct CResidentPages {
+    long all = 0;
+    long fileBacked = 0;
+};
+
+CResidentPages ResidentPages()
 {
-    long pages = 0, resident = 0;
+    CResidentPages pages;
+    long size = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
+        if (std::fscanf(statm, "%ld %ld %ld", &size, &pages.all, &pages.fileBacked) != 3)
+            pages = {};
         std::fclose(statm);
     }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    return pages;
+}
+
+double ResidentBytes()
+{
+    return static_cast<double>(ResidentPages().all) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+double AnonymousResidentBytes()
+{
+    const CResidentPages pages = ResidentPages();
+    return static_cast<double>(pages.all - pages.fileBacked) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 // Bytes the heap hands out now (every arena, and the blocks mapped apart).
@@ -130,11 +152,11 @@ double Growth(double (*measure)(), const CHold& hold)
 // The resident growth in a child forked for it, whose heap first gives back
 // what the parent freed, so the measure starts from the same clean state for
 // every load. -1 when the child gave no answer.
-double ResidentGrowthInChild(const CHold& hold)
+double ResidentGrowthInChild(const CHold& hold, double (*measure)() = &ResidentBytes)
 {
-    return MeasureInChild([&hold] {
+    return MeasureInChild([&hold, measure] {
         malloc_trim(0);
-        return Growth(&ResidentBytes, hold);
+        return Growth(measure, hold);
     });
 }
 
@@ -330,6 +352,8 @@ void BM_PlayerLoad(benchmark::State& state)
     };
     const double components = shape.components;
     const double treeRss = ResidentGrowthInChild(holdTree), playerRss = ResidentGrowthInChild(holdPlayer);
+    const double treeData = ResidentGrowthInChild(holdTree, &AnonymousResidentBytes);
+    const double playerData = ResidentGrowthInChild(holdPlayer, &AnonymousResidentBytes);
     const double treeHeap = Growth(&HeapBytesInUse, holdTree), playerHeap = Growth(&HeapBytesInUse, holdPlayer);
 
     double tree = 1e9, player = 1e9, read = 0, activationCpu = 1e9, firstPlayer = 0;
@@ -387,6 +411,9 @@ void BM_PlayerLoad(benchmark::State& state)
     state.counters["tree_rss_bytes_per_component"] = treeRss / components;
     state.counters["player_rss_bytes_per_component"] = playerRss / components;
     state.counters["player_x_tree_rss"] = playerRss / treeRss;
+    state.counters["tree_data_bytes_per_component"] = treeData / components;
+    state.counters["player_data_bytes_per_component"] = playerData / components;
+    state.counters["player_x_tree_data"] = playerData / treeData;
     state.counters["tree_heap_bytes_per_component"] = treeHeap / components;
     state.counters["player_heap_bytes_per_component"] = playerHeap / components;
     state.counters["player_x_tree_heap"] = playerHeap / treeHeap;
