@@ -222,7 +222,7 @@ void CCompositePropertyAccessor<Value>::Set(float value)
     if (!stored)
         return;
     m_Channel.set(*stored, value);
-    m_Memento->GetChangeSignal().emit(m_PropertyId);
+    m_Memento->NotifyChanged(m_PropertyId);
 }
 
 template <class Value>

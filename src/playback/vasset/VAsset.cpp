@@ -337,7 +337,7 @@ void CVAsset::ApplyMemento()
         return;
     held->SetMementoFrom(m_Memento.Get());
     held->SetEventTargetId(m_Id);  // taken only while it has none
-    if (!m_Memento->GetChangeSignal().empty()) {
+    if (m_Memento->HasListeners()) {
         if (CEventDispatch* dispatch = GetEventDispatch())
             dispatch->NotifyAssetChanged(this);
     }

@@ -85,8 +85,8 @@ public:
     CAttribute(const CAttribute& other) { *this = other; }
     // Moving hands the payload over and leaves the source empty.
     CAttribute(CAttribute&& other) noexcept
-        : m_Type(std::exchange(other.m_Type, EEMPTY)),
-          m_Payload(std::exchange(other.m_Payload, Storage{.object = nullptr}))
+        : m_Payload(std::exchange(other.m_Payload, Storage{.object = nullptr})),
+          m_Type(std::exchange(other.m_Type, EEMPTY))
     {
     }
     // Scalars and the empty tag own nothing: most attributes that end are those.
@@ -304,7 +304,6 @@ private:
     template <class Handle>
     void SetHandleCopy(int32_t type, const Handle& value);
 
-    int32_t m_Type = EEMPTY;
     union Storage {
         int32_t longValue;
         float floatValue;
@@ -312,6 +311,10 @@ private:
         int16_t shortValue;
         void* object;
     } m_Payload{.object = nullptr};
+    // Last: the four bytes after it are free for a holder's own use (a
+    // container's entry keeps its id there). Members are always written one
+    // by one, never as a whole object, so those bytes are never touched.
+    int32_t m_Type = EEMPTY;
     template <class Handle>
     static void DropHandle(Storage& held) noexcept
     {
@@ -319,6 +322,6 @@ private:
     }
 };
 
-static_assert(sizeof(CAttribute) == 2 * sizeof(void*), "a tag word and a pointer-sized payload");
+static_assert(sizeof(CAttribute) == 2 * sizeof(void*), "a pointer-sized payload and a tag word");
 static_assert(sizeof(CSharedVector3) == sizeof(void*) && sizeof(CSharedDataBuffer) == sizeof(void*),
               "a handle fits the payload");

@@ -16,7 +16,7 @@ bool IsSharedKind(int32_t type)
 
 CMemento::CMemento(int32_t typeCode) : m_TypeCode(typeCode) {}
 
-CMemento::CMemento(const CMemento& other) : CPropertyContainer(other), m_TypeCode(other.m_TypeCode) {}
+CMemento::CMemento(const CMemento& other) : CPropertyContainer(other), CHolderCount(), m_TypeCode(other.m_TypeCode) {}
 
 CMemento::~CMemento()
 {

@@ -2,7 +2,7 @@
 // properties and parameters, and child mementos from which it inherits what it
 // does not store. It answers every property of its component class: stored,
 // inherited, or the class default as the last resort. Held through
-// ZVSharedPtr, so one memento can back several holders (a component, its
+// ZVCountedPtr, so one memento can back several holders (a component, its
 // clones, virtual assets and their slide states). No lock.
 #pragma once
 
@@ -12,15 +12,15 @@
 #include "foundation/memory/SmallObjectPool.h"
 #include "foundation/values/AutoPtr.h"
 #include "foundation/values/GUID.h"
-#include "foundation/values/ZVSharedPtr.h"
+#include "foundation/values/ZVCountedPtr.h"
 #include "properties/containers/PropertyContainer.h"
 
 class CMemento;
-using CMementoPtr = ZVSharedPtr<CMemento>;
+using CMementoPtr = ZVCountedPtr<CMemento>;
 
 // Made and dropped by the thousand as presentations open and close: its
-// objects live in pool cells.
-class CMemento : public CPropertyContainer, public CPooledAllocation<CMemento> {
+// objects live in pool cells and count their own handles.
+class CMemento : public CPropertyContainer, public CHolderCount, public CPooledAllocation<CMemento> {
 public:
     explicit CMemento(int32_t typeCode);
     // Records, parameters and type code; the copy has no children and no listeners.

@@ -161,7 +161,7 @@ bool CPropertyContainer::SetPropertyAndNotify(int32_t id, const CAttribute& valu
 {
     if (!SetProperty(id, value))
         return false;
-    m_ChangeSignal.emit(id);
+    NotifyChanged(id);
     return true;
 }
 
@@ -169,7 +169,7 @@ bool CPropertyContainer::TakePropertyAndNotify(int32_t id, CAttribute&& value)
 {
     if (!TakeProperty(id, std::move(value)))
         return false;
-    m_ChangeSignal.emit(id);
+    NotifyChanged(id);
     return true;
 }
 
@@ -187,7 +187,7 @@ void CPropertyContainer::TakeProperties(CPropertyEntries&& entries)
 {
     if (entries.empty())
         return;
-    if ((m_Records.Get() && !m_Records.Get()->empty()) || !m_ChangeSignal.empty() || !KeepsItsWrites()) {
+    if ((m_Records.Get() && !m_Records.Get()->empty()) || HasListeners() || !KeepsItsWrites()) {
         for (CPropertyEntry& entry : entries)
             TakePropertyAndNotify(entry.id, std::move(entry.value));
         return;
@@ -227,7 +227,7 @@ void CPropertyContainer::Set(int32_t id, const CAttribute& value)
 {
     Records();
     InsertOrAssign(id, value, false);
-    m_ChangeSignal.emit(id);
+    NotifyChanged(id);
 }
 
 bool CPropertyContainer::SetString(int32_t id, const CString& value)

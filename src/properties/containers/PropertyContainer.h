@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -28,8 +29,8 @@ class CBVSParam;
 class CDynamicParamHolder;
 
 struct CPropertyEntry {
-    CPropertyEntry(int32_t entryId, const CAttribute& entryValue) : id(entryId), value(entryValue) {}
-    CPropertyEntry(int32_t entryId, CAttribute&& entryValue) : id(entryId), value(std::move(entryValue)) {}
+    CPropertyEntry(int32_t entryId, const CAttribute& entryValue) : value(entryValue), id(entryId) {}
+    CPropertyEntry(int32_t entryId, CAttribute&& entryValue) : value(std::move(entryValue)), id(entryId) {}
     CPropertyEntry(const CPropertyEntry&) = default;
     CPropertyEntry(CPropertyEntry&&) noexcept = default;
     CPropertyEntry& operator=(const CPropertyEntry&) = default;
@@ -42,9 +43,11 @@ struct CPropertyEntry {
         return *this;
     }
 
+    // The id sits in the attribute's spare tail: an entry is two words, not three.
+    [[no_unique_address]] CAttribute value;
     int32_t id;
-    CAttribute value;
 };
+static_assert(sizeof(CPropertyEntry) == sizeof(CAttribute), "the id fills the attribute's tail");
 
 // Entry arrays live in pool cells: most containers hold a few dozen entries
 // or fewer, and a presentation holds several containers per component.
@@ -164,7 +167,19 @@ public:
     const CDynamicParamHolder* FindDynamicParams() const;
 
     // Listeners connect slots taking the identifier; emission is synchronous.
-    ChangeSignal& GetChangeSignal() { return m_ChangeSignal; }
+    ChangeSignal& GetChangeSignal()
+    {
+        if (!m_ChangeSignal)
+            m_ChangeSignal = std::make_unique<ChangeSignal>();
+        return *m_ChangeSignal;
+    }
+    bool HasListeners() const { return m_ChangeSignal && !m_ChangeSignal->empty(); }
+    // Tells the listeners, if any, that the property changed.
+    void NotifyChanged(int32_t id)
+    {
+        if (m_ChangeSignal)
+            m_ChangeSignal->emit(id);
+    }
 
 protected:
     // Makes the entry array when missing, so that InsertOrAssign stores.
@@ -205,8 +220,10 @@ private:
     // Reads that hand out parts change which block is held: mutable.
     mutable CCopyOnWrite<CRecords> m_Records;
     mutable CCopyOnWrite<CDynamicParamHolder> m_DynamicParams;
-    ChangeSignal m_ChangeSignal;  // after the entries: released before them
-    CInstanceCounter<g_ClassInfo_CPropertyContainer, CPropertyContainer> m_Instance;
+    // Made for the first listener: most containers never have one. After the
+    // entries: released before them.
+    std::unique_ptr<ChangeSignal> m_ChangeSignal;
+    [[no_unique_address]] CInstanceCounter<g_ClassInfo_CPropertyContainer, CPropertyContainer> m_Instance;
 };
 
 // Assigns the property's value to out (a shared value is shared, not copied)

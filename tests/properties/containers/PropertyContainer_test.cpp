@@ -350,4 +350,40 @@ TEST(PropertyContainer, AListenerMayDisconnectDuringEmission)
     EXPECT_EQ(told, 1);
 }
 
+// An entry's id shares the room of its value: no write to the value, of any
+// kind into any other, may reach the id.
+TEST(PropertyContainer, EntryIdsSurviveEveryChangeOfTheirValues)
+{
+    const CAttribute kinds[] = {CAttribute(),
+                                CAttribute(int32_t{-1}),
+                                CAttribute(true),
+                                CAttribute(CVector3(1, 2, 3)),
+                                CAttribute(CString(u"text")),
+                                CAttribute(CSharedVector3::Make(4.0f, 5.0f, 6.0f)),
+                                CAttribute(CSharedColor::Make(0.1f, 0.2f, 0.3f, 1.0f))};
+    for (const CAttribute& from : kinds) {
+        for (const CAttribute& to : kinds) {
+            SCOPED_TRACE(testing::Message() << from.GetType() << " to " << to.GetType());
+            CPropertyEntries entries;
+            entries.emplace_back(11, from);
+            entries.emplace_back(-2, to);
+            entries[0].value = to;
+            entries[1].value.AssignUnshared(from);
+            entries[0].value.Swap(entries[1].value);
+            entries[0].value.Unshare();
+            entries.insert(entries.begin(), CPropertyEntry(33, CAttribute(to)));
+            entries.erase(entries.begin() + 1);
+            entries.emplace_back(44, std::move(entries[0].value));
+            entries[1].value.Clear();
+            ASSERT_EQ(entries.size(), 3u);
+            EXPECT_EQ(entries[0].id, 33);
+            EXPECT_EQ(entries[1].id, -2);
+            EXPECT_EQ(entries[2].id, 44);
+            EXPECT_EQ(entries[0].value.GetType(), EEMPTY);
+            EXPECT_EQ(entries[1].value.GetType(), EEMPTY);
+            EXPECT_EQ(entries[2].value.GetType(), to.GetType());
+        }
+    }
+}
+
 }  // namespace
