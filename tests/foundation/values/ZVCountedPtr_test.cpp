@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-#include <vector>
-
 #include "foundation/PointerTestSupport.h"
 
 namespace {
@@ -62,18 +59,7 @@ TEST(ZVCountedPtr, HandlesCopiedOnSeveralThreadsReleaseOnce)
 {
     int deaths = 0;
     Handle shared(new CCountedDeath(deaths, 9));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([shared] {
-            for (int i = 0; i < 20000; ++i) {
-                Handle copy(shared);
-                Handle other;
-                other = copy;
-            }
-        });
-    }
-    for (auto& thread : threads)
-        thread.join();
+    CopyOnSeveralThreads(shared);
     EXPECT_EQ(shared.GetShareCount(), 1);
     shared.Reset();
     EXPECT_EQ(deaths, 1);
