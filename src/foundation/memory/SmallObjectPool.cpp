@@ -124,9 +124,10 @@ char* CSmallObjectPool::NewSlab()
     if (m_RegionCarve == m_RegionEnd) {
         m_Regions.reserve(m_Regions.size() + 1);
         auto* region = static_cast<char*>(::operator new (kRegionBytes, std::align_val_t{kRegionBytes}));
-        m_Regions.push_back(region);
         // Advice only: without huge pages the region serves as it is.
-        static_cast<void>(madvise(region, kRegionBytes, MADV_HUGEPAGE));
+        if (!m_Regions.empty())
+            static_cast<void>(madvise(region, kRegionBytes, MADV_HUGEPAGE));
+        m_Regions.push_back(region);
         m_RegionCarve = region;
         m_RegionEnd = region + kRegionBytes;
     }

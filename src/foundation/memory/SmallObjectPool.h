@@ -168,7 +168,9 @@ private:
     // system is asked to back with huge pages: the hundreds of thousands of
     // cells a load fills then take a few address-translation entries instead
     // of one per 4 KiB page, and a walk over them misses the translation
-    // cache far less often.
+    // cache far less often. Not the first region: it serves the program's
+    // start and small presentations, and a huge page there would be one the
+    // system may first have to compact memory for, before the first frame.
     static constexpr size_t kRegionBytes = 2 * 1024 * 1024;
     static_assert(kRegionBytes % kSlabBytes == 0, "a region holds whole slabs");
 
