@@ -1,7 +1,5 @@
 #include "foundation/memory/SmallObjectPool.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -124,9 +122,6 @@ char* CSmallObjectPool::NewSlab()
     if (m_RegionCarve == m_RegionEnd) {
         m_Regions.reserve(m_Regions.size() + 1);
         auto* region = static_cast<char*>(::operator new (kRegionBytes, std::align_val_t{kRegionBytes}));
-        // Advice only: without huge pages the region serves as it is.
-        if (!m_Regions.empty())
-            static_cast<void>(madvise(region, kRegionBytes, MADV_HUGEPAGE));
         m_Regions.push_back(region);
         m_RegionCarve = region;
         m_RegionEnd = region + kRegionBytes;

@@ -164,13 +164,10 @@ public:
 
 private:
     static constexpr size_t kSlabBytes = 16 * 1024;
-    // Slabs are cut from regions of this size, aligned to it, which the
-    // system is asked to back with huge pages: the hundreds of thousands of
-    // cells a load fills then take a few address-translation entries instead
-    // of one per 4 KiB page, and a walk over them misses the translation
-    // cache far less often. Not the first region: it serves the program's
-    // start and small presentations, and a huge page there would be one the
-    // system may first have to compact memory for, before the first frame.
+    // Slabs are cut from regions of this size, aligned to it. The regions
+    // are not advised for huge pages: a huge page is resident whole, so the
+    // last region's unused part would count against the process, and the
+    // open and close of large presentations measured no faster with them.
     static constexpr size_t kRegionBytes = 2 * 1024 * 1024;
     static_assert(kRegionBytes % kSlabBytes == 0, "a region holds whole slabs");
 
