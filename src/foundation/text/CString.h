@@ -119,7 +119,7 @@ private:
     char16_t* m_Text;
     mutable char* m_NarrowCache = nullptr;
     mutable char* m_AnsiCache = nullptr;
-    CInstanceCounter<g_ClassInfo_CString, CString> m_Instance;
+    [[no_unique_address]] CInstanceCounter<g_ClassInfo_CString, CString> m_Instance;
 };
 
 // Free helpers that stand beside the class.
