@@ -28,6 +28,11 @@
 // builder's), a fixed cost however many components the file holds;
 // "*_data_bytes_per_component" and "player_x_tree_data" count only the
 // memory backed by no file, what the loaded components themselves hold.
+// "*_rss_bytes_per_added_component" and "player_x_tree_rss_added" are
+// what a file of twice the components adds to each side's resident growth,
+// per component it adds: the code pages, the threads' stacks and the last
+// partly used blocks of a first open cost the same at either size and drop
+// out.
 //
 // Closing: the same player destroyed after the open, timed by the wall clock
 // from the call to its return (and in processor time, "*_cpu_*"), at 2,500 to
@@ -341,16 +346,28 @@ void BM_PlayerLoad(benchmark::State& state)
     CScopedScriptManagerFactory scripts([] { return std::make_unique<CQuietScriptManager>(); });
 
     // Memory first, before any open of this process: the pool keeps what an
-    // open took for the next, so a later open would grow it less.
-    const CHold holdTree = [&file](const std::function<void()>& whileHeld) {
-        std::unique_ptr<CCFNode> root = LoadTree(file);
-        benchmark::DoNotOptimize(root.get());
-        whileHeld();
+    // open took for the next, so a later open would grow it less. A file of
+    // twice the components, measured the same way, gives what each added
+    // component costs, apart from what a first open costs whatever its size.
+    CHold holdTree, holdPlayer;
+    const auto holdsFor = [&holdTree, &holdPlayer](const std::vector<uint8_t>& bytes) {
+        holdTree = [&bytes](const std::function<void()>& whileHeld) {
+            std::unique_ptr<CCFNode> root = LoadTree(bytes);
+            benchmark::DoNotOptimize(root.get());
+            whileHeld();
+        };
+        holdPlayer = [&bytes](const std::function<void()>& whileHeld) {
+            static_cast<void>(LoadIntoPlayer(bytes, whileHeld));
+        };
     };
-    const CHold holdPlayer = [&file](const std::function<void()>& whileHeld) {
-        static_cast<void>(LoadIntoPlayer(file, whileHeld));
-    };
-    const double components = shape.components;
+    benchplayer::CPresentationShape doubleShape;
+    std::vector<uint8_t> doubleFile =
+        benchplayer::WriteFile(*benchplayer::MakePresentation(2 * static_cast<int32_t>(state.range(0)), doubleShape));
+    holdsFor(doubleFile);
+    const double doubleTreeRss = ResidentGrowthInChild(holdTree), doublePlayerRss = ResidentGrowthInChild(holdPlayer);
+    holdsFor(file);
+    std::vector<uint8_t>().swap(doubleFile);
+    const double components = shape.components, added = doubleShape.components - shape.components;
     const double treeRss = ResidentGrowthInChild(holdTree), playerRss = ResidentGrowthInChild(holdPlayer);
     const double treeData = ResidentGrowthInChild(holdTree, &AnonymousResidentBytes);
     const double playerData = ResidentGrowthInChild(holdPlayer, &AnonymousResidentBytes);
@@ -411,6 +428,9 @@ void BM_PlayerLoad(benchmark::State& state)
     state.counters["tree_rss_bytes_per_component"] = treeRss / components;
     state.counters["player_rss_bytes_per_component"] = playerRss / components;
     state.counters["player_x_tree_rss"] = playerRss / treeRss;
+    state.counters["tree_rss_bytes_per_added_component"] = (doubleTreeRss - treeRss) / added;
+    state.counters["player_rss_bytes_per_added_component"] = (doublePlayerRss - playerRss) / added;
+    state.counters["player_x_tree_rss_added"] = (doublePlayerRss - playerRss) / (doubleTreeRss - treeRss);
     state.counters["tree_data_bytes_per_component"] = treeData / components;
     state.counters["player_data_bytes_per_component"] = playerData / components;
     state.counters["player_x_tree_data"] = playerData / treeData;
