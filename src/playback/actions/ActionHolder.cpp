@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/memory/SmallObjectPool.h"
 #include "playback/vasset/VAsset.h"
 #include "properties/attributes/Attribute.h"
 #include "properties/commands/PropertyIdentifier.h"
@@ -19,18 +20,46 @@ private:
     CPropertyIdentifier* m_Action;
 };
 
-CActionHolder::CActionHolder(CEventController* registry) : m_Registrations(registry) {}
+struct CActionHolder::CActions : CPooledAllocation<CActions> {
+    explicit CActions(CEventController* registry) : registrations(registry) {}
+    std::vector<Entry> actions;
+    CEventSourceManager registrations;
+};
+
+CActionHolder::CActionHolder(CEventController* registry) : m_Registry(registry) {}
 
 CActionHolder::~CActionHolder()
 {
-    m_Registrations.Disconnect();
+    if (m_State)
+        m_State->registrations.Disconnect();
+}
+
+int32_t CActionHolder::GetActionCount() const
+{
+    return m_State ? static_cast<int32_t>(m_State->actions.size()) : 0;
 }
 
 CPropertyIdentifier* CActionHolder::GetAction(int32_t index) const
 {
     if (index < 0 || index >= GetActionCount())
         return nullptr;
-    return m_Actions[static_cast<size_t>(index)].action.get();
+    return m_State->actions[static_cast<size_t>(index)].action.get();
+}
+
+const CEventSourceManager& CActionHolder::GetRegistrations() const
+{
+    static const CEventSourceManager none;
+    return m_State ? m_State->registrations : none;
+}
+
+CActionHolder::CActions& CActionHolder::MakeActions()
+{
+    if (!m_State) {
+        m_State = std::make_unique<CActions>(m_Registry);
+        if (m_Entered)
+            m_State->registrations.Connect();
+    }
+    return *m_State;
 }
 
 bool CActionHolder::IsClientMode() const
@@ -39,16 +68,20 @@ bool CActionHolder::IsClientMode() const
     return owner ? owner->IsScriptingOff() : ::IsClientModeSet();
 }
 
-std::vector<CActionHolder::Entry>::iterator CActionHolder::Find(const CPropertyIdentifier* action)
+CActionHolder::Entry* CActionHolder::Find(const CPropertyIdentifier* action)
 {
-    return std::find_if(m_Actions.begin(), m_Actions.end(),
-                        [action](const Entry& entry) { return entry.action.get() == action; });
+    if (!m_State)
+        return nullptr;
+    std::vector<Entry>& actions = m_State->actions;
+    const auto found = std::find_if(actions.begin(), actions.end(),
+                                    [action](const Entry& entry) { return entry.action.get() == action; });
+    return found == actions.end() ? nullptr : &*found;
 }
 
 void CActionHolder::Register(Entry& entry)
 {
     if (CanRegister())
-        m_Registrations.AddListenerByName(entry.action->GetSource(), entry.listener.get());
+        m_State->registrations.AddListenerByName(entry.action->GetSource(), entry.listener.get());
 }
 
 void CActionHolder::AddAction(CPropertyIdentifier* action)
@@ -56,11 +89,12 @@ void CActionHolder::AddAction(CPropertyIdentifier* action)
     if (!action)
         return;
     Entry entry{std::unique_ptr<CPropertyIdentifier>(action), std::make_unique<Listener>(action)};
-    m_Actions.push_back(std::move(entry));
+    std::vector<Entry>& actions = MakeActions().actions;
+    actions.push_back(std::move(entry));
     if (m_Connected) {
         // Resolved before it is registered, so that nothing needs moving.
         ResolveAction(action);
-        Register(m_Actions.back());
+        Register(actions.back());
     }
 }
 
@@ -68,7 +102,9 @@ void CActionHolder::AddActionCopies(const CActionHolder& other)
 {
     // Collected first: the other holder may be this one.
     std::vector<CPropertyIdentifier*> copies;
-    for (const Entry& entry : other.m_Actions) {
+    if (!other.m_State)
+        return;
+    for (const Entry& entry : other.m_State->actions) {
         copies.push_back(new CPropertyIdentifier(*entry.action));
         copies.back()->SetResolver(GetOwnerAsset());
     }
@@ -78,30 +114,32 @@ void CActionHolder::AddActionCopies(const CActionHolder& other)
 
 bool CActionHolder::RemoveAction(CPropertyIdentifier* action)
 {
-    const auto found = Find(action);
-    if (found == m_Actions.end())
+    Entry* found = Find(action);
+    if (!found)
         return false;
     if (m_Connected && CanRegister())
-        m_Registrations.RemoveListenerByName(action->GetSource(), found->listener.get());
-    m_Actions.erase(found);
+        m_State->registrations.RemoveListenerByName(action->GetSource(), found->listener.get());
+    std::vector<Entry>& actions = m_State->actions;
+    actions.erase(actions.begin() + (found - actions.data()));
     return true;
 }
 
 void CActionHolder::MoveAction(CPropertyIdentifier* action, int32_t position)
 {
-    const auto found = Find(action);
-    if (found == m_Actions.end())
+    Entry* found = Find(action);
+    if (!found)
         return;
+    std::vector<Entry>& actions = m_State->actions;
     Entry entry = std::move(*found);
-    m_Actions.erase(found);
+    actions.erase(actions.begin() + (found - actions.data()));
     const int32_t at = std::clamp(position, 0, GetActionCount());
-    m_Actions.insert(m_Actions.begin() + at, std::move(entry));
+    actions.insert(actions.begin() + at, std::move(entry));
 }
 
 void CActionHolder::ResolveAction(CPropertyIdentifier* action)
 {
-    const auto found = Find(action);
-    if (found == m_Actions.end())
+    Entry* found = Find(action);
+    if (!found)
         return;
     const CAttribute& value = action->GetValue();
     CGUID target;
@@ -120,24 +158,24 @@ void CActionHolder::ResolveAction(CPropertyIdentifier* action)
     if (source == action->GetSource())
         return;
     if (m_Connected && CanRegister())
-        m_Registrations.ReplaceSource(action->GetSource(), source, found->listener.get());
+        m_State->registrations.ReplaceSource(action->GetSource(), source, found->listener.get());
     action->SetSource(source);
 }
 
 void CActionHolder::SetActionEventName(CPropertyIdentifier* action, const CString& name)
 {
-    const auto found = Find(action);
-    if (found == m_Actions.end())
+    Entry* found = Find(action);
+    if (!found)
         return;
     const CNamedGUID source(action->GetSource().GetGUID(), name);
     if (m_Connected && CanRegister())
-        m_Registrations.ReplaceSource(action->GetSource(), source, found->listener.get());
+        m_State->registrations.ReplaceSource(action->GetSource(), source, found->listener.get());
     action->SetSource(source);
 }
 
 void CActionHolder::SetActionValue(CPropertyIdentifier* action, const CAttribute& value)
 {
-    if (Find(action) == m_Actions.end())
+    if (!Find(action))
         return;
     action->SetValue(value);
     ResolveAction(action);
@@ -147,19 +185,25 @@ void CActionHolder::ConnectActions()
 {
     if (IsClientMode())
         return;
-    for (Entry& entry : m_Actions)
-        ResolveAction(entry.action.get());
-    if (!m_Connected) {
-        for (Entry& entry : m_Actions)
-            Register(entry);
+    if (m_State) {
+        for (Entry& entry : m_State->actions)
+            ResolveAction(entry.action.get());
+        if (!m_Connected) {
+            for (Entry& entry : m_State->actions)
+                Register(entry);
+        }
     }
     m_Connected = true;
-    m_Registrations.Connect();
+    m_Entered = true;
+    if (m_State)
+        m_State->registrations.Connect();
 }
 
 void CActionHolder::DisconnectActions()
 {
-    m_Registrations.Disconnect();
+    m_Entered = false;
+    if (m_State)
+        m_State->registrations.Disconnect();
 }
 
 void CActionHolder::RemapIds(const std::map<CGUID, CGUID>& ids)
@@ -173,7 +217,9 @@ void CActionHolder::RemapIds(const std::map<CGUID, CGUID>& ids)
         to = found->second;
         return true;
     };
-    for (Entry& entry : m_Actions) {
+    if (!m_State)
+        return;
+    for (Entry& entry : m_State->actions) {
         CPropertyIdentifier* action = entry.action.get();
         CGUID to;
         if (mapped(action->GetTargetReference(), to))

@@ -40,11 +40,11 @@ public:
     // The asset whose face the actions reach and whose paths they resolve.
     virtual CVAsset* GetOwnerAsset() const = 0;
 
-    int32_t GetActionCount() const { return static_cast<int32_t>(m_Actions.size()); }
+    int32_t GetActionCount() const;
     // Null outside the list.
     CPropertyIdentifier* GetAction(int32_t index) const;
     bool IsConnected() const { return m_Connected; }
-    const CEventSourceManager& GetRegistrations() const { return m_Registrations; }
+    const CEventSourceManager& GetRegistrations() const;
 
     // Takes the action over (null is ignored); registered at once when connected.
     void AddAction(CPropertyIdentifier* action);
@@ -80,11 +80,19 @@ private:
         std::unique_ptr<Listener> listener;
     };
 
-    std::vector<Entry>::iterator Find(const CPropertyIdentifier* action);
+    // The actions with their registrations, made with the first action: most
+    // holders (a state per asset per slide) never hold one.
+    struct CActions;
+    CActions& MakeActions();
+    // Null when the holder does not own it.
+    Entry* Find(const CPropertyIdentifier* action);
     void Register(Entry& entry);
-    bool CanRegister() const { return m_Registrations.GetEventController() != nullptr; }
+    bool CanRegister() const { return m_Registry != nullptr; }
 
-    std::vector<Entry> m_Actions;
-    CEventSourceManager m_Registrations;
+    CEventController* m_Registry;
+    std::unique_ptr<CActions> m_State;
+    // Connected once: the registrations are made.
     bool m_Connected = false;
+    // Entered in the registry now; actions made later start so.
+    bool m_Entered = false;
 };

@@ -1,6 +1,7 @@
 #include "playback/vasset/VAssetSlideState.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "playback/timeline/TimeContext.h"
 #include "playback/vasset/VAsset.h"
@@ -40,26 +41,46 @@ CVAssetSlideState::CVAssetSlideState(CVAssetNode* node, int32_t index, const CVA
 
 CVAssetSlideState::~CVAssetSlideState()
 {
-    ClockList clocks;
-    clocks.swap(m_Clocks);
-    for (TimeContext* clock : clocks)
+    // Taken out first: a clock forgetting the state may call back here.
+    TimeContext* const clock = std::exchange(m_Clock, nullptr);
+    const std::unique_ptr<ClockList> more = std::move(m_MoreClocks);
+    if (clock)
         clock->ForgetState(this);
+    if (more)
+        for (TimeContext* other : *more)
+            other->ForgetState(this);
 }
 
 void CVAssetSlideState::NoteClock(TimeContext* clock)
 {
-    if (std::find(m_Clocks.begin(), m_Clocks.end(), clock) == m_Clocks.end())
-        m_Clocks.push_back(clock);
+    if (!clock || HasClock(clock))
+        return;
+    if (!m_Clock) {
+        m_Clock = clock;
+        return;
+    }
+    if (!m_MoreClocks)
+        m_MoreClocks = std::make_unique<ClockList>();
+    m_MoreClocks->push_back(clock);
 }
 
 void CVAssetSlideState::ForgetClock(TimeContext* clock)
 {
-    m_Clocks.erase(std::remove(m_Clocks.begin(), m_Clocks.end(), clock), m_Clocks.end());
+    if (m_MoreClocks)
+        std::erase(*m_MoreClocks, clock);
+    if (clock && m_Clock == clock) {
+        m_Clock = nullptr;
+        if (m_MoreClocks && !m_MoreClocks->empty()) {
+            m_Clock = m_MoreClocks->back();
+            m_MoreClocks->pop_back();
+        }
+    }
 }
 
 bool CVAssetSlideState::HasClock(const TimeContext* clock) const
 {
-    return std::find(m_Clocks.begin(), m_Clocks.end(), clock) != m_Clocks.end();
+    return clock && (m_Clock == clock || (m_MoreClocks && std::find(m_MoreClocks->begin(), m_MoreClocks->end(),
+                                                                    clock) != m_MoreClocks->end()));
 }
 
 CVAsset* CVAssetSlideState::GetOwnerAsset() const

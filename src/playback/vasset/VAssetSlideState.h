@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/memory/SmallObjectPool.h"
@@ -123,7 +124,8 @@ private:
     bool m_Present = true;
     bool m_KeepWhenAbsent = true;
     CMementoPtr m_Memento;
-    // Usually one clock: a pool cell, not a heap block, per state.
+    // Usually one clock, kept in place; any more in a list of their own.
     using ClockList = std::vector<TimeContext*, CPoolAllocator<TimeContext*>>;
-    ClockList m_Clocks;
+    TimeContext* m_Clock = nullptr;
+    std::unique_ptr<ClockList> m_MoreClocks;
 };

@@ -95,6 +95,16 @@ TEST_F(ActionHolderTest, ActionsAddedWhileConnectedAreRegisteredAtOnce)
     EXPECT_EQ(Fire(m_Root.GetId(), u"onClick"), 1u);
 }
 
+TEST_F(ActionHolderTest, AFirstActionAddedWhileDisconnectedWaitsForTheNextConnect)
+{
+    Holder().ConnectActions();
+    Holder().DisconnectActions();
+    Add(CAttribute(u"parent"), u"onClick");
+    EXPECT_EQ(Fire(m_Root.GetId(), u"onClick"), 0u);
+    Holder().ConnectActions();
+    EXPECT_EQ(Fire(m_Root.GetId(), u"onClick"), 1u);
+}
+
 TEST_F(ActionHolderTest, AnActionRunsOnlyWhileItsConditionsHold)
 {
     CPropertyIdentifier* action = Add(CAttribute(), u"onClick");

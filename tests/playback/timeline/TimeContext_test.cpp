@@ -187,12 +187,37 @@ TEST_F(TimeContextTest, DestroyedStateLeavesItsClock)
     EXPECT_TRUE(Clock().GetTimeEvents().empty());
     EXPECT_FALSE(Clock().HasSyncChild(nullptr));
 
-    // A clock going first lets go of its states.
+    // A state that two clocks list leaves both, whichever listed it first.
+    {
+        TimeContext other(&m_Holder);
+        auto listed = std::make_unique<CVAssetSlideState>(nullptr, 0, CMementoPtr());
+        Clock().AddChild(listed.get());
+        other.AddChild(listed.get());
+        other.AddSyncChild(listed.get());
+        EXPECT_TRUE(listed->HasClock(&Clock()) && listed->HasClock(&other));
+        Clock().RemoveChild(listed.get());
+        EXPECT_FALSE(listed->HasClock(&Clock()));
+        EXPECT_TRUE(listed->HasClock(&other));
+        Clock().AddChild(listed.get());
+        EXPECT_TRUE(listed->HasClock(&Clock()));
+        listed.reset();
+        EXPECT_TRUE(Clock().GetChildren().empty());
+        EXPECT_TRUE(other.GetChildren().empty());
+        EXPECT_FALSE(other.HasSyncChild(nullptr));
+    }
+
+    // A clock going first lets go of its states, with another clock still listing them.
     CVAssetSlideState kept(nullptr, 0, CMementoPtr());
     {
         TimeContext clock(&m_Holder);
         clock.AddChild(&kept);
+        {
+            TimeContext second(&m_Holder);
+            second.AddChild(&kept);
+        }
+        EXPECT_TRUE(kept.HasClock(&clock));
     }
+    EXPECT_FALSE(kept.HasClock(nullptr));
     SUCCEED();  // kept's destructor touches no clock (ASan checks)
 }
 
