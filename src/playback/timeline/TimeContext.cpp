@@ -505,10 +505,16 @@ void TimeContext::AddChild(CVAssetSlideState* state)
 
 void TimeContext::InsertChildEvents(CVAssetSlideState* state)
 {
-    // Two per driven state, so thousands on an open: their blocks are pool cells.
-    const CPoolAllocator<ChildTimeEvent> cells;
-    InsertTimeEvent(std::allocate_shared<ChildTimeEvent>(cells, state, TimeEvent::kStart));
-    InsertTimeEvent(std::allocate_shared<ChildTimeEvent>(cells, state, TimeEvent::kStop));
+    // Two per driven state, so thousands on an open: both share one pool
+    // cell, which goes with the last of them.
+    struct CBoth {
+        explicit CBoth(CVAssetSlideState* child) : start(child, TimeEvent::kStart), stop(child, TimeEvent::kStop) {}
+        ChildTimeEvent start;
+        ChildTimeEvent stop;
+    };
+    const std::shared_ptr<CBoth> both = std::allocate_shared<CBoth>(CPoolAllocator<CBoth>(), state);
+    InsertTimeEvent(std::shared_ptr<TimeEvent>(both, &both->start));
+    InsertTimeEvent(std::shared_ptr<TimeEvent>(both, &both->stop));
 }
 
 void TimeContext::RemoveChildEvents(CVAssetSlideState* state)
