@@ -51,7 +51,6 @@ CPresentation::CPresentation(void* owner, ITimeSource* timeSource)
       m_Tracked("Presentation", static_cast<int32_t>(sizeof(CPresentation)), nullptr),
       m_EventController(std::make_unique<CEventController>()),
       m_EventDispatch(std::make_unique<CEventDispatch>()),
-      m_FontCache(std::make_unique<CFontCache>(GetFontCatalogue())),
       m_PresentationData(std::make_unique<CPresentationData>(this)),
       m_TimeManager(std::make_unique<CTimeManager>()),
       m_HoverTracker(std::make_unique<CHoverTracker>()),
@@ -405,6 +404,14 @@ void CPresentation::Restart()
         Play();
 }
 
+CFontCache* CPresentation::GetFontCache() const
+{
+    // Once, whichever thread asks first; a font library that does not start
+    // raises here, and the next call tries again.
+    std::call_once(m_FontCacheMade, [this] { m_FontCache = std::make_unique<CFontCache>(GetFontCatalogue()); });
+    return m_FontCache.get();
+}
+
 void CPresentation::ReportMemory(const std::function<void(const char*, int64_t)>& report) const
 {
     const auto eventBytes = [](const std::vector<CEvent>& events) {
@@ -419,7 +426,7 @@ void CPresentation::ReportMemory(const std::function<void(const char*, int64_t)>
     report("m_PendingDetachments", eventBytes(m_PendingDetachments));
     report("m_Loader", int64_t{sizeof(CPresentationLoader)} + m_Loader->ReportMemory());
     report("m_EventDispatch", sizeof(CEventDispatch));
-    report("m_FontCache", m_FontCache->GetMemorySize() + int64_t{sizeof(CFontCache)});
+    report("m_FontCache", m_FontCache ? m_FontCache->GetMemorySize() + int64_t{sizeof(CFontCache)} : 0);
     report("m_PendingNotifications", eventBytes(m_PendingNotifications));
 }
 

@@ -289,7 +289,9 @@ public:
     // The host object handed to components, assets and loaders.
     CPresentationData* GetActivationHost() const { return m_PresentationData.get(); }
     CTimeManager* GetTimeManager() const { return m_TimeManager.get(); }
-    CFontCache* GetFontCache() const { return m_FontCache.get(); }
+    // Made on first use: a presentation without text or fonts of its own
+    // never starts the font library.
+    CFontCache* GetFontCache() const;
     // The presentation's own mediator unless another was set.
     IVAssetMediator* GetMediator() const override { return m_Mediator; }
     void SetMediator(IVAssetMediator* mediator) { m_Mediator = mediator; }
@@ -460,7 +462,8 @@ private:
     std::unique_ptr<CEventController> m_EventController;
     std::unique_ptr<CEventDispatch> m_EventDispatch;
     // Before the library, so the texts that use its faces go first.
-    std::unique_ptr<CFontCache> m_FontCache;
+    mutable std::unique_ptr<CFontCache> m_FontCache;
+    mutable std::once_flag m_FontCacheMade;
     std::unique_ptr<CPresentationData> m_PresentationData;
     std::unique_ptr<CTimeManager> m_TimeManager;
     std::unique_ptr<CHoverTracker> m_HoverTracker;
