@@ -154,13 +154,50 @@ double Growth(double (*measure)(), const CHold& hold)
     return held - before;
 }
 
+// The pages of files (the program's code, the libraries') this process has
+// mapped now. A forked child starts with none of them mapped (fork copies no
+// page-table entries of file mappings), so it would count, as its own growth,
+// every page of code it runs that the parent had run before.
+std::vector<const char*> MappedFilePages()
+{
+    std::vector<const char*> pages;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    FILE* pagemap = std::fopen("/proc/self/pagemap", "rb");
+    char line[512];
+    while (maps && pagemap && std::fgets(line, sizeof(line), maps)) {
+        unsigned long start = 0, end = 0, inode = 0;
+        char perms[5] = {};
+        if (std::sscanf(line, "%lx-%lx %4s %*s %*s %lu", &start, &end, perms, &inode) != 4 || inode == 0 ||
+            perms[0] != 'r')
+            continue;
+        const unsigned long count = (end - start) / static_cast<unsigned long>(pageSize);
+        std::vector<uint64_t> entries(count);
+        if (std::fseek(pagemap, static_cast<long>(start / static_cast<unsigned long>(pageSize) * 8), SEEK_SET) != 0 ||
+            std::fread(entries.data(), 8, count, pagemap) != count)
+            continue;
+        for (unsigned long i = 0; i < count; ++i)
+            if (entries[i] >> 63 != 0)  // present
+                pages.push_back(reinterpret_cast<const char*>(start + i * static_cast<unsigned long>(pageSize)));
+    }
+    if (pagemap)
+        std::fclose(pagemap);
+    if (maps)
+        std::fclose(maps);
+    return pages;
+}
+
 // The resident growth in a child forked for it, whose heap first gives back
-// what the parent freed, so the measure starts from the same clean state for
-// every load. -1 when the child gave no answer.
+// what the parent freed and which maps again the file pages the parent had
+// mapped, so the measure starts from the parent's state, the same for every
+// load. -1 when the child gave no answer.
 double ResidentGrowthInChild(const CHold& hold, double (*measure)() = &ResidentBytes)
 {
-    return MeasureInChild([&hold, measure] {
+    const std::vector<const char*> filePages = MappedFilePages();
+    return MeasureInChild([&hold, measure, &filePages] {
         malloc_trim(0);
+        for (const char* page : filePages)
+            static_cast<void>(*reinterpret_cast<const volatile char*>(page));
         return Growth(measure, hold);
     });
 }
