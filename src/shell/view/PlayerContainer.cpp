@@ -772,6 +772,11 @@ void CPlayerContainer::OnLoadStatus(int32_t kind, const CString& text, int32_t v
 
 void CPlayerContainer::SetStatus(int32_t status)
 {
+    // A player's play state that its control thread reports after the error
+    // screen went up (a player that failed its open and is being released)
+    // would hide the error from the frame.
+    if (HasError())
+        return;
     if (IPlayerObserver* observer = Observer())
         observer->SetStatus(status);
 }

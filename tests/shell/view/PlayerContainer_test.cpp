@@ -95,6 +95,10 @@ TEST_F(ContainerTest, AMissingFileShowsTheLoadFailureScreenAndLeavesNoPlayer)
     EXPECT_EQ(screen.details, CString(u"Failed to load the presentation file. (0x800438BB)"));
     ASSERT_FALSE(observer.statuses.empty());
     EXPECT_EQ(observer.statuses.back(), CPlayerContainer::kStateError);
+    // The released player's control thread may still report its play state:
+    // the error stays what the frame last heard.
+    container.SetStatus(CPlayerContainer::kStateResumed);
+    EXPECT_EQ(observer.statuses.back(), CPlayerContainer::kStateError);
     // A load failure is not an error report: the frame's OnError is not
     // called, but it hears of the failed load.
     EXPECT_TRUE(observer.errors.empty());
