@@ -1,6 +1,5 @@
 #include "platform/CurlLibrary.h"
 
-#include <type_traits>
 #include <vector>
 
 #include "platform/SharedLibraries.h"
@@ -14,8 +13,7 @@ const CCurlFunctions* Curl()
             return nullptr;
         static CCurlFunctions found;
         auto find = [&libraries](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(FindSharedSymbol(libraries, name));
-            return function != nullptr;
+            return FindSharedFunction(libraries, name, function);
         };
         const bool all =
             find(found.easyInit, "curl_easy_init") && find(found.easyCleanup, "curl_easy_cleanup") &&

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <mutex>
-#include <type_traits>
 #include <vector>
 
 #include "platform/SharedLibraries.h"
@@ -30,8 +29,7 @@ const CSdlFunctions* Sdl()
             return nullptr;
         static CSdlFunctions found;
         auto find = [&libraries](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(FindSharedSymbol(libraries, name));
-            return function != nullptr;
+            return FindSharedFunction(libraries, name, function);
         };
         const bool all = find(found.initSubSystem, "SDL_InitSubSystem") &&
                          find(found.quitSubSystem, "SDL_QuitSubSystem") &&

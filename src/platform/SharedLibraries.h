@@ -13,3 +13,12 @@ std::vector<void*> OpenSharedLibraries(std::span<const char* const> names);
 // The symbol from the first of the libraries that has it; null when none
 // has.
 void* FindSharedSymbol(const std::vector<void*>& libraries, const char* name);
+
+// Sets the function pointer to the symbol (null when none has it); whether
+// it was found.
+template <class Function>
+bool FindSharedFunction(const std::vector<void*>& libraries, const char* name, Function*& function)
+{
+    function = reinterpret_cast<Function*>(FindSharedSymbol(libraries, name));
+    return function != nullptr;
+}
