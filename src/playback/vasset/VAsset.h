@@ -3,9 +3,10 @@
 // made from, its place in the tree, its optional own clock, its active flag,
 // its component (the real asset, loaded through the mediator on first use),
 // its event registrations and the action that carries out the commands sent
-// to it (made for each command: it holds nothing but the asset). Every component kind has a class of its own derived
-// from this one; each such class calls Initialize at the end of each of its constructors, so that the creation hooks it
-// replaces are the ones that run.
+// to it (made for each command: it holds nothing but the asset). Every
+// component kind has a class of its own derived from this one; each such
+// class calls Initialize at the end of each of its constructors, so that the
+// creation hooks it replaces are the ones that run.
 //
 // An asset is at once a node of the link graph (the library links source
 // assets there), an observer that can follow another asset's property changes

@@ -5,9 +5,9 @@
 // pointer). Every other kind is a heap object the attribute owns. A shared
 // kind's handle (ZVSharedPtr) refers to a counted value that several
 // attributes and component properties see at once: assignment makes the
-// target refer to the same value,
-// Unshare gives this attribute a private copy. Typed access to a kind other
-// than the stored one raises the generic failure and changes nothing.
+// target refer to the same value, Unshare gives this attribute a private
+// copy. Typed access to a kind other than the stored one raises the generic
+// failure and changes nothing.
 #pragma once
 
 #include <cstdint>
