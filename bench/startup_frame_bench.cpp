@@ -2,7 +2,8 @@
 // again on an X server of its own (Xvfb), the screen read every 2 ms until
 // the built-in presentation's background shows. Two cases: the built-in
 // presentation, and a 1 MB presentation given on the command line (the
-// built-in scene with enough further components to make the file 1 MB).
+// built-in scene with enough further groups, each holding a model with the
+// emblem's mesh, to make the file 1 MB).
 //
 // Counters (each the median of the starts, in ms from the exec): "seen_ms"
 // when the frame was on screen (goals: 200 ms built in, 250 ms with the
@@ -229,14 +230,20 @@ std::vector<uint8_t> MakeMegabytePresentation()
     for (int32_t i = 0; i < root->GetChildCount(); ++i)
         if (root->GetChild(i)->GetType() == kCFNodeComponentList)
             list = root->GetChild(i);
-    CGUID layer;
+    CGUID layer, mesh;
     for (int32_t i = 0; list != nullptr && i < list->GetChildCount(); ++i) {
         CCFNode& component = *list->GetChild(i);
-        CCFValueHolder type, source, id;
+        CCFValueHolder type, source, id, buffer;
         int32_t code = 0;
-        if (component.GetProperty(kCFPropClassCode, type) && component.GetProperty(kCFPropSourceId, source) &&
-            component.GetProperty(kCFPropId, id) && type.Get().GetLong(code) && code == kTypeLayer)
+        if (component.GetProperty(kCFPropClassCode, type))
+            type.Get().GetLong(code);
+        if (code == kTypeLayer && component.GetProperty(kCFPropSourceId, source) &&
+            component.GetProperty(kCFPropId, id))
             id.Get().GetGuid(layer);
+        // The emblem's mesh: every added model shows it (a model source
+        // without a mesh is refused when its first instance is made).
+        if (code == kTypeModel && component.GetProperty(kCFPropBufferId, buffer))
+            buffer.Get().GetGuid(mesh);
         int32_t background = 0;
         if (code == kTypeScene && RuntimeToCFPropertyId(kBackgroundColorProperty, background))
             benchplayer::Set(component, background, CCFValue::NewColor(kFileBackground));
@@ -250,6 +257,7 @@ std::vector<uint8_t> MakeMegabytePresentation()
             benchplayer::Instance(*list, kTypeGroup, groupInstance, group, layer);
             CCFNode& source = benchplayer::Component(*list, kTypeModel, model, u"Model part");
             benchplayer::ModelSettings(source, static_cast<int32_t>(n));
+            benchplayer::Set(source, kCFPropBufferId, CCFValue::NewGuid(mesh));
             CCFNode& paint = benchplayer::Component(*list, kTypeMaterial, material, u"Material");
             benchplayer::Set(paint, kCFPropParentId, CCFValue::NewGuid(model));
             benchplayer::ModelSettings(benchplayer::Instance(*list, kTypeModel, Id(7, n), model, groupInstance),
