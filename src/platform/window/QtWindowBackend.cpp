@@ -1502,6 +1502,14 @@ private:
         stack->insertWidget(kPicturePage, picture);
         stack->insertWidget(kPixelPage, pixels);
         window->setCentralWidget(stack);
+        // Shown and laid out now rather than a moment later: the GL window is
+        // made at the size of the view's area, below the menu bar and above
+        // the status bar, and that is the size the view reports. A player
+        // starting at once draws its first frame at the size it keeps (a
+        // frame drawn before the window's resize is lost).
+        stack->show();
+        if (QLayout* layout = window->layout())
+            layout->activate();
         surface->create();
         container->setFocus();
         m_Views[id] = ViewWidgets{stack, picture, surface, frame, pixels};
@@ -1511,7 +1519,7 @@ private:
             std::lock_guard lock(m_Mutex);
             m_ViewHandles[id] = handle;
         }
-        const QSize size = window->size();
+        const QSize size = stack->size();
         OnViewResized(id, size.width(), size.height());
         return true;
     }

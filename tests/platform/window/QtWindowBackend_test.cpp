@@ -408,6 +408,34 @@ TEST_F(QtWindowBackendTest, TheViewShowsThePaintedPictureInPlaceOfItsSurfaceWith
     EXPECT_EQ(code, 7);
 }
 
+// The last size a view reported when it is made is its area between the menu
+// and status bars, the size it is laid out at afterwards: a player starting
+// at once draws at that size, and a first frame drawn before a resize is lost.
+TEST_F(QtWindowBackendTest, AViewReportsTheSizeOfItsAreaFromTheStart)
+{
+    CRecordingViewEvents viewEvents;
+    CommandEvents events;
+    RunWith([&] {
+        const FrameWindowId window = m_Backend->CreateFrameWindow(&events, CWindowRect{});
+        m_Backend->SetWindowTitle(window, CString(u"Frame V"));
+        m_Backend->SetWindowRect(window, CWindowRect{0, 0, 400, 300}, true);
+        m_Backend->ShowWindow(window, SW_SHOWNORMAL);
+        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Frame V") != nullptr; }); }));
+        const ViewWindowId view = m_Backend->CreateViewWindow(window, &viewEvents);
+        ASSERT_NE(view, kNoWindow);
+        const auto made = [&] {
+            std::lock_guard hold(viewEvents.lock);
+            return viewEvents.size;
+        }();
+        EXPECT_TRUE(AskGui([&] {
+            const QSize area = TopLevel("Frame V")->findChild<QStackedWidget*>()->size();
+            return area.height() < 300 && made == std::make_pair(area.width(), area.height());
+        }));
+        m_Backend->DestroyViewWindow(view);
+        m_Backend->DestroyFrameWindow(window);
+    });
+}
+
 // A renderer without the GL window presents into the view's pixels: their
 // page takes the GL window's place, with the same input, until a GL context
 // binds the window again; the error picture stays above both.
