@@ -14,6 +14,7 @@
 #include "playback/aspects/CacheAspect.h"
 #include "playback/presentation/Presentation.h"
 #include "zmfile/cf/CFNode.h"
+#include "zmfile/payloads/CFModelBufferNode.h"
 #include "zmfile/writer/MediaFileSave.h"
 
 namespace benchplayer {
@@ -88,7 +89,9 @@ inline void ModelSettings(CCFNode& node, int32_t n)
 // One root scene, 12 layers (source and instance) and groups of five: a group
 // source and instance, a model source with its material source, and the
 // model's instance inside the group. Components below the 25 of the frame are
-// rounded down to whole groups of five.
+// rounded down to whole groups of five. Every model shows one box mesh, the
+// file's one buffer (a model without a mesh is refused when its instance is
+// made, at the first played frame).
 inline std::unique_ptr<CCFNode> MakePresentation(int32_t components, CPresentationShape& shape)
 {
     constexpr int32_t kLayers = 12;
@@ -123,6 +126,7 @@ inline std::unique_ptr<CCFNode> MakePresentation(int32_t components, CPresentati
 
         CCFNode& source = Component(list, kTypeModel, model, u"Model part");
         ModelSettings(source, n);
+        Set(source, kCFPropBufferId, CCFValue::NewGuid(Id(9, 0)));
         CCFParamRecord speed;
         speed.m_Name = CCFWideString(u"speed");
         speed.m_FormalName = CCFWideString(u"Speed");
@@ -144,6 +148,11 @@ inline std::unique_ptr<CCFNode> MakePresentation(int32_t components, CPresentati
         shape.sources += 3;
         shape.instances += 2;
     }
+    auto mesh = std::make_unique<CCFModelBufferNode>();
+    mesh->SetProperty(kCFPropId, CCFValueHolder(Id(9, 0)));
+    mesh->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeModel));
+    mesh->ResetToPrimitive(kPrimitiveBox, 1, 0);
+    tree->AddChild(std::move(mesh));
     return tree;
 }
 

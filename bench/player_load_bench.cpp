@@ -28,6 +28,9 @@
 // builder's), a fixed cost however many components the file holds;
 // "*_data_bytes_per_component" and "player_x_tree_data" count only the
 // memory backed by no file, what the loaded components themselves hold.
+// "playing_rss_bytes_per_component" and "playing_x_tree_rss" are the same
+// growth once the presentation plays: the second frame starts its scene,
+// which makes every live component (and its script object).
 // "*_rss_bytes_per_added_component" and "player_x_tree_rss_added" are
 // what a file of twice the components adds to each side's resident growth,
 // per component it adds: the code pages, the threads' stacks and the last
@@ -310,7 +313,10 @@ public:
     using CPlayer::RunOnControlThread;
 };
 
-CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file, const std::function<void()>& whileOpen = {})
+// whileOpen runs after `frames` frames: the first lets go of the finished
+// load, the second plays the scene's start and makes every live component.
+CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file, const std::function<void()>& whileOpen = {},
+                          int32_t frames = 1)
 {
     CPlayerRun run;
     CManualTimeSource time;
@@ -346,8 +352,10 @@ CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file, const std::function<
     if (whileOpen) {
         // As a shown presentation holds it: the first frame lets go of the
         // finished load (its tree) and lays the scene out.
-        player.Step();
-        player.RunOnControlThread([] {});  // runs after the frame
+        for (int32_t frame = 0; frame < frames; ++frame) {
+            player.Step();
+            player.RunOnControlThread([] {});  // runs after the frame
+        }
         whileOpen();
     }
     const Clock::time_point closing = Clock::now();
@@ -386,8 +394,8 @@ void BM_PlayerLoad(benchmark::State& state)
     // open took for the next, so a later open would grow it less. A file of
     // twice the components, measured the same way, gives what each added
     // component costs, apart from what a first open costs whatever its size.
-    CHold holdTree, holdPlayer;
-    const auto holdsFor = [&holdTree, &holdPlayer](const std::vector<uint8_t>& bytes) {
+    CHold holdTree, holdPlayer, holdPlaying;
+    const auto holdsFor = [&holdTree, &holdPlayer, &holdPlaying](const std::vector<uint8_t>& bytes) {
         holdTree = [&bytes](const std::function<void()>& whileHeld) {
             std::unique_ptr<CCFNode> root = LoadTree(bytes);
             benchmark::DoNotOptimize(root.get());
@@ -395,6 +403,9 @@ void BM_PlayerLoad(benchmark::State& state)
         };
         holdPlayer = [&bytes](const std::function<void()>& whileHeld) {
             static_cast<void>(LoadIntoPlayer(bytes, whileHeld));
+        };
+        holdPlaying = [&bytes](const std::function<void()>& whileHeld) {
+            static_cast<void>(LoadIntoPlayer(bytes, whileHeld, 2));
         };
     };
     benchplayer::CPresentationShape doubleShape;
@@ -406,6 +417,7 @@ void BM_PlayerLoad(benchmark::State& state)
     std::vector<uint8_t>().swap(doubleFile);
     const double components = shape.components, added = doubleShape.components - shape.components;
     const double treeRss = ResidentGrowthInChild(holdTree), playerRss = ResidentGrowthInChild(holdPlayer);
+    const double playingRss = ResidentGrowthInChild(holdPlaying);
     const double treeData = ResidentGrowthInChild(holdTree, &AnonymousResidentBytes);
     const double playerData = ResidentGrowthInChild(holdPlayer, &AnonymousResidentBytes);
     const double treeHeap = Growth(&HeapBytesInUse, holdTree), playerHeap = Growth(&HeapBytesInUse, holdPlayer);
@@ -419,7 +431,7 @@ void BM_PlayerLoad(benchmark::State& state)
             std::unique_ptr<CCFNode> root = LoadTree(file);
             benchmark::DoNotOptimize(root.get());
             const bool whole =
-                root && root->GetChildCount() == 2 && root->GetChild(1)->GetChildCount() == shape.components;
+                root && root->GetChildCount() == 3 && root->GetChild(1)->GetChildCount() == shape.components;
             root.reset();
             const double seconds = Seconds(Clock::now() - start);
             if (!whole) {
@@ -465,6 +477,8 @@ void BM_PlayerLoad(benchmark::State& state)
     state.counters["tree_rss_bytes_per_component"] = treeRss / components;
     state.counters["player_rss_bytes_per_component"] = playerRss / components;
     state.counters["player_x_tree_rss"] = playerRss / treeRss;
+    state.counters["playing_rss_bytes_per_component"] = playingRss / components;
+    state.counters["playing_x_tree_rss"] = playingRss / treeRss;
     state.counters["tree_rss_bytes_per_added_component"] = (doubleTreeRss - treeRss) / added;
     state.counters["player_rss_bytes_per_added_component"] = (doublePlayerRss - playerRss) / added;
     state.counters["player_x_tree_rss_added"] = (doublePlayerRss - playerRss) / (doubleTreeRss - treeRss);
