@@ -9,9 +9,23 @@ CAssetEventSourceManager::~CAssetEventSourceManager()
     Release(true);
 }
 
+CAssetEventSourceManager::Registration* CAssetEventSourceManager::Find(int32_t eventId)
+{
+    for (Registration& registration : m_Registrations)
+        if (registration.eventId == eventId)
+            return &registration;
+    return nullptr;
+}
+
+const CAssetEventSourceManager::Registration* CAssetEventSourceManager::Find(int32_t eventId) const
+{
+    return const_cast<CAssetEventSourceManager*>(this)->Find(eventId);
+}
+
 void CAssetEventSourceManager::RegisterSource(int32_t eventId, Callback callback)
 {
-    m_Registrations.try_emplace(eventId, Registration{callback, false});
+    if (Find(eventId) == nullptr)
+        m_Registrations.push_back(Registration{eventId, false, callback});
     Observe(eventId);
 }
 
@@ -35,24 +49,28 @@ void CAssetEventSourceManager::SetTargetId(const CGUID& id)
 
 void CAssetEventSourceManager::ObserveAll()
 {
-    // A callback may register further sources; map iterators survive that.
-    for (auto& [eventId, registration] : m_Registrations)
-        Observe(eventId);
+    // A callback may register further sources, which moves the list: by
+    // index, and no entry held across a call.
+    for (size_t i = 0; i < m_Registrations.size(); ++i)
+        Observe(m_Registrations[i].eventId);
 }
 
 void CAssetEventSourceManager::Observe(int32_t eventId)
 {
     if (!m_Registry || m_TargetId.IsNull())
         return;
+    Registration* registration = Find(eventId);
+    if (registration == nullptr)
+        return;
     CEventListenerList& list = m_Registry->GetOrCreateListenerList(m_TargetId, eventId);
-    m_Registrations[eventId].observed = true;
+    registration->observed = true;
     list.SetOwner(this);
 }
 
 CEventListenerList* CAssetEventSourceManager::FindList(int32_t eventId) const
 {
-    const auto found = m_Registrations.find(eventId);
-    if (!m_Registry || found == m_Registrations.end() || !found->second.observed)
+    const Registration* registration = Find(eventId);
+    if (!m_Registry || registration == nullptr || !registration->observed)
         return nullptr;
     return m_Registry->FindListenerList(m_TargetId, eventId);
 }
@@ -69,10 +87,12 @@ void CAssetEventSourceManager::OnDisconnect(int32_t eventId)
 
 void CAssetEventSourceManager::Notify(int32_t eventId, bool connected)
 {
-    const auto found = m_Registrations.find(eventId);
-    if (found == m_Registrations.end() || !found->second.callback)
+    const Registration* registration = Find(eventId);
+    if (registration == nullptr || !registration->callback)
         return;
-    (m_Owner->*found->second.callback)(m_Owner, connected);
+    // Copied: the callback may register further sources.
+    const Callback callback = registration->callback;
+    (m_Owner->*callback)(m_Owner, connected);
 }
 
 bool CAssetEventSourceManager::Dispatch(const CEvent& event)
@@ -92,11 +112,11 @@ bool CAssetEventSourceManager::HasListeners(int32_t eventId) const
 
 void CAssetEventSourceManager::Release(bool erase)
 {
-    for (auto& [eventId, registration] : m_Registrations) {
-        if (CEventListenerList* list = FindList(eventId))
+    for (size_t i = 0; i < m_Registrations.size(); ++i) {
+        if (CEventListenerList* list = FindList(m_Registrations[i].eventId))
             list->ClearOwner(this);
-        registration.observed = false;
+        m_Registrations[i].observed = false;
     }
     if (erase)
-        m_Registrations.clear();
+        std::vector<Registration>().swap(m_Registrations);
 }

@@ -13,7 +13,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <vector>
 
 #include "foundation/values/GUID.h"
 #include "properties/events/EventListenerList.h"
@@ -39,6 +39,8 @@ public:
     // callback and is only observed again, so a reset finds lists that the
     // registry made anew after erasing the old ones.
     void RegisterSource(int32_t eventId, Callback callback);
+    // Room for that many registrations, made before they are registered.
+    void ReserveSources(int32_t count) { m_Registrations.reserve(static_cast<size_t>(count)); }
     // Stops observing the old registry's lists, then observes in the new one.
     void SetRegistry(CEventController* registry);
     // Stops observing the old target's lists, then observes the new target's.
@@ -59,7 +61,7 @@ public:
     // Stops observing every list; with erase, forgets the registrations too.
     void Release(bool erase);
 
-    bool IsRegistered(int32_t eventId) const { return m_Registrations.count(eventId) != 0; }
+    bool IsRegistered(int32_t eventId) const { return Find(eventId) != nullptr; }
     int32_t GetRegistrationCount() const { return static_cast<int32_t>(m_Registrations.size()); }
     const CGUID& GetTargetId() const { return m_TargetId; }
     CEventController* GetRegistry() const { return m_Registry; }
@@ -69,16 +71,22 @@ public:
 
 private:
     struct Registration {
-        Callback callback = nullptr;
+        int32_t eventId = 0;
         bool observed = false;
+        Callback callback = nullptr;
     };
 
+    // Every component registers its sixteen mouse events, so the
+    // registrations are a short list searched in order: a map's node for
+    // each would cost a component over a kilobyte.
+    Registration* Find(int32_t eventId);
+    const Registration* Find(int32_t eventId) const;
     void Observe(int32_t eventId);
     CEventListenerList* FindList(int32_t eventId) const;
     void Notify(int32_t eventId, bool connected);
 
     CAsset* m_Owner;
     CGUID m_TargetId;
-    std::map<int32_t, Registration> m_Registrations;
+    std::vector<Registration> m_Registrations;
     CEventController* m_Registry = nullptr;
 };

@@ -6,6 +6,7 @@
 
 void CAsset::RegisterMouseEventSources()
 {
+    m_EventSourceManager.ReserveSources(kMouseFlagCount);
     for (int32_t eventId : kMouseSourceOrder)
         m_EventSourceManager.RegisterSource(eventId, &CAsset::UpdateMouseFlags);
 }
