@@ -18,7 +18,11 @@
 // when the frame showed and "rss_later_MiB" two seconds later. One start
 // before the measured ones lets the program settle its first-run files.
 // ZM_STARTUP_RUNS sets the number of measured starts (7); ZM_STARTUP_PLAYER
-// names another build of the program to start (to compare two builds).
+// names another build of the program to start (to compare two builds). The
+// session bus of the benchmark's own environment, when it has one, is the
+// player's too (run it under dbus-run-session to give it one): without one
+// the D-Bus library tries to launch a bus at every start, which a desktop
+// session never does.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -315,7 +319,8 @@ public:
                          "XDG_RUNTIME_DIR=" + m_Folder,
                          "SDL_AUDIODRIVER=dummy"};
         for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "PATH=", 5) == 0 || std::strncmp(*e, "LANG=", 5) == 0)
+            if (std::strncmp(*e, "PATH=", 5) == 0 || std::strncmp(*e, "LANG=", 5) == 0 ||
+                std::strncmp(*e, "DBUS_SESSION_BUS_ADDRESS=", 25) == 0)
                 m_Environment.emplace_back(*e);
     }
 
