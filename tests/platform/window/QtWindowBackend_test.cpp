@@ -162,6 +162,17 @@ protected:
                 return widget;
         return nullptr;
     }
+    // A frame of that title placed at the rectangle and shown; whether it
+    // showed. Called from the driver.
+    bool ShowFrame(IFrameWindowEvents& events, const char16_t* title, const CWindowRect& rect, FrameWindowId& window)
+    {
+        window = m_Backend->CreateFrameWindow(&events, CWindowRect{});
+        m_Backend->SetWindowTitle(window, CString(title));
+        m_Backend->SetWindowRect(window, rect, true);
+        m_Backend->ShowWindow(window, SW_SHOWNORMAL);
+        const QString name = QString::fromUtf16(title);
+        return WaitUntil([&] { return AskGui([&] { return TopLevel(name) != nullptr; }); });
+    }
     // The driver works from another thread while this one runs the GUI loop;
     // the loop is ended afterwards whatever happened.
     int32_t RunWith(const std::function<void()>& driver)
@@ -367,11 +378,8 @@ TEST_F(QtWindowBackendTest, TheViewShowsThePaintedPictureInPlaceOfItsSurfaceWith
     CNoViewEvents viewEvents;
     CommandEvents events;
     const int32_t code = RunWith([&] {
-        const FrameWindowId window = m_Backend->CreateFrameWindow(&events, CWindowRect{});
-        m_Backend->SetWindowTitle(window, CString(u"Frame P"));
-        m_Backend->SetWindowRect(window, CWindowRect{0, 0, 200, 120}, true);
-        m_Backend->ShowWindow(window, SW_SHOWNORMAL);
-        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Frame P") != nullptr; }); }));
+        FrameWindowId window = 0;
+        ASSERT_TRUE(ShowFrame(events, u"Frame P", CWindowRect{0, 0, 200, 120}, window));
         const ViewWindowId view = m_Backend->CreateViewWindow(window, &viewEvents);
         ASSERT_NE(view, kNoWindow);
         const auto stack = [] { return TopLevel("Frame P")->findChild<QStackedWidget*>(); };
@@ -416,11 +424,8 @@ TEST_F(QtWindowBackendTest, AViewReportsTheSizeOfItsAreaFromTheStart)
     CRecordingViewEvents viewEvents;
     CommandEvents events;
     RunWith([&] {
-        const FrameWindowId window = m_Backend->CreateFrameWindow(&events, CWindowRect{});
-        m_Backend->SetWindowTitle(window, CString(u"Frame V"));
-        m_Backend->SetWindowRect(window, CWindowRect{0, 0, 400, 300}, true);
-        m_Backend->ShowWindow(window, SW_SHOWNORMAL);
-        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Frame V") != nullptr; }); }));
+        FrameWindowId window = 0;
+        ASSERT_TRUE(ShowFrame(events, u"Frame V", CWindowRect{0, 0, 400, 300}, window));
         const ViewWindowId view = m_Backend->CreateViewWindow(window, &viewEvents);
         ASSERT_NE(view, kNoWindow);
         const auto made = [&] {
@@ -444,11 +449,8 @@ TEST_F(QtWindowBackendTest, AViewDrawnInPixelsShowsThemWithItsInputUnderTheError
     CRecordingViewEvents viewEvents;
     CommandEvents events;
     const int32_t code = RunWith([&] {
-        const FrameWindowId window = m_Backend->CreateFrameWindow(&events, CWindowRect{});
-        m_Backend->SetWindowTitle(window, CString(u"Frame X"));
-        m_Backend->SetWindowRect(window, CWindowRect{0, 0, 200, 120}, true);
-        m_Backend->ShowWindow(window, SW_SHOWNORMAL);
-        ASSERT_TRUE(WaitUntil([&] { return AskGui([] { return TopLevel("Frame X") != nullptr; }); }));
+        FrameWindowId window = 0;
+        ASSERT_TRUE(ShowFrame(events, u"Frame X", CWindowRect{0, 0, 200, 120}, window));
         const ViewWindowId view = m_Backend->CreateViewWindow(window, &viewEvents);
         ASSERT_NE(view, kNoWindow);
         const WindowHandle handle = m_Backend->GetViewSurfaceHandle(view);
