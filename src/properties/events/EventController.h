@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 
+#include "foundation/memory/PooledContainers.h"
 #include "foundation/text/CString.h"
 #include "foundation/threads/CriticalSection.h"
 #include "foundation/values/GUID.h"
@@ -63,9 +64,11 @@ public:
     int32_t GetMemoryUsage() const;
 
 private:
-    using CListsById = std::map<int32_t, CEventListenerList>;
+    // A list per mouse event of every component: their nodes come from the
+    // pool, without the system allocator's header on each.
+    using CListsById = CPooledMap<int32_t, CEventListenerList>;
 
-    std::map<CGUID, CListsById> m_Listeners;
+    CPooledMap<CGUID, CListsById> m_Listeners;
     std::map<CString, int32_t> m_IdsByName;
     std::map<int32_t, CString> m_NamesById;
     int32_t m_NextId = 1;

@@ -9,9 +9,14 @@
 // A delivery calls exactly the listeners present when it started that are
 // still present when their turn comes: one removed meanwhile is not called
 // (it may already be gone), one added meanwhile waits for the next delivery.
+//
+// Every component has a list per mouse event it raises, and almost none of
+// them ever gains a listener: the listeners' own storage is made with the
+// first one, so an unheard list is only its id and owner.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/objects/ListenerList.h"
 #include "properties/events/IEventListener.h"
@@ -32,7 +37,7 @@ public:
     CEventListenerList(const CEventListenerList&) = delete;
     CEventListenerList& operator=(const CEventListenerList&) = delete;
     // Ends any delivery under way; neither listeners nor owner are told.
-    virtual ~CEventListenerList() = default;
+    ~CEventListenerList() = default;
 
     // A listener already present (or null) is ignored. The owner hears of the
     // first listener.
@@ -51,11 +56,14 @@ public:
 
     int32_t GetEventId() const { return m_EventId; }
     IEventListenerListOwner* GetOwner() const { return m_Owner; }
-    int32_t GetCount() const { return m_Listeners.GetCount(); }
-    bool Contains(const IEventListener* listener) const { return m_Listeners.Contains(listener); }
+    int32_t GetCount() const { return m_Listeners ? m_Listeners->GetCount() : 0; }
+    bool Contains(const IEventListener* listener) const { return m_Listeners && m_Listeners->Contains(listener); }
 
 private:
+    bool IsEmpty() const { return !m_Listeners || m_Listeners->IsEmpty(); }
+
     int32_t m_EventId;
-    CListenerList<IEventListener> m_Listeners;
     IEventListenerListOwner* m_Owner = nullptr;
+    // Made at the first listener and kept: a delivery under way walks it.
+    std::unique_ptr<CListenerList<IEventListener>> m_Listeners;
 };
