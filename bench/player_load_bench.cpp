@@ -30,7 +30,8 @@
 // memory backed by no file, what the loaded components themselves hold.
 // "playing_rss_bytes_per_component" and "playing_x_tree_rss" are the same
 // growth once the presentation plays: the second frame starts its scene,
-// which makes every live component (and its script object).
+// which makes every live component (and its script object); "start_frame_ms"
+// is how long that frame takes (the best of a few opens).
 // "*_rss_bytes_per_added_component" and "player_x_tree_rss_added" are
 // what a file of twice the components adds to each side's resident growth,
 // per component it adds: the code pages, the threads' stacks and the last
@@ -296,6 +297,8 @@ struct CPlayerRun {
     // From the open until the control thread hears the whole file was read.
     double readSeconds = 0;
     double activationCpuSeconds = 0;
+    // The second frame, which starts the scene (when frames asks for it).
+    double startFrameSeconds = 0;
     // From the call to destroy the player to its return.
     double closeSeconds = 0;
     // The processor time of the process's threads for the open and the close.
@@ -353,8 +356,11 @@ CPlayerRun LoadIntoPlayer(const std::vector<uint8_t>& file, const std::function<
         // As a shown presentation holds it: the first frame lets go of the
         // finished load (its tree) and lays the scene out.
         for (int32_t frame = 0; frame < frames; ++frame) {
+            const Clock::time_point stepped = Clock::now();
             player.Step();
             player.RunOnControlThread([] {});  // runs after the frame
+            if (frame == 1)
+                run.startFrameSeconds = Seconds(Clock::now() - stepped);
         }
         whileOpen();
     }
@@ -463,6 +469,11 @@ void BM_PlayerLoad(benchmark::State& state)
             }
         }
     }
+    // The frame that starts the scene, the best of a few opens.
+    double startFrame = 1e9;
+    for (int i = 0; i < kLoadRounds; ++i)
+        startFrame = std::min(startFrame, LoadIntoPlayer(file, [] {}, 2).startFrameSeconds);
+    state.counters["start_frame_ms"] = startFrame * 1e3;
     state.counters["components"] = shape.components;
     state.counters["file_KiB"] = static_cast<double>(file.size()) / 1024.0;
     state.counters["tree_ms"] = tree * 1e3;
@@ -524,6 +535,11 @@ void BM_PlayerClose(benchmark::State& state)
         firstCpuPerComponent = cpuPerComponent;
         firstOpenCpuPerComponent = openCpuPerComponent;
     }
+    // The frame that starts the scene, the best of a few opens.
+    double startFrame = 1e9;
+    for (int i = 0; i < kLoadRounds; ++i)
+        startFrame = std::min(startFrame, LoadIntoPlayer(file, [] {}, 2).startFrameSeconds);
+    state.counters["start_frame_ms"] = startFrame * 1e3;
     state.counters["components"] = shape.components;
     state.counters["open_ms"] = open * 1e3;
     state.counters["close_ms"] = close * 1e3;

@@ -405,6 +405,8 @@ private:
     CString m_BaseURL;
     CEventController* m_EventRegistry = nullptr;
     bool m_PointerOver = false;
+    // Set while the mouse sources register (RegisterMouseEventSources).
+    bool m_MouseFlagsDeferred = false;
     bool m_PickExempt = false;
     bool m_Frozen = false;
     bool m_Melting = false;

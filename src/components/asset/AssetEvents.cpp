@@ -6,9 +6,23 @@
 
 void CAsset::RegisterMouseEventSources()
 {
-    m_EventSourceManager.ReserveSources(kMouseFlagCount);
-    for (int32_t eventId : kMouseSourceOrder)
-        m_EventSourceManager.RegisterSource(eventId, &CAsset::UpdateMouseFlags);
+    // Each list observed reports its state through UpdateMouseFlags, which
+    // reads all sixteen: the flags are filled once, after the last.
+    struct Deferral {
+        bool& deferred;
+        explicit Deferral(bool& flag) : deferred(flag) { deferred = true; }
+        ~Deferral() { deferred = false; }
+    };
+    {
+        const Deferral hold(m_MouseFlagsDeferred);
+        m_EventSourceManager.ReserveSources(kMouseFlagCount);
+        for (int32_t eventId : kMouseSourceOrder)
+            m_EventSourceManager.RegisterSource(eventId, &CAsset::UpdateMouseFlags);
+    }
+    // Only observed lists report: without a registry or a target the flags
+    // keep what they held.
+    if (m_EventSourceManager.GetRegistry() && !m_EventSourceManager.GetTargetId().IsNull())
+        UpdateMouseFlags(this, false);
 }
 
 void CAsset::ResetEventSources()
@@ -19,6 +33,8 @@ void CAsset::ResetEventSources()
 
 void CAsset::UpdateMouseFlags(CAsset* /*owner*/, bool /*connected*/)
 {
+    if (m_MouseFlagsDeferred)
+        return;
     bool any = false;
     for (int32_t i = 0; i < kMouseFlagCount; ++i) {
         const bool listens = m_EventSourceManager.HasListeners(kMouseFlagEvents[static_cast<size_t>(i)]);

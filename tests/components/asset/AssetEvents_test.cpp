@@ -96,6 +96,23 @@ TEST_F(AssetEventsTest, SourcesRegisteredBeforeTheTargetIdObserveItsListsOnceItC
     EXPECT_EQ(m_Host.registry.FindListenerList(id, kEventOnMouseDown)->GetOwner(), &model->GetEventSources());
 }
 
+// The sources register against lists that already have listeners: the flags
+// are right as soon as the registration returns, and only where they listen.
+TEST_F(AssetEventsTest, SourcesRegisteredWhereListenersWaitSetTheirFlagsAtOnce)
+{
+    CAsset* model = Make(kTypeModel, u"heard");
+    const CGUID id(7, 7, 7, 7);
+    CSilentListener listener;
+    m_Host.registry.AddListener(id, kEventOnMouseUp, &listener);
+    model->SetEventTargetId(id);
+    EXPECT_FALSE(model->HasMouseListeners());
+
+    model->ResetEventSources();
+    EXPECT_TRUE(model->HasMouseListeners());
+    for (int32_t other : kMouseFlagEvents)
+        EXPECT_EQ(model->HasMouseListener(other), other == kEventOnMouseUp) << other;
+}
+
 // The registry erases lists (RemoveTarget) without asking who observes them,
 // and a list has one observer although two components may share a target id:
 // no component keeps a list that may be gone, an observer hears of the
