@@ -1,5 +1,6 @@
 #include "properties/events/EventController.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -66,9 +67,9 @@ void CEventController::RemoveTarget(const CGUID& target)
     if (lists == m_Listeners.end())
         return;
     std::vector<std::pair<IEventListenerListOwner*, int32_t>> owners;
-    for (const auto& [id, list] : lists->second)
-        if (list.GetOwner())
-            owners.emplace_back(list.GetOwner(), id);
+    for (const auto& list : lists->second.Lists())
+        if (list->GetOwner())
+            owners.emplace_back(list->GetOwner(), list->GetEventId());
     m_Listeners.erase(lists);
     // Told once the lists are gone, so an owner that looks its list up again
     // finds none.
@@ -78,17 +79,37 @@ void CEventController::RemoveTarget(const CGUID& target)
 
 CEventListenerList& CEventController::GetOrCreateListenerList(const CGUID& target, int32_t id)
 {
-    CListsById& lists = m_Listeners[target];
-    return lists.try_emplace(id, id).first->second;
+    return m_Listeners[target].FindOrAdd(id);
 }
 
 CEventListenerList* CEventController::FindListenerList(const CGUID& target, int32_t id)
 {
     auto lists = m_Listeners.find(target);
-    if (lists == m_Listeners.end())
-        return nullptr;
-    auto list = lists->second.find(id);
-    return list == lists->second.end() ? nullptr : &list->second;
+    return lists == m_Listeners.end() ? nullptr : lists->second.Find(id);
+}
+
+namespace {
+
+bool IdBefore(const std::unique_ptr<CEventListenerList>& list, int32_t id)
+{
+    return list->GetEventId() < id;
+}
+
+}  // namespace
+
+CEventListenerList* CEventController::CListsById::Find(int32_t id) const
+{
+    const auto at = std::lower_bound(m_Lists.begin(), m_Lists.end(), id, IdBefore);
+    return at != m_Lists.end() && (*at)->GetEventId() == id ? at->get() : nullptr;
+}
+
+CEventListenerList& CEventController::CListsById::FindOrAdd(int32_t id)
+{
+    const auto at = std::lower_bound(m_Lists.begin(), m_Lists.end(), id, IdBefore);
+    if (at != m_Lists.end() && (*at)->GetEventId() == id)
+        return **at;
+    auto list = std::make_unique<CEventListenerList>(id);
+    return **m_Lists.insert(at, std::move(list));
 }
 
 bool CEventController::DispatchEvent(const CEvent& event)
@@ -117,8 +138,8 @@ int32_t CEventController::GetMemoryUsage() const
     int32_t size = 0;
     for (const auto& [target, lists] : m_Listeners) {
         size += kBytesPerTarget;
-        for (const auto& [id, list] : lists)
-            size += kBytesPerList + kBytesPerListener * list.GetCount();
+        for (const auto& list : lists.Lists())
+            size += kBytesPerList + kBytesPerListener * list->GetCount();
     }
     {
         CScopedLock lock(m_LatestEventLock);

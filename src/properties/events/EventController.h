@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "foundation/memory/PooledContainers.h"
 #include "foundation/text/CString.h"
@@ -64,9 +66,19 @@ public:
     int32_t GetMemoryUsage() const;
 
 private:
-    // A list per mouse event of every component: their nodes come from the
-    // pool, without the system allocator's header on each.
-    using CListsById = CPooledMap<int32_t, CEventListenerList>;
+    // A target's lists, sorted by id. Every component has one per mouse event
+    // it raises: each list is a pool cell of its own, so that its address
+    // holds, and the target keeps only a pointer to it.
+    class CListsById {
+    public:
+        // The list of the id, or null.
+        CEventListenerList* Find(int32_t id) const;
+        CEventListenerList& FindOrAdd(int32_t id);
+        const std::vector<std::unique_ptr<CEventListenerList>>& Lists() const { return m_Lists; }
+
+    private:
+        std::vector<std::unique_ptr<CEventListenerList>> m_Lists;
+    };
 
     CPooledMap<CGUID, CListsById> m_Listeners;
     std::map<CString, int32_t> m_IdsByName;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/memory/SmallObjectPool.h"
 #include "foundation/objects/ListenerList.h"
 #include "properties/events/IEventListener.h"
 
@@ -30,7 +31,7 @@ public:
     virtual void OnListenersAbsent(int32_t eventId) = 0;
 };
 
-class CEventListenerList {
+class CEventListenerList : public CPooledAllocation<CEventListenerList> {
 public:
     explicit CEventListenerList(int32_t eventId) : m_EventId(eventId) {}
     // Lists stay where the registry made them: their addresses are handed out.
