@@ -1,6 +1,9 @@
 #include "components/asset/AssetEventSourceManager.h"
 
+#include <algorithm>
+
 #include "components/asset/Asset.h"
+#include "foundation/errors/ZVException.h"
 #include "properties/events/Event.h"
 #include "properties/events/EventController.h"
 
@@ -25,7 +28,7 @@ const CAssetEventSourceManager::Registration* CAssetEventSourceManager::Find(int
 void CAssetEventSourceManager::RegisterSource(int32_t eventId, Callback callback)
 {
     if (Find(eventId) == nullptr)
-        m_Registrations.push_back(Registration{eventId, false, callback});
+        m_Registrations.push_back(Registration{eventId, false, CallbackIndex(callback)});
     Observe(eventId);
 }
 
@@ -88,11 +91,25 @@ void CAssetEventSourceManager::OnDisconnect(int32_t eventId)
 void CAssetEventSourceManager::Notify(int32_t eventId, bool connected)
 {
     const Registration* registration = Find(eventId);
-    if (registration == nullptr || !registration->callback)
+    if (registration == nullptr || registration->callback == 0)
         return;
     // Copied: the callback may register further sources.
-    const Callback callback = registration->callback;
+    const Callback callback = m_Callbacks[registration->callback - 1u];
     (m_Owner->*callback)(m_Owner, connected);
+}
+
+uint16_t CAssetEventSourceManager::CallbackIndex(Callback callback)
+{
+    if (!callback)
+        return 0;
+    const auto known = std::find(m_Callbacks.begin(), m_Callbacks.end(), callback);
+    if (known != m_Callbacks.end())
+        return static_cast<uint16_t>(known - m_Callbacks.begin() + 1);
+    // Each registration's callback is one of the component's own operations:
+    // a handful at most, far from the limit of the index.
+    ZV_CHECK(m_Callbacks.size() < 0xFFFFu, kErrorGeneric, "too many event source callbacks");
+    m_Callbacks.push_back(callback);
+    return static_cast<uint16_t>(m_Callbacks.size());
 }
 
 bool CAssetEventSourceManager::Dispatch(const CEvent& event)
@@ -117,6 +134,8 @@ void CAssetEventSourceManager::Release(bool erase)
             list->ClearOwner(this);
         m_Registrations[i].observed = false;
     }
-    if (erase)
+    if (erase) {
         std::vector<Registration>().swap(m_Registrations);
+        std::vector<Callback>().swap(m_Callbacks);
+    }
 }

@@ -70,10 +70,13 @@ public:
     void OnListenersAbsent(int32_t eventId) override { OnDisconnect(eventId); }
 
 private:
+    // The callback is named by its place in m_Callbacks, plus one (zero is
+    // none): the sixteen mouse events of a component share one callback,
+    // which a member pointer in each would repeat sixteen times.
     struct Registration {
         int32_t eventId = 0;
         bool observed = false;
-        Callback callback = nullptr;
+        uint16_t callback = 0;
     };
 
     // Every component registers its sixteen mouse events, so the
@@ -84,9 +87,11 @@ private:
     void Observe(int32_t eventId);
     CEventListenerList* FindList(int32_t eventId) const;
     void Notify(int32_t eventId, bool connected);
+    uint16_t CallbackIndex(Callback callback);
 
     CAsset* m_Owner;
     CGUID m_TargetId;
     std::vector<Registration> m_Registrations;
+    std::vector<Callback> m_Callbacks;
     CEventController* m_Registry = nullptr;
 };

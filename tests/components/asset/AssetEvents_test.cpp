@@ -6,6 +6,7 @@
 #include "../ComponentDoubles.h"
 #include "components/asset/Asset.h"
 #include "foundation/ThrownCode.h"
+#include "properties/events/EventController.h"
 #include "properties/events/EventParameters.h"
 
 namespace {
@@ -279,3 +280,35 @@ TEST_F(AssetEventsTest, TheMemoryReportCountsTheRegisteredEvents)
 }
 
 }  // namespace
+
+namespace {
+
+// A component whose sources call two different operations of its own.
+class CTwoCallbackAsset : public CAsset {
+public:
+    CTwoCallbackAsset() : CAsset(CString(u"two"), kTypeGroup) {}
+    void First(CAsset*, bool connected) { heard.push_back(connected ? "first on" : "first off"); }
+    void Second(CAsset*, bool connected) { heard.push_back(connected ? "second on" : "second off"); }
+    std::vector<std::string> heard;
+};
+
+}  // namespace
+
+TEST(AssetEventSourceManager, EachSourceCallsItsOwnCallback)
+{
+    CEventController registry;
+    CTwoCallbackAsset asset;
+    CAssetEventSourceManager sources(&asset);
+    sources.SetRegistry(&registry);
+    sources.SetTargetId(CGUID(3, 3, 3, 3));
+    sources.RegisterSource(1, static_cast<CAssetEventSourceManager::Callback>(&CTwoCallbackAsset::First));
+    sources.RegisterSource(2, static_cast<CAssetEventSourceManager::Callback>(&CTwoCallbackAsset::Second));
+    sources.RegisterSource(3, static_cast<CAssetEventSourceManager::Callback>(&CTwoCallbackAsset::First));
+    sources.RegisterSource(4, nullptr);
+    EXPECT_EQ(asset.heard, (std::vector<std::string>{"first off", "second off", "first off"}));
+
+    asset.heard.clear();
+    for (int32_t id : {2, 3, 4, 1})
+        sources.OnConnect(id);
+    EXPECT_EQ(asset.heard, (std::vector<std::string>{"second on", "first on", "first on"}));
+}
