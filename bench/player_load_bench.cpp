@@ -471,8 +471,9 @@ void BM_PlayerLoad(benchmark::State& state)
     }
     // The frame that starts the scene, the best of a few opens.
     double startFrame = 1e9;
+    const auto playing = [] {};
     for (int i = 0; i < kLoadRounds; ++i)
-        startFrame = std::min(startFrame, LoadIntoPlayer(file, [] {}, 2).startFrameSeconds);
+        startFrame = std::min(startFrame, LoadIntoPlayer(file, playing, 2).startFrameSeconds);
     state.counters["start_frame_ms"] = startFrame * 1e3;
     state.counters["components"] = shape.components;
     state.counters["file_KiB"] = static_cast<double>(file.size()) / 1024.0;
@@ -535,11 +536,6 @@ void BM_PlayerClose(benchmark::State& state)
         firstCpuPerComponent = cpuPerComponent;
         firstOpenCpuPerComponent = openCpuPerComponent;
     }
-    // The frame that starts the scene, the best of a few opens.
-    double startFrame = 1e9;
-    for (int i = 0; i < kLoadRounds; ++i)
-        startFrame = std::min(startFrame, LoadIntoPlayer(file, [] {}, 2).startFrameSeconds);
-    state.counters["start_frame_ms"] = startFrame * 1e3;
     state.counters["components"] = shape.components;
     state.counters["open_ms"] = open * 1e3;
     state.counters["close_ms"] = close * 1e3;
