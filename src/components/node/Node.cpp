@@ -30,11 +30,33 @@ void CNode::Assign(const CAsset* other)
     CopyNodeStateFrom(*node);
 }
 
+const CPivotAxesItem& CNode::GetPivotAxes() const
+{
+    static const CPivotAxesItem kHidden;
+    return m_PivotAxes ? *m_PivotAxes : kHidden;
+}
+
+void CNode::SetPivotAxesVisible(bool visible)
+{
+    if (!m_PivotAxes) {
+        if (!visible)
+            return;
+        m_PivotAxes = std::make_unique<CPivotAxesItem>();
+    }
+    m_PivotAxes->Visible = visible;
+}
+
 void CNode::CopyNodeStateFrom(const CNode& other)
 {
     for (int i = 0; i < kBoundsCount; ++i)
         m_BoundsItems[i].CopyStateFrom(other.m_BoundsItems[i]);
-    m_PivotAxes.CopyStateFrom(other.m_PivotAxes);
+    if (other.m_PivotAxes) {
+        if (!m_PivotAxes)
+            m_PivotAxes = std::make_unique<CPivotAxesItem>();
+        m_PivotAxes->CopyStateFrom(*other.m_PivotAxes);
+    } else {
+        m_PivotAxes.reset();
+    }
     m_Billboard = other.m_Billboard;
     m_AlwaysSubmit = other.m_AlwaysSubmit;
     m_Transparent = other.m_Transparent;

@@ -131,8 +131,10 @@ public:
     // Shows or hides the subtree box (else the own-geometry box), in the
     // given colour when there is one.
     void SetBoundsItem(bool visible, bool subtreeBox, const CColor* color);
-    const CPivotAxesItem& GetPivotAxes() const { return m_PivotAxes; }
-    void SetPivotAxesVisible(bool visible) { m_PivotAxes.Visible = visible; }
+    // A node whose axes were never shown has none of its own: it answers
+    // with hidden axes in their first state.
+    const CPivotAxesItem& GetPivotAxes() const;
+    void SetPivotAxesVisible(bool visible);
     // The point of the parent's space under the window point (pixels of the
     // view) at the node's depth plus the offset, to drag the node with the
     // mouse. Without a layer view: Position moved by the offset along z; a
@@ -180,7 +182,8 @@ private:
     // Weak: a layer may go while its nodes stay.
     std::weak_ptr<const CLayerView> m_ViewRecord;
     CBoundsItem m_BoundsItems[kBoundsCount] = {{100, 100, 0}, {100, 0, 100}, {0, 100, 100}};
-    CPivotAxesItem m_PivotAxes;
+    // Made when first shown: a debugging aid that few nodes ever show.
+    std::unique_ptr<CPivotAxesItem> m_PivotAxes;
     bool m_Billboard = false;
     bool m_AlwaysSubmit = false;
     bool m_SubtreeAlwaysSubmit = false;

@@ -95,9 +95,9 @@ bool CNode::Render(CRenderPass& pass)
     CBoundsItem& bounds = m_BoundsItems[kSubtreeBounds];
     if (bounds.Visible && !bounds.Box.IsEmpty())
         pass.Submit({&bounds, &m_WorldMatrix, m_Transparent ? 1.0f : 0.0f, false});
-    if (m_PivotAxes.Visible) {
+    if (m_PivotAxes && m_PivotAxes->Visible) {
         UpdatePivotAxesMatrix();
-        pass.Submit({&m_PivotAxes, &m_PivotAxes.Matrix, 0.0f, true});
+        pass.Submit({m_PivotAxes.get(), &m_PivotAxes->Matrix, 0.0f, true});
     }
     return true;
 }
@@ -187,7 +187,7 @@ void CNode::UpdatePivotAxesMatrix()
             for (int c = 0; c < 3; ++c)
                 r[c] = static_cast<float>(r[c] * (k / length));
     }
-    m_PivotAxes.Matrix = axes;
+    m_PivotAxes->Matrix = axes;
 }
 
 // ---------------------------------------------------------------------------

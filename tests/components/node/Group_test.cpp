@@ -135,4 +135,22 @@ TEST_F(GroupTest, AssignCopiesOtherGroupsOnly)
     EXPECT_TRUE(group->GetDistanceFade());
 }
 
+// The pivot axes go with the node's state: shown ones are copied, and a copy
+// from a node that never showed them hides them again.
+TEST_F(GroupTest, AssignCopiesThePivotAxesShownOrNot)
+{
+    CGroup* shown = Make<CGroup>(u"shown");
+    CGroup* plain = Make<CGroup>(u"plain");
+    CGroup* group = Make<CGroup>(u"group");
+    EXPECT_FALSE(group->GetPivotAxes().Visible);
+    shown->SetPivotAxesVisible(true);
+    group->Assign(shown);
+    EXPECT_TRUE(group->GetPivotAxes().Visible);
+    EXPECT_NE(&group->GetPivotAxes(), &shown->GetPivotAxes());
+    group->Assign(plain);
+    EXPECT_FALSE(group->GetPivotAxes().Visible);
+    group->SetPivotAxesVisible(false);
+    EXPECT_FALSE(group->GetPivotAxes().Visible);
+}
+
 }  // namespace
