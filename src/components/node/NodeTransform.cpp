@@ -14,26 +14,27 @@ bool CNodeTransform::Update(const CVector3& position, const CRotation& rotation,
     const bool rotationChanged = force || static_cast<const CVector3&>(rotation) != m_Rotation;
     const bool scaleChanged = force || scale != m_Scale;
     const bool pivotChanged = force || pivot != m_Pivot;
-    if (positionChanged) {
-        m_Translation.SetTranslation(position);
+    if (positionChanged)
         m_Position.SetFrom(position);
-    }
     if (rotationChanged) {
         m_RotationMatrix.SetRotation(rotation);
         m_Rotation.SetFrom(rotation);
     }
-    if (scaleChanged) {
-        m_ScaleMatrix.SetScale(scale);
+    if (scaleChanged)
         m_Scale.SetFrom(scale);
-    }
-    if (scaleChanged || pivotChanged) {
-        m_PivotOffset.SetTranslation(CVector3(-scale.x * pivot.x, -scale.y * pivot.y, -scale.z * pivot.z));
+    if (scaleChanged || pivotChanged)
         m_Pivot.SetFrom(pivot);
+    if (rotationChanged || scaleChanged || pivotChanged) {
+        CMatrix44 scaling;
+        scaling.SetScale(m_Scale);
+        CMatrix44 pivotShift;
+        pivotShift.SetTranslation(CVector3(-m_Scale.x * m_Pivot.x, -m_Scale.y * m_Pivot.y, -m_Scale.z * m_Pivot.z));
+        m_Partial = scaling * pivotShift * m_RotationMatrix;
     }
-    if (rotationChanged || scaleChanged || pivotChanged)
-        m_Partial = m_ScaleMatrix * m_PivotOffset * m_RotationMatrix;
     if (!(positionChanged || rotationChanged || scaleChanged || pivotChanged))
         return false;
-    CMatrix44::operator=(m_Partial* m_Translation);
+    CMatrix44 translation;
+    translation.SetTranslation(m_Position);
+    CMatrix44::operator=(m_Partial* translation);
     return true;
 }

@@ -5,7 +5,10 @@
 // the position and about which the node turns and scales.
 //
 // Only the factors whose inputs changed are rebuilt: an unmoving node costs
-// four comparisons, a node that only moves one product.
+// four comparisons, a node that only moves one product. Of the factors only
+// the rotation (trigonometry) and the product of the three inner ones are
+// kept; the translation, scale and pivot shift are made again from their
+// inputs when needed, which is cheaper than every node holding them.
 #pragma once
 
 #include "foundation/math/Matrix44.h"
@@ -26,10 +29,7 @@ private:
     CRotation m_Rotation;
     CVector3 m_Scale;
     CVector3 m_Pivot;
-    CMatrix44 m_Translation;
     CMatrix44 m_RotationMatrix;
-    CMatrix44 m_ScaleMatrix;
-    CMatrix44 m_PivotOffset;
-    // m_ScaleMatrix x m_PivotOffset x m_RotationMatrix
+    // scale x pivot shift x m_RotationMatrix
     CMatrix44 m_Partial;
 };
