@@ -173,10 +173,13 @@ TEST_F(MusicTest, SharersThatStartedBufferingEachHearEveryEventOnceOnTheControlT
         rootLog.ids.clear();
     }
 
+    // A report reaches the music and the root in two posts, so the root's
+    // copies are waited for too.
     second->StartBuffering();
     ASSERT_TRUE(Eventually([&] {
         m_Host.DeliverPosted();
-        return heardADownload(secondLog) && heardADownload(firstLog) && second->IsComplete();
+        return heardADownload(secondLog) && heardADownload(firstLog) && rootLog.ids.size() >= 4u &&
+               second->IsComplete();
     }));
     m_Host.DeliverPosted();
     EXPECT_TRUE(onlyDownloadReports(firstLog));
