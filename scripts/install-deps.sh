@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  zlib1g-dev libdw-dev libcurl4-openssl-dev uuid-dev libsigc++-3.0-dev
+  zlib1g-dev libdw-dev libcurl4-openssl-dev libsigc++-3.0-dev
   libexpat1-dev libpng-dev libjpeg62-turbo-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libssl-dev openssl python3 ca-certificates xdg-utils
   libsdl2-dev libmpg123-dev libvorbis-dev sox ffmpeg

@@ -31,7 +31,7 @@ public:
     void CopyTo(CGUID& target) const { target = *this; }
 
     // Fills this GUID with a new value from the installed generator
-    // (libuuid unless a test installed its own); returns its status, 0 on success.
+    // (random, unless a test installed its own); returns its status, 0 on success.
     int32_t Create();
 
     bool operator==(const CGUID& other) const { return Keys() == other.Keys(); }

@@ -1,6 +1,7 @@
 // Where new GUIDs come from. CGUID::Create asks the installed generator;
-// with none installed it uses libuuid. Tests install a deterministic one so
-// that created ids and everything ordered by them repeat from run to run.
+// with none installed it makes random ones (version 4) from the kernel's
+// random bytes. Tests install a deterministic one so that created ids and
+// everything ordered by them repeat from run to run.
 #pragma once
 
 #include <atomic>

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "foundation/errors/ZVException.h"
@@ -107,8 +112,10 @@ TEST(CGUID, CreateUsesTheInstalledGenerator)
     EXPECT_EQ(b.Create(), 0);
     EXPECT_FALSE(a.IsNull());
     EXPECT_NE(a, b);
-    // Random ids from libuuid carry version 4 in Data3's top digit.
+    // Random ids carry version 4 in Data3's top digit and the standard
+    // variant in the top bits of Data4's first byte.
     EXPECT_EQ(a.Data3 >> 12, 4);
+    EXPECT_EQ(a.Data4[0] & 0xC0, 0x80);
 
     CSequentialGuidGenerator sequence(7);
     {
@@ -121,7 +128,44 @@ TEST(CGUID, CreateUsesTheInstalledGenerator)
     }
     CGUID after;
     after.Create();
-    EXPECT_NE(after, CGUID(3, 0, 0, 7));  // libuuid again
+    EXPECT_NE(after, CGUID(3, 0, 0, 7));  // random again
+}
+
+// Ids are read from random bytes kept per thread: threads, and a forked child
+// against its parent, must still never make the same id.
+TEST(CGUID, CreatedIdsDifferAcrossThreadsAndForks)
+{
+    std::vector<CGUID> ids(4000);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&ids, t] {
+            for (size_t i = t; i < ids.size(); i += 4)
+                ASSERT_EQ(ids[i].Create(), 0);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(std::set<CGUID>(ids.begin(), ids.end()).size(), ids.size());
+
+    CGUID beforeFork;  // this thread now holds unused random bytes
+    beforeFork.Create();
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CGUID made;
+        made.Create();
+        _exit(write(pipeFds[1], &made, sizeof(made)) == sizeof(made) ? 0 : 1);
+    }
+    CGUID inParent, inChild;
+    inParent.Create();
+    ASSERT_EQ(read(pipeFds[0], &inChild, sizeof(inChild)), static_cast<ssize_t>(sizeof(inChild)));
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(inChild, inParent);
 }
 
 TEST(CNamedGUID, EqualityNeedsTheSameGuidAndTheSameCase)
