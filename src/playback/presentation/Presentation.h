@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "components/traversal/FrameStatistics.h"
@@ -328,8 +329,8 @@ public:
 
     // Copies of "onAttach" and "onDetach" events, delivered by
     // ProcessPendingAttachments.
-    void QueueAttachment(const CEvent& event) { m_PendingAttachments.push_back(event); }
-    void QueueDetachment(const CEvent& event) { m_PendingDetachments.push_back(event); }
+    void QueueAttachment(CEvent event) { m_PendingAttachments.push_back(std::move(event)); }
+    void QueueDetachment(CEvent event) { m_PendingDetachments.push_back(std::move(event)); }
     // Dispatches every queued detachment, then every attachment, in queue
     // order; events queued meanwhile are delivered in further rounds.
     void ProcessPendingAttachments();

@@ -51,13 +51,13 @@ void CPresentationData::PostLoadEvent(const CEvent& event)
         sink->PostLoadEvent(event, m_Presentation->GetId());
 }
 
-void CPresentationData::QueueAttachment(const CEvent& event)
+void CPresentationData::QueueAttachment(CEvent event)
 {
-    m_Presentation->QueueAttachment(event);
+    m_Presentation->QueueAttachment(std::move(event));
 }
-void CPresentationData::QueueDetachment(const CEvent& event)
+void CPresentationData::QueueDetachment(CEvent event)
 {
-    m_Presentation->QueueDetachment(event);
+    m_Presentation->QueueDetachment(std::move(event));
 }
 void CPresentationData::QueueNotification(const CEvent& event)
 {

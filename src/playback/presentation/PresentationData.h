@@ -50,8 +50,8 @@ public:
     void PostLoadEvent(const CEvent& event) override;
     // The number of the player the presentation was initialised for.
     int32_t GetPlayerNumber() override;
-    void QueueAttachment(const CEvent& event);
-    void QueueDetachment(const CEvent& event);
+    void QueueAttachment(CEvent event);
+    void QueueDetachment(CEvent event);
     // Under the presentation's lock: any thread may call it.
     void QueueNotification(const CEvent& event);
     // Delivers the pending attachments and detachments now.

@@ -846,7 +846,7 @@ void CVAsset::FireAttach()
     CVAsset* parent = GetTreeParent();
     SetEventTargetParameter(event, parent ? parent->GetId() : CGUID());
     if (m_Presentation)
-        m_Presentation->QueueAttachment(event);
+        m_Presentation->QueueAttachment(std::move(event));
 }
 
 void CVAsset::FireDetach(const CGUID& alternateSource)

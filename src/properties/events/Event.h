@@ -23,6 +23,10 @@ public:
     // values (vectors, colours, rotations) are copied into new blocks.
     CEvent(const CEvent& other);
     CEvent& operator=(const CEvent& other);
+    // Moving hands the parameters over whole, so nothing is shared after it
+    // either; a queue of events then grows without copying each one.
+    CEvent(CEvent&& other) noexcept = default;
+    CEvent& operator=(CEvent&& other) noexcept = default;
     ~CEvent() = default;
 
     int32_t GetId() const { return m_Id; }

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/EventParameters.h"
@@ -31,8 +33,28 @@ TEST(Event, EveryConstructorAndCopyIsCounted)
         EXPECT_EQ(g_ClassInfo_CEvent.GetLiveCount(), before + 3);
         a = c;
         EXPECT_EQ(g_ClassInfo_CEvent.GetLiveCount(), before + 3);
+        CEvent d(std::move(c));
+        EXPECT_EQ(g_ClassInfo_CEvent.GetLiveCount(), before + 4);
+        a = std::move(d);
+        EXPECT_EQ(g_ClassInfo_CEvent.GetLiveCount(), before + 4);
     }
     EXPECT_EQ(g_ClassInfo_CEvent.GetLiveCount(), before);
+}
+
+TEST(Event, AMovedEventKeepsEverything)
+{
+    CEvent source(CGUID(1, 2, 3, 4), 20);
+    source.SetDeliveryFlag(1);
+    source.SetParameter(u"label", CAttribute(u"hello"));
+    std::vector<CEvent> queue;
+    queue.push_back(std::move(source));
+    queue.resize(40);  // grows by moving what it holds
+    EXPECT_EQ(queue[0].GetId(), 20);
+    EXPECT_EQ(queue[0].GetTarget(), CGUID(1, 2, 3, 4));
+    EXPECT_EQ(queue[0].GetDeliveryFlag(), 1);
+    CAttribute label;
+    ASSERT_TRUE(queue[0].GetParameter(u"label", label));
+    EXPECT_EQ(label.RefString(), CString(u"hello"));
 }
 
 TEST(Event, SettingANameAgainReplacesItsValueAndKind)
