@@ -48,6 +48,9 @@ void CVAsset::MergeSlideMemento(const CVAssetSlideState& state)
         return;
     if (!CurrentMemento()) {
         ShareMemento(values->CloneMemento());
+    } else if (m_Memento->SharesValuesWith(*values)) {
+        // The state holds the asset's very values (its first state, neither
+        // changed since the copy): merging would only copy them again.
     } else if (!GetDynamicObjectHelper(false, nullptr)) {
         m_Memento->MergeFrom(*values);
         const CDynamicParamHolder* slideParameters = values->FindDynamicParams();

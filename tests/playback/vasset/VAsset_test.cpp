@@ -179,6 +179,31 @@ TEST(VAsset, ASlidesValuesMergeOverTheValuesTheAssetWasMadeFrom)
     EXPECT_EQ(asset->GetInitialMemento()->GetLong(kPropertyAssetPriority), 0);
 }
 
+// An asset's first state is copied from its values when it is made: entering
+// it merges nothing, and the asset's later changes, also those written
+// through a shared value it handed out, stay out of the state.
+TEST(VAsset, AStateHoldingTheAssetsOwnValuesKeepsThemApartFromLaterChanges)
+{
+    CTestPresentation presentation;
+    CMementoPtr values = CMemento::Create(kTypeGroup);
+    values->SetString(kPropertyAssetName, CString(u"made"));
+    values->SetProperty(kPropertyPosition, CAttribute(CSharedVector3::Make(1.0f, 2.0f, 3.0f)));
+    std::unique_ptr<CVAsset> asset(
+        GetAssetActionFactory().Create(kTypeGroup, values, presentation.GetActivationHost()));
+    const CVAssetSlideState state(nullptr, 0, asset->GetMemento()->CloneMemento());
+    ASSERT_TRUE(asset->GetMemento()->SharesValuesWith(*state.GetMementoHandle()));
+
+    asset->MergeSlideMemento(state);
+    EXPECT_EQ(asset->GetName(), CString(u"made"));
+
+    const CSharedVector3& position = asset->GetMemento()->GetSharedVector3(kPropertyPosition);
+    position->x = 9.0f;
+    asset->SetName(CString(u"renamed"));
+    EXPECT_EQ(asset->GetMemento()->GetSharedVector3(kPropertyPosition)->x, 9.0f);
+    EXPECT_EQ(*state.GetMementoHandle()->GetSharedVector3(kPropertyPosition), CVector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(state.GetMementoHandle()->GetString(kPropertyAssetName), CString(u"made"));
+}
+
 TEST(VAsset, SharesItsMementoWithItsComponentAndAnnouncesIt)
 {
     struct CDispatchLog : IEventDispatchListener {
