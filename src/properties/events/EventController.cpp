@@ -12,6 +12,7 @@ constexpr int32_t kBytesPerList = 32;
 constexpr int32_t kBytesPerListener = 4;
 constexpr int32_t kBytesPerIdByName = 40;
 constexpr int32_t kBytesPerNameById = 8;
+constexpr size_t kListsOfAComponent = 16;
 
 }  // namespace
 
@@ -70,6 +71,8 @@ void CEventController::RemoveTarget(const CGUID& target)
     for (const auto& list : lists->second.Lists())
         if (list->GetOwner())
             owners.emplace_back(list->GetOwner(), list->GetEventId());
+    if (m_RecentLists == &lists->second)
+        m_RecentLists = nullptr;
     m_Listeners.erase(lists);
     // Told once the lists are gone, so an owner that looks its list up again
     // finds none.
@@ -77,15 +80,32 @@ void CEventController::RemoveTarget(const CGUID& target)
         owner->OnListenersAbsent(id);
 }
 
+CEventController::CListsById* CEventController::ListsOf(const CGUID& target, bool make)
+{
+    if (m_RecentLists && m_RecentTarget == target)
+        return m_RecentLists;
+    CListsById* lists = nullptr;
+    if (make) {
+        lists = &m_Listeners[target];
+    } else if (const auto found = m_Listeners.find(target); found != m_Listeners.end()) {
+        lists = &found->second;
+    } else {
+        return nullptr;
+    }
+    m_RecentTarget = target;
+    m_RecentLists = lists;
+    return lists;
+}
+
 CEventListenerList& CEventController::GetOrCreateListenerList(const CGUID& target, int32_t id)
 {
-    return m_Listeners[target].FindOrAdd(id);
+    return ListsOf(target, true)->FindOrAdd(id);
 }
 
 CEventListenerList* CEventController::FindListenerList(const CGUID& target, int32_t id)
 {
-    auto lists = m_Listeners.find(target);
-    return lists == m_Listeners.end() ? nullptr : lists->second.Find(id);
+    CListsById* lists = ListsOf(target, false);
+    return lists ? lists->Find(id) : nullptr;
 }
 
 namespace {
@@ -109,6 +129,13 @@ CEventListenerList& CEventController::CListsById::FindOrAdd(int32_t id)
     if (at != m_Lists.end() && (*at)->GetEventId() == id)
         return **at;
     auto list = std::make_unique<CEventListenerList>(id);
+    if (m_Lists.empty()) {
+        // Room for a component's sixteen mouse sources at once, rather than
+        // growing five times on the way there.
+        m_Lists.reserve(kListsOfAComponent);
+        m_Lists.push_back(std::move(list));
+        return *m_Lists.back();
+    }
     return **m_Lists.insert(at, std::move(list));
 }
 

@@ -79,8 +79,14 @@ private:
     private:
         std::vector<std::unique_ptr<CEventListenerList>> m_Lists;
     };
+    // The target's lists, made empty when missing and `make` is set, else null.
+    CListsById* ListsOf(const CGUID& target, bool make);
 
     CPooledMap<CGUID, CListsById> m_Listeners;
+    // The lists last looked up: a component looks up its own sixteen times in
+    // a row as it starts (once per mouse source), and again to read them.
+    CGUID m_RecentTarget;
+    CListsById* m_RecentLists = nullptr;
     std::map<CString, int32_t> m_IdsByName;
     std::map<int32_t, CString> m_NamesById;
     int32_t m_NextId = 1;
