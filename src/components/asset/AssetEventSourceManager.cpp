@@ -50,6 +50,13 @@ void CAssetEventSourceManager::SetTargetId(const CGUID& id)
     ObserveAll();
 }
 
+void CAssetEventSourceManager::ReserveSources(int32_t count)
+{
+    m_Registrations.reserve(static_cast<size_t>(count));
+    if (m_Registry && !m_TargetId.IsNull())
+        m_Registry->ReserveListenerLists(m_TargetId, static_cast<size_t>(count));
+}
+
 void CAssetEventSourceManager::ObserveAll()
 {
     // A callback may register further sources, which moves the list: by

@@ -39,8 +39,9 @@ public:
     // callback and is only observed again, so a reset finds lists that the
     // registry made anew after erasing the old ones.
     void RegisterSource(int32_t eventId, Callback callback);
-    // Room for that many registrations, made before they are registered.
-    void ReserveSources(int32_t count) { m_Registrations.reserve(static_cast<size_t>(count)); }
+    // Room for that many registrations, made before they are registered, and
+    // for as many lists of the target in the registry.
+    void ReserveSources(int32_t count);
     // Stops observing the old registry's lists, then observes in the new one.
     void SetRegistry(CEventController* registry);
     // Stops observing the old target's lists, then observes the new target's.

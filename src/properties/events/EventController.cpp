@@ -12,7 +12,6 @@ constexpr int32_t kBytesPerList = 32;
 constexpr int32_t kBytesPerListener = 4;
 constexpr int32_t kBytesPerIdByName = 40;
 constexpr int32_t kBytesPerNameById = 8;
-constexpr size_t kListsOfAComponent = 16;
 
 }  // namespace
 
@@ -97,6 +96,11 @@ CEventController::CListsById* CEventController::ListsOf(const CGUID& target, boo
     return lists;
 }
 
+void CEventController::ReserveListenerLists(const CGUID& target, size_t count)
+{
+    ListsOf(target, true)->Reserve(count);
+}
+
 CEventListenerList& CEventController::GetOrCreateListenerList(const CGUID& target, int32_t id)
 {
     return ListsOf(target, true)->FindOrAdd(id);
@@ -129,13 +133,6 @@ CEventListenerList& CEventController::CListsById::FindOrAdd(int32_t id)
     if (at != m_Lists.end() && (*at)->GetEventId() == id)
         return **at;
     auto list = std::make_unique<CEventListenerList>(id);
-    if (m_Lists.empty()) {
-        // Room for a component's sixteen mouse sources at once, rather than
-        // growing five times on the way there.
-        m_Lists.reserve(kListsOfAComponent);
-        m_Lists.push_back(std::move(list));
-        return *m_Lists.back();
-    }
     return **m_Lists.insert(at, std::move(list));
 }
 

@@ -52,6 +52,9 @@ public:
     CEventListenerList& GetOrCreateListenerList(const CGUID& target, int32_t id);
     // The list of the pair, or null; never makes one.
     CEventListenerList* FindListenerList(const CGUID& target, int32_t id);
+    // Room for at least `count` lists of the target, for an owner about to
+    // observe that many: they are then made without growing the row.
+    void ReserveListenerLists(const CGUID& target, size_t count);
 
     // Records the event as the latest, then delivers it to the listeners of
     // its target and id (see CEventListenerList::Dispatch). True when one of
@@ -74,6 +77,7 @@ private:
         // The list of the id, or null.
         CEventListenerList* Find(int32_t id) const;
         CEventListenerList& FindOrAdd(int32_t id);
+        void Reserve(size_t count) { m_Lists.reserve(count); }
         const std::vector<std::unique_ptr<CEventListenerList>>& Lists() const { return m_Lists; }
 
     private:
