@@ -68,8 +68,7 @@ class CSystemGuidGenerator : public IGuidGenerator {
 public:
     int32_t Generate(CGUID& out) override
     {
-        static const bool watchingForks = pthread_atfork(nullptr, nullptr, &NoteFork) == 0;
-        static_cast<void>(watchingForks);
+        [[maybe_unused]] static const int watchingForks = pthread_atfork(nullptr, nullptr, &NoteFork);
         thread_local CRandomBytes bytes;
         uint8_t raw[16];
         if (!bytes.Take(raw))
