@@ -5,6 +5,11 @@
 // part a caller could change later, first takes a deep copy of its own. A
 // block whose parts went out is marked so, and copies of it are deep at once:
 // whatever holds those parts may write into them at any time.
+//
+// A value can also lend its counted parts to another block's value (and
+// borrow from one): both blocks are marked, and the sole holder of a marked
+// block makes those parts its own (settles them) before it changes the value
+// or hands parts out. Parts nobody else holds any more stay where they are.
 #pragma once
 
 #include <atomic>
@@ -55,24 +60,50 @@ public:
         }
     }
     // The held value to change: a copy of its own first when the block is
-    // shared. Null when none is held.
-    template <class Copy>
-    T* Own(Copy copy)
+    // shared (the copy borrows nothing), and with lent parts settled by
+    // settle(value) when the block is marked. Null when none is held.
+    template <class Copy, class Settle>
+    T* Own(Copy copy, Settle settle)
     {
         if (!m_Block)
             return nullptr;
         if (m_Block->holders.load(std::memory_order_acquire) > 1)
             Release(std::exchange(m_Block, CopyOf(m_Block->value, copy)));
+        if (m_Block->lent.load(std::memory_order_relaxed)) {
+            // Cleared once settled: a failed settle is tried again next time.
+            settle(m_Block->value);
+            m_Block->lent.store(false, std::memory_order_relaxed);
+        }
         return &m_Block->value;
     }
-    // As Own, for a value whose parts are about to go out: never shared again.
     template <class Copy>
-    T* HandOut(Copy copy)
+    T* Own(Copy copy)
     {
-        T* own = Own(copy);
+        return Own(copy, [](T&) {});
+    }
+    // As Own, for a value whose parts are about to go out: never shared again.
+    template <class Copy, class Settle>
+    T* HandOut(Copy copy, Settle settle)
+    {
+        T* own = Own(copy, settle);
         if (own)
             MarkEscaped();
         return own;
+    }
+    template <class Copy>
+    T* HandOut(Copy copy)
+    {
+        return HandOut(copy, [](T&) {});
+    }
+    // Parts of the held value went out: whatever holds them may write into
+    // them, so they must not be lent.
+    bool Escaped() const { return m_Block && m_Block->escaped.load(std::memory_order_relaxed); }
+    // Parts of the held value are shared with another block's value, which
+    // is marked too. Only for a value whose parts did not go out.
+    void MarkLent()
+    {
+        if (m_Block && !m_Block->lent.load(std::memory_order_relaxed))
+            m_Block->lent.store(true, std::memory_order_relaxed);
     }
     // Parts of the held value went out (or a caller's own object was kept).
     void MarkEscaped()
@@ -89,6 +120,7 @@ private:
         // be changed or let go on another.
         std::atomic<int32_t> holders{1};
         std::atomic<bool> escaped{false};
+        std::atomic<bool> lent{false};
     };
 
     // Made aside, so that a failed copy changes nothing.

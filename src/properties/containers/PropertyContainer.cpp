@@ -23,6 +23,14 @@ void CopyRecords(const CPropertyEntries& source, CPropertyEntries& target)
         target.emplace_back(entry.id, CAttribute()).value.AssignUnshared(entry.value);
 }
 
+// Values this array lent to another, or borrowed from one, become its own:
+// a shared value or text that another holder still has is copied.
+void SettleRecords(CPropertyEntries& records)
+{
+    for (CPropertyEntry& entry : records)
+        entry.value.Unshare();
+}
+
 void CopyParams(const CDynamicParamHolder& source, CDynamicParamHolder& target)
 {
     target.AssignDuplicate(source);
@@ -54,14 +62,14 @@ void CPropertyContainer::CopyFrom(const CPropertyContainer& other)
 
 CPropertyEntries& CPropertyContainer::Records()
 {
-    if (CRecords* own = m_Records.Own(CopyRecords))
+    if (CRecords* own = m_Records.Own(CopyRecords, SettleRecords))
         return *own;
     return m_Records.Make();
 }
 
 const CPropertyEntry& CPropertyContainer::HandOut(size_t index) const
 {
-    return (*m_Records.HandOut(CopyRecords))[index];
+    return (*m_Records.HandOut(CopyRecords, SettleRecords))[index];
 }
 
 const CPropertyEntry* CPropertyContainer::FindStored(int32_t id) const
@@ -325,6 +333,16 @@ void CPropertyContainer::AssignMerged(const CPropertyContainer& base, const CPro
         return;
     }
     const CRecords* under = base.m_Records.Get();
+    // Values are lent rather than copied (an instance keeps its source's
+    // until either changes them), except from an array whose values went out.
+    const bool lendUnder = under && !base.m_Records.Escaped();
+    const bool lendOver = !overrides.m_Records.Escaped();
+    const auto copyValue = [](CAttribute& target, const CAttribute& value, bool lend) {
+        if (lend)
+            target = value;
+        else
+            target.AssignUnshared(value);
+    };
     // The merged array is sized exactly (it is kept as it is): the overrides
     // the base lacks are counted first, and the first 64 remembered.
     uint64_t onlyOver = 0;
@@ -343,16 +361,23 @@ void CPropertyContainer::AssignMerged(const CPropertyContainer& base, const CPro
     for (size_t i = over->size(); i-- > 0;) {
         const CPropertyEntry& entry = (*over)[i];
         if (i < 64 ? (onlyOver >> i & 1) != 0 : !base.FindStored(entry.id))
-            records.emplace_back(entry.id, CAttribute()).value.AssignUnshared(entry.value);
+            copyValue(records.emplace_back(entry.id, CAttribute()).value, entry.value, lendOver);
     }
     if (under) {
         for (const CPropertyEntry& entry : *under) {
             const CPropertyEntry* overriding = overrides.FindStored(entry.id);
-            records.emplace_back(entry.id, CAttribute())
-                .value.AssignUnshared(overriding ? overriding->value : entry.value);
+            copyValue(records.emplace_back(entry.id, CAttribute()).value, overriding ? overriding->value : entry.value,
+                      overriding ? lendOver : lendUnder);
         }
     }
     m_Records.Make(std::move(records));
+    if (lendOver || lendUnder) {
+        m_Records.MarkLent();
+        if (lendOver)
+            overrides.m_Records.MarkLent();
+        if (lendUnder)
+            base.m_Records.MarkLent();
+    }
     m_DynamicParams.ShareOrCopy(base.m_DynamicParams, CopyParams);
 }
 

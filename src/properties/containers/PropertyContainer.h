@@ -7,7 +7,9 @@
 // as deep copies: a container takes its own array (stored shared values and
 // strings unshared) before any write, and before it hands out a stored shared
 // value, through which a caller could write. An array some of whose shared
-// values went out is never shared again: a copy of it is deep at once. A
+// values went out is never shared again: a copy of it is deep at once. Merged
+// values (AssignMerged) share value objects with the arrays they came from on
+// the same terms: each side makes them its own before a write or hand-out. A
 // reference into the entries stays valid only until the container's next
 // write or hand-out of a shared value (either may move it to its own array).
 #pragma once
@@ -108,7 +110,9 @@ public:
     bool RemoveProperty(int32_t id);
     // Every entry of other, unshared; ids new here land at the front. Emits nothing.
     void MergeFrom(const CPropertyContainer& other);
-    // As assigning base and then merging overrides, with each value copied once.
+    // As assigning base and then merging overrides, each value copied once:
+    // shared values and strings stay shared with base and overrides until one
+    // of the three writes or hands them out (unless theirs went out already).
     void AssignMerged(const CPropertyContainer& base, const CPropertyContainer& overrides);
     // Into output (emptied first): the source's values of the ids that both
     // this container and the source answer with differing values.

@@ -211,7 +211,7 @@ TEST(Memento, CopyPropertiesFromUpdatesOnlyKnownParameters)
 
 // An instance's values: its source's, overlaid by its own record's, in the
 // order and with the parameters that assigning and then copying give, and
-// sharing no value object with either (a later write to one reaches neither).
+// no later write to one of them reaching another (nothing handed out shared).
 TEST(Memento, AssignOverlaidMatchesAssignThenCopyAndSharesNothing)
 {
     CMementoPtr source = CMemento::Create(kTypeCamera);

@@ -129,6 +129,45 @@ TEST(PropertyContainerCopies, NeitherSideSeesTheOthersLaterWrites)
     }
 }
 
+// Merged values share value objects with the input they came from until one
+// of the two writes: whichever writes, the other keeps what it held. The
+// values come from the base in one case and from the overrides in the other
+// (the input on the other side holds a number and the parameter only, which
+// merged values take from the base).
+TEST(PropertyContainerCopies, MergedValuesStayApartFromTheirInputs)
+{
+    const std::vector<std::string> expected = Contents(Filled());
+    for (const bool fromBase : {true, false}) {
+        const auto merge = [fromBase](const CPropertyContainer& filled, CPropertyContainer& merged) {
+            CPropertyContainer other;
+            other.SetLong(kNew, 5);
+            other.AddDynamicParam(filled.FindDynamicParams()->GetAt(0));
+            merged.AssignMerged(fromBase ? filled : other, fromBase ? other : filled);
+        };
+        CPropertyContainer fresh;
+        merge(Filled(), fresh);
+        const std::vector<std::string> expectedMerged = Contents(fresh);
+        {
+            const CPropertyContainer filled = Filled();
+            CPropertyContainer merged;
+            merge(filled, merged);
+            // The text is held by both, not copied.
+            EXPECT_EQ(merged.GetString(kString).GetShareCount(), 2);
+        }
+        for (const CWritePath& path : WritePaths()) {
+            for (const bool writeTheMerged : {true, false}) {
+                SCOPED_TRACE(std::string(path.name) + (fromBase ? ", merged over" : ", merged from") +
+                             (writeTheMerged ? ", written in the merged" : ", written in the input"));
+                CPropertyContainer filled = Filled();
+                CPropertyContainer merged;
+                merge(filled, merged);
+                path.write(writeTheMerged ? merged : filled);
+                EXPECT_EQ(Contents(writeTheMerged ? filled : merged), writeTheMerged ? expected : expectedMerged);
+            }
+        }
+    }
+}
+
 // Something that went out before the copy was made may be written at any
 // time: the copy takes values of its own at once.
 TEST(PropertyContainerCopies, WhatWentOutIsNeverShared)
@@ -158,6 +197,11 @@ TEST(PropertyContainerCopies, WhatWentOutIsNeverShared)
          }},
     };
     const std::vector<std::string> expected = Contents(Filled());
+    CPropertyContainer overrides;
+    overrides.SetLong(kNew, 5);
+    CPropertyContainer fresh;
+    fresh.AssignMerged(Filled(), overrides);
+    const std::vector<std::string> expectedMerged = Contents(fresh);
     for (const auto& [name, goOut] : ways) {
         SCOPED_TRACE(name);
         CPropertyContainer source = Filled();
@@ -165,10 +209,13 @@ TEST(PropertyContainerCopies, WhatWentOutIsNeverShared)
         CPropertyContainer copy(source);
         CPropertyContainer assigned;
         assigned = source;
+        CPropertyContainer merged;
+        merged.AssignMerged(source, overrides);
         EXPECT_FALSE(copy.SharesValuesWith(source));
         write();
         EXPECT_EQ(Contents(copy), expected);
         EXPECT_EQ(Contents(assigned), expected);
+        EXPECT_EQ(Contents(merged), expectedMerged);
         EXPECT_NE(Contents(source), expected);
     }
 }
