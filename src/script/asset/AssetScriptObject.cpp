@@ -312,11 +312,12 @@ CBaseScriptObject* CAssetScriptObject::GetCachedValueObject(int32_t tinyId)
     const CValueObjectProperty* property = FindValueObjectProperty(tinyId);
     if (!property)
         return nullptr;
+    // Made on the first read: most components' objects are never read by a script.
     auto [slot, made] = m_CachedValues.try_emplace(static_cast<uint8_t>(tinyId), nullptr);
     if (made) {
         slot->second = NewHeldObject(property->valueClassId);
-        if (IsBound(false))
-            PointCachedValueObjects();
+        if (slot->second && m_Container)
+            PointCachedValueObject(*property, *slot->second);
     }
     return slot->second;
 }
@@ -341,18 +342,20 @@ void CAssetScriptObject::PointCachedValueObjects()
 {
     if (!m_Container)
         return;
-    for (const CValueObjectProperty& property : GetValueObjectProperties()) {
-        const uint8_t id = static_cast<uint8_t>(property.tinyId);
-        CBaseScriptObject*& object = m_CachedValues[id];
-        if (!object)
-            object = NewHeldObject(property.valueClassId);
-        const CAttribute* value = nullptr;
-        if (!object || !m_Container->GetProperty(id, value) || !value)
-            continue;
-        const int32_t expected = property.valueClassId == kColorClassId ? ESHAREDCOLOR : ESHAREDVECTOR3;
-        if (value->GetType() == expected)
-            object->SetValueFromAttribute(*value);
+    for (const auto& [id, object] : m_CachedValues) {
+        if (const CValueObjectProperty* property = object ? FindValueObjectProperty(id) : nullptr)
+            PointCachedValueObject(*property, *object);
     }
+}
+
+void CAssetScriptObject::PointCachedValueObject(const CValueObjectProperty& property, CBaseScriptObject& object)
+{
+    const CAttribute* value = nullptr;
+    if (!m_Container->GetProperty(static_cast<uint8_t>(property.tinyId), value) || !value)
+        return;
+    const int32_t expected = property.valueClassId == kColorClassId ? ESHAREDCOLOR : ESHAREDVECTOR3;
+    if (value->GetType() == expected)
+        object.SetValueFromAttribute(*value);
 }
 
 // ---------------------------------------------------------------------------

@@ -228,8 +228,10 @@ private:
     static CAssetScriptObject* MakeObjectFor(CVAsset& asset);
     // The copied children's objects made and adopted, the whole subtree down.
     void AdoptCopiedChildren();
-    // Each cached object shares the value the component holds for its property.
+    // Each cached object made so far shares the value the component holds for
+    // its property.
     void PointCachedValueObjects();
+    void PointCachedValueObject(const CValueObjectProperty& property, CBaseScriptObject& object);
 
     CVAsset* m_VAsset = nullptr;
     CPropertyContainer* m_Container = nullptr;

@@ -155,16 +155,15 @@ int32_t CNodeScriptObject::SlotOf(int32_t tinyId)
     }
 }
 
-void CNodeScriptObject::MakeValueObjects()
+CBaseScriptObject* CNodeScriptObject::MakeValueObject(int32_t slot)
 {
-    if (m_ValuesMade)
-        return;
-    m_ValuesMade = true;
     static constexpr int32_t kClasses[kSlotCount] = {kVectorClassId, kRotationClassId,       kVectorClassId,
                                                      kVectorClassId, kVectorClassId,         kVectorClassId,
                                                      kMatrixClassId, kReadOnlyVectorClassId, kReadOnlyVectorClassId};
-    for (int32_t slot = 0; slot < kSlotCount; ++slot)
-        m_Values[slot] = NewHeldObject(kClasses[slot]);
+    m_Values[slot] = NewHeldObject(kClasses[slot]);
+    if (m_Values[slot] && m_Lifetime)
+        PointValueObject(slot);
+    return m_Values[slot];
 }
 
 CNode& CNodeScriptObject::GetNode() const
@@ -181,34 +180,35 @@ void CNodeScriptObject::SetPropertyContainer(CPropertyContainer* container)
     if (!container)
         return;
     m_Lifetime = std::make_shared<int>(0);
-    MakeValueObjects();
-    PointValueObjects();
+    for (int32_t slot = 0; slot < kSlotCount; ++slot) {
+        if (m_Values[slot])
+            PointValueObject(slot);
+    }
 }
 
-void CNodeScriptObject::PointValueObjects()
+void CNodeScriptObject::PointValueObject(int32_t slot)
 {
-    CPropertyContainer& container = GetContainer();
-    static constexpr int32_t kShared[] = {kTinyIdPosition, kTinyIdRotation,         kTinyIdScale,
-                                          kTinyIdPivot,    kTinyIdPositionVelocity, kTinyIdRotationVelocity};
-    for (int32_t tinyId : kShared) {
-        CBaseScriptObject* object = m_Values[SlotOf(tinyId)];
+    CBaseScriptObject* object = m_Values[slot];
+    if (slot <= kRotationVelocity) {
+        static constexpr int32_t kTinyIds[] = {kTinyIdPosition, kTinyIdRotation,         kTinyIdScale,
+                                               kTinyIdPivot,    kTinyIdPositionVelocity, kTinyIdRotationVelocity};
         const CAttribute* value = nullptr;
-        if (!object || !container.GetProperty(tinyId, value) || !value)
-            continue;
-        const int32_t expected = tinyId == kTinyIdRotation ? ESHAREDROTATION : ESHAREDVECTOR3;
+        if (!GetContainer().GetProperty(kTinyIds[slot], value) || !value)
+            return;
+        const int32_t expected = slot == kRotation ? ESHAREDROTATION : ESHAREDVECTOR3;
         if (value->GetType() == expected)
             object->SetValueFromAttribute(*value);
+        return;
     }
     CNode* node = GetComponent().AsNode();
     if (!node)
         return;
+    if (slot == kTransform) {
+        object->ViewMatrix(const_cast<CMatrix44*>(&node->GetWorldMatrix()), m_Lifetime);
+        return;
+    }
     const CBoundingBox& box = node->GetBoundingBox(true);
-    if (m_Values[kTransform])
-        m_Values[kTransform]->ViewMatrix(const_cast<CMatrix44*>(&node->GetWorldMatrix()), m_Lifetime);
-    if (m_Values[kBoxMin])
-        m_Values[kBoxMin]->ViewVector(&box.GetMin(), m_Lifetime);
-    if (m_Values[kBoxMax])
-        m_Values[kBoxMax]->ViewVector(&box.GetMax(), m_Lifetime);
+    object->ViewVector(slot == kBoxMin ? &box.GetMin() : &box.GetMax(), m_Lifetime);
 }
 
 void CNodeScriptObject::Mark(CScriptTracer& tracer)
@@ -225,7 +225,9 @@ CBaseScriptObject* CNodeScriptObject::GetValueObject(int32_t tinyId)
 {
     IsBound(true);
     const int32_t slot = SlotOf(tinyId);
-    return slot < 0 ? nullptr : m_Values[slot];
+    if (slot < 0)
+        return nullptr;
+    return m_Values[slot] ? m_Values[slot] : MakeValueObject(slot);
 }
 
 void CNodeScriptObject::SetVectorObject(CBaseScriptObject* value, int32_t tinyId)

@@ -55,11 +55,12 @@ private:
         kSlotCount
     };
     static int32_t SlotOf(int32_t tinyId);
-    void MakeValueObjects();
-    void PointValueObjects();
+    // Made on the first read of its property (most components' objects are
+    // never read by a script), then pointed at the node's value.
+    CBaseScriptObject* MakeValueObject(int32_t slot);
+    void PointValueObject(int32_t slot);
 
     CBaseScriptObject* m_Values[kSlotCount] = {};
-    bool m_ValuesMade = false;
     // Handed to the views of the node's transform and box; dropped when the
     // binding changes, so the views never outlive the node they show.
     std::shared_ptr<int> m_Lifetime;

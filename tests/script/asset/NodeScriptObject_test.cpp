@@ -47,6 +47,20 @@ TEST_F(NodeScriptObjectTest, TransformAndBoxShowTheNodesValues)
     EXPECT_FLOAT_EQ(static_cast<float>(number(u"b.boxMax.z")), Box().GetBoundingBox(true).GetMax().z);
 }
 
+// A value object is made when a script first reads its property; from then
+// on the script object keeps it through collections, and writes through it
+// still move the node.
+TEST_F(NodeScriptObjectTest, ValueObjectsFirstReadStayTheSameThroughCollections)
+{
+    ASSERT_EQ(Run(u"var b = scene.layers[0].Box; b.scale.y = 2; b.scale.y"), u"2");
+    Run(u"b.scale.tag = 'kept'; b = null;");
+    m_Dom.GetEngine()->GetGlobalContext()->DoGarbageCollection(false);
+    EXPECT_EQ(Run(u"var b = scene.layers[0].Box; b.scale.z = 5; [b.scale.tag, b.pivot === b.pivot].join()"),
+              u"kept,true");
+    EXPECT_FLOAT_EQ(Box().GetScale()->z, 5.0f);
+    EXPECT_FLOAT_EQ(Box().GetScale()->y, 2.0f);
+}
+
 // windowToLocal writes the node's local point into the vector given;
 // removeChildren empties the node's lists of positioned children.
 TEST_F(NodeScriptObjectTest, NodeMethodsActOnTheComponent)
