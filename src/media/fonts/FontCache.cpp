@@ -66,7 +66,7 @@ CFontFileData* CFontCache::LoadFontFile(const CString& name, const CString& path
     int32_t size = 0;
     if (!ReadFileToBuffer(path, bytes, size))
         return nullptr;
-    auto data = std::make_unique<CFontFileData>(name, bytes.get(), size, faceIndex);
+    auto data = std::make_unique<CFontFileData>(name, std::move(bytes), size, faceIndex);
     data->AddRef();
     // Callers may hold the bytes of a cached entry: it is never replaced.
     return m_Fonts.try_emplace(LowerCase(name), std::move(data)).first->second.get();

@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "foundation/text/CString.h"
 
@@ -13,6 +13,8 @@ public:
     CFontFileData() = default;
     // Copies size bytes of the font file; the use count starts at 0.
     CFontFileData(const CString& name, const uint8_t* bytes, int32_t size, int32_t style);
+    // Takes the block of size bytes (a whole font file read for it) as it is.
+    CFontFileData(const CString& name, std::unique_ptr<uint8_t[]> bytes, int32_t size, int32_t style);
     CFontFileData(const CFontFileData&) = delete;
     CFontFileData& operator=(const CFontFileData&) = delete;
     virtual ~CFontFileData() = default;
@@ -31,8 +33,8 @@ public:
         bytes = GetBytes();
         size = GetSize();
     }
-    const uint8_t* GetBytes() const { return m_Bytes.empty() ? nullptr : m_Bytes.data(); }
-    int32_t GetSize() const { return static_cast<int32_t>(m_Bytes.size()); }
+    const uint8_t* GetBytes() const { return m_Size == 0 ? nullptr : m_Bytes.get(); }
+    int32_t GetSize() const { return m_Size; }
 
     // The face's style flags, carried unchanged.
     void SetStyle(int32_t style) { m_Style = style; }
@@ -44,7 +46,8 @@ public:
 
 private:
     CString m_Name;
-    std::vector<uint8_t> m_Bytes;
+    std::unique_ptr<uint8_t[]> m_Bytes;
+    int32_t m_Size = 0;
     std::atomic<int32_t> m_UseCount{0};
     int32_t m_Style = 0;
 };

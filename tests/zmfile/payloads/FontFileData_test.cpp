@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "foundation/errors/ZVException.h"
 #include "zmfile/payloads/FontFileData.h"
 
@@ -18,6 +20,19 @@ TEST(FontFileData, NamesAreKeptInLowerCase)
     EXPECT_EQ(font.GetName(), CString(u"arial"));
     font.SetName(CString(u"Courier New"));
     EXPECT_EQ(font.GetName(), CString(u"courier new"));
+}
+
+// A font file read for the record is kept as read, not copied again.
+TEST(FontFileData, TakesAReadBlockAsItIs)
+{
+    auto bytes = std::make_unique<uint8_t[]>(5);
+    bytes[4] = 42;
+    const uint8_t* read = bytes.get();
+    CFontFileData font(CString(u"Mono"), std::move(bytes), 5, 0);
+    EXPECT_EQ(font.GetBytes(), read);
+    EXPECT_EQ(font.GetSize(), 5);
+    EXPECT_EQ(font.GetName(), CString(u"mono"));
+    EXPECT_THROW(CFontFileData(CString(u"x"), std::unique_ptr<uint8_t[]>(), 3, 0), CZVExceptionClass);
 }
 
 TEST(FontFileData, ReleaseCountsDownWithoutDeleting)
