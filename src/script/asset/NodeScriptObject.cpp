@@ -1,5 +1,6 @@
 #include "script/asset/NodeScriptObject.h"
 
+#include <iterator>
 #include <mutex>
 
 #include "components/node/Node.h"
@@ -128,39 +129,41 @@ void CNodeScriptObject::BuildCollectionTable(CollectionNameMap& collections)
 // ---------------------------------------------------------------------------
 // Binding and the value objects
 
+namespace {
+
+// Each value slot's property and the class of its object, in slot order.
+struct CValueSlot {
+    int32_t tinyId;
+    int32_t classId;
+};
+constexpr CValueSlot kValueSlots[] = {
+    {kTinyIdPosition, kVectorClassId},
+    {kTinyIdRotation, kRotationClassId},
+    {kTinyIdScale, kVectorClassId},
+    {kTinyIdPivot, kVectorClassId},
+    {kTinyIdPositionVelocity, kVectorClassId},
+    {kTinyIdRotationVelocity, kVectorClassId},
+    {kTinyIdTransform, kMatrixClassId},
+    {kTinyIdBoxMin, kReadOnlyVectorClassId},
+    {kTinyIdBoxMax, kReadOnlyVectorClassId},
+};
+
+}  // namespace
+
 int32_t CNodeScriptObject::SlotOf(int32_t tinyId)
 {
+    static_assert(std::size(kValueSlots) == kSlotCount, "one entry per value slot");
     // Tiny ids above 127 may arrive as their signed byte.
-    switch (static_cast<int8_t>(tinyId)) {
-        case kTinyIdPosition:
-            return kPosition;
-        case kTinyIdRotation:
-            return kRotation;
-        case kTinyIdScale:
-            return kScale;
-        case kTinyIdPivot:
-            return kPivot;
-        case kTinyIdPositionVelocity:
-            return kPositionVelocity;
-        case kTinyIdRotationVelocity:
-            return kRotationVelocity;
-        case static_cast<int8_t>(kTinyIdTransform):
-            return kTransform;
-        case static_cast<int8_t>(kTinyIdBoxMin):
-            return kBoxMin;
-        case static_cast<int8_t>(kTinyIdBoxMax):
-            return kBoxMax;
-        default:
-            return -1;
+    for (int32_t slot = 0; slot < kSlotCount; ++slot) {
+        if (static_cast<int8_t>(kValueSlots[slot].tinyId) == static_cast<int8_t>(tinyId))
+            return slot;
     }
+    return -1;
 }
 
 CBaseScriptObject* CNodeScriptObject::MakeValueObject(int32_t slot)
 {
-    static constexpr int32_t kClasses[kSlotCount] = {kVectorClassId, kRotationClassId,       kVectorClassId,
-                                                     kVectorClassId, kVectorClassId,         kVectorClassId,
-                                                     kMatrixClassId, kReadOnlyVectorClassId, kReadOnlyVectorClassId};
-    m_Values[slot] = NewHeldObject(kClasses[slot]);
+    m_Values[slot] = NewHeldObject(kValueSlots[slot].classId);
     if (m_Values[slot] && m_Lifetime)
         PointValueObject(slot);
     return m_Values[slot];
@@ -190,10 +193,8 @@ void CNodeScriptObject::PointValueObject(int32_t slot)
 {
     CBaseScriptObject* object = m_Values[slot];
     if (slot <= kRotationVelocity) {
-        static constexpr int32_t kTinyIds[] = {kTinyIdPosition, kTinyIdRotation,         kTinyIdScale,
-                                               kTinyIdPivot,    kTinyIdPositionVelocity, kTinyIdRotationVelocity};
         const CAttribute* value = nullptr;
-        if (!GetContainer().GetProperty(kTinyIds[slot], value) || !value)
+        if (!GetContainer().GetProperty(kValueSlots[slot].tinyId, value) || !value)
             return;
         const int32_t expected = slot == kRotation ? ESHAREDROTATION : ESHAREDVECTOR3;
         if (value->GetType() == expected)
