@@ -9,11 +9,12 @@
 // when the frame was on screen (goals: 200 ms built in, 250 ms with the
 // file), and the player's own marks of its phases (ZM_STARTUP_MARKS):
 // "main_ms" when main() began (library loading and static set-up before it),
-// "window_ms" the frame window shown, "view_ms" the view's GL window made
-// (the GL driver loaded), "gl_ms" the GL context made,
+// "window_ms" the frame window shown, "view_ms" the player's view made,
 // "script_ms" the script engine ready, "loaded_ms" the presentation loaded,
-// "frame_ms" the first frame swapped (the built-in's, also when a file is
-// given), "open_ms" the control thread took the file's open, "opened_ms" the
+// "frame_ms" the first frame drawn (the built-in's, also when a file is
+// given; the software rasteriser draws the first frames while the view's GL
+// window waits), "gl_ms" the GL context made (the GL driver loaded after the
+// first frame), "open_ms" the control thread took the file's open, "opened_ms" the
 // open returned (a file opened synchronously: loaded); "rss_MiB" the player's resident memory
 // when the frame showed and "rss_later_MiB" two seconds later. One start
 // before the measured ones lets the program settle its first-run files.

@@ -1087,6 +1087,7 @@ public:
                 UnregisterViewPixelSurface(handle->second);
             m_ViewHandles.erase(view);
             m_ViewPointers.erase(view);
+            m_ViewsWithGL.erase(view);
         }
         PostToMainThread([this, view] {
             auto found = m_Views.find(view);
@@ -1096,6 +1097,29 @@ public:
             m_Views.erase(found);
         });
     }
+
+    bool MakeViewGLWindow(ViewWindowId view) override
+    {
+        {
+            std::lock_guard lock(m_Mutex);
+            if (m_ViewsWithGL.count(view) != 0)
+                return true;
+        }
+        const bool made = OnGuiAndWait(false, [this, view] {
+            auto found = m_Views.find(view);
+            if (found == m_Views.end() || !found->second.surface)
+                return false;
+            found->second.surface->create();
+            return found->second.surface->handle() != nullptr;
+        });
+        if (made) {
+            std::lock_guard lock(m_Mutex);
+            m_ViewsWithGL.insert(view);
+        }
+        return made;
+    }
+
+    bool MakesViewGLWindowOnRequest() const override { return true; }
 
     uintptr_t GetViewSurfaceHandle(ViewWindowId view) override
     {
@@ -1484,6 +1508,9 @@ private:
     // GUI thread: the view fills the frame's client area. Its presentation
     // shows on the GL page or on the pixel page, whichever a render context
     // drew on last; the picture page stands in for both while an error is shown.
+    // The view starts on the pixel page and its GL window is made only when
+    // asked for (MakeViewGLWindow): making it loads the GL driver, which
+    // takes longer than a first frame drawn in software.
     bool MakeView(FrameWindowId frame, ViewWindowId id)
     {
         auto found = m_Widgets.find(frame);
@@ -1501,18 +1528,19 @@ private:
         stack->insertWidget(kGLPage, container);
         stack->insertWidget(kPicturePage, picture);
         stack->insertWidget(kPixelPage, pixels);
+        stack->setCurrentIndex(kPixelPage);
         window->setCentralWidget(stack);
-        // Shown and laid out now rather than a moment later: the GL window is
-        // made at the size of the view's area, below the menu bar and above
-        // the status bar, and that is the size the view reports. A player
-        // starting at once draws its first frame at the size it keeps (a
-        // frame drawn before the window's resize is lost).
+        // Shown and laid out now rather than a moment later: the view is
+        // made at the size of its area, below the menu bar and above the
+        // status bar, and that is the size it reports. A player starting at
+        // once draws its first frame at the size it keeps (a frame drawn
+        // before the view's resize is lost).
         stack->show();
         if (QLayout* layout = window->layout())
             layout->activate();
-        surface->create();
-        container->setFocus();
+        pixels->setFocus();
         m_Views[id] = ViewWidgets{stack, picture, surface, frame, pixels};
+        m_Views[id].showingPixels = true;
         const auto handle = reinterpret_cast<uintptr_t>(surface);
         RegisterViewPixelSurface(handle, std::move(pixelSurface));
         {
@@ -1549,7 +1577,7 @@ private:
                 ShowCurrentPage(id);
             });
         };
-        return std::make_shared<CViewPixelSurface>(std::move(repaint), std::move(show));
+        return std::make_shared<CViewPixelSurface>(std::move(repaint), std::move(show), true);
     }
 
     template <class Call>
@@ -1651,6 +1679,8 @@ private:
     std::map<ViewWindowId, uintptr_t> m_ViewHandles;
     // The pointer as each view last saw it.
     std::map<ViewWindowId, QPoint> m_ViewPointers;
+    // The views whose GL window is made.
+    std::set<ViewWindowId> m_ViewsWithGL;
     std::map<FrameWindowId, CWindowState> m_States;
     std::map<std::pair<FrameWindowId, uintptr_t>, CDockState> m_DockStates;
     std::set<std::shared_ptr<PendingBox>> m_Pending;

@@ -4,8 +4,11 @@
 #include <map>
 #include <utility>
 
-CViewPixelSurface::CViewPixelSurface(std::function<void()> repaint, std::function<void(bool)> showPixels)
-    : m_Repaint(std::move(repaint)), m_ShowPixels(std::move(showPixels))
+#include "foundation/threads/StartupMarks.h"
+
+CViewPixelSurface::CViewPixelSurface(std::function<void()> repaint, std::function<void(bool)> showPixels,
+                                     bool showingPixels)
+    : m_Repaint(std::move(repaint)), m_ShowPixels(std::move(showPixels)), m_ShowingPixels(showingPixels)
 {
 }
 
@@ -23,6 +26,7 @@ bool CViewPixelSurface::LockPixels(RasterSurface& surface)
 void CViewPixelSurface::UnlockPixels()
 {
     m_Lock.unlock();
+    MarkStartup("frame");
     if (!m_ShowingPixels.exchange(true) && m_ShowPixels)
         m_ShowPixels(true);
     if (m_Repaint)

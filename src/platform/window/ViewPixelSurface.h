@@ -24,7 +24,8 @@ public:
     // repaint: the pixels changed. showPixels: the pixels (true) or the GL
     // window (false) now show the presentation; called only on a change.
     // Both are called on the drawing thread, outside the surface's lock.
-    CViewPixelSurface(std::function<void()> repaint, std::function<void(bool)> showPixels);
+    // showingPixels: the pixels show the presentation from the start.
+    CViewPixelSurface(std::function<void()> repaint, std::function<void(bool)> showPixels, bool showingPixels = false);
 
     // Drawing thread: the pixels (32-bit ARGB, top row first) stay locked
     // until UnlockPixels; false while the view has no size.

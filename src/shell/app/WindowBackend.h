@@ -313,6 +313,16 @@ public:
     // DestroyViewWindow returns.
     virtual ViewWindowId CreateViewWindow(FrameWindowId frame, IViewWindowEvents* events) = 0;
     virtual void DestroyViewWindow(ViewWindowId view) = 0;
+    // A view may be made without its GL window, which loads the GL driver
+    // (a first frame drawn in software needs none). Frame threads: makes it
+    // now, waiting for the GUI thread; answers whether the view has one.
+    virtual bool MakeViewGLWindow(ViewWindowId view)
+    {
+        (void)view;
+        return true;
+    }
+    // Any thread: whether views are made without their GL window.
+    virtual bool MakesViewGLWindowOnRequest() const { return false; }
     // What the view's GL binding draws into (0: nothing to draw into).
     virtual uintptr_t GetViewSurfaceHandle(ViewWindowId view) = 0;
     // The picture shown instead of the presentation (the error screen),

@@ -460,7 +460,7 @@ void CPlayerContainer::ApplyRendererInfo()
     CRendererInfo info;
     {
         std::lock_guard hold(m_ErrorLock);
-        info = m_RendererInfo;
+        info = DrawnRenderer(m_RendererInfo);
     }
     if (info.kind == CRendererInfo::kNone)
         return;
@@ -560,6 +560,58 @@ void CPlayerContainer::OnFirstFrameShown()
     // drawing now stays.
     if (CRendererProbe::ConfirmRememberedAnswer())
         ZV_LOG(LOG_PLAYER, u"PLAYER: The renderers found differ from the last start's; the next start takes them.");
+    bool standingIn;
+    {
+        std::lock_guard hold(m_ErrorLock);
+        standingIn = m_StandingIn;
+    }
+    if (MakeGLWindow()) {
+        if (standingIn)
+            ApplyRendererInfo();
+        return;
+    }
+    // Without a GL window the software rasteriser goes on drawing, as the
+    // renderer in use.
+    ZV_LOG(LOG_PLAYER, u"PLAYER: The view's GL window could not be made; the software renderer goes on drawing.");
+    CRendererInfo drawn;
+    {
+        std::lock_guard hold(m_ErrorLock);
+        if (!m_StandingIn)
+            return;
+        m_StandingIn = false;
+        m_RendererInfo.kind = CRendererInfo::kSoftware;
+        drawn = m_RendererInfo;
+    }
+    if (IPlayerObserver* observer = Observer())
+        observer->SetRenderer(drawn);
+}
+
+void CPlayerContainer::SetGLWindowMaker(std::function<bool()> maker)
+{
+    std::lock_guard hold(m_ErrorLock);
+    m_MakeGLWindow = std::move(maker);
+}
+
+bool CPlayerContainer::MakeGLWindow()
+{
+    std::function<bool()> maker;
+    {
+        std::lock_guard hold(m_ErrorLock);
+        maker = std::move(m_MakeGLWindow);
+        m_MakeGLWindow = nullptr;
+    }
+    return !maker || maker();
+}
+
+CRendererInfo CPlayerContainer::DrawnRenderer(const CRendererInfo& chosen)
+{
+    m_StandingIn =
+        chosen.kind == CRendererInfo::kOpenGL && m_MakeGLWindow && m_Probe->IsAvailable(CRendererInfo::kSoftware);
+    if (!m_StandingIn)
+        return chosen;
+    CRendererInfo drawn = chosen;
+    drawn.kind = CRendererInfo::kSoftware;
+    return drawn;
 }
 
 void CPlayerContainer::OnNoRenderer()
@@ -800,12 +852,18 @@ void CPlayerContainer::NegotiateRenderer(const CRendererInfo& info)
         OnNoRenderer();
         return;
     }
+    // OpenGL without the software rasteriser to stand in for it needs the
+    // GL window now.
+    if (chosen.kind == CRendererInfo::kOpenGL && !IsRendererAvailable(CRendererInfo::kSoftware))
+        MakeGLWindow();
+    CRendererInfo drawn;
     {
         std::lock_guard hold(m_ErrorLock);
         m_RendererInfo = chosen;
+        drawn = DrawnRenderer(chosen);
     }
     if (CPlayer* player = m_Player.load())
-        player->SetRendererInfo(chosen);
+        player->SetRendererInfo(drawn);
     if (IPlayerObserver* observer = Observer())
         observer->NegotiateRenderer(chosen);
 }
@@ -818,6 +876,9 @@ void CPlayerContainer::SetRenderer(const CRendererInfo& info)
     }
     {
         std::lock_guard hold(m_ErrorLock);
+        // The stand-in is no renderer of the user's: the chosen one stays.
+        if (m_StandingIn && info.kind == CRendererInfo::kSoftware)
+            return;
         m_RendererInfo = info;
     }
     if (IPlayerObserver* observer = Observer())

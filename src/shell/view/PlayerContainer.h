@@ -92,8 +92,15 @@ public:
     // drawn, so that what waited for it runs on the frame thread.
     void SetFirstFramePoster(std::function<void()> poster) { m_PostFirstFrame = std::move(poster); }
     // On the frame thread after the first frame: the renderer probe, answered
-    // from the last start's answer, probes for real.
+    // from the last start's answer, probes for real, and a view's GL window
+    // made on request is made.
     void OnFirstFrameShown();
+    // The view's GL window is made on request (loading the GL driver takes
+    // longer than a first frame drawn in software): until the first frame
+    // shows, an OpenGL renderer is drawn by the software rasteriser, and the
+    // first frame shown makes the window and moves the player to OpenGL.
+    // The maker waits for the window; it answers whether it was made.
+    void SetGLWindowMaker(std::function<bool()> maker);
 
     void SetBaseURL(const CString& url);
     // What the presentations opened from now on may reach (the frame's
@@ -252,6 +259,10 @@ private:
     CString WithHelp(const CString& message, bool& offered) const;
     void ReadScriptDebuggerPreference();
     bool IsOnline() const;
+    // What the player is given to draw the chosen renderer with; under the lock.
+    CRendererInfo DrawnRenderer(const CRendererInfo& chosen);
+    // Makes the view's GL window if it waits to be made; false when it could not be.
+    bool MakeGLWindow();
     IPlayerObserver* Observer() const { return m_Observer.load(std::memory_order_acquire); }
 
     CPlayerContainerServices m_Services;
@@ -302,6 +313,10 @@ private:
     RendererSwitches m_Switches;
     // Replaced at every negotiation; its flags are the process's.
     std::unique_ptr<CRendererProbe> m_Probe;
+    // Makes the view's GL window; empty once it was made (or never waits).
+    std::function<bool()> m_MakeGLWindow;
+    // The player draws in software in place of the chosen OpenGL.
+    bool m_StandingIn = false;
 };
 
 // The text of an error code as the error screen shows it.

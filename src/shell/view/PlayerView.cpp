@@ -65,6 +65,12 @@ void CPlayerView::BeginCreate(CMessageLoop& loop, FrameWindowId frame, IMessageT
         if (CMessageLoop* target = m_Loop.load())
             target->PostMessage(m_Router.load(), WM_VIEW_FIRST_FRAME);
     });
+    // A view made without its GL window has it made after the first frame.
+    if (m_Backend.MakesViewGLWindowOnRequest())
+        m_Container.SetGLWindowMaker([this] {
+            const ViewWindowId view = m_View.load();
+            return view != kNoWindow && m_Backend.MakeViewGLWindow(view);
+        });
     // The table is the process's: only the first view's call loads it.
     CCursorModule::LoadCursors(CCursorModule::GetFrameCursors());
     m_WindowMaker = std::thread([this, frame] { m_View = m_Backend.CreateViewWindow(frame, this); });
@@ -82,7 +88,6 @@ bool CPlayerView::FinishCreate()
     if (!m_WindowMaker.joinable())
         return m_View != kNoWindow;
     m_WindowMaker.join();
-    // Its GL window loads the GL driver: the longest wait of the start.
     MarkStartup("view");
     if (m_View == kNoWindow)
         return false;

@@ -146,10 +146,12 @@ TEST_F(QtViewSurfaceTest, ThePictureStaysThroughFullScreenAndBackAndNoSwapOutliv
         const ViewWindowId view = m_Backend->CreateViewWindow(window, &viewEvents);
         const uintptr_t surface = m_Backend->GetViewSurfaceHandle(view);
         ASSERT_NE(surface, 0u);
-        EXPECT_TRUE(
-            WaitUntil([&] { return AskGui([&] { return reinterpret_cast<QWindow*>(surface)->isExposed(); }); }));
+        // The view shows its GL window once a context is bound to it.
+        ASSERT_TRUE(m_Backend->MakeViewGLWindow(view));
         {
             CDrawingThread drawing(surface);
+            EXPECT_TRUE(
+                WaitUntil([&] { return AskGui([&] { return reinterpret_cast<QWindow*>(surface)->isExposed(); }); }));
             EXPECT_TRUE(WaitUntil([&] { return ViewShowsGreen(surface); })) << "normal";
             CViewModeRequest full;
             full.mode = kViewModeFullScreen;

@@ -383,7 +383,7 @@ TEST_F(QtWindowBackendTest, TheViewShowsThePaintedPictureInPlaceOfItsSurfaceWith
         const ViewWindowId view = m_Backend->CreateViewWindow(window, &viewEvents);
         ASSERT_NE(view, kNoWindow);
         const auto stack = [] { return TopLevel("Frame P")->findChild<QStackedWidget*>(); };
-        ASSERT_TRUE(AskGui([&] { return stack() != nullptr && stack()->currentIndex() == 0; }));
+        ASSERT_TRUE(AskGui([&] { return stack() != nullptr && stack()->currentIndex() == 2; }));
 
         auto picture = std::make_shared<CViewImage>(200, 120);
         for (size_t i = 0; i < picture->bgra.size(); i += 4) {
@@ -409,7 +409,7 @@ TEST_F(QtWindowBackendTest, TheViewShowsThePaintedPictureInPlaceOfItsSurfaceWith
         }));
         EXPECT_TRUE(WaitUntil([&] { return events.Commands() == std::vector<uint32_t>{ID_FILE_OPEN}; }));
         m_Backend->SetViewImage(view, nullptr);
-        EXPECT_TRUE(WaitUntil([&] { return AskGui([&] { return stack()->currentIndex() == 0; }); }));
+        EXPECT_TRUE(WaitUntil([&] { return AskGui([&] { return stack()->currentIndex() == 2; }); }));
         m_Backend->DestroyViewWindow(view);
         m_Backend->DestroyFrameWindow(window);
     });
@@ -442,8 +442,9 @@ TEST_F(QtWindowBackendTest, AViewReportsTheSizeOfItsAreaFromTheStart)
 }
 
 // A renderer without the GL window presents into the view's pixels: their
-// page takes the GL window's place, with the same input, until a GL context
-// binds the window again; the error picture stays above both.
+// page shows from the start, with the same input as the GL window, until a
+// GL context binds the window; the error picture stays above both. The GL
+// window (and with it the GL driver) is made only when asked for.
 TEST_F(QtWindowBackendTest, AViewDrawnInPixelsShowsThemWithItsInputUnderTheErrorPicture)
 {
     CRecordingViewEvents viewEvents;
@@ -459,7 +460,8 @@ TEST_F(QtWindowBackendTest, AViewDrawnInPixelsShowsThemWithItsInputUnderTheError
         ASSERT_EQ(GetViewPresentTargets().FindPresentTarget(handle), pixels.get());
         const auto stack = [] { return TopLevel("Frame X")->findChild<QStackedWidget*>(); };
         const auto page = [&] { return stack()->currentIndex(); };
-        ASSERT_TRUE(AskGui([&] { return stack() != nullptr && page() == 0; }));
+        const auto glWindowMade = [&] { return reinterpret_cast<QWindow*>(handle)->handle() != nullptr; };
+        ASSERT_TRUE(AskGui([&] { return stack() != nullptr && page() == 2 && !glWindowMade(); }));
         // The surface takes the view's size once the page has been laid out.
         ASSERT_TRUE(WaitUntil([&] {
             RasterSurface locked;
@@ -499,7 +501,11 @@ TEST_F(QtWindowBackendTest, AViewDrawnInPixelsShowsThemWithItsInputUnderTheError
         EXPECT_TRUE(AskGui([&] { return page() == 1; }));
         m_Backend->SetViewImage(view, nullptr);
         EXPECT_TRUE(WaitUntil([&] { return AskGui([&] { return page() == 2; }); }));
-        // A GL context bound to the window brings the GL page back.
+        // The GL window made on request; a GL context bound to it brings the GL page.
+        EXPECT_TRUE(AskGui([&] { return !glWindowMade(); }));
+        EXPECT_TRUE(m_Backend->MakeViewGLWindow(view));
+        EXPECT_TRUE(AskGui([&] { return glWindowMade() && page() == 2; }));
+        EXPECT_TRUE(m_Backend->MakeViewGLWindow(view));
         pixels->ShowGL();
         EXPECT_TRUE(WaitUntil([&] { return AskGui([&] { return page() == 0; }); }));
 

@@ -2,18 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "foundation/ScratchDirectory.h"
 #include "foundation/settings/MemoryRegistryStore.h"
 #include "foundation/settings/RegistrySettings.h"
 #include "media/sound/PlayerInstanceTable.h"
+#include "platform/gl/EglHeadlessGLBinding.h"
 #include "playback/player/Player.h"
+#include "playback/player/PlayerDoubles.h"
 #include "render/dx7/DX7System.h"
+#include "render/dx7/FakeDX7System.h"
 #include "render/probe/GLProbeWindow.h"
+#include "shell/builtin/BuiltInPresentation.h"
 
 namespace {
 
@@ -281,6 +289,82 @@ TEST_F(ContainerTest, TheScriptDebuggerPreferenceSetsTheClientMode)
         CPlayerContainer container{services};
         container.OpenFile(CString(), 0);
         EXPECT_EQ(clientMode, preference ? CPlayerContainer::kClientModeScriptDebugger : 0) << preference;
+        container.Close();
+    }
+}
+
+// While the view's GL window waits to be made, a presentation that gets
+// OpenGL is drawn by the software rasteriser, and the first frame shown makes
+// the window and moves the player to OpenGL; the renderer chosen stays
+// OpenGL for the menus. Without the software renderer the window is made at
+// once; a window that cannot be made leaves the software renderer drawing.
+TEST_F(ContainerTest, OpenGLIsDrawnInSoftwareUntilTheFirstFrameShownMakesTheGLWindow)
+{
+    struct Case {
+        const char* name;
+        bool windowMade;
+        bool softwareOff;
+        int32_t drawnFirst;
+        int32_t makesBeforeTheFrame;
+        int32_t kindAfter;
+    };
+    const Case cases[] = {
+        {"stand-in", true, false, CRendererInfo::kSoftware, 0, CRendererInfo::kOpenGL},
+        {"no GL window", false, false, CRendererInfo::kSoftware, 0, CRendererInfo::kSoftware},
+        {"software switched off", true, true, CRendererInfo::kOpenGL, 1, CRendererInfo::kOpenGL},
+    };
+    // An OpenGL driver and a Direct3D device without hardware: OpenGL is chosen.
+    SetProbeGLBindings(CreateEglHeadlessGLBinding);
+    SetDX7System(std::make_shared<CFakeDX7System>(std::vector<DX7Driver>{fake_dx7::Primary({fake_dx7::Rgb()})}));
+    const std::vector<uint8_t> builtIn = GetBuiltInPresentation();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRendererProbe::ResetForTest();
+        CCallLog log;
+        CPlayerContainerServices services = Offline();
+        services.bundle.renderContextFactory = RecordingContextFactory(log);
+        services.builtInPresentation = builtIn;
+        CPlayerContainer container{services};
+        if (c.softwareOff)
+            container.DisableRenderer(CRendererInfo::kSoftware);
+        std::atomic<int32_t> makes{0};
+        container.SetGLWindowMaker([&] {
+            ++makes;
+            return c.windowMade;
+        });
+        std::atomic<bool> shown{false};
+        container.SetFirstFramePoster([&] { shown = true; });
+        container.Init(7, 320, 240);
+        container.SetRunning(true);
+        container.OpenFile(CString(), 1);
+        // Whether a context of the kind was made last and has drawn since.
+        const auto drawsWith = [&](int32_t kind) {
+            for (int i = 0; i < 1000; ++i) {
+                const std::vector<CCall> calls = log.Calls();
+                auto made = std::find_if(calls.rbegin(), calls.rend(),
+                                         [](const CCall& call) { return call.name == "factory"; });
+                if (made != calls.rend() && made->values[0] == kind &&
+                    std::any_of(calls.rbegin(), made, [&](const CCall& call) {
+                        return call.name == "context " + std::to_string(kind) + " Render";
+                    }))
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return false;
+        };
+        for (int i = 0; i < 1000 && !shown; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(drawsWith(c.drawnFirst));
+        EXPECT_EQ(makes, c.makesBeforeTheFrame);
+        EXPECT_EQ(container.GetRendererKind(), CRendererInfo::kOpenGL);
+
+        container.OnFirstFrameShown();
+        EXPECT_EQ(makes, 1);
+        EXPECT_TRUE(drawsWith(c.kindAfter));
+        EXPECT_EQ(container.GetRendererKind(), c.kindAfter);
+        container.OnFirstFrameShown();  // made once
+        EXPECT_EQ(makes, 1);
         container.Close();
     }
 }
