@@ -199,6 +199,15 @@ void CPlayerContainer::Start(bool play)
     if (!m_StartedAhead.exchange(false) || m_Player.load() == nullptr)
         MakePlayer();
     CPlayer* player = m_Player.load();
+    // Without the software rasteriser to stand in for OpenGL, the player
+    // needs the GL window before it draws.
+    bool standIn;
+    {
+        std::lock_guard hold(m_ErrorLock);
+        standIn = CanStandIn();
+    }
+    if (!standIn)
+        MakeGLWindow();
     const CPixelRect rect{0, 0, m_Width, m_Height};
     player->AttachWindow(m_Window, &rect);
     // OnCreate leaves the player paused.
@@ -603,10 +612,14 @@ bool CPlayerContainer::MakeGLWindow()
     return !maker || maker();
 }
 
+bool CPlayerContainer::CanStandIn() const
+{
+    return !m_Switches.softwareOff && m_Probe->IsAvailable(CRendererInfo::kSoftware);
+}
+
 CRendererInfo CPlayerContainer::DrawnRenderer(const CRendererInfo& chosen)
 {
-    m_StandingIn =
-        chosen.kind == CRendererInfo::kOpenGL && m_MakeGLWindow && m_Probe->IsAvailable(CRendererInfo::kSoftware);
+    m_StandingIn = chosen.kind == CRendererInfo::kOpenGL && m_MakeGLWindow && CanStandIn();
     if (!m_StandingIn)
         return chosen;
     CRendererInfo drawn = chosen;
@@ -852,10 +865,6 @@ void CPlayerContainer::NegotiateRenderer(const CRendererInfo& info)
         OnNoRenderer();
         return;
     }
-    // OpenGL without the software rasteriser to stand in for it needs the
-    // GL window now.
-    if (chosen.kind == CRendererInfo::kOpenGL && !IsRendererAvailable(CRendererInfo::kSoftware))
-        MakeGLWindow();
     CRendererInfo drawn;
     {
         std::lock_guard hold(m_ErrorLock);

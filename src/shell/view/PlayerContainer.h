@@ -259,6 +259,8 @@ private:
     CString WithHelp(const CString& message, bool& offered) const;
     void ReadScriptDebuggerPreference();
     bool IsOnline() const;
+    // Whether the software rasteriser may stand in for OpenGL; under the lock.
+    bool CanStandIn() const;
     // What the player is given to draw the chosen renderer with; under the lock.
     CRendererInfo DrawnRenderer(const CRendererInfo& chosen);
     // Makes the view's GL window if it waits to be made; false when it could not be.

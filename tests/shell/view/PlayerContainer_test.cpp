@@ -296,8 +296,9 @@ TEST_F(ContainerTest, TheScriptDebuggerPreferenceSetsTheClientMode)
 // While the view's GL window waits to be made, a presentation that gets
 // OpenGL is drawn by the software rasteriser, and the first frame shown makes
 // the window and moves the player to OpenGL; the renderer chosen stays
-// OpenGL for the menus. Without the software renderer the window is made at
-// once; a window that cannot be made leaves the software renderer drawing.
+// OpenGL for the menus. Without the software renderer the window is made
+// before the player draws; a window that cannot be made leaves the software
+// renderer drawing.
 TEST_F(ContainerTest, OpenGLIsDrawnInSoftwareUntilTheFirstFrameShownMakesTheGLWindow)
 {
     struct Case {
@@ -317,6 +318,7 @@ TEST_F(ContainerTest, OpenGLIsDrawnInSoftwareUntilTheFirstFrameShownMakesTheGLWi
     SetProbeGLBindings(CreateEglHeadlessGLBinding);
     SetDX7System(std::make_shared<CFakeDX7System>(std::vector<DX7Driver>{fake_dx7::Primary({fake_dx7::Rgb()})}));
     const std::vector<uint8_t> builtIn = GetBuiltInPresentation();
+    const std::thread::id frameThread = std::this_thread::get_id();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CRendererProbe::ResetForTest();
@@ -327,9 +329,13 @@ TEST_F(ContainerTest, OpenGLIsDrawnInSoftwareUntilTheFirstFrameShownMakesTheGLWi
         CPlayerContainer container{services};
         if (c.softwareOff)
             container.DisableRenderer(CRendererInfo::kSoftware);
+        // The window is made on the frame's thread (here the test's), which
+        // waits for the desktop; never on the player's control thread.
         std::atomic<int32_t> makes{0};
+        std::atomic<bool> elsewhere{false};
         container.SetGLWindowMaker([&] {
             ++makes;
+            elsewhere = elsewhere || std::this_thread::get_id() != frameThread;
             return c.windowMade;
         });
         std::atomic<bool> shown{false};
@@ -365,6 +371,7 @@ TEST_F(ContainerTest, OpenGLIsDrawnInSoftwareUntilTheFirstFrameShownMakesTheGLWi
         EXPECT_EQ(container.GetRendererKind(), c.kindAfter);
         container.OnFirstFrameShown();  // made once
         EXPECT_EQ(makes, 1);
+        EXPECT_FALSE(elsewhere);
         container.Close();
     }
 }
