@@ -1,10 +1,12 @@
 #include "shell/app/FrameThread.h"
 
+#include "media/sound/SoundSystem.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MessageLoop.h"
 #include "shell/frame/FrameTexts.h"
 #include "shell/frame/WindowPlacement.h"
 #include "shell/options/UsageText.h"
+#include "shell/view/PlayerView.h"
 
 void ShowUsageBox(IWindowBackend& backend)
 {
@@ -37,6 +39,9 @@ int32_t FrameThreadProc(const FrameThreadStart& start, IWindowBackend& backend, 
         frame.SetProjector(std::move(read.presentation));
     }
 
+    // The sound library opens its device while the desktop starts (the work
+    // area waits for it), for the player the view makes.
+    std::unique_ptr<CSoundSystem> startingSound = CPlayerView::StartSound();
     // The window starts where the last normal-view frame was closed, or over
     // the work area less a margin.
     CWindowPlacement placement(backend.GetWorkArea());
@@ -61,6 +66,7 @@ int32_t FrameThreadProc(const FrameThreadStart& start, IWindowBackend& backend, 
     }
     backend.SetForegroundWindow(frame.GetWindow());
     frame.CreateView(base);
+    startingSound.reset();
 
     const int32_t exitCode = loop.Run();
     // Off the register before the loop goes, so that nobody posts to it then.

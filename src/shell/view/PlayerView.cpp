@@ -74,12 +74,16 @@ void CPlayerView::BeginCreate(CMessageLoop& loop, FrameWindowId frame, IMessageT
     // The table is the process's: only the first view's call loads it.
     CCursorModule::LoadCursors(CCursorModule::GetFrameCursors());
     m_WindowMaker = std::thread([this, frame] { m_View = m_Backend.CreateViewWindow(frame, this); });
-    // The sound library opens its device meanwhile: the player's own sound
-    // system then finds it started.
+    // The sound library opens its device meanwhile.
+    m_StartingSound = StartSound();
+}
+
+std::unique_ptr<CSoundSystem> CPlayerView::StartSound()
+{
     try {
-        m_StartingSound = std::make_unique<CSoundSystem>();
+        return std::make_unique<CSoundSystem>();
     } catch (...) {
-        // The player's sound system reports it.
+        return nullptr;
     }
 }
 

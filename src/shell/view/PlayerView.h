@@ -50,6 +50,10 @@ public:
     // open's player without it, FinishCreate waits for the window and answers
     // whether it exists. The view must not be used in between.
     void BeginCreate(CMessageLoop& loop, FrameWindowId frame, IMessageTarget* router = nullptr);
+    // Starts the sound library, which opens its device, for a player made
+    // soon after (whose own sound system then finds it started); null when
+    // it cannot start (that player's sound system reports why).
+    static std::unique_ptr<CSoundSystem> StartSound();
     void StartPlayer(const CString& name = CString(), int32_t flags = 0) { m_Container.StartPlayer(name, flags); }
     bool FinishCreate();
     static bool IsViewMessage(uint32_t message);
