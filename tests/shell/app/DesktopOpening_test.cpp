@@ -32,14 +32,14 @@ std::string DesktopCommand(const CScratchDirectory& directory)
                                                             X11_KEY_PATH + " " + X11_DROP_FILE_PATH);
 }
 
-// Shell functions of these runs: keys through the test extension, waiting
-// for a text in the program's log.
+// Shell functions of these runs: keys through the test extension, each
+// pressed and let go at once, waiting for a text in the program's log.
 std::string OpeningFunctions()
 {
     return std::string(DesktopRunFunctions()) + "player=$1; closer=$2; keytool=$3; dropper=$4\n" + "log=" + kLog +
            "\n" +
-           "key() { \"$keytool\" \"$1\" down; \"$keytool\" \"$1\" up; }\n"
-           "ctrl() { \"$keytool\" Control_L down; key \"$1\"; \"$keytool\" Control_L up; }\n"
+           "key() { \"$keytool\" press \"$1\"; }\n"
+           "ctrl() { \"$keytool\" press Control_L \"$1\"; }\n"
            "wait_log() {\n"
            "  mark; while within \"$2\"; do grep -q \"$1\" \"$log\" 2>/dev/null && { say logged \"$1\"; return 0; }; "
            "sleep 0.2; done\n"

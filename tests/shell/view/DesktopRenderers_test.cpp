@@ -89,14 +89,14 @@ TEST_P(DesktopRenderers, TheViewShowsThePresentationAsItsChecksDrawIt)
     std::ofstream(directory.Of("quad.zm"), std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 
-    // press KEY...: each key down and up, with time for the menus to open.
+    // press KEY...: each key pressed and let go, with time for the menus to open.
     // drawn N SHOT: waits until the last render context made is renderer N
     // and the window's centre shows the quad's red with blue above it, then
     // keeps a screenshot and tells where the window is.
     std::string script =
         std::string(DesktopRunFunctions()) +
         "keys=\"$3\"\n"
-        "press() { for key; do \"$keys\" $key down; sleep 0.2; \"$keys\" $key up; sleep 1; done; }\n"
+        "press() { for key; do \"$keys\" press $key; sleep 1; done; }\n"
         "drawn() {\n"
         "  mark; while within 120; do sleep 1\n"
         "    kind=$(sed -n 's/.*Render context made for renderer \\([0-9]*\\).*/\\1/p' zm.log | tail -1)\n"

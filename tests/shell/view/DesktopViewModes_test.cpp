@@ -28,7 +28,7 @@ TEST(DesktopViewModes, FullScreenAndBackKeepThePictureAndTheProgramStillClosesCl
     directory.Write(
         "run.sh",
         std::string(DesktopRunFunctions()) +
-            "keytool=$3; key() { \"$keytool\" \"$1\" down; \"$keytool\" \"$1\" up; }\n"
+            "keytool=$3; key() { \"$keytool\" press \"$1\"; }\n"
             "\"$1\" \"$PWD/show.zm\" -i -w 640 -h 400 2>program.log & program=$!\n"
             "say started\n"
             "title='show.zm - Zevro Player 3'\n"
