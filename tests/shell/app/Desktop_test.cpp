@@ -222,6 +222,10 @@ TEST(Desktop, LosingTheXServerEndsTheProgramWhileItsPlayersRun)
                     std::string(DesktopRunFunctions()) +
                         "\"$1\" -i -w 500 -h 300 2>>program.log & program=$!\n"
                         "wait_window 'Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
+                        // The window shows before its player starts: the
+                        // server ends once the first frame has been drawn.
+                        "mark; until grep -q 'FIRST FRAME' state/zmplayer/zmplayer.log 2>/dev/null || ! within 150; do "
+                        "sleep 0.2; done\n"
                         "sleep 2\n"
                         "say ending the server; kill $ZM_TEST_XVFB_PID\n"
                         "mark; while kill -0 $program 2>/dev/null && within 60; do sleep 0.1; done\n"
