@@ -169,8 +169,10 @@ void CFrameMeter::OnShowFrameRate()
     CWindowState state;
     const int32_t width = window != kNoWindow && m_Backend.GetWindowState(window, state) ? state.normal.Width() : 0;
     const bool on = !m_FourParts;
-    SetParts(on, width);
+    // Set before the status bar changes: whoever sees the parts change sees
+    // the display's state with them.
     m_DisplayOn = on;
+    SetParts(on, width);
     m_Host.SetFrameRateTimer(on);
     if (CPlayerContainer* container = m_Host.GetMeteredContainer()) {
         int32_t value = on ? 1 : 0;
