@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "foundation/errors/ZVException.h"
 #include "foundation/memory/SmallObjectPool.h"
@@ -130,12 +131,18 @@ const char16_t* CString::EmptyText()
 
 void CString::FreeCaches() const
 {
-    if (!m_NarrowCache && !m_AnsiCache)
+    if (!m_Caches)
         return;
-    std::free(m_NarrowCache);
-    std::free(m_AnsiCache);
-    m_NarrowCache = nullptr;
-    m_AnsiCache = nullptr;
+    std::free(m_Caches->narrow);
+    std::free(m_Caches->ansi);
+    delete std::exchange(m_Caches, nullptr);
+}
+
+CString::TextCaches& CString::Caches() const
+{
+    if (!m_Caches)
+        m_Caches = new TextCaches();
+    return *m_Caches;
 }
 
 void CString::ReleaseText()
@@ -633,7 +640,8 @@ int32_t CString::ReverseFindChar(char c) const
 
 const char* CString::GetNarrowText() const
 {
-    if (!m_NarrowCache) {
+    TextCaches& caches = Caches();
+    if (!caches.narrow) {
         int32_t length = GetLength();
         char* narrow = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
         if (!narrow)
@@ -641,22 +649,23 @@ const char* CString::GetNarrowText() const
         for (int32_t i = 0; i < length; ++i)
             narrow[i] = static_cast<char>(m_Text[i] & 0xFF);
         narrow[length] = 0;
-        m_NarrowCache = narrow;
+        caches.narrow = narrow;
     }
-    return m_NarrowCache;
+    return caches.narrow;
 }
 
 const char* CString::GetAnsiText() const
 {
-    if (!m_AnsiCache) {
+    TextCaches& caches = Caches();
+    if (!caches.ansi) {
         std::string utf8 = Utf16ToUtf8(m_Text, static_cast<size_t>(GetLength()));
         char* ansi = static_cast<char*>(std::malloc(utf8.size() + 1));
         if (!ansi)
             throw std::bad_alloc();
         std::memcpy(ansi, utf8.c_str(), utf8.size() + 1);
-        m_AnsiCache = ansi;
+        caches.ansi = ansi;
     }
-    return m_AnsiCache;
+    return caches.ansi;
 }
 
 // ---------------------------------------------------------------------------

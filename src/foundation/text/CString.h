@@ -29,7 +29,7 @@ public:
     CString(CString&& other) noexcept;
     CString(const char16_t* a, int32_t lengthA, const char16_t* b, int32_t lengthB);
     explicit CString(const std::u16string& text);
-    virtual ~CString();
+    ~CString();
 
     // The ANSI constructor: 8-bit text in the host code page (UTF-8).
     static CString FromAnsi(const char* text);
@@ -116,9 +116,17 @@ private:
     void FreeCaches() const;
     void AssignFormatted(const std::u16string& text);
 
+    // The 8-bit forms this object handed out, made together on the first
+    // request: few strings are ever asked for one, and every string in a
+    // presentation's values would otherwise carry two empty pointers.
+    struct TextCaches {
+        char* narrow = nullptr;
+        char* ansi = nullptr;
+    };
+    TextCaches& Caches() const;
+
     char16_t* m_Text;
-    mutable char* m_NarrowCache = nullptr;
-    mutable char* m_AnsiCache = nullptr;
+    mutable TextCaches* m_Caches = nullptr;
     [[no_unique_address]] CInstanceCounter<g_ClassInfo_CString, CString> m_Instance;
 };
 
