@@ -50,6 +50,7 @@ void CComponentPreparation::PrepareFinished()
         std::lock_guard handOver(m_HandOverLock);
         batch.swap(m_HandedOver);
     }
+    const CTextSharing::CUse sharing(m_Texts);
     for (const CCFNode* node : batch) {
         // The builder may be changing it right now: the activation converts
         // it once the read is over.
@@ -99,4 +100,5 @@ void CComponentPreparation::Clear()
 {
     m_Prepared.clear();
     m_Prepared.shrink_to_fit();
+    m_Texts.Clear();
 }

@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/text/TextSharing.h"
 #include "loading/ActivationTargets.h"
 #include "loading/AssetActivator.h"
 #include "properties/containers/Memento.h"
@@ -60,7 +61,7 @@ public:
     bool Take(const CCFNode& node, CResult& result);
     // The node changed on the control thread: what was made from it is stale.
     void Forget(const CCFNode& node);
-    // Lets go of every result not taken.
+    // Lets go of every result not taken, and of the texts kept for sharing.
     void Clear();
 
 private:
@@ -78,6 +79,8 @@ private:
     // Held while converting; the builder takes it before a change or a free.
     std::mutex m_ReadLock;
     bool m_Discarded = false;
+    // Control thread: the converted components' equal texts share one block.
+    CTextSharing m_Texts;
     std::unordered_set<const CCFNode*> m_Changed;
     // Set with either of the two above; read without the lock.
     std::atomic<bool> m_AnyStale{false};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/text/TextSharing.h"
 #include "zmfile/cf/CanonicalException.h"
 
 CCFWideString::CCFWideString(const char16_t* text)
@@ -150,7 +151,7 @@ CCFWideString CCFWideString::FromString(const CString& text)
 
 CString CCFWideString::ToString() const
 {
-    return m_Length > 1 ? CString(m_Units.get(), m_Length - 1) : CString();
+    return m_Length > 1 ? CTextSharing::Make(m_Units.get(), m_Length - 1) : CString();
 }
 
 namespace {

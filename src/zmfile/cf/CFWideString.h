@@ -48,6 +48,8 @@ public:
     void Append(const CCFWideString& other);
 
     static CCFWideString FromString(const CString& text);
+    // Shares the block of an equal text while a sharing table is in use on
+    // this thread (CTextSharing).
     CString ToString() const;
 
     // Same length and the same units up to the first NUL.
