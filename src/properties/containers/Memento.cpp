@@ -157,6 +157,17 @@ bool CMemento::Reaches(const CMemento* target) const
     return false;
 }
 
+void CMemento::CChildren::push_back(const CMementoPtr& child)
+{
+    if (!m_First.Get()) {
+        m_First = child;
+        return;
+    }
+    if (!m_Rest)
+        m_Rest.Reset(new CRest());
+    m_Rest->push_back(child);
+}
+
 const CMementoPtr& CMemento::GetChild(int32_t index) const
 {
     if (index < 0 || index >= GetChildCount())

@@ -98,8 +98,39 @@ private:
     bool Reaches(const CMemento* target) const;
 
     int32_t m_TypeCode;
-    // A slide state's memento has one child, its node's defaults: the list
-    // and its entries are pool cells.
-    struct CChildren : std::vector<CMementoPtr, CPoolAllocator<CMementoPtr>>, CPooledAllocation<CChildren> {};
+    // The children in order. A slide state's memento has one, its node's
+    // defaults: the first is held in place, in one pool cell, and only a
+    // second makes a list.
+    class CChildren : public CPooledAllocation<CChildren> {
+    public:
+        class const_iterator {
+        public:
+            const_iterator(const CChildren& children, size_t index) : m_Children(&children), m_Index(index) {}
+            const CMementoPtr& operator*() const { return (*m_Children)[m_Index]; }
+            const_iterator& operator++()
+            {
+                ++m_Index;
+                return *this;
+            }
+            bool operator!=(const const_iterator& other) const { return m_Index != other.m_Index; }
+
+        private:
+            const CChildren* m_Children;
+            size_t m_Index;
+        };
+
+        size_t size() const { return m_First.Get() ? 1 + (m_Rest ? m_Rest->size() : 0) : 0; }
+        bool empty() const { return !m_First.Get(); }
+        const CMementoPtr& operator[](size_t index) const { return index == 0 ? m_First : (*m_Rest)[index - 1]; }
+        const CMementoPtr& back() const { return (*this)[size() - 1]; }
+        const_iterator begin() const { return const_iterator(*this, 0); }
+        const_iterator end() const { return const_iterator(*this, size()); }
+        void push_back(const CMementoPtr& child);
+
+    private:
+        struct CRest : std::vector<CMementoPtr, CPoolAllocator<CMementoPtr>>, CPooledAllocation<CRest> {};
+        CMementoPtr m_First;
+        AutoPtr<CRest> m_Rest;
+    };
     AutoPtr<CChildren> m_Children;
 };
