@@ -1,5 +1,7 @@
 #include "properties/containers/DynamicParamHolder.h"
 
+#include <algorithm>
+
 CBVSParam& CDynamicParamHolder::Add(const CBVSParam& parameter)
 {
     int32_t index = 0;
@@ -13,7 +15,7 @@ CBVSParam& CDynamicParamHolder::Add(const CBVSParam& parameter)
     if (m_IndexStale)
         RebuildIndex();
     else
-        OwnIndex().emplace(m_Params.back()->GetName(), static_cast<int32_t>(m_Params.size() - 1));
+        OwnIndex().Emplace(m_Params.back()->GetName(), static_cast<int32_t>(m_Params.size() - 1));
     return *m_Params.back();
 }
 
@@ -32,12 +34,10 @@ CBVSParam& CDynamicParamHolder::GetAt(int32_t index) const
 
 bool CDynamicParamHolder::FindIndex(const CString& name, int32_t& index) const
 {
-    if (!m_Index)
+    const int32_t* found = m_Index ? m_Index->Find(name) : nullptr;
+    if (!found)
         return false;
-    auto found = m_Index->find(name);
-    if (found == m_Index->end())
-        return false;
-    index = found->second;
+    index = *found;
     return true;
 }
 
@@ -147,10 +147,8 @@ void CDynamicParamHolder::MergeDescriptors(const CDynamicParamHolder& other)
 
 int32_t CDynamicParamHolder::GetMemorySize() const
 {
-    // A tree node holds its entry and, on this library, three links and a colour word.
-    constexpr size_t kIndexNodeBytes = sizeof(std::pair<const CString, int32_t>) + 4 * sizeof(void*);
     const size_t names = m_Index ? m_Index->size() : 0;
-    return static_cast<int32_t>(m_Params.size() * sizeof(CBVSParam) + names * kIndexNodeBytes);
+    return static_cast<int32_t>(m_Params.size() * sizeof(CBVSParam) + names * sizeof(NameIndex::Entry));
 }
 
 void CDynamicParamHolder::Store(std::unique_ptr<CBVSParam> parameter)
@@ -163,18 +161,33 @@ void CDynamicParamHolder::Store(std::unique_ptr<CBVSParam> parameter)
 void CDynamicParamHolder::RebuildIndex()
 {
     m_IndexStale = false;
-    auto index = std::make_shared<NameIndex>();
+    auto index = std::allocate_shared<NameIndex>(CPoolAllocator<NameIndex>());
     for (size_t i = 0; i < m_Params.size(); ++i)
-        index->emplace(m_Params[i]->GetName(), static_cast<int32_t>(i));
+        index->Emplace(m_Params[i]->GetName(), static_cast<int32_t>(i));
     m_Index = std::move(index);
 }
 
 CDynamicParamHolder::NameIndex& CDynamicParamHolder::OwnIndex()
 {
     if (!m_Index)
-        m_Index = std::make_shared<NameIndex>();
+        m_Index = std::allocate_shared<NameIndex>(CPoolAllocator<NameIndex>());
     else if (m_Index.use_count() > 1)
-        m_Index = std::make_shared<NameIndex>(*m_Index);
+        m_Index = std::allocate_shared<NameIndex>(CPoolAllocator<NameIndex>(), *m_Index);
     // Made here or just copied: no other holder sees it.
     return const_cast<NameIndex&>(*m_Index);
+}
+
+const int32_t* CDynamicParamHolder::NameIndex::Find(const CString& name) const
+{
+    const auto found = std::lower_bound(m_Entries.begin(), m_Entries.end(), name,
+                                        [](const Entry& entry, const CString& key) { return entry.first < key; });
+    return found != m_Entries.end() && !(name < found->first) ? &found->second : nullptr;
+}
+
+void CDynamicParamHolder::NameIndex::Emplace(const CString& name, int32_t index)
+{
+    const auto place = std::lower_bound(m_Entries.begin(), m_Entries.end(), name,
+                                        [](const Entry& entry, const CString& key) { return entry.first < key; });
+    if (place == m_Entries.end() || name < place->first)
+        m_Entries.emplace(place, name, index);
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/memory/SmallObjectPool.h"
@@ -70,7 +70,20 @@ private:
 
     // Most holders have a parameter or two: the array is a pool cell then.
     using ParamList = std::vector<std::unique_ptr<CBVSParam>, CPoolAllocator<std::unique_ptr<CBVSParam>>>;
-    using NameIndex = std::map<CString, int32_t>;
+    // Names to positions, sorted by name, in one pool cell: most holders
+    // have a parameter or two, and a tree of nodes cost several times that.
+    class NameIndex {
+    public:
+        using Entry = std::pair<CString, int32_t>;
+        // The position of the name, or null.
+        const int32_t* Find(const CString& name) const;
+        // Adds the name unless it is there already (its first position stays).
+        void Emplace(const CString& name, int32_t index);
+        size_t size() const { return m_Entries.size(); }
+
+    private:
+        std::vector<Entry, CPoolAllocator<Entry>> m_Entries;
+    };
     // The index to change: its own again when a copy still shares it.
     NameIndex& OwnIndex();
 
