@@ -1,9 +1,10 @@
 // Equal texts made while a sharing table is in use on a thread share one
-// text block, as copies of one string do. A presentation's values repeat the
-// same short texts over and over (names, kinds, parameter names): a load
-// converting thousands of components keeps one block for each distinct text
-// instead of one per value. Sharing is invisible to the strings' holders: a
-// string changes only its own copy, as after any copy.
+// text block, as copies of one string do. A load's components repeat the same
+// short texts (their behaviours' parameter names and descriptions, their
+// names): those kept as made share one block per distinct text. Sharing is
+// invisible to the strings' holders: a string changes only its own copy, as
+// after any copy, and a holder that keeps its texts to itself (a property
+// container storing a value) still makes its own.
 #pragma once
 
 #include <cstdint>

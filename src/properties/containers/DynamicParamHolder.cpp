@@ -177,17 +177,22 @@ CDynamicParamHolder::NameIndex& CDynamicParamHolder::OwnIndex()
     return const_cast<NameIndex&>(*m_Index);
 }
 
+CDynamicParamHolder::NameIndex::Entries::const_iterator CDynamicParamHolder::NameIndex::LowerBound(
+    const CString& name) const
+{
+    return std::lower_bound(m_Entries.begin(), m_Entries.end(), name,
+                            [](const Entry& entry, const CString& key) { return entry.first < key; });
+}
+
 const int32_t* CDynamicParamHolder::NameIndex::Find(const CString& name) const
 {
-    const auto found = std::lower_bound(m_Entries.begin(), m_Entries.end(), name,
-                                        [](const Entry& entry, const CString& key) { return entry.first < key; });
+    const auto found = LowerBound(name);
     return found != m_Entries.end() && !(name < found->first) ? &found->second : nullptr;
 }
 
 void CDynamicParamHolder::NameIndex::Emplace(const CString& name, int32_t index)
 {
-    const auto place = std::lower_bound(m_Entries.begin(), m_Entries.end(), name,
-                                        [](const Entry& entry, const CString& key) { return entry.first < key; });
+    const auto place = LowerBound(name);
     if (place == m_Entries.end() || name < place->first)
         m_Entries.emplace(place, name, index);
 }

@@ -70,8 +70,10 @@ private:
 
     // Most holders have a parameter or two: the array is a pool cell then.
     using ParamList = std::vector<std::unique_ptr<CBVSParam>, CPoolAllocator<std::unique_ptr<CBVSParam>>>;
-    // Names to positions, sorted by name, in one pool cell: most holders
-    // have a parameter or two, and a tree of nodes cost several times that.
+    // Names to positions, sorted by name. Its block and its array are pool
+    // cells: most holders have a parameter or two, and an index made by the
+    // system allocator in the middle of a load, among the load's short-lived
+    // allocations, kept the pages around it from going back after the load.
     class NameIndex {
     public:
         using Entry = std::pair<CString, int32_t>;
@@ -82,7 +84,10 @@ private:
         size_t size() const { return m_Entries.size(); }
 
     private:
-        std::vector<Entry, CPoolAllocator<Entry>> m_Entries;
+        using Entries = std::vector<Entry, CPoolAllocator<Entry>>;
+        Entries::const_iterator LowerBound(const CString& name) const;
+
+        Entries m_Entries;
     };
     // The index to change: its own again when a copy still shares it.
     NameIndex& OwnIndex();
