@@ -6,15 +6,9 @@ thread_local CTextSharing* t_InUse = nullptr;
 
 }  // namespace
 
-CTextSharing::~CTextSharing()
-{
-    Clear();
-}
-
 void CTextSharing::Clear()
 {
-    // The keys view the strings' texts: the map goes before any string of it
-    // could be changed.
+    // Swapped out, so that the buckets go too.
     std::unordered_map<std::u16string_view, CString>().swap(m_Texts);
 }
 

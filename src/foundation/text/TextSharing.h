@@ -21,7 +21,6 @@ public:
     CTextSharing() = default;
     CTextSharing(const CTextSharing&) = delete;
     CTextSharing& operator=(const CTextSharing&) = delete;
-    ~CTextSharing();
 
     // Lets go of every text kept; the strings made from them stay as they are.
     void Clear();
