@@ -17,31 +17,60 @@
 #include "render/gl/GLAssetRenderers.h"
 #include "render/gl/GLExtensions.h"
 #include "render/gl/GLMatrix.h"
+#include "render/gl/GLTextureCalls.h"
 
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
-
-// A bump layer (mapping type 8) needs the environment-map bump combiner or
-// texture shaders set up around it, which this renderer does not build:
-// drawn as a colour layer it would only darken the model, so it is left out
-// and takes no unit, as on a driver without either extension.
 constexpr int32_t kBumpMapping = 8;
 
+// A bump layer takes a unit only where the driver can perturb the next
+// unit's lookup with it; elsewhere it would only darken the model.
 bool UsesLayer(CImageBase* image, int32_t unit, int32_t unitLimit)
 {
     if (image == nullptr || !image->GetActive() || !image->GetVisible() || unit >= unitLimit)
         return false;
-    return image->GetMappingType() != kBumpMapping;
+    const GLExtensionState& extensions = GetGLExtensionState();
+    return image->GetMappingType() != kBumpMapping || extensions.atiBumpMap || extensions.textureShader;
 }
 
-void SetCombiner(int32_t mappingType)
+// The bump layer's du/dv lookup offsets the next unit's coordinates: through
+// the ATI combiner, or through texture shaders, which read the unit before
+// it as a plain texture too. A unit the device does not have is not named.
+void SetBumpCombiner(const GLTextureCalls& gl, int32_t unit, int32_t unitLimit)
 {
-    if (!GetGLExtensionState().combiner) {
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    const auto texture = [](int32_t u) { return static_cast<uint32_t>(GL_TEXTURE0 + u); };
+    if (GetGLExtensionState().atiBumpMap) {
+        gl.texEnvi(GL_TEXTURE_ENV, GL_BUMP_TARGET_ATI, static_cast<int32_t>(texture(unit + 1)));
+        gl.texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        gl.texEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_BUMP_ENVMAP_ATI);
         return;
     }
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mappingType == 7 ? GL_DECAL : GL_COMBINE);
+    gl.enable(GL_TEXTURE_SHADER_NV);
+    gl.texEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, GL_TEXTURE_2D);
+    if (unit > 0) {
+        gl.activeTexture(texture(unit - 1));
+        gl.texEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, GL_TEXTURE_2D);
+    }
+    if (unit + 1 < unitLimit) {
+        gl.activeTexture(texture(unit + 1));
+        gl.texEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, GL_OFFSET_TEXTURE_2D_NV);
+        gl.texEnvi(GL_TEXTURE_SHADER_NV, GL_PREVIOUS_TEXTURE_INPUT_NV, static_cast<int32_t>(texture(unit)));
+    }
+    gl.activeTexture(texture(unit));
+}
+
+void SetCombiner(const GLTextureCalls& gl, int32_t mappingType, int32_t unit, int32_t unitLimit)
+{
+    if (!GetGLExtensionState().combiner) {
+        gl.texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        return;
+    }
+    if (mappingType == kBumpMapping) {
+        SetBumpCombiner(gl, unit, unitLimit);
+        return;
+    }
+    gl.texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mappingType == 7 ? GL_DECAL : GL_COMBINE);
     GLint rgb = GL_MODULATE;
     switch (mappingType) {
         case 1:
@@ -59,24 +88,24 @@ void SetCombiner(int32_t mappingType)
         default:
             break;
     }
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, rgb);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
-    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, mappingType == 4 ? 2.0f : mappingType == 5 ? 4.0f : 1.0f);
-    glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PREVIOUS);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PREVIOUS);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC2_RGB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_ONE_MINUS_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_ALPHA, GL_SRC_ALPHA);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, rgb);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    gl.texEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, mappingType == 4 ? 2.0f : mappingType == 5 ? 4.0f : 1.0f);
+    gl.texEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PREVIOUS);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PREVIOUS);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_TEXTURE);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_TEXTURE);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_SRC2_RGB, GL_TEXTURE);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_ONE_MINUS_SRC_COLOR);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_OPERAND2_ALPHA, GL_SRC_ALPHA);
 }
 
-void SetTexGen(int32_t mappingMode)
+void SetTexGen(const GLTextureCalls& gl, int32_t mappingMode)
 {
     const bool reflection = GetGLExtensionState().reflectionTexgen;
     float scale = 0.0f;
@@ -97,8 +126,8 @@ void SetTexGen(int32_t mappingMode)
             break;
     }
     if (mode == 0) {
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
+        gl.disable(GL_TEXTURE_GEN_S);
+        gl.disable(GL_TEXTURE_GEN_T);
         return;
     }
     GLfloat matrix[16] = {};
@@ -107,13 +136,13 @@ void SetTexGen(int32_t mappingMode)
     matrix[12] = 0.5f;
     matrix[13] = ty;
     matrix[15] = 1.0f;
-    glMatrixMode(GL_TEXTURE);
-    glMultMatrixf(matrix);
-    glMatrixMode(GL_MODELVIEW);
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, mode);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
+    gl.matrixMode(GL_TEXTURE);
+    gl.multMatrixf(matrix);
+    gl.matrixMode(GL_MODELVIEW);
+    gl.texGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
+    gl.texGeni(GL_T, GL_TEXTURE_GEN_MODE, mode);
+    gl.enable(GL_TEXTURE_GEN_S);
+    gl.enable(GL_TEXTURE_GEN_T);
 }
 
 GLint WrapMode(int32_t tiling)
@@ -121,23 +150,25 @@ GLint WrapMode(int32_t tiling)
     return tiling == 0 ? GL_REPEAT : tiling == 1 ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE;
 }
 
-void SetUpTextureStage(int32_t unit, CImageBase& image, CImageBuffer& buffer, CTextureManager& textures)
+void SetUpTextureStage(int32_t unit, int32_t unitLimit, CImageBase& image, CImageBuffer& buffer,
+                       CTextureManager& textures)
 {
-    glClientActiveTexture(GL_TEXTURE0 + unit);
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    const GLTextureCalls& gl = GLTextureCallTable();
+    gl.clientActiveTexture(GL_TEXTURE0 + unit);
+    gl.activeTexture(GL_TEXTURE0 + unit);
+    gl.enableClientState(GL_TEXTURE_COORD_ARRAY);
     CMatrix44 matrix;
     matrix.SetIdentity();
     matrix.Translate(CVector3(image.GetPositionU(), image.GetPositionV() + 1.0f, 0.0f));
     matrix.Rotate(CVector3(0.0f, 0.0f, image.GetRotation() * kDegreesToRadians));
     matrix.Scale(CVector3(image.GetScaleU(), image.GetScaleV(), 0.0f));
     matrix.Translate(CVector3(image.GetPivotU(), image.GetPivotV(), 0.0f));
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMultMatrixf(ToGLMatrix(matrix).data());
-    glMatrixMode(GL_MODELVIEW);
-    SetCombiner(image.GetMappingType());
-    SetTexGen(image.GetMappingMode());
+    gl.matrixMode(GL_TEXTURE);
+    gl.loadIdentity();
+    gl.multMatrixf(ToGLMatrix(matrix).data());
+    gl.matrixMode(GL_MODELVIEW);
+    SetCombiner(gl, image.GetMappingType(), unit, unitLimit);
+    SetTexGen(gl, image.GetMappingMode());
     if (buffer.IsDirty()) {
         std::lock_guard<std::recursive_mutex> lock(buffer.GetPixelLock());
         textures.GetTexture(buffer, true, image.GetMappingType());
@@ -145,8 +176,8 @@ void SetUpTextureStage(int32_t unit, CImageBase& image, CImageBuffer& buffer, CT
         textures.GetTexture(buffer, false, image.GetMappingType());
     }
     textures.Apply(buffer, unit);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapMode(image.GetTilingModeHorz()));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapMode(image.GetTilingModeVert()));
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapMode(image.GetTilingModeHorz()));
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapMode(image.GetTilingModeVert()));
 }
 
 }  // namespace
@@ -167,13 +198,14 @@ bool GetGLBlendFactors(int32_t blendMode, uint32_t& source, uint32_t& destinatio
 
 void SetUpGLMaterial(const CMaterial& material, CTextureManager& textures, float fade, int32_t unitLimit)
 {
+    const GLTextureCalls& gl = GLTextureCallTable();
     for (int32_t unit = 0; unit < unitLimit; ++unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glClientActiveTexture(GL_TEXTURE0 + unit);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
-        glDisable(GL_TEXTURE_2D);
+        gl.activeTexture(GL_TEXTURE0 + unit);
+        gl.clientActiveTexture(GL_TEXTURE0 + unit);
+        gl.disableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl.disable(GL_TEXTURE_GEN_S);
+        gl.disable(GL_TEXTURE_GEN_T);
+        gl.disable(GL_TEXTURE_2D);
     }
     glDisable(GL_BLEND);
     const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -185,6 +217,8 @@ void SetUpGLMaterial(const CMaterial& material, CTextureManager& textures, float
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
     glCullFace(GL_FRONT_AND_BACK);
+    if (GetGLExtensionState().textureShader)
+        gl.disable(GL_TEXTURE_SHADER_NV);
 
     int32_t unit = 0;
     bool alpha = false;
@@ -195,7 +229,7 @@ void SetUpGLMaterial(const CMaterial& material, CTextureManager& textures, float
         CImageBuffer* buffer = image->GetImageBuffer();
         if (buffer == nullptr)
             continue;
-        SetUpTextureStage(unit, *image, *buffer, textures);
+        SetUpTextureStage(unit, unitLimit, *image, *buffer, textures);
         if (buffer->GetRawFormat().alpha)
             alpha = true;
         ++unit;
@@ -309,4 +343,8 @@ void DrawGLModel(const RenderItem& item, CVertexManager& vertices, CTextureManag
                 vertices.Draw(pageId, first / 3, count);
         });
     }
+    // Texture shaders take over every unit's texturing: they end with the
+    // model whose bump layer wanted them, before a text or a line is drawn.
+    if (GetGLExtensionState().textureShader)
+        GLTextureCallTable().disable(GL_TEXTURE_SHADER_NV);
 }

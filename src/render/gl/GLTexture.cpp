@@ -11,6 +11,7 @@
 #include "media/buffers/ImageBuffer.h"
 #include "media/image/ImageResampling.h"
 #include "render/gl/GLExtensions.h"
+#include "render/gl/GLTextureCalls.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ struct UploadFormats {
     GLint internal = GL_RGBA8;
     GLenum source = GL_BGRA;
     GLenum type = GL_UNSIGNED_BYTE;
+
+    // Signed du/dv pairs, two bytes a pixel, as an image's bump-map
+    // conversion packs them at the start of its pixels.
+    bool IsBumpPairs() const { return source == GL_DUDV_ATI || source == GL_DSDT_NV; }
 };
 
 UploadFormats ChooseFormats(int32_t formatCode, int32_t kind)
@@ -40,6 +45,29 @@ UploadFormats ChooseFormats(int32_t formatCode, int32_t kind)
     return formats;
 }
 
+// One mip level of packed du/dv pairs, each level made from level 0 as
+// colour levels are. The smooth filter takes 4-byte pixels of unsigned
+// bytes, so each pair goes through it offset by 128 and comes back signed.
+std::vector<uint8_t> BumpPairsLevel(const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
+                                    int32_t levelWidth, int32_t levelHeight)
+{
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint8_t> widened(count * 4, 128);
+    for (size_t i = 0; i < count; ++i) {
+        widened[i * 4] = static_cast<uint8_t>(pixels[i * 2] ^ 0x80);
+        widened[i * 4 + 1] = static_cast<uint8_t>(pixels[i * 2 + 1] ^ 0x80);
+    }
+    std::vector<uint8_t> scaled;
+    ScaleImagePixelsAlloc(1, ImageBlockView{widened, width, height}, scaled, levelWidth, levelHeight, 4);
+    const size_t levelCount = static_cast<size_t>(levelWidth) * static_cast<size_t>(levelHeight);
+    std::vector<uint8_t> pairs(levelCount * 2);
+    for (size_t i = 0; i < levelCount && i * 4 + 1 < scaled.size(); ++i) {
+        pairs[i * 2] = static_cast<uint8_t>(scaled[i * 4] ^ 0x80);
+        pairs[i * 2 + 1] = static_cast<uint8_t>(scaled[i * 4 + 1] ^ 0x80);
+    }
+    return pairs;
+}
+
 }  // namespace
 
 CGLTexture::CGLTexture()
@@ -52,7 +80,7 @@ CGLTexture::CGLTexture()
 
 CGLTexture::~CGLTexture()
 {
-    glBindTexture(GL_TEXTURE_2D, 0);
+    GLTextureCallTable().bindTexture(GL_TEXTURE_2D, 0);
     if (m_TextureName != 0)
         glDeleteTextures(1, &m_TextureName);
 }
@@ -74,11 +102,12 @@ void CGLTexture::Create(CImageBuffer& image, int32_t kind)
              "texture pixels shorter than their shape");
     m_SourceWidth = width;
     m_SourceHeight = height;
+    const GLTextureCalls& gl = GLTextureCallTable();
     glGenTextures(1, &m_TextureName);
-    glBindTexture(GL_TEXTURE_2D, m_TextureName);
+    gl.bindTexture(GL_TEXTURE_2D, m_TextureName);
     const UploadFormats formats = ChooseFormats(format.formatCode, kind);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, formats.internal, width, height, 0, formats.source, formats.type, pixels.data());
+    gl.texImage2D(GL_TEXTURE_2D, 0, formats.internal, width, height, 0, formats.source, formats.type, pixels.data());
     m_LevelCount = 1;
     if (HasMipMaps()) {
         std::vector<uint8_t> level;
@@ -86,8 +115,11 @@ void CGLTexture::Create(CImageBuffer& image, int32_t kind)
         for (int32_t l = 1; (width >> l) != 0 || (height >> l) != 0; ++l) {
             const int32_t w = std::max(width >> l, 1);
             const int32_t h = std::max(height >> l, 1);
-            ScaleImagePixelsAlloc(1, source, level, w, h, 4);
-            glTexImage2D(GL_TEXTURE_2D, l, formats.internal, w, h, 0, formats.source, formats.type, level.data());
+            if (formats.IsBumpPairs())
+                level = BumpPairsLevel(pixels, width, height, w, h);
+            else
+                ScaleImagePixelsAlloc(1, source, level, w, h, 4);
+            gl.texImage2D(GL_TEXTURE_2D, l, formats.internal, w, h, 0, formats.source, formats.type, level.data());
             m_LevelCount = l + 1;
         }
     }
@@ -108,30 +140,31 @@ void CGLTexture::Release()
 
 void CGLTexture::Apply(int32_t /*stage*/)
 {
-    glBindTexture(GL_TEXTURE_2D, m_TextureName);
-    glEnable(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
+    const GLTextureCalls& gl = GLTextureCallTable();
+    gl.bindTexture(GL_TEXTURE_2D, m_TextureName);
+    gl.enable(GL_TEXTURE_2D);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
     switch (m_MipMapMode) {
         case 1:
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+            gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
             break;
         case 2:
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
             break;
         case 3:
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, m_Anisotropy);
+            gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, m_Anisotropy);
             break;
         default:
             break;
     }
     if (HasMipMaps())
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS_EXT, m_LodBias);
+        gl.texParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS_EXT, m_LodBias);
 }
 
 void CGLTexture::Disable(int32_t /*stage*/)
 {
-    glBindTexture(GL_TEXTURE_2D, 0);
+    GLTextureCallTable().bindTexture(GL_TEXTURE_2D, 0);
 }

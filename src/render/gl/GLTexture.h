@@ -1,6 +1,8 @@
 // OpenGL textures made from image buffers, and the manager that caches them.
 // Image buffers hold 4-byte pixels in blue, green, red, alpha order with
-// power-of-two sides, which GL takes directly through its BGRA path.
+// power-of-two sides, which GL takes directly through its BGRA path; a bump
+// map's du/dv pairs, packed two bytes a pixel at the start of them, go up in
+// the bump extension's own format where the driver has one.
 #pragma once
 
 #include <cstdint>

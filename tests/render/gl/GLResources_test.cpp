@@ -222,10 +222,10 @@ TEST_F(GLResources, MaterialsSetDepthWritesBlendingAndFill)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// A bump layer has no combiner set-up here: it is left out and takes no
-// unit, even where the driver names a bump extension, so the colour layer
-// after it is drawn on unit 0 and unit 1 stays off.
-TEST_F(GLResources, ABumpLayerIsLeftOutAndTakesNoUnit)
+// On a driver with neither bump extension (Mesa's) a bump layer is left out
+// and takes no unit: the colour layer after it is drawn on unit 0 and unit 1
+// stays off.
+TEST_F(GLResources, ABumpLayerIsLeftOutAndTakesNoUnitWithoutTheExtensions)
 {
     CNullHost host;
     CMaterial material;
@@ -240,10 +240,10 @@ TEST_F(GLResources, ABumpLayerIsLeftOutAndTakesNoUnit)
         material.AddChild(image.get());
         images.push_back(std::move(image));
     }
-    GetGLExtensionState().atiBumpMap = true;
+    EXPECT_FALSE(GetGLExtensionState().atiBumpMap);
+    EXPECT_FALSE(GetGLExtensionState().textureShader);
     CGLTextureManager textures;
     SetUpGLMaterial(material, textures, 1.0f, 2);
-    GetGLExtensionState().atiBumpMap = false;
     glActiveTexture(GL_TEXTURE0);
     EXPECT_TRUE(IsOn(GL_TEXTURE_2D));
     EXPECT_EQ(LevelWidth(static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_2D)), 0), 8);
