@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/dx7/GLDX7Layer.h"
+#include "platform/dx7/GLDX7StagePrograms.h"
 #include "render/dx7/D3DXStandIn.h"
 
 namespace {
@@ -178,9 +179,11 @@ void SetCombiner(uint32_t op, uint32_t arg1, uint32_t arg2, int32_t stage, bool 
         case kTopBlendTextureAlpha:
             mode = GL_INTERPOLATE;
             break;
+        case kTopBumpEnvMap:
         case kTopBumpEnvMapLuminance:
         case kTopDisable:
-            // Alpha of a stage whose alpha is off: passed on unchanged.
+            // Alpha of a stage whose alpha is off, and a bump stage's colour
+            // (its offset is the stage program's): passed on unchanged.
             mode = GL_REPLACE;
             first = kTACurrent;
             break;
@@ -245,6 +248,12 @@ public:
         m_Viewport.height = m_Target->Height();
     }
 
+    ~CGLDX7Device() override
+    {
+        if (m_Display->MakeCurrent())
+            m_Programs.Release();
+    }
+
     DX7Result GetCaps(DX7DeviceDesc& desc) override
     {
         desc = m_Desc;
@@ -253,7 +262,11 @@ public:
 
     DX7Result EnumTextureFormats(const std::function<bool(const DX7PixelFormat&)>& each) override
     {
-        for (int32_t code : m_Display->GetTextureFormats()) {
+        std::vector<int32_t> codes = m_Display->GetTextureFormats();
+        // A device that does bump stages takes their du/dv textures.
+        if (DoesBumpStages() && std::find(codes.begin(), codes.end(), kSFU8V8) == codes.end())
+            codes.push_back(kSFU8V8);
+        for (int32_t code : codes) {
             DX7PixelFormat format;
             if (D3DXMakeDDPixelFormat(code, format) == kDDOk && !each(format))
                 break;
@@ -551,15 +564,24 @@ private:
         ApplyFog();
     }
 
-    void ApplyFog()
+    // GL's fog mode for the fog states; 0 without fog.
+    GLenum FogMode() const
     {
         const uint32_t mode = RS(kRSFogTableMode) != kD3DFogNone ? RS(kRSFogTableMode) : RS(kRSFogVertexMode);
-        if (RS(kRSFogEnable) == 0 || mode == kD3DFogNone) {
+        if (RS(kRSFogEnable) == 0 || mode == kD3DFogNone)
+            return 0;
+        return mode == kD3DFogExp ? GL_EXP : mode == kD3DFogExp2 ? GL_EXP2 : GL_LINEAR;
+    }
+
+    void ApplyFog()
+    {
+        const GLenum mode = FogMode();
+        if (mode == 0) {
             glDisable(GL_FOG);
             return;
         }
         glEnable(GL_FOG);
-        glFogi(GL_FOG_MODE, mode == kD3DFogExp ? GL_EXP : mode == kD3DFogExp2 ? GL_EXP2 : GL_LINEAR);
+        glFogi(GL_FOG_MODE, static_cast<GLint>(mode));
         float color[4];
         ArgbToFloats(RS(kRSFogColor), color);
         glFogfv(GL_FOG_COLOR, color);
@@ -592,12 +614,17 @@ private:
         glLoadMatrixf(p.data());
     }
 
+    bool IsLit(uint32_t fvf, bool pretransformed) const
+    {
+        return RS(kRSLighting) != 0 && !pretransformed && (fvf & kFvfNormal) != 0;
+    }
+
     void ApplyLighting(uint32_t fvf, bool pretransformed)
     {
         glMatrixMode(GL_MODELVIEW);
         const Matrix& view = m_Transforms[static_cast<size_t>(DX7TransformState::View)];
         glLoadMatrixf(view.data());
-        const bool lighting = RS(kRSLighting) != 0 && !pretransformed && (fvf & kFvfNormal) != 0;
+        const bool lighting = IsLit(fvf, pretransformed);
         GLint maxLights = 8;
         glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
         GLint unit = 0;
@@ -681,9 +708,7 @@ private:
     void ApplyStages(uint32_t fvf, const uint8_t* texCoords, GLsizei stride, bool pretransformed)
     {
         const uint32_t sets = (fvf & kFvfTexCountMask) >> kFvfTexCountShift;
-        GLint units = 1;
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-        units = std::min<GLint>(units, kDX7MaxStages);
+        const GLint units = StageUnits();
         bool on = true;
         for (GLint stage = 0; stage < units; ++stage) {
             const auto& s = m_StageStates[static_cast<size_t>(stage)];
@@ -731,6 +756,58 @@ private:
         }
         glActiveTexture(GL_TEXTURE0);
         glClientActiveTexture(GL_TEXTURE0);
+    }
+
+    // The texture units the stages have.
+    static GLint StageUnits()
+    {
+        GLint units = 1;
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+        return std::min<GLint>(units, kDX7MaxStages);
+    }
+
+    bool DoesBumpStages() const
+    {
+        return (m_Desc.textureOpCaps & (kTexOpCapsBumpEnvMap | kTexOpCapsBumpEnvMapLuminance)) != 0;
+    }
+
+    // The stages through a fragment program when one of them is a bump
+    // stage, which the combiner cannot do; false when they stay with the
+    // combiner (no bump stage, or a device that does none).
+    bool UseStageProgram(bool specularSum)
+    {
+        if (!DoesBumpStages())
+            return false;
+        GLDX7StageKey key;
+        bool bump = false;
+        for (GLint stage = 0; stage < StageUnits(); ++stage) {
+            const auto& s = m_StageStates[static_cast<size_t>(stage)];
+            if (s[kTSSColorOp] == kTopDisable)
+                break;
+            key.stages.push_back({s[kTSSColorOp], s[kTSSColorArg1], s[kTSSColorArg2], s[kTSSAlphaOp], s[kTSSAlphaArg1],
+                                  s[kTSSAlphaArg2]});
+            bump = bump || IsBumpOp(s[kTSSColorOp]);
+        }
+        if (!bump)
+            return false;
+        key.specularSum = specularSum;
+        key.fogMode = FogMode();
+        const GLDX7StageProgram* program = m_Programs.Find(key);
+        if (program == nullptr)
+            return false;
+        glUseProgram(program->program);
+        float factor[4];
+        ArgbToFloats(RS(kRSTextureFactor), factor);
+        glUniform4fv(program->textureFactor, 1, factor);
+        for (size_t n = 0; n < key.stages.size(); ++n) {
+            if (program->bumpMatrix[n] < 0)
+                continue;
+            const auto& s = m_StageStates[n];
+            glUniform4f(program->bumpMatrix[n], AsFloat(s[kTSSBumpEnvMat00]), AsFloat(s[kTSSBumpEnvMat01]),
+                        AsFloat(s[kTSSBumpEnvMat10]), AsFloat(s[kTSSBumpEnvMat11]));
+            glUniform2f(program->bumpLuminance[n], AsFloat(s[kTSSBumpEnvLScale]), AsFloat(s[kTSSBumpEnvLOffset]));
+        }
+        return true;
     }
 
     void ApplyTexCoords(GLint /*stage*/, uint32_t index, uint32_t sets, const uint8_t* texCoords, GLsizei stride,
@@ -837,11 +914,15 @@ private:
             glDisable(GL_COLOR_SUM);
             glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
         }
+        // Lit colours have their specular part added after the stages too.
+        const bool program = UseStageProgram(addSpecular || IsLit(fvf, pretransformed));
         const GLenum mode = PrimitiveMode(type);
         if (indices != nullptr)
             glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, indices);
         else
             glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+        if (program)
+            glUseProgram(0);
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_COLOR_ARRAY);
@@ -860,6 +941,7 @@ private:
     std::map<uint32_t, LightSlot> m_Lights;
     DX7Material m_Material;
     DX7Viewport m_Viewport;
+    CGLDX7StagePrograms m_Programs;
 };
 
 }  // namespace

@@ -49,6 +49,9 @@ public:
     const std::vector<int32_t>& GetTextureFormats() const { return m_TextureFormats; }
     // The largest texture side any device takes (0: no limit).
     uint32_t GetMaxTextureSide() const;
+    // Whether the devices do bump stages (the GL runs their stage program):
+    // du/dv textures then go up signed, as the program reads them.
+    bool DoesBumpStages() const;
     // A 1 x 1 white texture for stages that read a texture they were not given.
     uint32_t GetWhiteTexture();
     // The windows' own pixels by handle (null: no window has any).

@@ -8,6 +8,7 @@
 
 #include "platform/dx7/DX7PixelBlit.h"
 #include "platform/dx7/GLDX7Layer.h"
+#include "render/dx7/D3DXStandIn.h"
 #include "render/dx7/DX7Pixels.h"
 #include "render/soft/SoftPresentTarget.h"
 
@@ -77,6 +78,13 @@ uint32_t CGLDX7Display::GetMaxTextureSide() const
     for (const DX7Device& device : m_Driver.devices)
         side = std::max({side, device.desc.maxTextureWidth, device.desc.maxTextureHeight});
     return side;
+}
+
+bool CGLDX7Display::DoesBumpStages() const
+{
+    return std::any_of(m_Driver.devices.begin(), m_Driver.devices.end(), [](const DX7Device& device) {
+        return (device.desc.textureOpCaps & (kTexOpCapsBumpEnvMap | kTexOpCapsBumpEnvMapLuminance)) != 0;
+    });
 }
 
 CGLDX7Display::~CGLDX7Display()
@@ -388,6 +396,15 @@ DX7Result CGLDX7Surface::GetAttachedSurface(uint32_t caps, std::shared_ptr<IDX7S
 
 void CGLDX7Surface::UploadLevel(int32_t level) const
 {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    DX7PixelFormat dudv;
+    D3DXMakeDDPixelFormat(kSFU8V8, dudv);
+    if (m_Desc.format == dudv && m_Display->DoesBumpStages()) {
+        // Signed du, dv bytes in memory order: red and green of a signed texture.
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RG8_SNORM, static_cast<GLsizei>(m_Desc.width),
+                     static_cast<GLsizei>(m_Desc.height), 0, GL_RG, GL_BYTE, m_Pixels.data());
+        return;
+    }
     std::vector<uint8_t> rgba(static_cast<size_t>(m_Desc.width) * m_Desc.height * 4);
     for (uint32_t y = 0; y < m_Desc.height; ++y)
         for (uint32_t x = 0; x < m_Desc.width; ++x) {
@@ -398,7 +415,6 @@ void CGLDX7Surface::UploadLevel(int32_t level) const
             out[2] = static_cast<uint8_t>(argb);
             out[3] = static_cast<uint8_t>(argb >> 24);
         }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, static_cast<GLsizei>(m_Desc.width),
                  static_cast<GLsizei>(m_Desc.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 }

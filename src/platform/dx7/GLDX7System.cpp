@@ -1,6 +1,7 @@
 #include "platform/dx7/GLDX7System.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -66,6 +67,16 @@ uint32_t DepthsUpTo(int32_t bits)
     return depths;
 }
 
+// Whether the GL_VERSION text ("4.5 (Compatibility Profile) Mesa ...")
+// names at least major.minor.
+bool IsGLVersionAtLeast(const std::string& version, int major, int minor)
+{
+    int haveMajor = 0, haveMinor = 0;
+    if (std::sscanf(version.c_str(), "%d.%d", &haveMajor, &haveMinor) != 2)
+        return false;
+    return haveMajor > major || (haveMajor == major && haveMinor >= minor);
+}
+
 DX7DeviceDesc DescribeDevice(const CGLProbeWindow& driver, const DX7Guid& guid, uint32_t devCaps)
 {
     const GLDriverLimits& limits = driver.GetLimits();
@@ -76,6 +87,9 @@ DX7DeviceDesc DescribeDevice(const CGLProbeWindow& driver, const DX7Guid& guid, 
         driver.HasExtension("GL_ARB_texture_env_combine") || driver.HasExtension("GL_EXT_texture_env_combine");
     const bool add = driver.HasExtension("GL_ARB_texture_env_add") || driver.HasExtension("GL_EXT_texture_env_add");
     desc.textureOpCaps = combiner ? kCombinerOps : kPlainOps | (add ? kAddOp : 0u);
+    // Bump stages run as a GLSL program reading signed du/dv textures: GL 3.1.
+    if (IsGLVersionAtLeast(driver.GetVersion(), 3, 1))
+        desc.textureOpCaps |= kTexOpCapsBumpEnvMap | kTexOpCapsBumpEnvMapLuminance;
     for (DX7PrimCaps* caps : {&desc.triCaps, &desc.lineCaps}) {
         caps->srcBlendCaps = kSourceBlends;
         caps->destBlendCaps = kDestBlends;

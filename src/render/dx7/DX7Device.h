@@ -250,6 +250,12 @@ enum DX7StageState : uint32_t {
     kTSSAlphaOp = 4,
     kTSSAlphaArg1 = 5,
     kTSSAlphaArg2 = 6,
+    // The bump stage's 2 x 2 matrix from its du/dv sample to the next
+    // stage's coordinate offset, floats' bits.
+    kTSSBumpEnvMat00 = 7,
+    kTSSBumpEnvMat01 = 8,
+    kTSSBumpEnvMat10 = 9,
+    kTSSBumpEnvMat11 = 10,
     kTSSTexCoordIndex = 11,
     kTSSAddressU = 13,
     kTSSAddressV = 14,
@@ -258,6 +264,9 @@ enum DX7StageState : uint32_t {
     kTSSMipFilter = 18,
     kTSSMipMapLodBias = 19,  // a float's bits
     kTSSMaxAnisotropy = 21,
+    // The bump stage's luminance scale and offset, floats' bits.
+    kTSSBumpEnvLScale = 22,
+    kTSSBumpEnvLOffset = 23,
     kTSSTextureTransformFlags = 24,
     kTSSStateCount = 32
 };
@@ -273,10 +282,18 @@ enum DX7StageOp : uint32_t {
     kTopAddSigned,
     kTopSubtract = 10,
     kTopBlendTextureAlpha = 13,
-    // Bump mapping needs a du/dv texture the GL layer does not make: the
-    // stage passes the colour on.
+    // The stage's du/dv sample, through its bump matrix, offsets the next
+    // stage's coordinates; its colour passes on. With luminance the next
+    // stage's colour is also scaled by the sample's luminance (1 for a du/dv
+    // format without one) times the luminance scale plus the offset.
+    kTopBumpEnvMap = 22,
     kTopBumpEnvMapLuminance = 23
 };
+
+// Texture-operation capabilities of a device description (textureOpCaps)
+// for the two bump operations.
+inline constexpr uint32_t kTexOpCapsBumpEnvMap = 0x200000;
+inline constexpr uint32_t kTexOpCapsBumpEnvMapLuminance = 0x400000;
 
 inline constexpr uint32_t kTADiffuse = 0;
 inline constexpr uint32_t kTACurrent = 1;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -9,6 +12,7 @@
 
 #include "platform/gl/EglHeadlessGLBinding.h"
 #include "render/dx7/CapabilityReport.h"
+#include "render/dx7/D3DXStandIn.h"
 #include "render/dx7/DX7Device.h"
 #include "render/dx7/DX7Pixels.h"
 #include "render/dx7/DeviceEnumerator.h"
@@ -348,6 +352,99 @@ TEST_F(GLDX7SystemTest, AMipmappedTextureComesWithItsLevels)
     desc.caps = kDDSCapsTexture;
     ASSERT_EQ(directDraw->CreateSurface(desc, texture), kDDOk);
     EXPECT_EQ(texture->GetAttachedSurface(kDDSCapsTexture | kDDSCapsMipMap, level), kDDErrNotFound);
+}
+
+// A bump stage on the layer's own device: its du/dv sample, through the bump
+// matrix, offsets the next stage's lookup, and with luminance that stage's
+// colour is scaled by the luminance scale plus offset (a du/dv format has no
+// luminance of its own: 1). A 2 x 2 texture of a red row 0 and a green row 1,
+// sampled at the nearest texel, on a 4 x 4 target whose top rows read row 0;
+// a du of 64 (about half the texture) goes through a matrix that turns du
+// into a move along v.
+TEST_F(GLDX7SystemTest, ABumpStageOffsetsTheNextStagesLookupThroughItsMatrix)
+{
+    auto system = std::make_shared<CGLDX7System>(CreateEglHeadlessGLBinding, m_Root.string());
+    std::shared_ptr<IDX7DirectDraw> directDraw;
+    ASSERT_EQ(system->CreateDirectDraw(nullptr, directDraw), kDDOk);
+    std::shared_ptr<IDX7Direct3D> direct3D;
+    ASSERT_EQ(directDraw->QueryDirect3D(direct3D), kDDOk);
+    const DX7DeviceDesc& desc = direct3D->GetDriver()->devices.front().desc;
+    ASSERT_NE(desc.textureOpCaps & kTexOpCapsBumpEnvMap, 0u);
+    ASSERT_NE(desc.textureOpCaps & kTexOpCapsBumpEnvMapLuminance, 0u);
+
+    const auto texture = [&](int32_t code, const std::vector<uint8_t>& bytes) {
+        DX7SurfaceDesc made;
+        made.flags = kDDSDCaps | kDDSDWidth | kDDSDHeight | kDDSDPixelFormat;
+        made.width = made.height = 2;
+        made.caps = kDDSCapsTexture;
+        D3DXMakeDDPixelFormat(code, made.format);
+        std::shared_ptr<IDX7Surface> surface;
+        EXPECT_EQ(directDraw->CreateSurface(made, surface), kDDOk);
+        DX7SurfaceDesc locked;
+        EXPECT_EQ(surface->Lock(nullptr, locked, kDDLockWait), kDDOk);
+        const size_t row = bytes.size() / 2;
+        for (size_t y = 0; y < 2; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.surface) + y * static_cast<size_t>(locked.pitch), &bytes[y * row],
+                        row);
+        surface->Unlock(nullptr);
+        return surface;
+    };
+    // du 64, dv 0 everywhere.
+    const auto dudv = texture(kSFU8V8, {64, 0, 64, 0, 64, 0, 64, 0});
+    // Blue, green, red, alpha bytes: row 0 red, row 1 green.
+    const auto rows = texture(kSFA8R8G8B8, {0, 0, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255, 0, 255, 0, 255});
+
+    DX7SurfaceDesc targetDesc;
+    targetDesc.flags = kDDSDCaps | kDDSDWidth | kDDSDHeight;
+    targetDesc.width = targetDesc.height = 4;
+    targetDesc.caps = kDDSCapsOffscreenPlain | kDDSCaps3DDevice;
+    std::shared_ptr<IDX7Surface> target;
+    ASSERT_EQ(directDraw->CreateSurface(targetDesc, target), kDDOk);
+    std::shared_ptr<IDX7Device> device;
+    ASSERT_EQ(direct3D->CreateDevice(desc.deviceGUID, target, device), kDDOk);
+    device->SetTexture(0, dudv);
+    device->SetTexture(1, rows);
+    device->SetTextureStageState(1, kTSSColorOp, kTopModulate);
+    device->SetTextureStageState(1, kTSSTexCoordIndex, 0);
+
+    // x, y, z, rhw, u, v: the whole target, v = 0 at its top.
+    const float quad[4][6] = {{0, 0, 0, 1, 0, 0}, {4, 0, 0, 1, 1, 0}, {0, 4, 0, 1, 0, 1}, {4, 4, 0, 1, 1, 1}};
+    const auto draw = [&](uint32_t op, std::array<float, 4> matrix, float scale, float offset) {
+        device->SetTextureStageState(0, kTSSColorOp, op);
+        const uint32_t states[] = {kTSSBumpEnvMat00, kTSSBumpEnvMat01, kTSSBumpEnvMat10, kTSSBumpEnvMat11};
+        for (int i = 0; i < 4; ++i)
+            device->SetTextureStageState(0, states[i], std::bit_cast<uint32_t>(matrix[i]));
+        device->SetTextureStageState(0, kTSSBumpEnvLScale, std::bit_cast<uint32_t>(scale));
+        device->SetTextureStageState(0, kTSSBumpEnvLOffset, std::bit_cast<uint32_t>(offset));
+        EXPECT_EQ(device->BeginScene(), kDDOk);
+        EXPECT_EQ(
+            device->DrawPrimitive(DX7Primitive::TriangleStrip, kFvfXyzRhw | (1u << kFvfTexCountShift), quad, 4, 0),
+            kDDOk);
+        EXPECT_EQ(device->EndScene(), kDDOk);
+        DX7SurfaceDesc locked;
+        EXPECT_EQ(target->Lock(nullptr, locked, kDDLockWait), kDDOk);
+        std::vector<uint32_t> column;
+        for (int32_t y = 0; y < 4; ++y)
+            column.push_back(PixelToArgb(locked.format, ReadPixel(locked.format, static_cast<uint8_t*>(locked.surface) +
+                                                                                     y * locked.pitch + 4)) &
+                             0xFFFFFFu);
+        target->Unlock(nullptr);
+        return column;
+    };
+    constexpr uint32_t kRed = 0xFF0000u, kGreen = 0x00FF00u;
+    // A zero matrix moves nothing; without luminance the scale is not read.
+    EXPECT_EQ(draw(kTopBumpEnvMap, {0, 0, 0, 0}, 0.0f, 0.0f), (std::vector<uint32_t>{kRed, kRed, kGreen, kGreen}));
+    // du moved along v by half the texture: each row reads the other.
+    EXPECT_EQ(draw(kTopBumpEnvMap, {0, 1, 0, 0}, 0.0f, 0.0f), (std::vector<uint32_t>{kGreen, kGreen, kRed, kRed}));
+    // The same along u moves nothing the rows show.
+    EXPECT_EQ(draw(kTopBumpEnvMap, {1, 0, 0, 0}, 0.0f, 0.0f), (std::vector<uint32_t>{kRed, kRed, kGreen, kGreen}));
+    // With luminance: 1 x 0.5 + 0.25 of the colour.
+    const std::vector<uint32_t> dimmed = draw(kTopBumpEnvMapLuminance, {0, 1, 0, 0}, 0.5f, 0.25f);
+    ASSERT_EQ(dimmed.size(), 4u);
+    EXPECT_NEAR(static_cast<int>(dimmed[0] >> 8 & 0xFF), 191, 2);
+    EXPECT_EQ(dimmed[0] & 0xFF00FFu, 0u);
+    EXPECT_NEAR(static_cast<int>(dimmed[3] >> 16), 191, 2);
+    EXPECT_EQ(dimmed[3] & 0x00FFFFu, 0u);
 }
 
 }  // namespace
