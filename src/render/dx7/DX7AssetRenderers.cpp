@@ -124,6 +124,21 @@ void SetTextureTransform(IDX7Device& device, uint32_t stage, const CImageBase& i
                         m.GetData());
 }
 
+// The bump stage's sample offsets the next stage's lookup as it is
+// (identity matrix) and leaves its colour whole (luminance scale 1, offset
+// 0). The luminance states are the bump stage's own, where the device reads
+// them, whichever stage the bump image lands on.
+void SetBumpStage(IDX7Device& device, uint32_t stage)
+{
+    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    device.SetTextureStageState(stage, kTSSBumpEnvMat00, bits(1.0f));
+    device.SetTextureStageState(stage, kTSSBumpEnvMat01, bits(0.0f));
+    device.SetTextureStageState(stage, kTSSBumpEnvMat10, bits(0.0f));
+    device.SetTextureStageState(stage, kTSSBumpEnvMat11, bits(1.0f));
+    device.SetTextureStageState(stage, kTSSBumpEnvLScale, bits(1.0f));
+    device.SetTextureStageState(stage, kTSSBumpEnvLOffset, bits(0.0f));
+}
+
 void SetStageOperations(IDX7Device& device, uint32_t stage, int32_t kind)
 {
     uint32_t op = kTopModulate;
@@ -164,6 +179,8 @@ void SetStageOperations(IDX7Device& device, uint32_t stage, int32_t kind)
     device.SetTextureStageState(stage, kTSSAlphaArg1, kTATexture);
     device.SetTextureStageState(stage, kTSSAlphaArg2, stage == 0 ? kTATFactor : kTACurrent);
     device.SetTextureStageState(stage, kTSSAlphaOp, alphaOp);
+    if (kind == 8)
+        SetBumpStage(device, stage);
 }
 
 uint32_t AddressMode(int32_t tiling)

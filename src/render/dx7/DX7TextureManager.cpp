@@ -196,15 +196,14 @@ void CDX7Texture::CreateBumpSurface(const std::vector<uint8_t>& pixels, int32_t 
         result = m_Surface->Lock(nullptr, locked, 0);
     if (result != kDDOk)
         return;
-    // The image's du/dv pair sits in the first two bytes of each 4-byte pixel.
-    const size_t rows = std::min<size_t>(static_cast<size_t>(height), pixels.size() / (size_t{4} * width));
-    for (size_t y = 0; y < rows; ++y) {
-        uint8_t* row = static_cast<uint8_t*>(locked.surface) + y * static_cast<size_t>(locked.pitch);
-        for (int32_t x = 0; x < width; ++x) {
-            row[2 * x] = pixels[(y * width + x) * 4];
-            row[2 * x + 1] = pixels[(y * width + x) * 4 + 1];
-        }
-    }
+    // The image's bump-map conversion packs the du/dv pairs, two bytes a
+    // pixel, at the start of its pixels; rows the pixels do not hold stay as
+    // the surface was made.
+    const size_t rowBytes = size_t{2} * static_cast<size_t>(width);
+    const size_t rows = std::min<size_t>(static_cast<size_t>(height), pixels.size() / rowBytes);
+    for (size_t y = 0; y < rows; ++y)
+        std::memcpy(static_cast<uint8_t*>(locked.surface) + y * static_cast<size_t>(locked.pitch),
+                    &pixels[y * rowBytes], std::min<size_t>(rowBytes, static_cast<size_t>(std::max(locked.pitch, 0))));
     m_Surface->Unlock(nullptr);
     m_SurfaceFormat = m_Format;
     m_SurfaceFormat.formatCode = kSFU8V8;

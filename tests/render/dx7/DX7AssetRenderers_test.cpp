@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
+#include "components/media/Image.h"
 #include "components/model/PrimitiveModels.h"
 #include "components/node/Light.h"
 #include "components/node/Material.h"
+#include "render/DuDvPixels.h"
 #include "render/dx7/DX7Fixture.h"
+#include "render/dx7/DX7TextureManager.h"
 
 namespace {
 
@@ -92,6 +96,62 @@ TEST_F(DX7SceneTest, DepthWritesStopOnceAMaterialOfZBufferWriteTwoTurnsTransluce
     EXPECT_EQ(value, 1u);
     device.GetRenderState(kRSTextureFactor, value);
     EXPECT_EQ(value >> 24, 128u);
+}
+
+// A bump image takes a bump stage with its matrix (identity) and its
+// luminance scale and offset on its own stage, here stage 0, where the
+// device reads them; the colour image after it modulates on stage 1. Its
+// texture is a du/dv surface holding the image's packed pairs, two bytes
+// each: every pair differs, so a wrong stride shows.
+TEST_F(DX7SceneTest, ABumpImageTakesABumpStageAndADuDvSurfaceOfItsPairs)
+{
+    CPlaneModel* quad = Make<CPlaneModel>(u"quad");
+    ASSERT_EQ(quad->Generate(1, 0, 0), 0);
+    CMaterial* material = Make<CMaterial>(u"material");
+    material->SetSubsetIndex(0);
+    quad->AddChild(material);
+    m_Layer->AddChild(quad);
+    constexpr int32_t kSide = 8;
+    std::vector<DuDvPair> pairs;
+    for (int32_t i = 0; i < kSide * kSide; ++i)
+        pairs.emplace_back(static_cast<int8_t>(i), static_cast<int8_t>(-i));
+    ::CImage* bump = Make<::CImage>(u"bump");
+    SetDuDvPixels(*bump->GetImageBuffer(), kSide, pairs);
+    bump->SetMappingType(8);
+    material->AddChild(bump);
+    ::CImage* colour = Make<::CImage>(u"colour");
+    SetDuDvPixels(*colour->GetImageBuffer(), kSide, pairs);
+    material->AddChild(colour);
+    RenderFrames(1);
+
+    IDX7Device& device = *m_Context->GetDevice();
+    const auto state = [&](uint32_t stage, uint32_t name) {
+        uint32_t value = 0;
+        device.GetTextureStageState(stage, name, value);
+        return value;
+    };
+    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    EXPECT_EQ(state(0, kTSSColorOp), kTopBumpEnvMapLuminance);
+    EXPECT_EQ(state(0, kTSSBumpEnvMat00), bits(1.0f));
+    EXPECT_EQ(state(0, kTSSBumpEnvMat01), bits(0.0f));
+    EXPECT_EQ(state(0, kTSSBumpEnvMat10), bits(0.0f));
+    EXPECT_EQ(state(0, kTSSBumpEnvMat11), bits(1.0f));
+    EXPECT_EQ(state(0, kTSSBumpEnvLScale), bits(1.0f));
+    EXPECT_EQ(state(0, kTSSBumpEnvLOffset), bits(0.0f));
+    EXPECT_EQ(state(1, kTSSColorOp), kTopModulate);
+
+    auto* texture =
+        dynamic_cast<CDX7Texture*>(m_Context->GetTextureManager()->FindTexture(bump->GetImageBuffer()->GetKey()));
+    ASSERT_NE(texture, nullptr);
+    DX7SurfaceDesc locked;
+    ASSERT_EQ(texture->GetSurface()->Lock(nullptr, locked, kDDLockWait), kDDOk);
+    EXPECT_EQ(locked.width, static_cast<uint32_t>(kSide));
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+            const auto* at = static_cast<const int8_t*>(locked.surface) + y * locked.pitch + x * 2;
+            EXPECT_EQ(DuDvPair(at[0], at[1]), pairs[static_cast<size_t>(y * kSide + x)]) << x << "," << y;
+        }
+    texture->GetSurface()->Unlock(nullptr);
 }
 
 }  // namespace

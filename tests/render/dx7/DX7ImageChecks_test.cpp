@@ -4,9 +4,11 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "components/media/Image.h"
@@ -21,6 +23,7 @@
 #include "media/fonts/FontCache.h"
 #include "media/fonts/FontCatalogue.h"
 #include "media/fonts/FontTestSupport.h"
+#include "render/DuDvPixels.h"
 #include "render/RenderErrors.h"
 #include "render/dx7/D3DXStandIn.h"
 #include "render/dx7/DX7Fixture.h"
@@ -277,6 +280,173 @@ TEST_F(DX7ImageCheck, ATranslucentPlaneInFrontOfAnOpaqueOne)
     EXPECT_TRUE(MatchesExpected(frame, "TranslucentPlanes.png"));
     EXPECT_TRUE(Near(frame.At(32, 32), {128, 127, 0}, 10)) << Show(frame.At(32, 32));
     EXPECT_TRUE(Near(frame.At(0, 0), {0, 0, 255})) << Show(frame.At(0, 0));
+}
+
+// A bump layer on the hardware device: the du/dv map of the first stage
+// offsets the checker of the second, drawn on a flat quad, and each pixel is
+// held to the checker sampled where the formula says: at the quad's texture
+// point plus the bump matrix (identity) times the du/dv pair there. Pixels
+// whose sample lies within a texel of a checker edge, or whose pair is a
+// blend of two regions of the map, are not held to it.
+namespace bump {
+
+constexpr int32_t kTexels = 16;  // both maps' side
+constexpr int32_t kCells = 4;    // checker cells a side
+constexpr int8_t kShift = 16;    // 16 / 127 of the texture, about two texels
+
+// The pair of a texel of the map, by its column and memory row: the left half
+// moves the lookup right, the right half moves it down the rows.
+DuDvPair PairAt(int32_t column, int32_t /*row*/)
+{
+    return column < kTexels / 2 ? DuDvPair{kShift, 0} : DuDvPair{0, -kShift};
+}
+
+std::vector<DuDvPair> MapPairs()
+{
+    std::vector<DuDvPair> pairs;
+    for (int32_t row = 0; row < kTexels; ++row)
+        for (int32_t column = 0; column < kTexels; ++column)
+            pairs.push_back(PairAt(column, row));
+    return pairs;
+}
+
+// Whether the checker is white at a texture point (wrapping).
+bool WhiteAt(double u, double v)
+{
+    const auto cell = [](double t) { return static_cast<int64_t>(std::floor(t * kCells)); };
+    return ((cell(u) + cell(v)) % 2 + 2) % 2 == 0;
+}
+
+void SetCheckerPixels(CImageBuffer& buffer)
+{
+    CRgbImage checker{kTexels, kTexels, std::vector<uint8_t>(kTexels * kTexels * 3)};
+    for (int32_t y = 0; y < kTexels; ++y)
+        for (int32_t x = 0; x < kTexels; ++x) {
+            // The PNG's rows run top down; texture rows bottom up.
+            const bool white = WhiteAt((x + 0.5) / kTexels, (kTexels - 1 - y + 0.5) / kTexels);
+            std::fill_n(checker.rgb.begin() + (y * kTexels + x) * 3, 3, white ? 255 : 0);
+        }
+    const std::vector<uint8_t> bgra = imagecheck::ToImagePixels(checker);
+    ImagePixelFormat format;
+    format.formatCode = kImageFormatRGBA;
+    format.width = format.height = kTexels;
+    format.pitch = kTexels * 4;
+    buffer.SetPixels(format, bgra.data(), true);
+}
+
+// The offset the map gives at a texture point; false where a texel's
+// neighbourhood mixes two regions.
+bool OffsetAt(double u, double v, double& du, double& dv)
+{
+    const auto pair = [](double pu, double pv) {
+        const auto texel = [](double t) {
+            return static_cast<int32_t>((static_cast<int64_t>(std::floor(t * kTexels)) % kTexels + kTexels) % kTexels);
+        };
+        return PairAt(texel(pu), texel(pv));
+    };
+    const double h = 1.0 / kTexels;
+    const auto here = pair(u, v);
+    for (const auto& [su, sv] : {std::pair{-h, 0.0}, {h, 0.0}, {0.0, -h}, {0.0, h}})
+        if (pair(u + su, v + sv) != here)
+            return false;
+    du = here.first / 127.0;
+    dv = here.second / 127.0;
+    return true;
+}
+
+// The colour the formula gives at the pixel, or nothing near an edge.
+std::optional<Rgb> Expected(const CPixelRect& quad, int32_t x, int32_t y, bool bumped)
+{
+    const double u = (x + 0.5 - quad.left) / (quad.right - quad.left);
+    const double v = 1.0 - (y + 0.5 - quad.top) / (quad.bottom - quad.top);
+    double du = 0.0, dv = 0.0;
+    if (bumped && !OffsetAt(u, v, du, dv))
+        return std::nullopt;
+    const double h = 1.0 / kTexels;
+    const bool white = WhiteAt(u + du, v + dv);
+    for (const auto& [su, sv] : {std::pair{-h, 0.0}, {h, 0.0}, {0.0, -h}, {0.0, h}})
+        if (WhiteAt(u + du + su, v + dv + sv) != white)
+            return std::nullopt;
+    return white ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+}
+
+// Every pixel of the quad the formula speaks for is within tolerance; at
+// least one in seven of them is held.
+::testing::AssertionResult MatchesFormula(const CRgbImage& frame, const CPixelRect& quad, bool bumped)
+{
+    int32_t held = 0, wrong = 0;
+    std::string first;
+    for (int32_t y = quad.top; y < quad.bottom; ++y)
+        for (int32_t x = quad.left; x < quad.right; ++x) {
+            const std::optional<Rgb> expected = Expected(quad, x, y, bumped);
+            if (!expected)
+                continue;
+            ++held;
+            if (!Near(frame.At(x, y), *expected, 24) && wrong++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y) + " " + Show(frame.At(x, y)) + " for " +
+                        Show(*expected);
+        }
+    const int32_t area = (quad.right - quad.left) * (quad.bottom - quad.top);
+    if (wrong == 0 && held * 7 >= area)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " of " << held << " held pixels differ (first " << first
+                                         << "); the quad has " << area;
+}
+
+// The quad's pixels: everything not the scene's blue.
+CPixelRect QuadOf(const CRgbImage& frame)
+{
+    CPixelRect found{kSize, kSize, 0, 0};
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+            if (!Near(frame.At(x, y), {0, 0, 255}, 40)) {
+                found.left = std::min(found.left, x);
+                found.top = std::min(found.top, y);
+                found.right = std::max(found.right, x + 1);
+                found.bottom = std::max(found.bottom, y + 1);
+            }
+    return found;
+}
+
+}  // namespace bump
+
+TEST_F(DX7ImageCheck, ABumpLayerOffsetsTheCheckerBehindItByItsDuDvMap)
+{
+    // The hardware device, as the GL renderer is taken for one.
+    m_Context.reset();
+    m_System = dx7test::InstallHeadlessLayer();
+    m_System->TakeGLForHardware(true);
+    CreateContext();
+    ASSERT_EQ(m_Context->GetDeviceRecord().deviceGUID, kTnLHalDeviceGuid);
+    const uint32_t bumpOps = kTexOpCapsBumpEnvMap | kTexOpCapsBumpEnvMapLuminance;
+    EXPECT_EQ(m_Context->GetDeviceRecord().deviceDesc.textureOpCaps & bumpOps, bumpOps);
+
+    m_Camera->SetPosition(Vector(0.0f, 0.0f, -110.0f));
+    CPlaneModel* quad = AddPrimitive<CPlaneModel>(1);
+    CMaterial* material = AddMaterial(*quad, Color(1.0f, 1.0f, 1.0f), 100.0f);
+    material->SetCulling(0);
+    ::CImage* dudv = Make<::CImage>(u"dudv");
+    SetDuDvPixels(*dudv->GetImageBuffer(), bump::kTexels, bump::MapPairs());
+    dudv->SetMappingType(8);
+    material->AddChild(dudv);
+    ::CImage* checker = Make<::CImage>(u"checker");
+    bump::SetCheckerPixels(*checker->GetImageBuffer());
+    material->AddChild(checker);
+
+    // Without the bump layer: the checker as it lies, which also finds the quad.
+    dudv->SetActive(false);
+    const CRgbImage flat = Frame("CheckerFlat");
+    const CPixelRect area = bump::QuadOf(flat);
+    ASSERT_GT(area.right - area.left, 32);
+    EXPECT_TRUE(bump::MatchesFormula(flat, area, false));
+
+    dudv->SetActive(true);
+    const CRgbImage bumped = Frame("CheckerBumped");
+    EXPECT_TRUE(bump::MatchesFormula(bumped, area, true));
+    auto* texture =
+        dynamic_cast<CDX7Texture*>(m_Context->GetTextureManager()->FindTexture(dudv->GetImageBuffer()->GetKey()));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetSurfaceFormat().formatCode, kSFU8V8);
 }
 
 class CFontHost : public CEventHost {

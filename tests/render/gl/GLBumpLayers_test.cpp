@@ -23,6 +23,7 @@
 #include "components/node/Material.h"
 #include "media/buffers/ImageBuffer.h"
 #include "platform/gl/EglHeadlessGLBinding.h"
+#include "render/DuDvPixels.h"
 #include "render/NoDriverThreads.h"
 #include "render/ResourceDoubles.h"
 #include "render/gl/GLExtensions.h"
@@ -490,21 +491,9 @@ TEST_F(GLBumpLayers, AModelLeavesTextureShadersOff)
 TEST_F(GLBumpLayers, ABumpTextureIsUploadedAsPackedPairsInTheBranchFormat)
 {
     constexpr int32_t kSide = 8;
-    std::vector<uint8_t> pixels(kSide * kSide * 4, 0);
-    for (int32_t i = 0; i < kSide * kSide; ++i) {
-        pixels[i * 2] = static_cast<uint8_t>(i % 2 == 0 ? 60 : -60);
-        pixels[i * 2 + 1] = static_cast<uint8_t>(-20);
-    }
-    ImagePixelFormat format;
-    format.formatCode = kImageFormatRGBA;
-    format.width = format.height = kSide;
-    format.pitch = kSide * 4;
-    // Kept losslessly, as an image's bump-map conversion keeps it.
-    ImageCompressionSettings lossless;
-    lossless.type = kImageCompressionLossless;
-    lossless.quality = 75.0f;
-    lossless.size = 100.0f;
-    lossless.scaleFactor = 1;
+    std::vector<DuDvPair> pairs;
+    for (int32_t i = 0; i < kSide * kSide; ++i)
+        pairs.emplace_back(i % 2 == 0 ? 60 : -60, -20);
     struct Case {
         Bump branch;
         uint32_t format;
@@ -515,8 +504,7 @@ TEST_F(GLBumpLayers, ABumpTextureIsUploadedAsPackedPairsInTheBranchFormat)
         SCOPED_TRACE(BranchName(c.branch));
         SetBranch(c.branch);
         CImageBuffer image;
-        image.SetCompressionSettings(lossless);
-        image.SetPixels(format, pixels.data(), true);
+        SetDuDvPixels(image, kSide, pairs);
         image.SetMipMapMode(1);
         m_Uploads.clear();
         CGLTexture texture;
@@ -528,7 +516,8 @@ TEST_F(GLBumpLayers, ABumpTextureIsUploadedAsPackedPairsInTheBranchFormat)
         EXPECT_EQ(top.internal, static_cast<int32_t>(c.format == GL_BGRA ? GL_RGBA8 : c.format));
         if (c.format == GL_BGRA)
             continue;
-        EXPECT_EQ(top.bytes, std::vector<uint8_t>(pixels.begin(), pixels.begin() + kSide * kSide * 2));
+        for (int32_t i = 0; i < kSide * kSide; ++i)
+            EXPECT_EQ(DuDvPair(top.bytes[i * 2], top.bytes[i * 2 + 1]), pairs[i]) << i;
         const Upload& half = m_Uploads[1];
         ASSERT_EQ(half.width, kSide / 2);
         for (int32_t i = 0; i < half.width * half.height; ++i) {
