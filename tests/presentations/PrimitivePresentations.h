@@ -127,11 +127,27 @@ inline CCFNode& ComponentList(CCFNode& root)
     return *root.GetChild(1);
 }
 
+constexpr int32_t kMappingTypeProperty = 118;  // an image's MappingType
+
+// A texture layer of a material: image-buffer pixels (4 bytes, blue, green,
+// red, alpha, bottom row first), kept losslessly, and the layer's mapping type.
+struct CTextureLayer {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+    int32_t mappingType = 0;
+};
+
+inline CTextureLayer TextureOf(const imagecheck::CRgbImage& png)
+{
+    return {png.width, png.height, imagecheck::ToImagePixels(png), 0};
+}
+
 // The layer scene with a model made by a primitive word with one emissive
-// material of the colour, optionally with an image (read from a PNG) as its
-// texture, under the presentation settings given (else a square of size).
+// material of the colour and its texture layers in order, under the
+// presentation settings given (else a square of size).
 inline std::unique_ptr<CCFNode> PrimitiveTree(int32_t size, int32_t primitive, const CRotation& rotation,
-                                              const CCFColor& color, const imagecheck::CRgbImage* texture = nullptr,
+                                              const CCFColor& color, const std::vector<CTextureLayer>& layers,
                                               const IPresentationSettingsTarget* settings = nullptr)
 {
     auto root = LayerTree(size, size, settings);
@@ -156,20 +172,29 @@ inline std::unique_ptr<CCFNode> PrimitiveTree(int32_t size, int32_t primitive, c
     materialInstance.SetProperty(kCFPropSourceId, CCFValueHolder(Id(11)));
     Place(materialInstance, Id(32));
 
-    if (texture != nullptr) {
-        // The PNG's pixels as an image buffer keeps them, under the material.
-        CCFNode& image = loadtest::AddComponent(list, kTypeImage, Id(12));
+    // The loader gives a material its images in the reverse of their order
+    // in the list: the last layer goes in first. The pixels are kept as an
+    // image buffer keeps them; the first layer's ids are those of the
+    // single-texture scenes.
+    for (size_t i = layers.size(); i-- > 0;) {
+        const CTextureLayer& layer = layers[i];
+        const auto n = static_cast<uint32_t>(i);
+        const CGUID source = i == 0 ? Id(12) : Id(60 + n), instance = i == 0 ? Id(34) : Id(70 + n),
+                    buffer = i == 0 ? Id(51) : Id(80 + n);
+        CCFNode& image = loadtest::AddComponent(list, kTypeImage, source);
         image.SetProperty(kCFPropParentId, CCFValueHolder(Id(11)));
-        image.SetProperty(kCFPropBufferId, CCFValueHolder(Id(51)));
-        CCFNode& imageInstance = loadtest::AddComponent(list, kTypeImage, Id(34));
-        imageInstance.SetProperty(kCFPropSourceId, CCFValueHolder(Id(12)));
+        image.SetProperty(kCFPropBufferId, CCFValueHolder(buffer));
+        if (layer.mappingType != 0)
+            Set(image, kMappingTypeProperty, CCFValueHolder(layer.mappingType));
+        CCFNode& imageInstance = loadtest::AddComponent(list, kTypeImage, instance);
+        imageInstance.SetProperty(kCFPropSourceId, CCFValueHolder(source));
         Place(imageInstance, Id(33));
-        EXPECT_GT(texture->width, 0);
+        EXPECT_GT(layer.width, 0);
         auto pixels = std::make_unique<CCFImageBufferNode>();
-        pixels->SetProperty(kCFPropId, CCFValueHolder(Id(51)));
+        pixels->SetProperty(kCFPropId, CCFValueHolder(buffer));
         pixels->SetProperty(kCFPropClassCode, CCFValueHolder(kTypeImage));
-        pixels->SetDimensions(texture->width, texture->height);
-        pixels->AdoptPixels(imagecheck::ToImagePixels(*texture), 4);
+        pixels->SetDimensions(layer.width, layer.height);
+        pixels->AdoptPixels(layer.pixels, 4);
         root->AddChild(std::move(pixels));
     }
     auto buffer = std::make_unique<CCFModelBufferNode>();
@@ -178,6 +203,32 @@ inline std::unique_ptr<CCFNode> PrimitiveTree(int32_t size, int32_t primitive, c
     buffer->ResetToPrimitive(primitive, 1, 0);
     root->AddChild(std::move(buffer));
     return root;
+}
+
+// The same with at most one texture, read from a PNG.
+inline std::unique_ptr<CCFNode> PrimitiveTree(int32_t size, int32_t primitive, const CRotation& rotation,
+                                              const CCFColor& color, const imagecheck::CRgbImage* texture = nullptr,
+                                              const IPresentationSettingsTarget* settings = nullptr)
+{
+    std::vector<CTextureLayer> layers;
+    if (texture != nullptr)
+        layers.push_back(TextureOf(*texture));
+    return PrimitiveTree(size, primitive, rotation, color, layers, settings);
+}
+
+// Scales the tree's model (its source, from which the instance takes its values).
+inline void ScaleModel(CCFNode& root, const CVector3& scale)
+{
+    constexpr int32_t kScaleProperty = 52;  // a node's Scale
+    CCFNode& list = ComponentList(root);
+    for (int32_t i = 0; i < list.GetChildCount(); ++i) {
+        CCFNode& component = *list.GetChild(i);
+        CCFValueHolder code;
+        if (component.GetProperty(kCFPropClassCode, code) && code.GetLong() == kTypeModel) {
+            Set(component, kScaleProperty, Of<CCFVector3Value>(scale));
+            return;
+        }
+    }
 }
 
 // Run-time ids of a text's properties.

@@ -18,8 +18,7 @@
 
 namespace smallertest {
 
-constexpr int32_t kScaleProperty = 52;  // a node's Scale
-constexpr int32_t kExactScale = 16;     // any mode but free and aspect keeps the authored size
+constexpr int32_t kExactScale = 16;  // any mode but free and aspect keeps the authored size
 constexpr int32_t kAspectScale = 32;
 constexpr int32_t kViewWidth = 400;
 constexpr int32_t kViewHeight = 200;
@@ -56,17 +55,7 @@ inline std::vector<uint8_t> WideQuadPresentation(int32_t scaleMode)
 {
     const tracetest::CFixtureSettings settings(200, 150, scaleMode, kBorder);
     auto root = primitivetest::PrimitiveTree(200, kPrimitivePlane, CRotation(), {255, 0, 0, 255}, nullptr, &settings);
-    // The first model of the list is the source the instance takes its values from.
-    CCFNode& list = primitivetest::ComponentList(*root);
-    for (int32_t i = 0; i < list.GetChildCount(); ++i) {
-        CCFNode& component = *list.GetChild(i);
-        CCFValueHolder code;
-        if (component.GetProperty(kCFPropClassCode, code) && code.GetLong() == kTypeModel) {
-            primitivetest::Set(component, kScaleProperty,
-                               primitivetest::Of<CCFVector3Value>(CVector3(12.0f, 1.0f, 1.0f)));
-            break;
-        }
-    }
+    primitivetest::ScaleModel(*root, CVector3(12.0f, 1.0f, 1.0f));
     return loadtest::WriteFile(*root);
 }
 

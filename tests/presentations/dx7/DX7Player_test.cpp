@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "playback/LoadDoubles.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerDoubles.h"
+#include "presentations/BumpPresentation.h"
 #include "presentations/PrimitivePresentations.h"
 #include "presentations/SmallerThanView.h"
 #include "render/dx7/DX7Fixture.h"
@@ -21,7 +24,6 @@ namespace {
 
 using primitivetest::BlueScenePresentation;
 using primitivetest::CInspectablePlayer;
-using primitivetest::Loaded;
 using primitivetest::PrimitiveTree;
 
 // A headless player whose factory makes the Direct3D 7 context (and a
@@ -63,13 +65,22 @@ protected:
         m_Player->GetController()->SetFrameRate(0);
         CPixelRect view{0, 0, width, height};
         m_Player->AttachWindow(dx7test::kWindow, &view);
+        // The log may hold an earlier player's statuses: only later ones count.
+        const size_t earlier = m_Log.Named("OnLoadStatus").size();
+        const auto loaded = [&] {
+            const std::vector<CCall> statuses = m_Log.Named("OnLoadStatus");
+            for (size_t i = earlier; i < statuses.size(); ++i)
+                if (!statuses[i].values.empty() && (statuses[i].values[0] == 3 || statuses[i].values[0] == 4))
+                    return true;
+            return false;
+        };
         auto stream = std::make_unique<playtest::COwnedInput>(file);
         const int32_t id = m_Player->OpenStream(stream.get(), CString(u"file:///dx7.zm"), 0);
         if (id != 0)
             static_cast<void>(stream.release());
-        for (int i = 0; id != 0 && i < 500 && !Loaded(m_Log); ++i)
+        for (int i = 0; id != 0 && i < 500 && !loaded(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(Loaded(m_Log));
+        ASSERT_TRUE(loaded());
         for (int frame = 0; frame < 5; ++frame)
             Step();
     }
@@ -155,6 +166,51 @@ TEST_F(DX7PlayerTest, ADisplayLostForGoodSwitchesThePlayerToTheSoftwareRasterise
     EXPECT_EQ(m_Player->GetRendererInfo().kind, CRendererInfo::kSoftware);
     EXPECT_EQ(m_Log.Named("factory").back().values, std::vector<int64_t>({CRendererInfo::kSoftware}));
     EXPECT_FALSE(m_Log.Named("context 4 Create").empty());
+}
+
+// A written presentation with a bump layer, on the hardware device: the
+// checker behind the du/dv map is drawn rippled where the same presentation
+// without the map shows it flat, and the scene around the quad is the same.
+// Set ZM_PRESENTATION_FILES to a folder to keep both files there.
+TEST_F(DX7PlayerTest, ABumpLayerFromAFileRipplesTheCheckerBehindIt)
+{
+    constexpr int32_t kSide = 128;
+    const std::vector<uint8_t> files[] = {bumptest::BumpQuadPresentation(false, kSide),
+                                          bumptest::BumpQuadPresentation(true, kSide)};
+    if (const char* folder = std::getenv("ZM_PRESENTATION_FILES"))
+        for (int i = 0; i < 2; ++i)
+            std::ofstream(std::string(folder) + (i == 0 ? "/checker.zm" : "/bumped.zm"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(files[i].data()), static_cast<std::streamsize>(files[i].size()));
+    m_System->TakeGLForHardware(true);
+    imagecheck::CRgbImage screens[2];
+    for (int i = 0; i < 2; ++i) {
+        if (m_Player)
+            m_Player->Destroy();
+        m_Player.reset();
+        m_Context = nullptr;
+        Open(files[i], kSide, kSide);
+        screens[i] = Screen();
+        ASSERT_EQ(screens[i].width, kSide);
+        m_Player->RunOnControlThread([&] {
+            EXPECT_NE(m_Context->GetDeviceRecord().hardware, 0u);
+            uint32_t first = 0;
+            m_Context->GetDevice()->GetTextureStageState(0, kTSSColorOp, first);
+            EXPECT_EQ(first, i == 0 ? uint32_t{kTopModulate} : uint32_t{kTopBumpEnvMapLuminance});
+        });
+    }
+    int32_t quad = 0, rippled = 0;
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+            const bool scene = imagecheck::Near(screens[0].At(x, y), {0, 0, 255});
+            const bool same = imagecheck::Near(screens[1].At(x, y), screens[0].At(x, y), 24);
+            if (scene) {
+                EXPECT_TRUE(same) << x << "," << y << " " << imagecheck::Show(screens[1].At(x, y));
+            }
+            quad += scene ? 0 : 1;
+            rippled += scene || same ? 0 : 1;
+        }
+    EXPECT_GT(quad, kSide * kSide / 2);
+    EXPECT_GT(rippled, quad / 10) << "of " << quad;
 }
 
 }  // namespace
