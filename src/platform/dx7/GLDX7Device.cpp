@@ -780,7 +780,8 @@ private:
             return false;
         GLDX7StageKey key;
         bool bump = false;
-        for (GLint stage = 0; stage < StageUnits(); ++stage) {
+        const GLint units = StageUnits();
+        for (GLint stage = 0; stage < units; ++stage) {
             const auto& s = m_StageStates[static_cast<size_t>(stage)];
             if (s[kTSSColorOp] == kTopDisable)
                 break;

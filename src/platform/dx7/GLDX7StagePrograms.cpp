@@ -175,8 +175,6 @@ const GLDX7StageProgram* CGLDX7StagePrograms::Find(const GLDX7StageKey& key)
     }
     made.program = program;
     made.textureFactor = glGetUniformLocation(program, "textureFactor");
-    made.bumpMatrix.fill(-1);
-    made.bumpLuminance.fill(-1);
     glUseProgram(program);
     for (size_t n = 0; n < key.stages.size(); ++n) {
         const std::string stage = std::to_string(n);

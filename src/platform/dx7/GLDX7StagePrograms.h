@@ -53,10 +53,12 @@ std::string MakeStageShaderSource(const GLDX7StageKey& key);
 
 // A linked program and where its uniforms are (-1: not used).
 struct GLDX7StageProgram {
+    static constexpr std::array<int32_t, kDX7MaxStages> kUnused = {-1, -1, -1, -1, -1, -1, -1, -1};
+
     uint32_t program = 0;
     int32_t textureFactor = -1;
-    std::array<int32_t, kDX7MaxStages> bumpMatrix;
-    std::array<int32_t, kDX7MaxStages> bumpLuminance;
+    std::array<int32_t, kDX7MaxStages> bumpMatrix = kUnused;
+    std::array<int32_t, kDX7MaxStages> bumpLuminance = kUnused;
 };
 
 class CGLDX7StagePrograms {

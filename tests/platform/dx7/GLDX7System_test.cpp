@@ -408,7 +408,8 @@ TEST_F(GLDX7SystemTest, ABumpStageOffsetsTheNextStagesLookupThroughItsMatrix)
     device->SetTextureStageState(1, kTSSTexCoordIndex, 0);
 
     // x, y, z, rhw, u, v: the whole target, v = 0 at its top.
-    const float quad[4][6] = {{0, 0, 0, 1, 0, 0}, {4, 0, 0, 1, 1, 0}, {0, 4, 0, 1, 0, 1}, {4, 4, 0, 1, 1, 1}};
+    const float quad[4][6] = {
+        {0, 0, 0.5f, 1, 0, 0}, {4, 0, 0.5f, 1, 1, 0}, {0, 4, 0.5f, 1, 0, 1}, {4, 4, 0.5f, 1, 1, 1}};
     const auto draw = [&](uint32_t op, std::array<float, 4> matrix, float scale, float offset) {
         device->SetTextureStageState(0, kTSSColorOp, op);
         const uint32_t states[] = {kTSSBumpEnvMat00, kTSSBumpEnvMat01, kTSSBumpEnvMat10, kTSSBumpEnvMat11};
@@ -445,6 +446,22 @@ TEST_F(GLDX7SystemTest, ABumpStageOffsetsTheNextStagesLookupThroughItsMatrix)
     EXPECT_EQ(dimmed[0] & 0xFF00FFu, 0u);
     EXPECT_NEAR(static_cast<int>(dimmed[3] >> 16), 191, 2);
     EXPECT_EQ(dimmed[3] & 0x00FFFFu, 0u);
+
+    // Linear fog half way to blue: the program fogs as the combiner path
+    // does (a first stage passing the colour on, as the bump stage does).
+    device->SetRenderState(kRSFogEnable, 1);
+    device->SetRenderState(kRSFogVertexMode, kD3DFogLinear);
+    device->SetRenderState(kRSFogStart, std::bit_cast<uint32_t>(0.0f));
+    device->SetRenderState(kRSFogEnd, std::bit_cast<uint32_t>(1.0f));
+    device->SetRenderState(kRSFogColor, 0xFF0000FFu);
+    const std::vector<uint32_t> program = draw(kTopBumpEnvMap, {0, 0, 0, 0}, 0.0f, 0.0f);
+    const std::vector<uint32_t> combiner = draw(kTopSelectArg2, {0, 0, 0, 0}, 0.0f, 0.0f);
+    ASSERT_EQ(program.size(), combiner.size());
+    EXPECT_NE(combiner[0], kRed);
+    for (size_t y = 0; y < program.size(); ++y)
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(static_cast<int>(program[y] >> shift & 0xFF), static_cast<int>(combiner[y] >> shift & 0xFF), 2)
+                << y << " " << std::hex << program[y] << " " << combiner[y];
 }
 
 }  // namespace
