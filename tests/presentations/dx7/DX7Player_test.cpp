@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "WaitUntil.h"
 #include "foundation/threads/TimeSource.h"
 #include "playback/LoadDoubles.h"
 #include "playback/player/Player.h"
@@ -67,9 +68,7 @@ protected:
         const int32_t id = m_Player->OpenStream(stream.get(), CString(u"file:///dx7.zm"), 0);
         if (id != 0)
             static_cast<void>(stream.release());
-        for (int i = 0; id != 0 && i < 500 && !Loaded(m_Log); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(Loaded(m_Log));
+        ASSERT_TRUE(id != 0 && WaitUntil([&] { return Loaded(m_Log); }));
         for (int frame = 0; frame < 5; ++frame)
             Step();
     }
