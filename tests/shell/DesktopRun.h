@@ -40,8 +40,10 @@
 //   near R G B R G B TOLERANCE  true when no channel differs by more
 //   wait_shot SECONDS WHAT COMMAND...
 //                               wait_for with a new shot.png before each try
-//   window_drawn NAME           true when the window's part of shot.png has more
-//                               than two colours: more than a background
+//   window_painted NAME         true when a quarter of the window's part of
+//                               shot.png or more is the widgets' light grey or
+//                               white: a window not yet painted shows what lay
+//                               under it
 //   wait_pixel X Y R G B [TOLERANCE [SECONDS]]
 //                               waits until the screen's pixel at X Y is near
 //                               the colour (3 unless given); shot.png holds it
@@ -96,8 +98,9 @@ inline const char* DesktopRunFunctions()
            "}\n"
            "shot_and() { shoot && \"$@\"; }\n"
            "wait_shot() { local limit=$1 what=$2; shift 2; wait_for \"$limit\" \"$what\" shot_and \"$@\"; }\n"
-           "window_drawn() {\n"
-           "  [ $(convert shot.png -crop \"$(window_crop \"$1\")\" +repage -format '%k' info:) -gt 2 ]\n"
+           "window_painted() {\n"
+           "  [ $(convert shot.png -crop \"$(window_crop \"$1\")\" +repage -fuzz 3% -fill white "
+           "-opaque 'rgb(239,239,239)' -fill black +opaque white -format '%[fx:int(100*mean)]' info:) -ge 25 ]\n"
            "}\n"
            "pixel_near() { near $(pixel \"$1\" \"$2\") \"$3\" \"$4\" \"$5\" \"$6\"; }\n"
            "wait_pixel() {\n"

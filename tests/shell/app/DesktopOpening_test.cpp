@@ -106,7 +106,7 @@ TEST(DesktopOpening, WhatCannotOpenShowsTheErrorScreenWithItsCodeAndCtrlOStillOp
                         "  echo \"centre $centre\"\n"
                         "  ctrl o\n"
                         "  wait_window Open && echo dialog\n"
-                        "  wait_shot $patience 'the dialog drawn' window_drawn Open; cp shot.png dialog$n.png\n"
+                        "  wait_shot $patience 'the dialog painted' window_painted Open; cp shot.png dialog$n.png\n"
                         "  key Escape\n"
                         "  wait_no_window Open\n"
                         "  close_window 'Zevro Player 3' \"$closer\" $program || exit 6\n"

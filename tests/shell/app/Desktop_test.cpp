@@ -88,15 +88,17 @@ TEST(Desktop, WithNoArgumentTheProgramPlaysItsBuiltInPresentation)
     if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
     CScratchDirectory directory;
-    // Until the presentation shows, the window's part of the screen is cut
-    // out and its distinct colours counted: a blank window has one or two,
-    // the built-in presentation its border, background and lit box.
+    // Until the presentation shows, the view's part of the screen (the
+    // window less its menu and status bars) is cut out and its distinct
+    // colours counted: a blank view has one, the built-in presentation its
+    // border, background, lit box and title.
     directory.Write("run.sh", std::string(DesktopRunFunctions()) +
                                   "\"$1\" 2>program.log & program=$!\n"
                                   "say started\n"
                                   "wait_window 'Zevro Player 3'\n"
                                   "colourful() {\n"
-                                  "  convert shot.png -crop \"$(window_crop 'Zevro Player 3')\" +repage window.png\n"
+                                  "  set -- $(window_place 'Zevro Player 3')\n"
+                                  "  convert shot.png -crop \"$3x$(($4 - 60))+$1+$(($2 + 30))\" +repage window.png\n"
                                   "  colours=$(convert window.png -format '%k' info:)\n"
                                   "  [ \"$colours\" -gt 3 ]\n"
                                   "}\n"
@@ -145,15 +147,16 @@ TEST(Desktop, AStartWithoutADisplayIsNoCrashAndLeavesEarlierReportsForOneWithADi
 
     // With a display the report is offered first; closing its dialog
     // (Don't Send) answers for it, and the frame follows.
-    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
-                                  "\"$1\" -i 2>program.log & program=$!\n"
-                                  "say started\n"
-                                  "wait_window 'Zevro Reporting Service' || { kill -9 $program; exit 6; }\n"
-                                  "wait_shot $patience 'the report drawn' window_drawn 'Zevro Reporting Service'\n"
-                                  "cp shot.png report.png\n"
-                                  "\"$2\" 'Zevro Reporting Service' 30000 || { kill -9 $program; exit 7; }\n"
-                                  "wait_window 'Zevro Player 3'\n"
-                                  "close_window 'Zevro Player 3' \"$2\" $program\n");
+    directory.Write("run.sh",
+                    std::string(DesktopRunFunctions()) +
+                        "\"$1\" -i 2>program.log & program=$!\n"
+                        "say started\n"
+                        "wait_window 'Zevro Reporting Service' || { kill -9 $program; exit 6; }\n"
+                        "wait_shot $patience 'the report painted' window_painted 'Zevro Reporting Service'\n"
+                        "cp shot.png report.png\n"
+                        "\"$2\" 'Zevro Reporting Service' $((patience * 1000)) || { kill -9 $program; exit 7; }\n"
+                        "wait_window 'Zevro Player 3'\n"
+                        "close_window 'Zevro Player 3' \"$2\" $program\n");
     const std::string command = DesktopRunCommand(folder, std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
     output.clear();
     EXPECT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
