@@ -40,7 +40,9 @@ function(zm_test_folder name)
     set(suppressions
         "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-suppressions.txt:print_suppressions=0")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # The tests are listed when ctest first runs them; a sanitizer build on a
+  # busy machine can take far longer than the default five seconds to list them.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
                        PROPERTIES ENVIRONMENT "ZM_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
                        ENVIRONMENT_MODIFICATION "${suppressions}")
 endfunction()

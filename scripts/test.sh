@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc)
+# ZM_TEST_JOBS: how many compile jobs and tests run at once (one per core unless given).
+jobs=${ZM_TEST_JOBS:-$(nproc)}
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 export SDL_AUDIODRIVER=dummy
@@ -14,4 +15,6 @@ export LP_NUM_THREADS=0
 export MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
+# A test's limit only catches a hang: a desktop run on a loaded machine takes
+# minutes, and bounds itself at twenty.
+ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 1500

@@ -14,7 +14,7 @@
 // A command prefix: the words after it run with DISPLAY naming a new Xvfb
 // with one screen of SCREEN ("640x480x24") and ZM_TEST_XVFB_PID its process
 // (a test may end the server under its program). A server that exits at start or
-// announces its display but takes no client within ten seconds is replaced,
+// announces its display but takes no client within thirty seconds is replaced,
 // up to five servers in all. When none comes up, the servers' output goes to the
 // standard error and the exit code is 125; when the program fails, the
 // output goes there too.
@@ -35,7 +35,7 @@ inline std::string XvfbRun(const std::string& screen)
            "  display=:$number\n"
            "  tries=0\n"
            "  while [ $ready = yes ] && ! xdpyinfo -display $display >/dev/null 2>&1; do\n"
-           "    tries=$((tries + 1)); if [ $tries -gt 50 ]; then ready=no; else sleep 0.2; fi; done\n"
+           "    tries=$((tries + 1)); if [ $tries -gt 150 ]; then ready=no; else sleep 0.2; fi; done\n"
            "  if [ $ready = yes ]; then break; fi\n"
            "  echo \"server $attempt on display $display did not start or took no client\" >>\"$folder/log\"\n"
            "  kill $server 2>/dev/null; wait $server 2>/dev/null\n"

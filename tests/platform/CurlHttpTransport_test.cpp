@@ -190,7 +190,7 @@ TEST_F(CurlHttpTransport, AbortFromAnotherThreadEndsABlockedRead)
     });
     std::this_thread::sleep_for(100ms);  // most likely blocked by now; raising is required either way
     stream.Abort();
-    ASSERT_EQ(reader.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(reader.wait_for(60s), std::future_status::ready);
     EXPECT_TRUE(reader.get());
     server.OpenGate();
 }

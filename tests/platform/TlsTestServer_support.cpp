@@ -65,7 +65,7 @@ CTlsTestServer::CTlsTestServer(const std::string& folder, const std::string& sub
     ::close(pipeFds[1]);
     // It prints "ACCEPT 127.0.0.1:<port>" once it listens.
     std::string output;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (m_Child > 0 && std::chrono::steady_clock::now() < deadline) {
         pollfd waiting{pipeFds[0], POLLIN, 0};
         if (::poll(&waiting, 1, 100) <= 0)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "WaitUntil.h"
 #include "foundation/ScratchDirectory.h"
 
 namespace {
@@ -30,8 +31,7 @@ TEST(XdgDesktopLauncher, PassesTheTargetAsOneUninterpretedArgument)
     EXPECT_FALSE(OpenInDesktop(CString()));
     SetDesktopLauncher(nullptr);
 
-    for (int i = 0; i < 500 && !fs::exists(dir.Of("args")); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntil([&] { return fs::exists(dir.Of("args")); });
     EXPECT_EQ(dir.Read("args"), target + std::string(1, '\0'));
     EXPECT_FALSE(fs::exists(dir.Of("injected")));
     EXPECT_FALSE(fs::exists(dir.Of("substituted")));

@@ -104,7 +104,7 @@ TEST_F(XmlRemoteLoad, ANewLoadEndsOneBlockedOnASilentServer)
         reply.SendHead(200, {"Content-Length: 100"});
         reply.Send("<a>");
         stalled = true;
-        server.WaitForGate(3s);
+        server.WaitForGate(60s);
     });
     server.Answer("/doc.xml", 200, "<b/>");
     CCurlTransportOptions patient;
@@ -115,9 +115,11 @@ TEST_F(XmlRemoteLoad, ANewLoadEndsOneBlockedOnASilentServer)
     EXPECT_EQ(Global((u"var d = watch(new XML()); d.load('" + stall + u"'); 1").c_str()), u"1");
     while (!stalled)
         std::this_thread::sleep_for(1ms);
+    // A load that waited for the stalled one would wait for the transfer's
+    // 30 s stall limit at least.
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(Global((u"d.load('" + doc + u"'); 1").c_str()), u"1");
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 20s);
     server.OpenGate();
     EXPECT_TRUE(services.poster.DeliverUntil([] { return !ReportedTexts().empty(); }));
     std::this_thread::sleep_for(100ms);

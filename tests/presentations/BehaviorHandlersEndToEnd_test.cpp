@@ -171,6 +171,7 @@ TEST(BehaviorHandlersEndToEnd, ALoadCompleteEventsObjectIsTheLoadedInstance)
     tracetest::CTraceOptions options;
     options.address = CString::FromAnsi(("file://" + files.Path().string() + "/trace.zm").c_str()).ToU16String();
     options.waitAfterFrameMs = 50;
+    options.untilTraced = "onLoadComplete";
     const tracetest::CTraceResult result =
         Play(boxscripts::ScriptedBoxPresentation(
                  {{u"var f = 0;\n"

@@ -57,6 +57,7 @@ TEST(ManyPlayers, TheHundredAndFiftiethPlayerPlaysSoundAndOpensAVideo)
         tracetest::CTraceOptions options;
         options.frames = 60;
         options.waitAfterFrameMs = 20;
+        options.untilTraced = "complete Bell";
         options.videoBackend = CreateFfmpegVideoBackend();
         options.afterFrames = [&](CPlayer& player) {
             CPresentationManager& presentations = player.GetPresentationManager();

@@ -21,6 +21,7 @@ TEST(MediaScriptsEndToEnd, AScriptPlaysASoundThroughTheDeviceAndHearsItsEnd)
         tracetest::CTraceOptions options;
         options.frames = 60;
         options.waitAfterFrameMs = 20;
+        options.untilTraced = "complete Bell";
         const tracetest::CTraceResult result = tracetest::RunTrace(
             soundtest::SoundPresentation(MakeWav(SineFrames(4410, 440.0)), soundtest::kPlayTheBellOnce), options);
         EXPECT_TRUE(result.completed);

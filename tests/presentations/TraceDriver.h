@@ -66,6 +66,10 @@ struct CTraceOptions {
     // Wall-clock milliseconds to wait after each frame, for work that runs
     // on threads of its own at their own pace (the sound device).
     int32_t waitAfterFrameMs = 0;
+    // What such work ends with: after the frames above, frames go on until
+    // a line of the trace holds this text, for at most a minute, however
+    // slowly that work runs.
+    std::string untilTraced;
     CPixelRect view{0, 0, 320, 240};
     // The player's video backend; none when null.
     std::shared_ptr<IVideoGraphFactory> videoBackend;

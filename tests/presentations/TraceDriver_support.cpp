@@ -31,7 +31,9 @@
 namespace tracetest {
 namespace {
 
-constexpr auto kWait = std::chrono::seconds(30);
+// Generous for a sanitizer build on a busy machine: waits end as soon as
+// what they wait for has come.
+constexpr auto kWait = std::chrono::seconds(60);
 
 class CTraceLog {
 public:
@@ -54,6 +56,14 @@ public:
                         return true;
             return false;
         });
+    }
+    bool Holds(const std::string& text) const
+    {
+        std::lock_guard lock(m_Mutex);
+        for (const std::string& line : m_Lines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
     }
     std::vector<std::string> Lines() const
     {
@@ -288,8 +298,17 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
         static_cast<void>(stream.release());  // the load owns it now
     bool completed = id != 0 && log.WaitForPrefix({"OnLoadStatus(3,", "OnLoadStatus(4,"});
 
-    int32_t step = options.fixedTimeStep;
-    player.DoOption(CPlayer::kOptionFixedTimeStep, &step);
+    int32_t timeStep = options.fixedTimeStep;
+    player.DoOption(CPlayer::kOptionFixedTimeStep, &timeStep);
+    const auto step = [&](int32_t frame) {
+        player.Step();
+        // Handled after the step's frame: the control thread's own order.
+        result.presentationTime = player.GetPresentationTime();
+        if (options.traceDrawnItems && drawn.load())
+            TraceDrawnItems(log, frame, drawn.load()->GetLastFrame());
+        if (options.waitAfterFrameMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(options.waitAfterFrameMs));
+    };
     for (int32_t frame = 0; completed && frame < options.frames; ++frame) {
         for (const CTraceCommand& command : options.hostCommands) {
             if (command.beforeFrame == frame)
@@ -303,14 +322,14 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
             player.FilterInput(&press);
             player.FilterInput(&release);
         }
-        player.Step();
-        // Handled after the step's frame: the control thread's own order.
-        result.presentationTime = player.GetPresentationTime();
-        if (options.traceDrawnItems && drawn.load())
-            TraceDrawnItems(log, frame, drawn.load()->GetLastFrame());
-        if (options.waitAfterFrameMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(options.waitAfterFrameMs));
+        step(frame);
     }
+    // Work on threads of its own ends when it ends: the frames go on until it is traced.
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    for (int32_t frame = options.frames; completed && !options.untilTraced.empty() && !log.Holds(options.untilTraced) &&
+                                         std::chrono::steady_clock::now() < deadline;
+         ++frame)
+        step(frame);
     result.presentationTime = player.GetPresentationTime();
     result.completed = completed;
     for (const std::u16string& script : options.hostScripts) {

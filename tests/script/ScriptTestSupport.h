@@ -42,12 +42,15 @@ inline bool ReportNative(CScriptCallArgs& args)
 }
 
 // An engine initialised as scripting starts, with the error texts and sink
-// the DOM manager hands it.
+// the DOM manager hands it, and no time limit.
 class ScriptEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ReportedTexts().clear();
+        // A script slow only because the machine is busy is not stopped; a
+        // test of the limit sets the one it means.
+        engine.SetTimeLimit(CScriptEngine::kNoTimeLimit);
         ASSERT_TRUE(engine.Initialize(0x3FFFFFFF, 8192));
         engine.GetGlobalObject()->SetErrorTexts(kScriptErrorTexts, kScriptErrorTextCount);
         engine.GetGlobalObject()->SetErrorSink(&sink);

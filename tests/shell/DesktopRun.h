@@ -1,7 +1,9 @@
-// Driving the real program under Xvfb from a shell script. A sanitizer build
+// Driving the real program under Xvfb from a shell script. Each step waits
+// for the state it needs (a window, a line in a file, a colour on screen, a
+// process ending) and goes on as soon as it is there; no verdict rests on how
+// long a fixed pause lasts. The deadlines are generous: a sanitizer build
 // starting on a machine busy with the rest of the suite can take minutes to
-// show its window, so every wait is by the clock with room to spare, and each
-// phase is logged with its time for a failure's report.
+// show its window. Each phase is logged with its time for a failure's report.
 #pragma once
 
 #include <string>
@@ -10,24 +12,101 @@
 #include "foundation/ScratchDirectory.h"
 #include "shell/ShellCommand.h"
 
-// Shell functions a test's script begins with:
+// Shell functions a test's script begins with. SECONDS, where it may be left
+// out, is $patience: five minutes, which only a broken run reaches (a loaded
+// machine was seen taking a minute and a half to show a window).
 //   say TEXT...                 logs a phase to phases.log
-//   wait_window NAME SECONDS    waits for a window of that name
+//   wait_for SECONDS WHAT COMMAND...
+//                               runs COMMAND every fifth of a second until it
+//                               succeeds; false when SECONDS passed first. WHAT
+//                               names the state in phases.log either way
+//   wait_window NAME [SECONDS]  waits for a mapped window of that name
+//   wait_no_window NAME [SECONDS]
+//                               waits until no mapped window has that name
+//   line_count FILE             prints how many whole lines FILE has (0 when none)
+//   wait_line FILE TEXT [SECONDS [AFTER]]
+//                               waits for a line of FILE holding TEXT (a basic
+//                               regular expression), among those after its
+//                               first AFTER lines
+//   wait_lines FILE TEXT COUNT [SECONDS [AFTER]]
+//                               the same for COUNT such lines
+//   popup_count                 prints how many menus (mapped windows that no
+//                               window manager places) are open
+//   wait_popups COUNT [SECONDS] waits until at least COUNT are open
+//   wait_no_popup [SECONDS]     waits until none is open
+//   ended PID                   true once the process is gone
+//   shoot [FILE]                a screenshot of the whole screen (shot.png)
+//   pixel X Y [FILE]            prints the screenshot's "R G B" at X Y, 0 to 255
+//   near R G B R G B TOLERANCE  true when no channel differs by more
+//   wait_shot SECONDS WHAT COMMAND...
+//                               wait_for with a new shot.png before each try
+//   window_painted NAME         true when a quarter of the window's part of
+//                               shot.png or more is the widgets' light grey or
+//                               white: a window not yet painted shows what lay
+//                               under it
+//   wait_pixel X Y R G B [TOLERANCE [SECONDS]]
+//                               waits until the screen's pixel at X Y is near
+//                               the colour (3 unless given); shot.png holds it
 //   mark; within SECONDS        true while fewer than SECONDS have passed since mark
 //   window_place NAME           prints the window's "x y width height"
 //   window_crop NAME            prints it as a crop geometry, "WIDTHxHEIGHT+X+Y"
 //   close_window NAME CLOSER PID
 //                               closes the window as a window manager would; the
-//                               program must then end by itself within 60 s; the
-//                               program's exit status is the function's
+//                               program must then end by itself; the program's
+//                               exit status is the function's
 inline const char* DesktopRunFunctions()
 {
-    return "say() { echo \"$(date +%T.%N | cut -c1-12) $*\" >>phases.log; }\n"
-           "wait_window() {\n"
-           "  end=$(($(date +%s) + $2))\n"
-           "  while [ $(date +%s) -lt $end ]; do\n"
-           "    xwininfo -name \"$1\" >/dev/null 2>&1 && { say window \"$1\"; return 0; }; sleep 0.2; done\n"
-           "  say no window \"$1\"; return 1\n"
+    return "patience=300\n"
+           "say() { echo \"$(date +%T.%N | cut -c1-12) $*\" >>phases.log; }\n"
+           "wait_for() {\n"
+           "  local limit=$1 what=$2 began; shift 2; began=$(date +%s)\n"
+           "  until \"$@\"; do\n"
+           "    if [ $(date +%s) -ge $((began + limit)) ]; then say no \"$what\" within $limit s; return 1; fi\n"
+           "    sleep 0.2; done\n"
+           "  say \"$what\" after $(($(date +%s) - began)) s\n"
+           "}\n"
+           "viewable() { xwininfo -name \"$1\" 2>/dev/null | grep -q 'Map State: IsViewable'; }\n"
+           "not_viewable() { ! viewable \"$1\"; }\n"
+           "wait_window() { wait_for \"${2:-$patience}\" \"window $1\" viewable \"$1\"; }\n"
+           "wait_no_window() { wait_for \"${2:-$patience}\" \"no window $1\" not_viewable \"$1\"; }\n"
+           "line_count() { cat \"$1\" 2>/dev/null | wc -l; }\n"
+           "has_lines() { [ $(tail -n +$(($4 + 1)) \"$1\" 2>/dev/null | grep -c -- \"$2\") -ge $3 ]; }\n"
+           "wait_lines() {\n"
+           "  wait_for \"${4:-$patience}\" \"$3 of '$2' in $1\" has_lines \"$1\" \"$2\" \"$3\" \"${5:-0}\"\n"
+           "}\n"
+           "wait_line() { wait_lines \"$1\" \"$2\" 1 \"$3\" \"$4\"; }\n"
+           "popup_count() {\n"
+           "  xwininfo -root -children 2>/dev/null | sed -n 's/^ *\\(0x[0-9a-f]*\\) .*/\\1/p' | while read -r id; do\n"
+           "    [ $(xwininfo -id $id 2>/dev/null | grep -c -e 'Override Redirect State: yes' "
+           "-e 'Map State: IsViewable') = 2 ] && echo $id\n"
+           "  done | wc -l\n"
+           "}\n"
+           "has_popups() { [ $(popup_count) -ge $1 ]; }\n"
+           "wait_popups() { wait_for \"${2:-$patience}\" \"$1 menus\" has_popups \"$1\"; }\n"
+           "no_popup() { [ $(popup_count) = 0 ]; }\n"
+           "wait_no_popup() { wait_for \"${1:-$patience}\" \"no menu\" no_popup; }\n"
+           "ended() { ! kill -0 \"$1\" 2>/dev/null; }\n"
+           "shoot() { import -window root \"PNG24:${1:-shot.png}\"; }\n"
+           "pixel() {\n"
+           "  convert \"${3:-shot.png}\" -format \"%[fx:int(255*p{$1,$2}.r+0.5)] %[fx:int(255*p{$1,$2}.g+0.5)] "
+           "%[fx:int(255*p{$1,$2}.b+0.5)]\\n\" info:\n"
+           "}\n"
+           "near() {\n"
+           "  local difference\n"
+           "  for difference in $(($1 - $4)) $(($2 - $5)) $(($3 - $6)); do\n"
+           "    [ ${difference#-} -le $7 ] || return 1; done\n"
+           "}\n"
+           "shot_and() { shoot && \"$@\"; }\n"
+           "wait_shot() { local limit=$1 what=$2; shift 2; wait_for \"$limit\" \"$what\" shot_and \"$@\"; }\n"
+           "window_painted() {\n"
+           "  [ $(convert shot.png -crop \"$(window_crop \"$1\")\" +repage -fuzz 3% -fill white "
+           "-opaque 'rgb(239,239,239)' -fill black +opaque white -format '%[fx:int(100*mean)]' info:) -ge 25 ]\n"
+           "}\n"
+           "pixel_near() { near $(pixel \"$1\" \"$2\") \"$3\" \"$4\" \"$5\" \"$6\"; }\n"
+           "wait_pixel() {\n"
+           "  wait_shot \"${7:-$patience}\" \"pixel $1,$2 near $3 $4 $5\" pixel_near \"$1\" \"$2\" \"$3\" \"$4\" "
+           "\"$5\" "
+           "\"${6:-3}\"\n"
            "}\n"
            "mark() { marked=$(date +%s); }\n"
            "within() { [ $(date +%s) -lt $((marked + $1)) ]; }\n"
@@ -37,12 +116,9 @@ inline const char* DesktopRunFunctions()
            "}\n"
            "window_crop() { window_place \"$1\" | awk '{print $3 \"x\" $4 \"+\" $1 \"+\" $2}'; }\n"
            "close_window() {\n"
-           "  \"$2\" \"$1\" 30000 || { say close failed; kill -9 $3; exit 3; }\n"
+           "  \"$2\" \"$1\" $((patience * 1000)) || { say close failed; kill -9 $3; exit 3; }\n"
            "  say closed\n"
-           "  end=$(($(date +%s) + 60))\n"
-           "  while kill -0 $3 2>/dev/null && [ $(date +%s) -lt $end ]; do sleep 0.1; done\n"
-           "  if kill -0 $3 2>/dev/null; then say still running; kill -9 $3; exit 4; fi\n"
-           "  say ended\n"
+           "  wait_for $patience \"end of the program\" ended $3 || { kill -9 $3; exit 4; }\n"
            "  wait $3\n"
            "}\n"
            "say display $DISPLAY\n";
@@ -51,11 +127,12 @@ inline const char* DesktopRunFunctions()
 // The command that runs "run.sh ARGUMENTS" in FOLDER on a 1024 x 768 display
 // of its own (its errors and the server's in run.log), with the program's
 // settings, sockets and XDG folders kept in FOLDER; the whole run is bounded
-// so that a hang fails.
+// (by 20 minutes, within the test's own limit) so that a hang fails.
 inline std::string DesktopRunCommand(const std::string& folder, const std::string& arguments)
 {
     return "cd '" + folder + "' && " + SanitizerOptions() + PrivateFolders(folder) +
-           "SDL_AUDIODRIVER=dummy timeout -k 5 420 " + XvfbRun("1024x768x24") + "sh run.sh " + arguments + " 2>run.log";
+           "SDL_AUDIODRIVER=dummy timeout -k 5 1200 " + XvfbRun("1024x768x24") + "sh run.sh " + arguments +
+           " 2>run.log";
 }
 
 // What a failed run left for its report.

@@ -215,8 +215,9 @@ public:
     int32_t GetLiveWindowCount() const;
     std::vector<MessageBoxRecord> GetMessageBoxes() const;
     std::vector<CString> GetUserTexts() const;
-    // Polls the condition until it holds or the time runs out.
-    static bool WaitUntil(const std::function<bool()>& condition, int32_t milliseconds = 10000);
+    // Polls the condition until it holds or the time runs out. The limit only
+    // bounds a failure, so it allows for a sanitizer build on a busy machine.
+    static bool WaitUntil(const std::function<bool()>& condition, int32_t milliseconds = 60000);
 
 private:
     WindowRecord* Find(FrameWindowId window);

@@ -34,6 +34,8 @@ private:
 class CScriptEngine {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{10000};
+    // A limit of zero: no call into script is stopped for its time.
+    static constexpr std::chrono::milliseconds kNoTimeLimit{0};
 
     CScriptEngine() = default;
     virtual ~CScriptEngine();
@@ -63,7 +65,7 @@ public:
                                     bool* cancel);
 
     // How long one call into script may run before it is stopped with a
-    // script error (a setting; 10 s unless changed).
+    // script error (a setting; 10 s unless changed; kNoTimeLimit for none).
     void SetTimeLimit(std::chrono::milliseconds limit);
     std::chrono::milliseconds GetTimeLimit() const { return m_TimeLimit; }
 

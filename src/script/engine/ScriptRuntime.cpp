@@ -131,8 +131,9 @@ void CScriptRuntime::StartClock(std::chrono::milliseconds limit)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Running = true;
-        m_Armed = true;
-        m_Deadline = std::chrono::steady_clock::now() + limit;
+        // With no limit the watchdog sleeps and the deadline never comes.
+        m_Armed = limit > std::chrono::milliseconds::zero();
+        m_Deadline = m_Armed ? std::chrono::steady_clock::now() + limit : std::chrono::steady_clock::time_point::max();
     }
     m_Wake.notify_all();
 }

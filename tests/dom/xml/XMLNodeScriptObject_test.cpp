@@ -97,8 +97,6 @@ TEST_F(XMLNodeScript, BadCallsRaiseTheirErrors)
 
 TEST_F(XMLNodeScript, DeepTreesAreWrittenCopiedAndEmptiedWithoutRecursion)
 {
-    // Building the chain by script is slow under the thread sanitizer.
-    engine.GetGlobalContext()->SetTimeLimit(std::chrono::minutes(2));
     EXPECT_EQ(Global(u"var top = new XMLNode(), at = top; for (var i = 0; i < 100000; ++i) {"
                      u" var k = new XMLNode(); k.name = 'n'; at.addNode(k); at = k; }"
                      u"var s = top.toString(); var c = top.copyNode(); [s.length, c.toString() === s].join()"),

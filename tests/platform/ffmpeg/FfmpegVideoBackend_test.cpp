@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "WaitUntil.h"
 #include "foundation/RecordingLog.h"
 #include "foundation/net/HttpTransport.h"
 #include "media/sound/ManualSoundOutput.h"
@@ -29,17 +30,6 @@ using namespace std::chrono_literals;
 CString TextOf(const std::string& path)
 {
     return CString::FromAnsi(path.c_str());
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 // Blue, green, red and alpha of a pixel of a frame, rows as the frame stores them.
@@ -96,7 +86,7 @@ TEST_F(FfmpegVideoBackend, RedOverBlueArrivesAsBottomUpThirtyTwoBitFrames)
     EXPECT_EQ(sink.GetHeight(), 240);
     EXPECT_EQ(player->GetDuration(), 20000000);
     player->Seek(0.0f);
-    ASSERT_TRUE(sink.WaitForFrames(1, 10s));
+    ASSERT_TRUE(sink.WaitForFrames(1, kTestPatience));
     const CRecordingFrameSink::CFrame frame = sink.GetLastFrame();
     EXPECT_EQ(frame.width, 320);
     EXPECT_EQ(frame.rows, 240);
@@ -138,7 +128,7 @@ TEST_F(FfmpegVideoBackend, FilesOfEveryRegisteredKindLoadAndDeliverAFrame)
         ASSERT_TRUE(player.Load(TextOf(path))) << c.name;
         EXPECT_EQ(frames.GetWidth(), 320) << c.name;
         player.Seek(0.5f);
-        EXPECT_TRUE(frames.WaitForFrames(1, 10s)) << c.name;
+        EXPECT_TRUE(frames.WaitForFrames(1, kTestPatience)) << c.name;
         EXPECT_EQ(heard.GetLoaded(), 1) << c.name;
     }
 }
@@ -302,7 +292,7 @@ TEST_F(FfmpegVideoOverHttp, PlaysThroughTheSystemsConnection)
     EXPECT_EQ(sink.GetWidth(), 320);
     player->SetUnclocked(true);
     player->Play();
-    EXPECT_TRUE(sink.WaitForFrames(10, 10s));
+    EXPECT_TRUE(sink.WaitForFrames(10, kTestPatience));
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
@@ -321,13 +311,13 @@ TEST_F(FfmpegVideoOverHttp, ASilentServerNeitherHangsABuildNorAnUnload)
     // Shared with the server's thread, which may still be in a handler when the test ends.
     auto released = std::make_shared<std::atomic<int>>(0);
     for (size_t sent : {size_t{300}, clip.size() * 2 / 3}) {
-        // Sends the start of the clip, then nothing until the round ends.
+        // Sends the start of the clip, then nothing until the round ends (a minute at most).
         server.Route("/slow.avi", [released, head = clip.substr(0, sent), length = clip.size()](const CReceivedRequest&,
                                                                                                 CReplyChannel& reply) {
             const int round = *released;
             reply.SendHead(200, {"Content-Length: " + std::to_string(length)});
             reply.Send(head);
-            for (int i = 0; i < 3000 && *released == round; ++i)
+            for (int i = 0; i < 6000 && *released == round; ++i)
                 std::this_thread::sleep_for(10ms);
         });
         SetHttpTransport(CreateCurlHttpTransport());
@@ -352,11 +342,12 @@ TEST_F(FfmpegVideoOverHttp, ASilentServerNeitherHangsABuildNorAnUnload)
             ASSERT_EQ(result, kVideoOk);
             graph->SetReferenceClock(false);
             graph->Run();
-            EXPECT_TRUE(sink.WaitForFrames(1, 10s));
+            EXPECT_TRUE(sink.WaitForFrames(1, kTestPatience));
             std::this_thread::sleep_for(300ms);
         }
         graph.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << sent;
+        // Far below the minute the server stays silent.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << sent;
         ++*released;
     }
 }
@@ -369,14 +360,14 @@ TEST_F(FfmpegVideoBackend, FramesArePacedByTheReferenceClockUnlessItIsTakenAway)
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(sink.GetFrames(), 0);  // the cued frame came before activation, the next is not due
     time.AdvanceMilliseconds(400);
-    EXPECT_TRUE(sink.WaitForFrames(10, 10s));
+    EXPECT_TRUE(sink.WaitForFrames(10, kTestPatience));
     std::this_thread::sleep_for(100ms);
     EXPECT_LE(sink.GetFrames(), 11);
 
     // Unclocked: the rest comes at once, then the end.
     player->SetUnclocked(true);
     player->Play();
-    EXPECT_TRUE(sink.WaitForFrames(49, 10s));
+    EXPECT_TRUE(sink.WaitForFrames(49, kTestPatience));
     EXPECT_TRUE(player->WaitForEvent(kVideoEventComplete, 5000));
 }
 
@@ -446,7 +437,7 @@ TEST_F(FfmpegVideoBackend, TheSoundtrackPlaysOnTheSoundLibraryAtItsLevels)
     EXPECT_EQ(loudest(4410), 0);  // paused
     player->Play();
     time.AdvanceMilliseconds(500);
-    ASSERT_TRUE(sink.WaitForFrames(5, 10s));
+    ASSERT_TRUE(sink.WaitForFrames(5, kTestPatience));
     EXPECT_GT(loudest(4410), 2000);
     player->SetVolume(0.0f);
     EXPECT_EQ(loudest(4410), 0);
@@ -483,7 +474,7 @@ TEST_F(FfmpegVideoBackend, UnloadWhileFramesFlowAndLevelsChangeElsewhere)
         ASSERT_TRUE(player->Load(TextOf(media.Clip())));
         player->SetUnclocked(true);
         player->Play();
-        sink.WaitForFrames(sink.GetFrames() + 5, 10s);
+        sink.WaitForFrames(sink.GetFrames() + 5, kTestPatience);
         player->Unload();
     }
     done = true;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "components/MediaComponentDoubles.h"
 #include "components/media/Video.h"
 #include "foundation/ScratchDirectory.h"
@@ -63,10 +64,7 @@ protected:
         buffer.SetDirty(false);
         if (!buffer.UpdateOnce())
             return false;
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!buffer.IsDirty() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(2ms);
-        return buffer.IsDirty();
+        return WaitUntil([&] { return buffer.IsDirty(); });
     }
 
     CScratchDirectory folder;

@@ -70,7 +70,7 @@ TEST(QtGLBinding, AControlThreadDrawsIntoThePreparedViewWindow)
     PrepareGLWindow(window, 0);
     window.resize(64, 64);
     window.show();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!window.isExposed() && std::chrono::steady_clock::now() < deadline)
         QGuiApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(window.isExposed());

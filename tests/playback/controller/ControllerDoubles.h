@@ -15,8 +15,8 @@
 #include "foundation/threads/TimeSource.h"
 #include "playback/controller/ControllerClient.h"
 
-// Long enough that only a broken thread reaches it.
-constexpr auto kGenerousWait = std::chrono::seconds(10);
+// Long enough that only a broken thread reaches it, on a busy machine too.
+constexpr auto kGenerousWait = std::chrono::seconds(60);
 
 struct CControllerEvent {
     std::string kind;  // "message", "idle", "frame", "discard", "sleep"

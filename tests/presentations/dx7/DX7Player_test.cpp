@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "WaitUntil.h"
 #include "foundation/threads/TimeSource.h"
 #include "playback/LoadDoubles.h"
 #include "playback/player/Player.h"
@@ -78,9 +79,7 @@ protected:
         const int32_t id = m_Player->OpenStream(stream.get(), CString(u"file:///dx7.zm"), 0);
         if (id != 0)
             static_cast<void>(stream.release());
-        for (int i = 0; id != 0 && i < 500 && !loaded(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(loaded());
+        ASSERT_TRUE(id != 0 && WaitUntil(loaded));
         for (int frame = 0; frame < 5; ++frame)
             Step();
     }

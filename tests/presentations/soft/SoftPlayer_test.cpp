@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "foundation/threads/TimeSource.h"
 #include "platform/raster/RasterCore.h"
 #include "playback/LoadDoubles.h"
@@ -67,9 +68,7 @@ CSoftRun RunSoftPlayer(const std::vector<uint8_t>& file, int32_t width, int32_t 
     const int32_t id = player.OpenStream(stream.get(), CString(u"file:///soft.zm"), 0);
     if (id != 0)
         static_cast<void>(stream.release());  // the load owns it now
-    for (int i = 0; id != 0 && i < 500 && !Loaded(log); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    run.loaded = Loaded(log);
+    run.loaded = id != 0 && WaitUntil([&] { return Loaded(log); });
     // The context lives on the control thread: it is only looked at there.
     const auto clip = [&] {
         CPixelRect rect;

@@ -189,7 +189,7 @@ TEST(EventDispatch, AListenerExceptionEndsTheNotificationAndReleasesTheLock)
 
     a.m_Action = nullptr;
     auto other = std::async(std::launch::async, [&] { dispatch.NotifyAssetActivated(Asset(2)); });
-    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     other.get();
     EXPECT_EQ(log.size(), 3u);
 }
@@ -220,10 +220,10 @@ TEST(EventDispatch, AnotherThreadWaitsForTheRunningNotification)
         otherStarting.Signal();
         dispatch.NotifyAssetActivated(Asset(2));
     });
-    EXPECT_TRUE(otherStarting.Wait(10000));
+    EXPECT_TRUE(otherStarting.Wait(60000));
     proceed.Signal();
-    ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     first.get();
     second.get();
     EXPECT_EQ(log, (std::vector<std::string>{"L:AssetActivated(1)", "L:AssetChanged(1)", "end of first",

@@ -25,6 +25,8 @@ protected:
         setup.services = &m_Presentation;
         m_Dom.InitializeScripting(setup);
         ASSERT_NE(m_Dom.GetEngine(), nullptr);
+        // No script is stopped for its time on a busy machine.
+        m_Dom.GetEngine()->SetTimeLimit(CScriptEngine::kNoTimeLimit);
     }
     void TearDown() override { m_Dom.ShutdownScripting(); }
 

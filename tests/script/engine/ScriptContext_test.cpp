@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "foundation/errors/ZVException.h"
@@ -156,6 +157,30 @@ TEST_F(ScriptErrors, ARunawayScriptIsStoppedByTheTimeLimitAndTheNextScriptRuns)
     EXPECT_TRUE(engine.ExecuteScript(CString(u"next.js"), CString(u"report('next')"), nullptr, 1));
     EXPECT_EQ(ReportedTexts().back(), u"next");
     EXPECT_EQ(sink.errors.size(), 3u);
+
+    // With no limit a script runs for as long as it takes.
+    engine.SetTimeLimit(CScriptEngine::kNoTimeLimit);
+    EXPECT_TRUE(engine.ExecuteScript(CString(u"long.js"),
+                                     CString(u"var end = Date.now() + 500; while (Date.now() < end) {}"), nullptr, 1));
+    EXPECT_EQ(sink.errors.size(), 3u);
+}
+
+// The one test of the limit a new engine has: a script that never ends is
+// stopped, once that limit has passed and not before.
+TEST(ScriptDefaultTimeLimit, ANewEnginesLimitStopsAScriptThatNeverEnds)
+{
+    CScriptEngine engine;
+    RecordingErrorSink sink;
+    ASSERT_TRUE(engine.Initialize(0x3FFFFFFF, 8192));
+    engine.GetGlobalObject()->SetErrorTexts(kScriptErrorTexts, kScriptErrorTextCount);
+    engine.GetGlobalObject()->SetErrorSink(&sink);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(engine.ExecuteScript(CString(u"forever.js"), CString(u"for (;;) {}"), nullptr, 1));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, CScriptEngine::kDefaultTimeLimit);
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].message, kScriptTimeLimitText);
+    EXPECT_EQ(sink.errors[0].file, u"forever.js");
+    engine.Shutdown();
 }
 
 TEST(ScriptContextStatics, OutsideScriptThereIsNoCurrentContext)

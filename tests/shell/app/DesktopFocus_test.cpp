@@ -32,40 +32,66 @@ TEST(DesktopFocus, TheProgramPausesWithoutTheInputAndItsScriptsSeeKeysAsTheyAre)
     if (RunShell("command -v Xvfb && command -v openbox && command -v xdotool && command -v xmessage") != 0)
         GTEST_SKIP() << "Xvfb, openbox, xdotool and xmessage are needed (packages xvfb, openbox, xdotool, x11-utils)";
     CScratchDirectory directory;
-    // Every frame the keys when they change; every fifth frame the clock.
+    // Every frame the keys when they change, and the clock.
     const std::vector<uint8_t> show = tracetest::ScriptedPresentation(
         {u"var n = 0, last = '';\n"
          u"function onUpdate() {\n"
-         u"  if (n == 0) scene.context.maxTime = 100000;\n"
+         u"  if (n++ == 0) scene.context.maxTime = 100000;\n"
          u"  var keys = 'lshift=' + Key.lshift.pressed + ' rshift=' + Key.rshift.pressed +\n"
          u"             ' shift=' + Key.shift.pressed + ' a=' + Key.a.pressed;\n"
          u"  if (keys != last) { output('keys ' + keys); last = keys; }\n"
-         u"  if (n++ % 5 == 0) output('clock ' + Math.round(scene.context.contextTime * 1000));\n"
+         u"  output('clock ' + Math.round(scene.context.contextTime * 1000));\n"
          u"}\n"});
     directory.Write("show.zm", std::string(show.begin(), show.end()));
-    // Each step is marked in the program's own log, where the script writes.
-    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
-                                  "keytool=$3; key() { \"$keytool\" \"$1\" \"$2\"; }\n"
-                                  "mark_log() { echo \"phase $1\" >> script.log; say \"$1\"; }\n"
-                                  "openbox >/dev/null 2>&1 & manager=$!\n"
-                                  "sleep 1\n"
-                                  "ZM_LOG=script.log \"$1\" \"$PWD/show.zm\" -i -coop 1 2>program.log & program=$!\n"
-                                  "wait_window 'show.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
-                                  "player=$(xdotool search --name 'show.zm - Zevro Player 3' | head -1)\n"
-                                  "xdotool windowactivate --sync $player; sleep 3\n"
-                                  "mark_log left; key Shift_L down; sleep 1; key Shift_L up; sleep 1\n"
-                                  "mark_log right; key Shift_R down; sleep 1; key Shift_R up; sleep 1\n"
-                                  "mark_log held; key a down; sleep 1\n"
-                                  "xmessage -title other 'another program' & other=$!\n"
-                                  "wait_window other 60; sleep 0.5\n"
-                                  "mark_log away; xdotool windowactivate --sync $(xdotool search --name '^other$')\n"
-                                  "key a up; sleep 1; import -window root away.png; sleep 2\n"
-                                  "mark_log back; xdotool windowactivate --sync $player; sleep 3\n"
-                                  "mark_log end\n"
-                                  "kill $other\n"
-                                  "close_window 'show.zm - Zevro Player 3' \"$2\" $program; code=$?\n"
-                                  "kill $manager\n"
-                                  "exit $code\n");
+    // Each phase is marked in the program's own log, where the script
+    // writes; each step waits there for what it caused (the keys as the
+    // script sees them, the control thread pausing and playing again),
+    // looking only at the lines that came after the step began. The time
+    // away is kept for the clock's check.
+    directory.Write("run.sh",
+                    std::string(DesktopRunFunctions()) +
+                        "keytool=$3; key() { \"$keytool\" \"$1\" \"$2\"; }\n"
+                        "log=script.log; from=0\n"
+                        "here() { from=$(line_count $log); }\n"
+                        "seen() { wait_line $log \"$1\" 120 $from; }\n"
+                        "phase() { echo \"phase $1\" >> $log; say \"$1\"; }\n"
+                        "none='lshift=false rshift=false shift=false a=false'\n"
+                        "managing() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }\n"
+                        "openbox >/dev/null 2>&1 & manager=$!\n"
+                        "wait_for $patience 'the window manager' managing\n"
+                        "ZM_LOG=$log \"$1\" \"$PWD/show.zm\" -i -coop 1 2>program.log & program=$!\n"
+                        "title='show.zm - Zevro Player 3'\n"
+                        "wait_window \"$title\" || { kill -9 $program; exit 5; }\n"
+                        "player=$(xdotool search --name \"^$title\\$\" | head -1)\n"
+                        "here; xdotool windowactivate --sync $player\n"
+                        "wait_lines $log 'clock [0-9]' 2 120 $from\n"
+                        "phase left\n"
+                        "here; key Shift_L down; seen 'keys lshift=true rshift=false shift=true a=false'\n"
+                        "here; key Shift_L up; seen \"keys $none\"\n"
+                        "phase right\n"
+                        "here; key Shift_R down; seen 'keys lshift=false rshift=true shift=true a=false'\n"
+                        "here; key Shift_R up; seen \"keys $none\"\n"
+                        "phase held\n"
+                        "here; key a down; seen 'keys lshift=false rshift=false shift=false a=true'\n"
+                        // The window manager may give the new window the input as it maps it.
+                        "here; xmessage -title other 'another program' & other=$!\n"
+                        "wait_window other\n"
+                        "xdotool windowactivate --sync $(xdotool search --name '^other$')\n"
+                        "seen 'OnPauseEvent::PLAYSTATE_PAUSE'\n"
+                        "phase away; left=$(date +%s%N)\n"
+                        "key a up; shoot away.png\n"
+                        // How long the program is left: what the clock must not count.
+                        "sleep 3\n"
+                        "phase back; echo $((($(date +%s%N) - left) / 1000000)) > away.txt\n"
+                        "here; xdotool windowactivate --sync $player\n"
+                        "seen 'OnPauseEvent::PLAYSTATE_PLAY'\n"
+                        "wait_lines $log 'clock [0-9]' 2 120 $from\n"
+                        "seen \"keys $none\"\n"
+                        "phase end\n"
+                        "kill $other\n"
+                        "close_window \"$title\" \"$2\" $program; code=$?\n"
+                        "kill $manager\n"
+                        "exit $code\n");
     const std::string command = DesktopRunCommand(
         directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + X11_KEY_PATH);
     std::string output;
@@ -108,8 +134,8 @@ TEST(DesktopFocus, TheProgramPausesWithoutTheInputAndItsScriptsSeeKeysAsTheyAre)
     // "a" was let go in the other window: up for the script once back.
     EXPECT_EQ(keysIn("back"), std::vector<std::string>{none}) << all;
 
-    // The clock: none while away (beyond a frame or two already on its
-    // way), and on from where it stood once back.
+    // The clock: none while away (beyond a frame already on its way once
+    // the pause was taken), and on from where it stood once back.
     auto clocksIn = [&](const std::string& phase) {
         std::vector<int> clocks;
         bool inside = false;
@@ -128,8 +154,11 @@ TEST(DesktopFocus, TheProgramPausesWithoutTheInputAndItsScriptsSeeKeysAsTheyAre)
     ASSERT_FALSE(back.empty()) << all;
     EXPECT_LE(away.size(), 1u) << all;
     const int stopped = away.empty() ? before.back() : away.back();
-    // Three seconds away, yet the clock goes on from where it stopped.
-    EXPECT_LT(back.front() - stopped, 1000) << all;
+    // The clock goes on from where it stopped: had it counted the time
+    // away, it would have moved by at least that much.
+    const int awayMs = std::stoi("0" + directory.Read("away.txt"));
+    EXPECT_GE(awayMs, 3000);
+    EXPECT_LT(back.front() - stopped, awayMs) << all;
     EXPECT_GT(back.back(), back.front()) << all;
 }
 

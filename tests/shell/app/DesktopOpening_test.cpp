@@ -33,18 +33,13 @@ std::string DesktopCommand(const CScratchDirectory& directory)
 }
 
 // Shell functions of these runs: keys through the test extension, each
-// pressed and let go at once, waiting for a text in the program's log.
+// pressed and let go at once.
 std::string OpeningFunctions()
 {
     return std::string(DesktopRunFunctions()) + "player=$1; closer=$2; keytool=$3; dropper=$4\n" + "log=" + kLog +
            "\n" +
            "key() { \"$keytool\" press \"$1\"; }\n"
-           "ctrl() { \"$keytool\" press Control_L \"$1\"; }\n"
-           "wait_log() {\n"
-           "  mark; while within \"$2\"; do grep -q \"$1\" \"$log\" 2>/dev/null && { say logged \"$1\"; return 0; }; "
-           "sleep 0.2; done\n"
-           "  say not logged \"$1\"; return 1\n"
-           "}\n";
+           "ctrl() { \"$keytool\" press Control_L \"$1\"; }\n";
 }
 
 TEST(DesktopOpening, AnHttpAddressPlaysItsScriptWritesToTheLogAndADropOnThePictureOpensAFile)
@@ -61,14 +56,19 @@ TEST(DesktopOpening, AnHttpAddressPlaysItsScriptWritesToTheLogAndADropOnThePictu
                   EMediaFileIds::kGuids);
     directory.Write("run.sh", OpeningFunctions() + "\"$player\" '" + server.URL("/show.zm") +
                                   "' -i -w 640 -h 400 2>program.log & program=$!\n"
-                                  "wait_window 'show.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
-                                  "wait_log 'hello from the show' 60 || echo 'no output'\n"
-                                  "sleep 1\n"
+                                  "wait_window 'show.zm - Zevro Player 3' || { kill -9 $program; exit 5; }\n"
+                                  "wait_line $log 'hello from the show' || echo 'no output'\n"
                                   "\"$dropper\" 'show.zm - Zevro Player 3' 320 200 \"$PWD/dropped.zm\" || "
                                   "echo 'drop refused'\n"
-                                  "wait_window 'dropped.zm - Zevro Player 3' 60 || echo 'drop not opened'\n"
-                                  "sleep 2; import -window root dropped.png\n"
-                                  "close_window 'dropped.zm - Zevro Player 3' \"$closer\" $program\n");
+                                  "title='dropped.zm - Zevro Player 3'\n"
+                                  "wait_window \"$title\" || echo 'drop not opened'\n"
+                                  // For a look: once the dropped file's red border shows.
+                                  "red_band() {\n"
+                                  "  set -- $(window_place \"$title\"); set -- $(pixel $(($1 + 320)) $(($2 + 45)))\n"
+                                  "  [ $(($1 - $2)) -gt 100 ]\n"
+                                  "}\n"
+                                  "wait_shot $patience 'the red border' red_band; cp shot.png dropped.png\n"
+                                  "close_window \"$title\" \"$closer\" $program\n");
     std::string output;
     ASSERT_EQ(RunShell(DesktopCommand(directory), &output), 0) << output << DesktopRunLogs(directory);
     RunShell("cp '" + directory.Of("dropped.png") + "' desktop_dropped.png");
@@ -97,19 +97,18 @@ TEST(DesktopOpening, WhatCannotOpenShowsTheErrorScreenWithItsCodeAndCtrlOStillOp
                         "'; do\n"
                         "  n=$((n + 1))\n"
                         "  \"$player\" \"$what\" -i -w 640 -h 400 2>>program.log & program=$!\n"
-                        "  wait_window 'Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
-                        "  mark; while within 90; do [ $(grep -c 'Error shown 0x800438BB' $log 2>/dev/null) = $n ] "
-                        "&& break; sleep 0.2; done\n"
-                        "  set -- $(window_place 'Zevro Player 3')\n"
-                        "  mark; while within 60; do sleep 1; import -window root shot$n.png\n"
-                        "    centre=$(convert shot$n.png -format \"%[fx:int(255*p{$(($1 + 320)),$(($2 + 150))}.b)]\" "
-                        "info:)\n"
-                        "    [ $centre -gt 52 ] && [ $centre -lt 76 ] && break; done\n"
+                        "  wait_window 'Zevro Player 3' || { kill -9 $program; exit 5; }\n"
+                        "  wait_lines $log 'Error shown 0x800438BB' $n\n"
+                        "  set -- $(window_place 'Zevro Player 3'); x=$1; y=$2\n"
+                        "  blue_centre() { set -- $(pixel $((x + 320)) $((y + 150))); centre=$3; "
+                        "[ $centre -gt 52 ] && [ $centre -lt 76 ]; }\n"
+                        "  wait_shot $patience 'the error screen' blue_centre; cp shot.png shot$n.png\n"
                         "  echo \"centre $centre\"\n"
                         "  ctrl o\n"
-                        "  wait_window Open 60 && echo dialog; sleep 1\n"
-                        "  import -window root dialog$n.png\n"
-                        "  key Escape; sleep 1\n"
+                        "  wait_window Open && echo dialog\n"
+                        "  wait_shot $patience 'the dialog painted' window_painted Open; cp shot.png dialog$n.png\n"
+                        "  key Escape\n"
+                        "  wait_no_window Open\n"
                         "  close_window 'Zevro Player 3' \"$closer\" $program || exit 6\n"
                         "done\n"
                         "echo \"errors $(grep -c 'Error shown 0x800438BB' $log)\"\n");

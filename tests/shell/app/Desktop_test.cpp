@@ -36,14 +36,18 @@ TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfbAndReopensItWhereItWas)
         GTEST_SKIP() << "Xvfb and xwininfo are needed (packages xvfb, x11-utils)";
     CScratchDirectory directory;
     // The program starts, its window is closed as a window manager would, and
-    // the program must then end by itself, with code 0.
+    // the program must then end by itself, with code 0. The window is placed
+    // before it is shown, and shown before its first frame: the place is read
+    // once that frame is in the log.
     // The second start, without a size, comes back at the first one's place.
     directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "log=state/zmplayer/zmplayer.log\n"
                                   "for args in '-i -w 640 -h 400' '-i'; do\n"
+                                  "  from=$(line_count $log)\n"
                                   "  \"$1\" $args 2>>program.log & program=$!\n"
                                   "  say started $args\n"
-                                  "  wait_window 'Zevro Player 3' 150\n"
-                                  "  sleep 1\n"
+                                  "  wait_window 'Zevro Player 3'\n"
+                                  "  wait_line $log 'FIRST FRAME' $patience $from\n"
                                   "  window_place 'Zevro Player 3' >> places.txt\n"
                                   "  close_window 'Zevro Player 3' \"$2\" $program || exit 5\n"
                                   "done\n");
@@ -84,23 +88,21 @@ TEST(Desktop, WithNoArgumentTheProgramPlaysItsBuiltInPresentation)
     if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
     CScratchDirectory directory;
-    // Two seconds after the window appears, then every second (a sanitizer
-    // build on a busy machine starts slower), the window's part of the screen
-    // is cut out and its distinct colours counted: a blank window has one or
-    // two, the built-in presentation its border, background and lit box.
+    // Until the presentation shows, the view's part of the screen (the
+    // window less its menu and status bars) is cut out and its distinct
+    // colours counted: a blank view has one, the built-in presentation its
+    // border, background, lit box and title.
     directory.Write("run.sh", std::string(DesktopRunFunctions()) +
                                   "\"$1\" 2>program.log & program=$!\n"
                                   "say started\n"
-                                  "wait_window 'Zevro Player 3' 150\n"
-                                  "sleep 1\n"
-                                  "mark\n"
-                                  "while within 90; do sleep 1\n"
-                                  "  geometry=$(window_crop 'Zevro Player 3')\n"
-                                  "  import -window root shot.png\n"
-                                  "  convert shot.png -crop \"$geometry\" +repage window.png\n"
+                                  "wait_window 'Zevro Player 3'\n"
+                                  "colourful() {\n"
+                                  "  set -- $(window_place 'Zevro Player 3')\n"
+                                  "  convert shot.png -crop \"$3x$(($4 - 60))+$1+$(($2 + 30))\" +repage window.png\n"
                                   "  colours=$(convert window.png -format '%k' info:)\n"
-                                  "  say colours $colours\n"
-                                  "  [ \"$colours\" -gt 3 ] && break; done\n"
+                                  "  [ \"$colours\" -gt 3 ]\n"
+                                  "}\n"
+                                  "wait_shot $patience 'a presentation in the window' colourful\n"
                                   "echo \"$colours\"\n"
                                   "close_window 'Zevro Player 3' \"$2\" $program\n");
     const std::string command =
@@ -145,14 +147,16 @@ TEST(Desktop, AStartWithoutADisplayIsNoCrashAndLeavesEarlierReportsForOneWithADi
 
     // With a display the report is offered first; closing its dialog
     // (Don't Send) answers for it, and the frame follows.
-    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
-                                  "\"$1\" -i 2>program.log & program=$!\n"
-                                  "say started\n"
-                                  "wait_window 'Zevro Reporting Service' 150 || { kill -9 $program; exit 6; }\n"
-                                  "import -window root report.png\n"
-                                  "\"$2\" 'Zevro Reporting Service' 30000 || { kill -9 $program; exit 7; }\n"
-                                  "wait_window 'Zevro Player 3' 150\n"
-                                  "close_window 'Zevro Player 3' \"$2\" $program\n");
+    directory.Write("run.sh",
+                    std::string(DesktopRunFunctions()) +
+                        "\"$1\" -i 2>program.log & program=$!\n"
+                        "say started\n"
+                        "wait_window 'Zevro Reporting Service' || { kill -9 $program; exit 6; }\n"
+                        "wait_shot $patience 'the report painted' window_painted 'Zevro Reporting Service'\n"
+                        "cp shot.png report.png\n"
+                        "\"$2\" 'Zevro Reporting Service' $((patience * 1000)) || { kill -9 $program; exit 7; }\n"
+                        "wait_window 'Zevro Player 3'\n"
+                        "close_window 'Zevro Player 3' \"$2\" $program\n");
     const std::string command = DesktopRunCommand(folder, std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
     output.clear();
     EXPECT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
@@ -168,22 +172,25 @@ TEST(Desktop, TerminationSignalsCloseTheFrameTheNormalWay)
     if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Xvfb and xwininfo are needed (packages xvfb, x11-utils)";
     CScratchDirectory directory;
-    directory.Write("run.sh",
-                    std::string(DesktopRunFunctions()) +
-                        "mkdir -m 700 zmplayer && python3 -c 'import socket; "
-                        "socket.socket(socket.AF_UNIX).bind(\"zmplayer/frame-999999999-1.sock\")'\n"
-                        "for signal in TERM INT HUP; do\n"
-                        "  env --default-signal=INT \"$1\" -i -w 500 -h 300 2>>program.log & program=$!\n"
-                        "  say started $signal\n"
-                        "  wait_window 'Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
-                        "  sleep 1\n"
-                        "  ls zmplayer >> sockets.txt; echo --- >> sockets.txt\n"
-                        "  kill -$signal $program\n"
-                        "  mark; while kill -0 $program 2>/dev/null && within 60; do sleep 0.1; done\n"
-                        "  if kill -0 $program 2>/dev/null; then say still running; kill -9 $program; exit 4; fi\n"
-                        "  wait $program; echo \"$signal $?\" >> codes.txt\n"
-                        "  ls zmplayer >> sockets.txt; echo === >> sockets.txt\n"
-                        "done\n");
+    directory.Write(
+        "run.sh", std::string(DesktopRunFunctions()) +
+                      "mkdir -m 700 zmplayer && python3 -c 'import socket; "
+                      "socket.socket(socket.AF_UNIX).bind(\"zmplayer/frame-999999999-1.sock\")'\n"
+                      "own_socket() { [ \"$(ls zmplayer)\" = \"$(ls zmplayer | grep \"^frame-$1-\")\" ] && "
+                      "ls zmplayer | grep -q \"^frame-$1-\"; }\n"
+                      "for signal in TERM INT HUP; do\n"
+                      "  env --default-signal=INT \"$1\" -i -w 500 -h 300 2>>program.log & program=$!\n"
+                      "  say started $signal\n"
+                      "  wait_window 'Zevro Player 3' || { kill -9 $program; exit 5; }\n"
+                      // The frame's socket is made and the stale one gone
+                      // before the window shows; waited for all the same.
+                      "  wait_for $patience 'the frame socket alone' own_socket $program\n"
+                      "  ls zmplayer >> sockets.txt; echo --- >> sockets.txt\n"
+                      "  kill -$signal $program\n"
+                      "  wait_for $patience 'the end of the program' ended $program || { kill -9 $program; exit 4; }\n"
+                      "  wait $program; echo \"$signal $?\" >> codes.txt\n"
+                      "  ls zmplayer >> sockets.txt; echo === >> sockets.txt\n"
+                      "done\n");
     const std::string command = DesktopRunCommand(directory.Path().string(), ZMPLAYER_PATH);
     std::string output;
     ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
@@ -221,15 +228,12 @@ TEST(Desktop, LosingTheXServerEndsTheProgramWhileItsPlayersRun)
     directory.Write("run.sh",
                     std::string(DesktopRunFunctions()) +
                         "\"$1\" -i -w 500 -h 300 2>>program.log & program=$!\n"
-                        "wait_window 'Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
+                        "wait_window 'Zevro Player 3' || { kill -9 $program; exit 5; }\n"
                         // The window shows before its player starts: the
                         // server ends once the first frame has been drawn.
-                        "mark; until grep -q 'FIRST FRAME' state/zmplayer/zmplayer.log 2>/dev/null || ! within 150; do "
-                        "sleep 0.2; done\n"
-                        "sleep 2\n"
+                        "wait_line state/zmplayer/zmplayer.log 'FIRST FRAME'\n"
                         "say ending the server; kill $ZM_TEST_XVFB_PID\n"
-                        "mark; while kill -0 $program 2>/dev/null && within 60; do sleep 0.1; done\n"
-                        "if kill -0 $program 2>/dev/null; then say still running; kill -9 $program; exit 4; fi\n"
+                        "wait_for $patience 'the end of the program' ended $program || { kill -9 $program; exit 4; }\n"
                         "wait $program; echo $? > code.txt\n");
     const std::string command = DesktopRunCommand(directory.Path().string(), ZMPLAYER_PATH);
     std::string output;

@@ -250,8 +250,8 @@ TEST_F(MainFrameTest, AHostileFileGivenAtStartShowsTheErrorScreenAndTakesNeither
                     return true;
             return false;
         }));
-        // Give a wrongly posted "loaded" time to arrive.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // A "loaded" time wrongly posted by the failed open is handled by now.
+        EXPECT_TRUE(f.HandledWhatWasPosted());
         EXPECT_EQ(TitleOf(window).ToUtf8(), "Zevro Player 3");
         EXPECT_EQ(StoredRecent(1), earlier);
         EXPECT_TRUE(StoredRecent(2).IsEmpty());

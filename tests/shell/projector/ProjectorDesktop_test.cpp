@@ -33,24 +33,22 @@ TEST(ProjectorDesktop, ACopyWithNoArgumentsPlaysItsAppendedPresentation)
     }
     std::filesystem::permissions(directory.Of("tour"), std::filesystem::perms::owner_all);
     std::filesystem::remove(directory.Of("red.zm"));
-    // Screenshots a second apart until a tenth of the window is the red
-    // border; then the window is closed as a window manager would, and the
-    // program must end by itself. "-q" is the only argument a projector
-    // needs none of; it is left out, so nothing is written to XDG folders
-    // but the scratch folder's.
+    // Screenshots until a tenth of the window is the red border; then the
+    // window is closed as a window manager would, and the program must end
+    // by itself. "-q" is the only argument a projector needs none of; it is
+    // left out, so nothing is written to XDG folders but the scratch
+    // folder's.
     directory.Write("run.sh", std::string(DesktopRunFunctions()) +
                                   "\"$1\" 2>program.log & program=$!\n"
                                   "say started\n"
-                                  "wait_window Tour 150\n"
+                                  "wait_window Tour\n"
                                   "red=0\n"
-                                  "mark\n"
-                                  "while within 90; do sleep 1\n"
-                                  "  crop=$(window_crop Tour)\n"
-                                  "  import -window root shot.png\n"
-                                  "  red=$(convert shot.png -crop \"$crop\" +repage -fx 'r>0.6 && g<0.1 && b<0.1' "
-                                  "-format '%[fx:int(100*mean)]' info:)\n"
-                                  "  say red $red\n"
-                                  "  [ \"$red\" -gt 10 ] && break; done\n"
+                                  "reddened() {\n"
+                                  "  red=$(convert shot.png -crop \"$(window_crop Tour)\" +repage "
+                                  "-fx 'r>0.6 && g<0.1 && b<0.1' -format '%[fx:int(100*mean)]' info:)\n"
+                                  "  [ \"$red\" -gt 10 ]\n"
+                                  "}\n"
+                                  "wait_shot $patience 'the red border' reddened\n"
                                   "echo \"$red\"\n"
                                   "close_window Tour \"$2\" $program\n");
     // Its settings, crash reports, sockets and XDG folders in the scratch folder.

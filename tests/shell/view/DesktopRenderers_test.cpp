@@ -89,36 +89,47 @@ TEST_P(DesktopRenderers, TheViewShowsThePresentationAsItsChecksDrawIt)
     std::ofstream(directory.Of("quad.zm"), std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 
-    // press KEY...: each key pressed and let go, with time for the menus to open.
-    // drawn N SHOT: waits until the last render context made is renderer N
-    // and the window's centre shows the quad's red with blue above it, then
-    // keeps a screenshot and tells where the window is.
+    // press KEY...: each key pressed and let go; the Menu key once no menu is
+    // open, and it and Right (to a submenu) wait for their menu to open, so
+    // that the keys after them reach it.
+    // drawn N SHOT: waits until the last render context made is renderer N,
+    // the window's centre shows the quad's red with blue above it, and the
+    // middle of the window is as it was in the shot before; then keeps the
+    // screenshot and tells where the window is.
     std::string script =
-        std::string(DesktopRunFunctions()) +
-        "keys=\"$3\"\n"
-        "press() { for key; do \"$keys\" press $key; sleep 1; done; }\n"
-        "drawn() {\n"
-        "  mark; while within 120; do sleep 1\n"
-        "    kind=$(sed -n 's/.*Render context made for renderer \\([0-9]*\\).*/\\1/p' zm.log | tail -1)\n"
-        "    set -- \"$1\" \"$2\" $(window_place '" +
-        kTitle +
-        "')\n"
-        "    import -window root PNG24:\"$2\"\n"
-        "    cx=$(($3 + $5 / 2)); cy=$(($4 + $6 / 2))\n"
-        "    seen=$(convert \"$2\" -format \"%[fx:int(255*p{$cx,$cy}.r)] "
-        "%[fx:int(255*p{$cx,$((cy - 50))}.b)]\" info:)\n"
-        "    say renderer $kind centre $seen\n"
-        "    if [ \"$kind\" = \"$1\" ] && [ \"$seen\" = \"255 255\" ]; then\n"
-        "      sleep 2; import -window root PNG24:\"$2\"; echo SHOT $2 $3 $4 $5 $6; return 0; fi\n"
+        std::string(DesktopRunFunctions()) + "keys=\"$3\"\n" + "title='" + kTitle +
+        "'\n"
+        "press() {\n"
+        "  for key; do\n"
+        "    [ $key = Menu ] && wait_no_popup\n"
+        "    open=$(popup_count); \"$keys\" press $key\n"
+        "    case $key in Menu|Right) wait_popups $((open + 1));; esac\n"
         "  done\n"
-        "  say not drawn by $1; return 1\n"
+        "}\n"
+        "steady() {\n"
+        "  convert shot.png -crop 220x170+$((cx - 110))+$((cy - 85)) +repage middle.png\n"
+        "  [ -f last.png ] && compare -metric AE middle.png last.png null: 2>/dev/null && return 0\n"
+        "  mv middle.png last.png; return 1\n"
+        "}\n"
+        "drawn_by() {\n"
+        "  kind=$(sed -n 's/.*Render context made for renderer \\([0-9]*\\).*/\\1/p' zm.log | tail -1)\n"
+        "  set -- $(window_place \"$title\") $1; x=$1 y=$2 w=$3 h=$4\n"
+        "  cx=$((x + w / 2)); cy=$((y + h / 2))\n"
+        "  seen=\"$(pixel $cx $cy | cut -d' ' -f1) $(pixel $cx $((cy - 50)) | cut -d' ' -f3)\"\n"
+        "  say renderer $kind centre $seen\n"
+        "  [ \"$kind\" = \"$5\" ] && [ \"$seen\" = \"255 255\" ] && steady\n"
+        "}\n"
+        "drawn() {\n"
+        "  rm -f last.png\n"
+        "  wait_shot $patience \"drawn by $1\" drawn_by $1 || return 1\n"
+        "  cp shot.png \"$2\"; echo SHOT $2 $x $y $w $h\n"
         "}\n"
         "ZM_LOG=\"$PWD/zm.log\" " +
         run.environment + " \"$1\" quad.zm -i -w 640 -h 400 " + run.arguments +
         " 2>program.log & program=$!\n"
         "say started\n"
         "wait_window '" +
-        kTitle + "' 150 || exit 2\n";
+        kTitle + "' || exit 2\n";
     for (size_t i = 0; i < run.renderers.size(); ++i) {
         const auto& [kind, keys] = run.renderers[i];
         if (*keys != '\0')

@@ -25,32 +25,29 @@ TEST(DesktopViewModes, FullScreenAndBackKeepThePictureAndTheProgramStillClosesCl
     // middle of the screen. After each switch, once the window has its new
     // width, the screen is probed until the top band is red: its red and the
     // scene's background beside the box are printed for each step.
-    directory.Write(
-        "run.sh",
-        std::string(DesktopRunFunctions()) +
-            "keytool=$3; key() { \"$keytool\" press \"$1\"; }\n"
-            "\"$1\" \"$PWD/show.zm\" -i -w 640 -h 400 2>program.log & program=$!\n"
-            "say started\n"
-            "title='show.zm - Zevro Player 3'\n"
-            "wait_window \"$title\" 150 || { kill -9 $program; exit 5; }\n"
-            "probe() {\n"
-            "  step=$1; width=$2; top=0; mark\n"
-            "  while within 90; do sleep 1\n"
-            "    set -- $(window_place \"$title\"); x=$1 y=$2 w=$3 h=$4\n"
-            "    [ \"$w\" = \"$width\" ] || continue\n"
-            "    import -window root shot.png\n"
-            "    top=$(convert shot.png -format \"%[fx:int(255*p{$((x + w / 2)),$((y + h / 8))}.r)]\" info:)\n"
-            "    say $step top $top\n"
-            "    [ \"$top\" -gt 150 ] && break; done\n"
-            "  cp shot.png \"$step.png\"\n"
-            "  side=$(convert shot.png -format \"%[fx:int(255*p{$((x + 20)),$((y + h / 2))}.b)]\" info:)\n"
-            "  echo \"$step $top $side\"\n"
-            "}\n"
-            "probe normal 640\n"
-            "key F11; probe full 1028\n"
-            "key Escape; probe back 640\n"
-            "key F11; probe again 1028\n"
-            "close_window \"$title\" \"$2\" $program\n");
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "keytool=$3; key() { \"$keytool\" press \"$1\"; }\n"
+                                  "\"$1\" \"$PWD/show.zm\" -i -w 640 -h 400 2>program.log & program=$!\n"
+                                  "say started\n"
+                                  "title='show.zm - Zevro Player 3'\n"
+                                  "wait_window \"$title\" || { kill -9 $program; exit 5; }\n"
+                                  "red_band() {\n"
+                                  "  set -- $(window_place \"$title\"); x=$1 y=$2 w=$3 h=$4\n"
+                                  "  [ \"$w\" = \"$width\" ] || return 1\n"
+                                  "  set -- $(pixel $((x + w / 2)) $((y + h / 8))); top=$1; [ \"$top\" -gt 150 ]\n"
+                                  "}\n"
+                                  "probe() {\n"
+                                  "  step=$1; width=$2; top=0\n"
+                                  "  wait_shot $patience \"$step at width $width\" red_band\n"
+                                  "  cp shot.png \"$step.png\"\n"
+                                  "  set -- $(pixel $((x + 20)) $((y + h / 2)))\n"
+                                  "  echo \"$step $top $3\"\n"
+                                  "}\n"
+                                  "probe normal 640\n"
+                                  "key F11; probe full 1028\n"
+                                  "key Escape; probe back 640\n"
+                                  "key F11; probe again 1028\n"
+                                  "close_window \"$title\" \"$2\" $program\n");
     const std::string command = DesktopRunCommand(
         directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + X11_KEY_PATH);
     std::string output;

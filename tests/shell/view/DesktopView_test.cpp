@@ -1,6 +1,6 @@
 // The real program under Xvfb shows a presentation written by our own writer:
-// a screenshot a few seconds after start is probed for the presentation's
-// border and scene. Every step is bounded in time so that a hang fails.
+// a screenshot once its border shows is probed for the border and the scene.
+// Every step is bounded in time so that a hang fails.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,25 +31,18 @@ TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
     directory.Write("run.sh", std::string(DesktopRunFunctions()) +
                                   "\"$1\" red.zm -i -w 640 -h 400 2>program.log & program=$!\n"
                                   "say started\n"
-                                  "wait_window 'red.zm - Zevro Player 3' 150\n"
+                                  "title='red.zm - Zevro Player 3'\n"
+                                  "wait_window \"$title\"\n"
                                   // The file replaces the built-in presentation once
-                                  // loaded: screenshots a second apart, until the top
-                                  // band is red.
-                                  "mark\n"
-                                  "while within 120; do sleep 1\n"
-                                  "  geometry=$(window_place 'red.zm - Zevro Player 3')\n"
-                                  "  set -- \"$1\" \"$2\" $geometry\n"
-                                  "  import -window root shot.png\n"
-                                  "  top=$(convert shot.png -format \"%[fx:int(255*(p{$(($3 + 320)),$(($4 + 45))}.r - "
-                                  "p{$(($3 + 320)),$(($4 + 45))}.g))]\" info:)\n"
-                                  "  say top $top\n"
-                                  "  [ \"$top\" -gt 100 ] && break; done\n"
-                                  "for p in \"$(($3 + 320)),$(($4 + 45))\" \"$(($3 + 20)),$(($4 + 200))\" "
-                                  "\"$(($3 + 320)),$(($4 + 350))\"; do\n"
-                                  "  convert shot.png -format \"%[fx:int(255*p{$p}.r)] %[fx:int(255*p{$p}.g)] "
-                                  "%[fx:int(255*p{$p}.b)]\\n\" info:\n"
-                                  "done\n"
-                                  "close_window 'red.zm - Zevro Player 3' \"$2\" $program\n");
+                                  // loaded: screenshots until the top band is red.
+                                  "red_band() {\n"
+                                  "  set -- $(window_place \"$title\"); x=$1; y=$2\n"
+                                  "  set -- $(pixel $((x + 320)) $((y + 45))); [ $(($1 - $2)) -gt 100 ]\n"
+                                  "}\n"
+                                  "wait_shot $patience 'the red band' red_band\n"
+                                  "for at in \"$((x + 320)) $((y + 45))\" \"$((x + 20)) $((y + 200))\" "
+                                  "\"$((x + 320)) $((y + 350))\"; do pixel $at; done\n"
+                                  "close_window \"$title\" \"$2\" $program\n");
     // The settings store, the request sockets and the ".zm" association stay in the test's folder.
     const std::string command =
         DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
