@@ -128,21 +128,10 @@ std::optional<CWebOrigin> WebOriginOf(const std::string& url)
     return origin;
 }
 
-CString FileURLForPath(const std::string& path)
-{
-    std::string text = "file://";
-    for (char c : path) {
-        if (c == '%')
-            text += "%25";
-        else
-            text += c;
-    }
-    return CString(Utf8ToUtf16(text));
-}
-
 std::shared_ptr<COriginPolicy> COriginPolicy::ForSource(const CString& source, IPermissionAsker* asker)
 {
-    const bool local = source.IsEmpty() || SchemeOf(CURL(source)) == "file";
+    const bool local =
+        source.IsEmpty() || !IsWrittenAsAddress(source.ToU16String()) || SchemeOf(CURL(source)) == "file";
     return std::make_shared<COriginPolicy>(local ? EContentOrigin::kLocalFile : EContentOrigin::kNetwork, source,
                                            asker);
 }
@@ -160,10 +149,11 @@ COriginPolicy::COriginPolicy(EContentOrigin origin, const CString& source, IPerm
 const std::string& COriginPolicy::OwnFolder() const
 {
     std::call_once(m_FolderOnce, [this] {
-        if (m_Origin == EContentOrigin::kNetwork || m_Source.IsEmpty())
+        if (m_Origin == EContentOrigin::kNetwork)
             return;
-        // The file the presentation was opened from, decoded as its opening decoded it.
-        const std::string file = CURL(m_Source).GetLocalPath().ToUtf8();
+        // The file the presentation was opened from: the name as the user's
+        // choice was decided, never decoded again.
+        const std::string file = SourceLocalPath(m_Source);
         if (!file.empty())
             m_Folder = RealPath(ParentOf(file));
     });

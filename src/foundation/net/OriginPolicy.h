@@ -24,6 +24,7 @@
 #include <string>
 
 #include "foundation/errors/ZVException.h"
+#include "foundation/net/SourceName.h"
 #include "foundation/net/URL.h"
 #include "foundation/text/CString.h"
 
@@ -64,9 +65,10 @@ struct CAllowedAddress {
 
 class COriginPolicy {
 public:
-    // A presentation opened from the address or path: a local file for a
-    // path, a "file" URL or an empty name (only the program itself opens
-    // unnamed streams); the network for anything else. Questions go to the
+    // A presentation opened from the name (as CanonicalSourceName gives it,
+    // or the URL SourceNameURL makes of it): a local file for a path, a
+    // "file" URL or an empty name (only the program itself opens unnamed
+    // streams); the network for any other address. Questions go to the
     // asker, which outlives every presentation of the policy; without one
     // every question is answered no.
     static std::shared_ptr<COriginPolicy> ForSource(const CString& source, IPermissionAsker* asker = nullptr);
@@ -126,8 +128,3 @@ struct CWebOrigin {
 // anything but a host name (or bracketed IPv6 address) and a port: user
 // names, escapes and back-slashes can be read two ways.
 std::optional<CWebOrigin> WebOriginOf(const std::string& url);
-
-// The path as a "file" URL that CURL::GetLocalPath turns back into exactly
-// that path ("%" escaped), or into none when the URL reaches 2048 characters:
-// a read of it then fails as a missing file's does.
-CString FileURLForPath(const std::string& path);

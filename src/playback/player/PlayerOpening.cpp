@@ -7,6 +7,7 @@
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
 #include "foundation/net/OriginPolicy.h"
+#include "foundation/net/URLText.h"
 #include "foundation/threads/StartupMarks.h"
 #include "playback/player/Player.h"
 #include "playback/presentation/Presentation.h"
@@ -84,7 +85,10 @@ int32_t CPlayer::OpenURL(const CString& url, int32_t flags)
             std::lock_guard lock(m_SettingsLock);
             base = m_BaseURL;
         }
-        const CURL address(base, url);
+        // An address is opened as it was decided on, escapes and all:
+        // combining it with the base would decode it a second time.
+        const std::u16string text = url.ToU16String();
+        const CURL address = URLSchemeOf(text).empty() ? CURL(base, url) : CURL(url);
         std::unique_ptr<CConnection> connection = CConnection::Create(address);
         ZV_CHECK(connection != nullptr, kErrorOpenURL, "no connection for the address");
         CInputStream* stream = connection->GetInputStream();
