@@ -146,6 +146,20 @@ COriginPolicy::COriginPolicy(EContentOrigin origin, const CString& source, IPerm
 {
 }
 
+CString COriginPolicy::GetSource() const
+{
+    std::lock_guard<std::mutex> lock(m_SourceLock);
+    return m_Source;
+}
+
+void COriginPolicy::FollowRedirect(const CString& finalAddress)
+{
+    if (m_Origin != EContentOrigin::kNetwork)
+        return;
+    std::lock_guard<std::mutex> lock(m_SourceLock);
+    m_Source = finalAddress;
+}
+
 const std::string& COriginPolicy::OwnFolder() const
 {
     std::call_once(m_FolderOnce, [this] {
@@ -153,7 +167,7 @@ const std::string& COriginPolicy::OwnFolder() const
             return;
         // The file the presentation was opened from: the name as the user's
         // choice was decided, never decoded again.
-        const std::string file = SourceLocalPath(m_Source);
+        const std::string file = SourceLocalPath(GetSource());
         if (!file.empty())
             m_Folder = RealPath(ParentOf(file));
     });
@@ -200,7 +214,7 @@ std::optional<CAllowedAddress> COriginPolicy::AllowWebAddress(const CURL& addres
     const CString text = address.GetURL();
     if (m_Origin != EContentOrigin::kNetwork)
         return CAllowedAddress{text, false};
-    std::optional<CWebOrigin> own = WebOriginOf(m_Source.ToUtf8());
+    std::optional<CWebOrigin> own = WebOriginOf(GetSource().ToUtf8());
     std::optional<CWebOrigin> other = WebOriginOf(text.ToUtf8());
     if (!own || !other || !(*own == *other))
         return std::nullopt;
@@ -229,8 +243,9 @@ bool COriginPolicy::AllowCaptureDevice(const CString& device)
 
 bool COriginPolicy::Ask(EPermission what, const CString& detail)
 {
-    const bool allowed = m_Asker && m_Asker->AskPermission(CPermissionRequest{what, m_Source, detail});
+    const CString source = GetSource();
+    const bool allowed = m_Asker && m_Asker->AskPermission(CPermissionRequest{what, source, detail});
     if (!allowed)
-        ZV_LOG(LOG_ALWAYS, u"the presentation %s was not allowed to use \"%s\"", m_Source.GetText(), detail.GetText());
+        ZV_LOG(LOG_ALWAYS, u"the presentation %s was not allowed to use \"%s\"", source.GetText(), detail.GetText());
     return allowed;
 }

@@ -80,7 +80,14 @@ public:
     COriginPolicy& operator=(const COriginPolicy&) = delete;
 
     EContentOrigin GetOrigin() const { return m_Origin; }
-    const CString& GetSource() const { return m_Source; }
+    // The name the presentation came from: what the user chose, or where
+    // the redirects of its load ended.
+    CString GetSource() const;
+    // The presentation's own load was redirected and its bytes came from
+    // the final address: a presentation from the network takes that
+    // address's origin, and its name shows in the questions asked. Told by
+    // the opening, before the presentation runs; other origins keep theirs.
+    void FollowRedirect(const CString& finalAddress);
 
     // An XML document at the resolved address (already unescaped once, as
     // CombineURL leaves it). A local file must lie directly in the
@@ -109,7 +116,8 @@ private:
     const std::string& OwnFolder() const;
 
     const EContentOrigin m_Origin;
-    const CString m_Source;
+    mutable std::mutex m_SourceLock;  // a redirect against the questions of other threads
+    CString m_Source;
     IPermissionAsker* const m_Asker;
     mutable std::once_flag m_FolderOnce;
     mutable std::string m_Folder;

@@ -81,9 +81,11 @@ int32_t CPlayer::OpenURL(const CString& url, int32_t flags)
 {
     try {
         CString base;
+        std::shared_ptr<COriginPolicy> policy;
         {
             std::lock_guard lock(m_SettingsLock);
             base = m_BaseURL;
+            policy = m_OriginPolicy;
         }
         // An address is opened as it was decided on, escapes and all:
         // combining it with the base would decode it a second time.
@@ -93,6 +95,11 @@ int32_t CPlayer::OpenURL(const CString& url, int32_t flags)
         ZV_CHECK(connection != nullptr, kErrorOpenURL, "no connection for the address");
         CInputStream* stream = connection->GetInputStream();
         ZV_CHECK(stream != nullptr, kErrorOpenURL, "no stream for the address");
+        // The bytes came from where the redirects ended: that is the
+        // presentation's origin and the base its references resolve against.
+        const CURL source = connection->GetFinalURL();
+        if (policy && source.GetURL() != address.GetURL())
+            policy->FollowRedirect(source.GetURL());
         const bool synchronous = (flags & 1) != 0;
         // An asynchronous load owns its stream, so the connection lets go of it;
         // a stream that is part of its connection is copied out of reach, so
@@ -103,7 +110,7 @@ int32_t CPlayer::OpenURL(const CString& url, int32_t flags)
             ZV_CHECK(detached != nullptr, kErrorOpenURL, "a stream that cannot outlive its connection");
             stream = detached.get();
         }
-        const int32_t id = OpenStream(stream, address.GetURL(), flags);
+        const int32_t id = OpenStream(stream, source.GetURL(), flags);
         if (id != 0)
             static_cast<void>(detached.release());  // the manager has it now
         return id;

@@ -78,7 +78,9 @@ void CMainFrame::OnPresentationLoaded()
         m_Recent.Add(m_CurrentName);
         WriteRecentList();
     }
-    SetTitle(m_CurrentName);
+    // Where its load's redirects ended, when they did.
+    const std::shared_ptr<COriginPolicy> policy = m_HostObject.GetOriginPolicy();
+    SetTitle(policy ? policy->GetSource() : m_CurrentName);
 }
 
 void CMainFrame::SetTitle(const CString& name)

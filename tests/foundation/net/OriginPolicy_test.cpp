@@ -189,6 +189,33 @@ TEST(OriginPolicy, NetworkPresentationsReachOnlyTheirOwnOrigin)
     }
 }
 
+// http://a/redir sent the presentation on to http://b/...: its bytes are
+// b's, and so are its origin and the name the user is shown.
+TEST(OriginPolicy, AfterARedirectTheOriginAndTheNameAreTheFinalAddresses)
+{
+    CRecordingPermissionAsker asker;
+    std::shared_ptr<COriginPolicy> policy = COriginPolicy::ForSource(CString(u"http://a.example/redir"), &asker);
+    policy->FollowRedirect(CString(u"http://b.example/shows/steal.zm"));
+    EXPECT_EQ(policy->GetSource().ToUtf8(), "http://b.example/shows/steal.zm");
+    const CURL theirs(CString(u"http://a.example/private.xml"));
+    const CURL own(CString(u"http://b.example/shows/data.xml"));
+    EXPECT_FALSE(policy->AllowDocumentRead(theirs));
+    EXPECT_FALSE(policy->AllowPost(theirs));
+    EXPECT_TRUE(policy->AllowDocumentRead(own));
+    EXPECT_TRUE(policy->AllowPost(own));
+    policy->AllowStartProgram(CString(u"xcalc"));
+    ASSERT_EQ(asker.Asked().size(), 1u);
+    EXPECT_EQ(asker.Asked()[0].source.ToUtf8(), "http://b.example/shows/steal.zm");
+
+    // Only the network's presentations are redirected.
+    for (const auto& other : {COriginPolicy::ForSource(CString(u"/home/u/p.zm")), COriginPolicy::ForProgram()}) {
+        const CString before = other->GetSource();
+        other->FollowRedirect(CString(u"http://b.example/x.zm"));
+        EXPECT_EQ(other->GetSource(), before);
+        EXPECT_NE(other->GetOrigin(), EContentOrigin::kNetwork);
+    }
+}
+
 TEST(OriginPolicy, PostsAndMediaByOrigin)
 {
     const CURL intranet(CString(u"http://192.168.1.1/admin"));

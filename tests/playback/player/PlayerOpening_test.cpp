@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "foundation/ScratchDirectory.h"
+#include "foundation/ScriptedHttpTransport.h"
 #include "foundation/net/OriginPolicy.h"
 #include "foundation/net/SourceName.h"
 #include "playback/LoadDoubles.h"
@@ -109,4 +110,45 @@ TEST(PlayerOpening, ANameWithEscapesInItOpensTheFileChosenAndItsOwnFolder)
     EXPECT_EQ(CURL(allowed->url).GetLocalPath().ToUtf8(),
               std::filesystem::canonical(scratch.Path() / "lin%25256b").string() + "/data.xml");
     f.player.Destroy();
+}
+
+// A presentation from the network is the final address's after redirects:
+// a redirect to another origin gives it that origin and base (so it cannot
+// read the first one's data), one within the origin plays as before.
+TEST(PlayerOpening, APresentationBehindARedirectHasTheOriginAndBaseOfWhereItCameFrom)
+{
+    CScopedScriptedTransport transport;
+    const std::vector<uint8_t> bytes = PresentationOfWidth(800);
+    transport->answer.body.assign(bytes.begin(), bytes.end());
+    const struct {
+        const char16_t* redirectedTo;  // empty: none
+        const char* base;
+        bool readsFirstOrigin;
+    } rows[] = {
+        {u"http://b.example/shows/steal.zm", "http://b.example/shows/steal.zm", false},
+        {u"http://a.example/shows/p.zm", "http://a.example/shows/p.zm", true},
+        {u"", "http://a.example/go", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(CString(row.redirectedTo).ToUtf8());
+        transport->answer.redirectedTo = CString(row.redirectedTo).ToUtf8();
+        CCreatedPlayer f;
+        ASSERT_TRUE(f.player.OnCreate(0, nullptr, nullptr));
+        std::shared_ptr<COriginPolicy> policy = COriginPolicy::ForSource(CString(u"http://a.example/go"));
+        f.player.SetOriginPolicy(policy);
+        for (int32_t flags : {1, 0}) {
+            const int32_t id = f.player.OpenURL(CString(u"http://a.example/go"), flags);
+            ASSERT_NE(id, 0);
+            CPresentation* presentation = f.Manager().GetPresentation(id);
+            EXPECT_EQ(presentation->GetBaseURL().ToUtf8(), row.base);
+            EXPECT_EQ(policy->GetSource().ToUtf8(), row.base);
+            EXPECT_EQ(presentation->GetOriginPolicy()
+                          ->AllowDocumentRead(CURL(CString(u"http://a.example/private.xml")))
+                          .has_value(),
+                      row.readsFirstOrigin);
+            EXPECT_TRUE(presentation->GetOriginPolicy()->AllowDocumentRead(
+                CURL::CreateRelative(presentation->GetBaseURL(), CString(u"data.xml"))));
+        }
+        f.player.Destroy();
+    }
 }

@@ -2,9 +2,9 @@
 // address (played, its script writing to the program's log), a file dropped
 // on the picture, and what cannot open (a file of random bytes, an address the
 // server does not have): the error screen, with the code in the log, where
-// Ctrl+O still opens the dialog. And a name that would mislead it: a folder
-// whose name decodes to a link to another folder; the program's own box
-// names what really plays.
+// Ctrl+O still opens the dialog. And names that would mislead it: a folder
+// whose name decodes to a link to another folder, an address that redirects
+// to another origin; the program's own box names what really plays.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -203,6 +203,35 @@ TEST(DesktopOpening, AFolderWhoseNameDecodesToAnotherOneOpensWhatWasChosen)
     ASSERT_EQ(RunShell(DesktopCommand(directory), &output), 0) << output << DesktopRunLogs(directory);
     RunShell("cp '" + directory.Of("decoy.png") + "' desktop_decoy_folder.png");
     EXPECT_EQ(output, "chosen read <own></own>\n") << DesktopRunLogs(directory);
+}
+
+// http://A/redir sends the presentation on to B. It plays as B's: its read
+// of A's data is refused (A never sees the request), the title is B's file
+// and the box names B's address.
+TEST(DesktopOpening, APresentationRedirectedToAnotherOriginPlaysAsThatOrigins)
+{
+    if (!HaveDesktopTools())
+        GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    CScratchDirectory directory;
+    CLoopbackHttpServer first;
+    CLoopbackHttpServer elsewhere;
+    first.Answer("/private.xml", 200, "<private/>");
+    first.Answer("/redir", 302, "", {"Location: " + elsewhere.URL("/steal.zm")});
+    const std::vector<uint8_t> show = ReadingPresentation("redirected", first.URL("/private.xml"));
+    elsewhere.Answer("/steal.zm", 200, std::string(show.begin(), show.end()));
+    directory.Write("run.sh", OpeningFunctions() + "\"$player\" '" + first.URL("/redir") +
+                                  "' -i -w 640 -h 400 2>program.log & program=$!\n"
+                                  "wait_window 'steal.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
+                                  "wait_log 'read' 60 || echo 'no output'\n" +
+                                  PictureTheBoxAndClose("steal.zm - Zevro Player 3", "redirect.png") +
+                                  "grep -o '[a-z]* read [^ ]*' $log\n");
+    std::string output;
+    ASSERT_EQ(RunShell(DesktopCommand(directory), &output), 0) << output << DesktopRunLogs(directory);
+    RunShell("cp '" + directory.Of("redirect.png") + "' desktop_redirect.png");
+    EXPECT_EQ(output, "redirected read nothing\n") << DesktopRunLogs(directory);
+    ASSERT_EQ(first.Requests().size(), 1u);
+    EXPECT_EQ(first.Requests()[0].target, "/redir");
+    ASSERT_EQ(elsewhere.Requests().size(), 1u);
 }
 
 }  // namespace

@@ -893,3 +893,51 @@ TEST_F(MainFrameTest, ANameIsAnAddressOnlyWhenWrittenAsOne)
     EXPECT_EQ(server.Requests()[0].target, "/net.zm");
     SetHttpTransport(nullptr);
 }
+
+// http://A/redir sends the presentation on to another origin: it plays as
+// what it is, the title and the program's own box name where it came from,
+// and the recent list keeps what the user chose. A redirect within the
+// origin plays as well.
+TEST_F(MainFrameTest, APresentationBehindARedirectIsShownAsWhereItCameFrom)
+{
+    CLoopbackHttpServer first;
+    CLoopbackHttpServer elsewhere;
+    Fixture("show.zm");
+    const std::string bytes = m_Files.Read("show.zm");
+    elsewhere.Answer("/steal.zm", 200, bytes);
+    first.Answer("/shows/p.zm", 200, bytes);
+    first.Answer("/redir", 302, "", {"Location: " + elsewhere.URL("/steal.zm")});
+    first.Answer("/go", 302, "", {"Location: /shows/p.zm"});
+    SetHttpTransport(CreateCurlHttpTransport({}));
+    const struct {
+        std::string given;
+        std::string cameFrom;
+        std::string title;
+    } rows[] = {
+        {first.URL("/redir"), elsewhere.URL("/steal.zm"), "steal.zm - Zevro Player 3"},
+        {first.URL("/go"), first.URL("/shows/p.zm"), "p.zm - Zevro Player 3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.given);
+        CFrameOnLoop f(m_Backend, row.given + " -i");
+        EXPECT_TRUE(WaitForTitle(f.frame.GetWindow(), row.title)) << TitleOf(f.frame.GetWindow()).ToUtf8();
+        EXPECT_TRUE(Backend::WaitUntil([&] { return StoredRecent(1).ToUtf8() == row.given; }));
+        std::shared_ptr<COriginPolicy> policy = f.frame.GetScriptHostObject().GetOriginPolicy();
+        ASSERT_TRUE(policy);
+        EXPECT_EQ(policy->GetSource().ToUtf8(), row.cameFrom);
+        // Its documents come from where it came from, not from the address given.
+        EXPECT_TRUE(policy->AllowDocumentRead(CURL(CString::FromAnsi((row.cameFrom + ".xml").c_str()))));
+        EXPECT_EQ(policy->AllowDocumentRead(CURL(CString::FromAnsi(first.URL("/private.xml").c_str()))).has_value(),
+                  row.cameFrom.starts_with(first.URL("/")));
+        m_Backend.AddPermissionAnswer(false);
+        INativeObject* host = nullptr;
+        ASSERT_TRUE(f.frame.GetHostObject(&host));
+        CDynamicValue argument;
+        argument.SetText(u"xcalc");
+        host->CallFunction(u"launch", 1, &argument, nullptr);
+        const auto questions = m_Backend.GetPermissionQuestions();
+        ASSERT_FALSE(questions.empty());
+        EXPECT_EQ(questions.back().question.source.ToUtf8(), row.cameFrom);
+    }
+    SetHttpTransport(nullptr);
+}
