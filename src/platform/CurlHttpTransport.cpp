@@ -149,6 +149,16 @@ public:
 
     std::string GetFailureText() const override { return m_Failure; }
 
+    std::string GetRedirectedURL() const override
+    {
+        long count = 0;
+        char* url = nullptr;
+        if (m_Easy && m_Curl->easyGetinfo(m_Easy, CURLINFO_REDIRECT_COUNT, &count) == CURLE_OK && count > 0 &&
+            m_Curl->easyGetinfo(m_Easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+            return url;
+        return std::string();
+    }
+
 private:
     bool Configure(const CHttpRequest& request, const CCurlTransportOptions& options)
     {

@@ -17,6 +17,7 @@ struct CScriptedAnswer {
     std::string body;
     bool breaksOff = false;        // after the body, the transfer fails
     bool stallsAfterBody = false;  // after the body, Read waits until Abort
+    std::string redirectedTo;      // where redirects ended; empty: none were followed
 };
 
 class CScriptedExchange : public IHttpExchange {
@@ -52,6 +53,7 @@ public:
         m_Changed.notify_all();
     }
     std::string GetFailureText() const override { return "scripted failure"; }
+    std::string GetRedirectedURL() const override { return m_Answer.redirectedTo; }
 
     void WaitUntilStalled()
     {

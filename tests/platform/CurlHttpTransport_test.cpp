@@ -141,6 +141,19 @@ TEST_F(CurlHttpTransport, RedirectsAreFollowedOnlyToTheWeb)
 
     auto followed = CConnection::Create(URLOf(server.URL("/to-target")));
     EXPECT_EQ(ReadAll(*followed->GetInputStream()), "arrived");
+    // The bytes came from where the redirects ended, also at another origin;
+    // without a redirect, from the address itself.
+    EXPECT_EQ(followed->GetFinalURL().GetURL().ToUtf8(), server.URL("/target"));
+    CLoopbackHttpServer other;
+    other.Answer("/there", 200, "elsewhere");
+    server.Answer("/away", 302, "", {"Location: " + other.URL("/there")});
+    auto away = CConnection::Create(URLOf(server.URL("/away")));
+    std::unique_ptr<CInputStream> taken = (away->GetInputStream(), away->DetachInputStream());
+    EXPECT_EQ(ReadAll(*taken), "elsewhere");
+    EXPECT_EQ(away->GetFinalURL().GetURL().ToUtf8(), other.URL("/there"));
+    auto direct = CConnection::Create(URLOf(server.URL("/target")));
+    EXPECT_EQ(ReadAll(*direct->GetInputStream()), "arrived");
+    EXPECT_EQ(direct->GetFinalURL().GetURL().ToUtf8(), server.URL("/target"));
     for (const char* target : {"/to-file", "/to-ftp", "/loop"}) {
         auto refused = CConnection::Create(URLOf(server.URL(target)));
         EXPECT_EQ(ThrownCode([&] { refused->GetInputStream(); }), kErrorGeneric) << target;

@@ -208,7 +208,10 @@ void CXMLScriptObject::Load(const CString& address)
     ClearError();
     RemoveAllNodes();
     const CString base = m_Services ? m_Services->GetBaseURL() : CString();
-    const CURL resolved = CURL::CreateRelative(CURL(base, CString()).GetURL(), address);
+    // One combination, so one decoding: the base is the presentation's own
+    // URL, already in the form its opening made (combining it with an empty
+    // reference first would decode it once more).
+    const CURL resolved = CURL::CreateRelative(CURL(base).GetURL(), address);
     std::optional<CAllowedAddress> allowed = OriginPolicy()->AllowDocumentRead(resolved);
     if (!allowed) {
         OnLoadError(kErrorProtocol);

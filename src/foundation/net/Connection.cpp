@@ -49,6 +49,7 @@ CInputStream* CHTTPConnection::GetInputStream()
             m_Reachable = nullptr;
             throw;
         }
+        m_FinalURL = stream->GetFinalURL();
         m_Input = std::move(stream);
     }
     return m_Input.get();

@@ -28,6 +28,9 @@ public:
     static std::unique_ptr<CConnection> CreateForURL(const CURL& url) { return Create(url); }
 
     virtual const CURL& GetURL() const { return m_URL; }
+    // Where the input stream's bytes come from: the connection's URL, or,
+    // once a web stream is open, the address its redirects ended at.
+    virtual CURL GetFinalURL() const { return m_URL; }
     virtual CInputStream* GetInputStream() = 0;
     // Null where the scheme has no output.
     virtual COutputStream* GetOutputStream() = 0;
@@ -78,9 +81,11 @@ public:
     void Close() override;
     void Abort() override;
     void KeepWithinOrigin() override { m_KeepWithinOrigin = true; }
+    CURL GetFinalURL() const override { return m_FinalURL.GetURL().IsEmpty() ? m_URL : m_FinalURL; }
 
 private:
     std::unique_ptr<CInetInputStream> m_Input;
+    CURL m_FinalURL;  // kept when the stream is handed on
     bool m_KeepWithinOrigin = false;
     std::mutex m_AbortLock;                   // Abort against the stream coming and going
     CInetInputStream* m_Reachable = nullptr;  // the stream an abort reaches, while opening too

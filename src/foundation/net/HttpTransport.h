@@ -40,6 +40,10 @@ public:
     virtual void Abort() = 0;
     // What went wrong last, for the log.
     virtual std::string GetFailureText() const = 0;
+    // After Start: the address of the final answer when redirects were
+    // followed to it (escaped; UTF-8); empty when the request's own address
+    // answered.
+    virtual std::string GetRedirectedURL() const { return std::string(); }
 };
 
 class IHttpTransport {

@@ -49,6 +49,8 @@ void CInetInputStream::Open(const CURL& url)
     int32_t status = m_Exchange->GetStatus();
     if (status <= 0 || status >= 300)
         Fail("status not below 300");
+    const std::string redirected = m_Exchange->GetRedirectedURL();
+    m_FinalURL = redirected.empty() ? url : CURL(CString(Utf8ToUtf16(redirected)));
 
     std::string type = m_Exchange->GetContentType();
     if (type.size() > kContentTypeBytes)

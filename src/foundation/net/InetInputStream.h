@@ -35,6 +35,9 @@ public:
     CString GetContentType() override { return m_ContentType; }
     // The escaped address that was opened.
     CString GetPath() override { return m_URL; }
+    // Once open: where the body comes from, the address given or the one
+    // its redirects ended at.
+    const CURL& GetFinalURL() const { return m_FinalURL; }
 
     // From any thread: ends the transfer, so that a read blocked on a silent
     // server returns (raising CIOException) at once.
@@ -48,6 +51,7 @@ private:
     std::atomic<bool> m_Aborted{false};
     CString m_ContentType;
     CString m_URL;
+    CURL m_FinalURL;
     bool m_AtEnd = false;
     bool m_Connected = false;
     bool m_KeepWithinOrigin = false;

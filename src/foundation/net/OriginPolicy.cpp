@@ -128,21 +128,10 @@ std::optional<CWebOrigin> WebOriginOf(const std::string& url)
     return origin;
 }
 
-CString FileURLForPath(const std::string& path)
-{
-    std::string text = "file://";
-    for (char c : path) {
-        if (c == '%')
-            text += "%25";
-        else
-            text += c;
-    }
-    return CString(Utf8ToUtf16(text));
-}
-
 std::shared_ptr<COriginPolicy> COriginPolicy::ForSource(const CString& source, IPermissionAsker* asker)
 {
-    const bool local = source.IsEmpty() || SchemeOf(CURL(source)) == "file";
+    const bool local =
+        source.IsEmpty() || !IsWrittenAsAddress(source.ToU16String()) || SchemeOf(CURL(source)) == "file";
     return std::make_shared<COriginPolicy>(local ? EContentOrigin::kLocalFile : EContentOrigin::kNetwork, source,
                                            asker);
 }
@@ -157,13 +146,28 @@ COriginPolicy::COriginPolicy(EContentOrigin origin, const CString& source, IPerm
 {
 }
 
+CString COriginPolicy::GetSource() const
+{
+    std::lock_guard<std::mutex> lock(m_SourceLock);
+    return m_Source;
+}
+
+void COriginPolicy::FollowRedirect(const CString& finalAddress)
+{
+    if (m_Origin != EContentOrigin::kNetwork)
+        return;
+    std::lock_guard<std::mutex> lock(m_SourceLock);
+    m_Source = finalAddress;
+}
+
 const std::string& COriginPolicy::OwnFolder() const
 {
     std::call_once(m_FolderOnce, [this] {
-        if (m_Origin == EContentOrigin::kNetwork || m_Source.IsEmpty())
+        if (m_Origin == EContentOrigin::kNetwork)
             return;
-        // The file the presentation was opened from, decoded as its opening decoded it.
-        const std::string file = CURL(m_Source).GetLocalPath().ToUtf8();
+        // The file the presentation was opened from: the name as the user's
+        // choice was decided, never decoded again.
+        const std::string file = SourceLocalPath(GetSource());
         if (!file.empty())
             m_Folder = RealPath(ParentOf(file));
     });
@@ -210,7 +214,7 @@ std::optional<CAllowedAddress> COriginPolicy::AllowWebAddress(const CURL& addres
     const CString text = address.GetURL();
     if (m_Origin != EContentOrigin::kNetwork)
         return CAllowedAddress{text, false};
-    std::optional<CWebOrigin> own = WebOriginOf(m_Source.ToUtf8());
+    std::optional<CWebOrigin> own = WebOriginOf(GetSource().ToUtf8());
     std::optional<CWebOrigin> other = WebOriginOf(text.ToUtf8());
     if (!own || !other || !(*own == *other))
         return std::nullopt;
@@ -239,8 +243,9 @@ bool COriginPolicy::AllowCaptureDevice(const CString& device)
 
 bool COriginPolicy::Ask(EPermission what, const CString& detail)
 {
-    const bool allowed = m_Asker && m_Asker->AskPermission(CPermissionRequest{what, m_Source, detail});
+    const CString source = GetSource();
+    const bool allowed = m_Asker && m_Asker->AskPermission(CPermissionRequest{what, source, detail});
     if (!allowed)
-        ZV_LOG(LOG_ALWAYS, u"the presentation %s was not allowed to use \"%s\"", m_Source.GetText(), detail.GetText());
+        ZV_LOG(LOG_ALWAYS, u"the presentation %s was not allowed to use \"%s\"", source.GetText(), detail.GetText());
     return allowed;
 }

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "foundation/errors/ZVException.h"
+#include "foundation/net/SourceName.h"
 #include "foundation/net/URL.h"
 #include "foundation/text/CString.h"
 
@@ -64,9 +65,10 @@ struct CAllowedAddress {
 
 class COriginPolicy {
 public:
-    // A presentation opened from the address or path: a local file for a
-    // path, a "file" URL or an empty name (only the program itself opens
-    // unnamed streams); the network for anything else. Questions go to the
+    // A presentation opened from the name (as CanonicalSourceName gives it,
+    // or the URL SourceNameURL makes of it): a local file for a path, a
+    // "file" URL or an empty name (only the program itself opens unnamed
+    // streams); the network for any other address. Questions go to the
     // asker, which outlives every presentation of the policy; without one
     // every question is answered no.
     static std::shared_ptr<COriginPolicy> ForSource(const CString& source, IPermissionAsker* asker = nullptr);
@@ -78,7 +80,14 @@ public:
     COriginPolicy& operator=(const COriginPolicy&) = delete;
 
     EContentOrigin GetOrigin() const { return m_Origin; }
-    const CString& GetSource() const { return m_Source; }
+    // The name the presentation came from: what the user chose, or where
+    // the redirects of its load ended.
+    CString GetSource() const;
+    // The presentation's own load was redirected and its bytes came from
+    // the final address: a presentation from the network takes that
+    // address's origin, and its name shows in the questions asked. Told by
+    // the opening, before the presentation runs; other origins keep theirs.
+    void FollowRedirect(const CString& finalAddress);
 
     // An XML document at the resolved address (already unescaped once, as
     // CombineURL leaves it). A local file must lie directly in the
@@ -107,7 +116,8 @@ private:
     const std::string& OwnFolder() const;
 
     const EContentOrigin m_Origin;
-    const CString m_Source;
+    mutable std::mutex m_SourceLock;  // a redirect against the questions of other threads
+    CString m_Source;
     IPermissionAsker* const m_Asker;
     mutable std::once_flag m_FolderOnce;
     mutable std::string m_Folder;
@@ -126,8 +136,3 @@ struct CWebOrigin {
 // anything but a host name (or bracketed IPv6 address) and a port: user
 // names, escapes and back-slashes can be read two ways.
 std::optional<CWebOrigin> WebOriginOf(const std::string& url);
-
-// The path as a "file" URL that CURL::GetLocalPath turns back into exactly
-// that path ("%" escaped), or into none when the URL reaches 2048 characters:
-// a read of it then fails as a missing file's does.
-CString FileURLForPath(const std::string& path);

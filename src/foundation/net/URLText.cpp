@@ -95,20 +95,6 @@ void AppendPercentByte(std::u16string& out, unsigned char byte)
     out += kHex[byte & 0xF];
 }
 
-bool EqualsAsciiNoCase(std::u16string_view text, std::u16string_view lower)
-{
-    if (text.size() != lower.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != lower[i])
-            return false;
-    }
-    return true;
-}
-
 // Schemes whose URLs read "\" as "/" before the query.
 bool IsSpecialScheme(std::u16string_view scheme)
 {
@@ -237,6 +223,20 @@ std::u16string MergePaths(const CURLParts& base, const std::u16string& reference
 }
 
 }  // namespace
+
+bool EqualsAsciiNoCase(std::u16string_view text, std::u16string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
 
 std::u16string UnescapeURLText(std::u16string_view text)
 {

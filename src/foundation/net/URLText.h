@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+// True when text is lower with 'A'..'Z' read as 'a'..'z' (schemes compare so).
+bool EqualsAsciiNoCase(std::u16string_view text, std::u16string_view lower);
+
 // Decodes every "%XX". A run of decoded bytes that is valid UTF-8 becomes its
 // characters; any other byte stands for the character of the same number.
 std::u16string UnescapeURLText(std::u16string_view text);

@@ -7,6 +7,7 @@
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
 #include "foundation/net/OriginPolicy.h"
+#include "foundation/net/URLText.h"
 #include "foundation/threads/StartupMarks.h"
 #include "playback/player/Player.h"
 #include "playback/presentation/Presentation.h"
@@ -80,15 +81,25 @@ int32_t CPlayer::OpenURL(const CString& url, int32_t flags)
 {
     try {
         CString base;
+        std::shared_ptr<COriginPolicy> policy;
         {
             std::lock_guard lock(m_SettingsLock);
             base = m_BaseURL;
+            policy = m_OriginPolicy;
         }
-        const CURL address(base, url);
+        // An address is opened as it was decided on, escapes and all:
+        // combining it with the base would decode it a second time.
+        const std::u16string text = url.ToU16String();
+        const CURL address = URLSchemeOf(text).empty() ? CURL(base, url) : CURL(url);
         std::unique_ptr<CConnection> connection = CConnection::Create(address);
         ZV_CHECK(connection != nullptr, kErrorOpenURL, "no connection for the address");
         CInputStream* stream = connection->GetInputStream();
         ZV_CHECK(stream != nullptr, kErrorOpenURL, "no stream for the address");
+        // The bytes came from where the redirects ended: that is the
+        // presentation's origin and the base its references resolve against.
+        const CURL source = connection->GetFinalURL();
+        if (policy && source.GetURL() != address.GetURL())
+            policy->FollowRedirect(source.GetURL());
         const bool synchronous = (flags & 1) != 0;
         // An asynchronous load owns its stream, so the connection lets go of it;
         // a stream that is part of its connection is copied out of reach, so
@@ -99,7 +110,7 @@ int32_t CPlayer::OpenURL(const CString& url, int32_t flags)
             ZV_CHECK(detached != nullptr, kErrorOpenURL, "a stream that cannot outlive its connection");
             stream = detached.get();
         }
-        const int32_t id = OpenStream(stream, address.GetURL(), flags);
+        const int32_t id = OpenStream(stream, source.GetURL(), flags);
         if (id != 0)
             static_cast<void>(detached.release());  // the manager has it now
         return id;

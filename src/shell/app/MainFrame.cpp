@@ -1,5 +1,6 @@
 #include "shell/app/MainFrame.h"
 
+#include "foundation/net/SourceName.h"
 #include "foundation/settings/RegistrySettings.h"
 #include "playback/player/RenderContext.h"
 #include "shell/association/FileAssociation.h"
@@ -57,6 +58,7 @@ CMainFrame::~CMainFrame()
 bool CMainFrame::Create(CMessageLoop& loop, const CWindowRect& initial, const CString& base)
 {
     m_Loop.store(&loop);
+    m_Base = base;
     // Other programs' requests wait on the loop like any message.
     m_Requests.Start([this] { return Post(WM_LOAD_REQUESTS); });
     m_Effective = BuildEffectiveOptions(m_Options, base);
@@ -86,7 +88,7 @@ void CMainFrame::ApplyOptions()
     auto given = [&](OptionKey key) { return !map.Get(key).IsEmpty(); };
     CFrameSettings& s = m_Settings;
     if (given(OPTION_FILE))
-        m_CurrentName = map.Get(OPTION_FILE);
+        m_CurrentName = CanonicalSourceName(map.Get(OPTION_FILE), m_Base);
     if (given(OPTION_COOP))
         s.pauseWhenInactive = IntegerOf(map.Get(OPTION_COOP));
     const std::pair<OptionKey, int32_t*> sizes[] = {{OPTION_WIDTH, &s.windowWidth},

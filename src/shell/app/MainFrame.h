@@ -107,10 +107,13 @@ public:
     // unless both were given.
     bool GetRequestedSize(int32_t& width, int32_t& height) const;
 
-    // Opens a name (a path or an address); true when it opened. The title
-    // and the recent list follow once it has loaded; a failure drops the name
-    // from the recent list.
-    bool OpenPresentationFile(const CString& name, int32_t flags);
+    // Opens a name (a path or an address); true when it opened. What the
+    // name is gets decided here, once (CanonicalSourceName: a relative path
+    // from the frame's base), and that one form goes to the origin policy,
+    // the player, the title and the recent list. The title and the recent
+    // list follow once it has loaded; a failure drops the name from the
+    // recent list.
+    bool OpenPresentationFile(const CString& given, int32_t flags);
     bool OpenProjectorPresentation(int32_t flags);
     void SetTitle(const CString& name);
     void RemoveFromRecentList(const CString& name);
@@ -236,6 +239,7 @@ private:
     std::atomic<CMessageLoop*> m_Loop{nullptr};
 
     // The frame thread alone.
+    CString m_Base;  // the folder relative names are taken from, ending in "/"
     CString m_CurrentName;
     // The policy the file given at the start was opened ahead under, until
     // its open takes it (one policy, so permissions asked once hold for both).

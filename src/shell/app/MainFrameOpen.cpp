@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "foundation/files/FilePath.h"
+#include "foundation/net/SourceName.h"
 #include "shell/app/MainFrame.h"
 #include "shell/frame/FrameTexts.h"
 #include "shell/plugins/PluginManager.h"
@@ -17,8 +18,9 @@ bool EndsWithZm(const CString& path)
 
 }  // namespace
 
-bool CMainFrame::OpenPresentationFile(const CString& name, int32_t flags)
+bool CMainFrame::OpenPresentationFile(const CString& given, int32_t flags)
 {
+    const CString name = CanonicalSourceName(given, m_Base.IsEmpty() ? GetFrameBase() : m_Base);
     m_CurrentName = name;
     std::shared_ptr<COriginPolicy> ahead = std::exchange(m_AheadPolicy, nullptr);
     UseOriginPolicy(ahead && name == m_AheadName ? std::move(ahead) : COriginPolicy::ForSource(name, this));
@@ -76,7 +78,9 @@ void CMainFrame::OnPresentationLoaded()
         m_Recent.Add(m_CurrentName);
         WriteRecentList();
     }
-    SetTitle(m_CurrentName);
+    // Where its load's redirects ended, when they did.
+    const std::shared_ptr<COriginPolicy> policy = m_HostObject.GetOriginPolicy();
+    SetTitle(policy ? policy->GetSource() : m_CurrentName);
 }
 
 void CMainFrame::SetTitle(const CString& name)

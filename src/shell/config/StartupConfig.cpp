@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "foundation/net/SourceName.h"
+
 namespace {
 
 struct ConfigKey {
@@ -85,7 +87,7 @@ COptionMap BuildEffectiveOptions(const CFrameOptions& frame, const CString& base
         ReadStartupConfig(base.ToUtf8() + kStartupConfigName, startup);
         const CString file = startup.Get(OPTION_FILE);
         if (!file.IsEmpty())
-            startup.Set(OPTION_FILE, ResolvePresentationReference(base, file));
+            startup.Set(OPTION_FILE, CanonicalSourceName(file, base));
     }
 
     COptionMap effective;
@@ -96,7 +98,7 @@ COptionMap BuildEffectiveOptions(const CFrameOptions& frame, const CString& base
         if (comma == std::string::npos)
             comma = names.size();
         const CString candidate =
-            ResolvePresentationReference(base, CString::FromAnsi(names.substr(start, comma - start).c_str()));
+            CanonicalSourceName(CString::FromAnsi(names.substr(start, comma - start).c_str()), base);
         if (!candidate.IsEmpty() && IsRegularFile(candidate))
             effective.Set(OPTION_FILE, candidate);
         start = comma + 1;

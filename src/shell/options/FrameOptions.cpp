@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "foundation/net/URLText.h"
+#include "foundation/net/SourceName.h"
 #include "shell/options/CommandLine.h"
 
 namespace {
@@ -92,18 +92,6 @@ void ReadSpeedometer(CSpeedometerSettings& speedometer, const CCommandLine& line
 
 }  // namespace
 
-CString ResolvePresentationReference(const CString& base, const CString& reference)
-{
-    const std::u16string baseURL = u"file://" + base.ToU16String();
-    const auto combined = ResolveURLReference(baseURL, reference.ToU16String());
-    if (!combined)
-        return CString();
-    const std::u16string unescaped = UnescapeURLText(*combined);
-    if (const auto path = FileURLToPath(unescaped))
-        return CString(*path);
-    return CString(unescaped);
-}
-
 CString GetFrameBase()
 {
     std::vector<char> buffer(4096);
@@ -150,7 +138,7 @@ void ParseCommandLine(CFrameOptions& frame, const std::vector<std::string>& argu
         if (value.empty())
             continue;
         if (option.isFile)
-            map.Set(option.key, ResolvePresentationReference(base, CString::FromAnsi(value.c_str())));
+            map.Set(option.key, CanonicalSourceName(CString::FromAnsi(value.c_str()), base));
         else
             map.Set(option.key, value);
     }

@@ -36,17 +36,14 @@ struct CFrameOptions {
 };
 
 // Fills the frame's fields and command-line map from the program's
-// arguments as it was given them (UTF-8), each one token. base is the
+// arguments as it was given them (UTF-8), each one token. The file options
+// are decided there (CanonicalSourceName): a path is taken as it is written,
+// only a name written as an address has its "%XX" decoded. base is the
 // frame's base: the current directory with a trailing "/", which relative
-// presentation paths are resolved against.
+// presentation paths are taken from.
 void ParseCommandLine(CFrameOptions& frame, const std::vector<std::string>& arguments, const CString& base);
 // The same for a narrow line, split at blanks and quotes first.
 void ParseCommandLine(CFrameOptions& frame, const std::string& commandLine, const CString& base);
-
-// A presentation path or address as the file options give it: resolved
-// against the base as a relative reference, unescaped, and a "file" URL made
-// back into a path. Empty when the two do not combine.
-CString ResolvePresentationReference(const CString& base, const CString& reference);
 
 // The current directory followed by "/".
 CString GetFrameBase();

@@ -10,7 +10,7 @@
 #include "foundation/errors/ZVException.h"
 #include "foundation/files/DesktopLauncher.h"
 #include "foundation/net/HTTPUtils.h"
-#include "foundation/net/URL.h"
+#include "foundation/net/SourceName.h"
 #include "foundation/settings/RegistrySettings.h"
 #include "media/fonts/FontCatalogue.h"
 #include "playback/player/Player.h"
@@ -186,7 +186,7 @@ void CPlayerContainer::StartPlayer(const CString& name, int32_t flags)
         m_StartedAhead = true;
         if (!name.IsEmpty() && LoadsBeforePlaying(name, flags)) {
             CPlayer* player = m_Player.load();
-            m_OpenedAhead = COpenedAhead{true, name, flags, player->OpenURL(name, flags)};
+            m_OpenedAhead = COpenedAhead{true, name, flags, player->OpenURL(SourceNameURL(name).GetURL(), flags)};
         }
     } catch (...) {
         // The open starts one again and shows why it failed.
@@ -231,11 +231,8 @@ bool CPlayerContainer::LoadsBeforePlaying(const CString& name, int32_t flags) co
     constexpr off_t kMostBytes = 1536 * 1024;
     if ((flags & 1) == 0)
         return false;
-    const CURL address(m_BaseURL, name);
-    if (!address.GetScheme().EqualsWide(u"file"))
-        return false;
     struct stat file {};
-    const std::string path = address.GetLocalPath().ToUtf8();
+    const std::string path = SourceLocalPath(name);
     return !path.empty() && stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_size <= kMostBytes;
 }
 
@@ -280,7 +277,8 @@ bool CPlayerContainer::OpenFile(const CString& name, int32_t flags)
     const COpenedAhead ahead = std::exchange(m_OpenedAhead, COpenedAhead{});
     if (ahead.made && m_StartedAhead && ahead.name == name && ahead.flags == flags)
         return StartAndOpen([id = ahead.id](CPlayer&) { return id; }, true);
-    return StartAndOpen([&](CPlayer& player) { return player.OpenURL(name, flags); }, LoadsBeforePlaying(name, flags));
+    return StartAndOpen([&](CPlayer& player) { return player.OpenURL(SourceNameURL(name).GetURL(), flags); },
+                        LoadsBeforePlaying(name, flags));
 }
 
 bool CPlayerContainer::OpenStream(CInputStream* stream, const CString& name, int32_t flags)

@@ -108,8 +108,9 @@ public:
     void SetOriginPolicy(std::shared_ptr<COriginPolicy> policy);
     void SetLoadBuiltIn(bool load) { m_LoadBuiltIn = load; }
     bool GetLoadBuiltIn() const { return m_LoadBuiltIn; }
-    // Starts a new player and opens the file (an address or a path); without
-    // a name only the built-in presentation plays. Answers whether a
+    // Starts a new player and opens the name (a path or an address, as
+    // CanonicalSourceName gives it); without a name only the built-in
+    // presentation plays. Answers whether a
     // presentation opened; a failure shows the error screen and leaves no player.
     bool OpenFile(const CString& name, int32_t flags);
     // The same for a presentation already in a stream (a projector's own);

@@ -6,6 +6,7 @@
 #include "dom/xml/XmlScriptTestSupport.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/errors/ClassInfo.h"
+#include "foundation/net/SourceName.h"
 #include "script/engine/ScriptObjectCount.h"
 
 namespace {
@@ -352,6 +353,23 @@ TEST_F(XMLScript, NoEscapeOrLinkLeadsOutOfThePresentationsFolder)
     scratch.Write("data.xml", "<data/>");
     std::filesystem::create_symlink("data.xml", scratch.Path() / "same.xml");
     EXPECT_EQ(Global(u"d.load('same.xml'); [d.error, d.name].join()"), u"false,data");
+}
+
+// The presentation sits in a folder called "lin%25256b", beside a link
+// called as that name decodes to, which leads elsewhere: "data.xml" is
+// its own folder's, read once its base is resolved with one decoding.
+TEST_F(XMLScript, AFolderWithEscapesInItsNameIsReadAsItself)
+{
+    CScratchDirectory outside;
+    outside.Write("data.xml", "<victim/>");
+    std::filesystem::create_directory(scratch.Path() / "lin%25256b");
+    scratch.Write("lin%25256b/data.xml", "<own/>");
+    for (const char* link : {"lin%256b", "lin%6b"})
+        std::filesystem::create_symlink(outside.Path(), scratch.Path() / link);
+    const CString presentation = scratch.TextOf("lin%25256b/p.zm");
+    services.baseURL = SourceNameURL(presentation).GetURL();
+    services.policy = COriginPolicy::ForSource(presentation);
+    EXPECT_EQ(Global(u"var d = new XML(); d.load('data.xml'); [d.error, d.name].join()"), u"false,own");
 }
 
 TEST_F(XMLScript, AFailedLoadHereCallsTheErrorHandlerOnly)

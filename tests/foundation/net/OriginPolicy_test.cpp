@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // An address as the XML document resolves it against the presentation.
 CURL Resolved(const CString& presentation, const char16_t* address)
 {
-    return CURL::CreateRelative(CURL(presentation, CString()).GetURL(), CString(address));
+    return CURL::CreateRelative(CURL(presentation).GetURL(), CString(address));
 }
 
 TEST(OriginPolicy, WebOriginsCompareOnlyPlainHostsAndPorts)
@@ -125,6 +125,36 @@ TEST_F(LocalDocuments, TheFolderIsTheRealOneWhateverTheWayIn)
     EXPECT_FALSE(COriginPolicy::ForProgram()->AllowDocumentRead(Resolved(through, u"data.xml")));
 }
 
+// A folder named "lin%25256b" beside links named as its name decodes once,
+// twice and three times, all to the victim's folder. However the name of the
+// presentation in it arrives, its own folder is the one chosen.
+TEST(OriginPolicy, TheOwnFolderIsTheChosenOneWhateverItsNameWouldDecodeTo)
+{
+    CScratchDirectory scratch;
+    fs::create_directories(scratch.Path() / "victim");
+    fs::create_directories(scratch.Path() / "lin%25256b");
+    scratch.Write("lin%25256b/p.zm", "");
+    scratch.Write("lin%25256b/data.xml", "<own/>");
+    scratch.Write("victim/data.xml", "<victim/>");
+    for (const char* link : {"lin%256b", "lin%6b", "link"})
+        fs::create_symlink("victim", scratch.Path() / link);
+    const std::string base = scratch.Path().string() + "/";
+    const std::string chosen = fs::canonical(scratch.Path() / "lin%25256b").string();
+    for (const std::string& given :
+         {std::string("lin%25256b/p.zm"), base + "lin%25256b/p.zm", "file://" + base + "lin%2525256b/p.zm"}) {
+        SCOPED_TRACE(given);
+        const CString name = CanonicalSourceName(CString::FromAnsi(given.c_str()), CString::FromAnsi(base.c_str()));
+        std::shared_ptr<COriginPolicy> policy = COriginPolicy::ForSource(name);
+        // Documents resolve against the URL the presentation was opened from.
+        const CString opened = SourceNameURL(name).GetURL();
+        std::optional<CAllowedAddress> own = policy->AllowDocumentRead(CURL::CreateRelative(opened, u"data.xml"));
+        ASSERT_TRUE(own);
+        EXPECT_EQ(CURL(own->url).GetLocalPath().ToUtf8(), chosen + "/data.xml");
+        EXPECT_FALSE(policy->AllowDocumentRead(CURL::CreateRelative(opened, u"../victim/data.xml")));
+        EXPECT_FALSE(policy->AllowDocumentRead(CURL::CreateRelative(opened, u"../lin%256b/data.xml")));
+    }
+}
+
 TEST(OriginPolicy, NetworkPresentationsReachOnlyTheirOwnOrigin)
 {
     const CString presentation(u"http://shows.example:8080/dir/p.zm");
@@ -156,6 +186,33 @@ TEST(OriginPolicy, NetworkPresentationsReachOnlyTheirOwnOrigin)
         // Posts take the address as written.
         const CURL absolute = Resolved(presentation, row.address);
         EXPECT_EQ(policy->AllowPost(absolute).has_value(), row.allowed);
+    }
+}
+
+// http://a/redir sent the presentation on to http://b/...: its bytes are
+// b's, and so are its origin and the name the user is shown.
+TEST(OriginPolicy, AfterARedirectTheOriginAndTheNameAreTheFinalAddresses)
+{
+    CRecordingPermissionAsker asker;
+    std::shared_ptr<COriginPolicy> policy = COriginPolicy::ForSource(CString(u"http://a.example/redir"), &asker);
+    policy->FollowRedirect(CString(u"http://b.example/shows/steal.zm"));
+    EXPECT_EQ(policy->GetSource().ToUtf8(), "http://b.example/shows/steal.zm");
+    const CURL theirs(CString(u"http://a.example/private.xml"));
+    const CURL own(CString(u"http://b.example/shows/data.xml"));
+    EXPECT_FALSE(policy->AllowDocumentRead(theirs));
+    EXPECT_FALSE(policy->AllowPost(theirs));
+    EXPECT_TRUE(policy->AllowDocumentRead(own));
+    EXPECT_TRUE(policy->AllowPost(own));
+    policy->AllowStartProgram(CString(u"xcalc"));
+    ASSERT_EQ(asker.Asked().size(), 1u);
+    EXPECT_EQ(asker.Asked()[0].source.ToUtf8(), "http://b.example/shows/steal.zm");
+
+    // Only the network's presentations are redirected.
+    for (const auto& other : {COriginPolicy::ForSource(CString(u"/home/u/p.zm")), COriginPolicy::ForProgram()}) {
+        const CString before = other->GetSource();
+        other->FollowRedirect(CString(u"http://b.example/x.zm"));
+        EXPECT_EQ(other->GetSource(), before);
+        EXPECT_NE(other->GetOrigin(), EContentOrigin::kNetwork);
     }
 }
 

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/ScratchDirectory.h"
+#include "foundation/ScriptedHttpTransport.h"
+#include "foundation/net/OriginPolicy.h"
+#include "foundation/net/SourceName.h"
 #include "playback/LoadDoubles.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerDoubles.h"
@@ -52,4 +59,96 @@ TEST(PlayerOpening, ASynchronousStreamOpensActiveAndAnUnopenableAddressGivesZero
     EXPECT_EQ(f.Manager().GetPresentationCount(), before);
     EXPECT_EQ(f.Manager().GetActivePresentationId(), id);
     f.player.Destroy();
+}
+
+namespace {
+
+std::vector<uint8_t> PresentationOfWidth(int32_t width)
+{
+    std::unique_ptr<CCFNode> root = playtest::SizedPresentation();
+    root->GetChild(0)->SetProperty(7, CCFValueHolder(width));
+    return loadtest::WriteFile(*root);
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+// The presentation chosen sits in a folder named "lin%25256b"; beside it,
+// links named as that name decodes once, twice and three times lead to the
+// victim's folder, whose presentation is another. The one chosen plays, and
+// its documents are its own folder's.
+TEST(PlayerOpening, ANameWithEscapesInItOpensTheFileChosenAndItsOwnFolder)
+{
+    CScratchDirectory scratch;
+    std::filesystem::create_directories(scratch.Path() / "lin%25256b");
+    std::filesystem::create_directories(scratch.Path() / "victim");
+    WriteBytes(scratch.Path() / "lin%25256b" / "p.zm", PresentationOfWidth(800));
+    WriteBytes(scratch.Path() / "victim" / "p.zm", PresentationOfWidth(640));
+    scratch.Write("lin%25256b/data.xml", "<own/>");
+    scratch.Write("victim/data.xml", "<victim/>");
+    for (const char* link : {"lin%256b", "lin%6b", "link"})
+        std::filesystem::create_symlink("victim", scratch.Path() / link);
+
+    CCreatedPlayer f;
+    ASSERT_TRUE(f.player.OnCreate(0, nullptr, nullptr));
+    const CString name = CString::FromAnsi(scratch.Of("lin%25256b/p.zm").c_str());
+    std::shared_ptr<COriginPolicy> policy = COriginPolicy::ForSource(name);
+    f.player.SetOriginPolicy(policy);
+    const int32_t id = f.player.OpenURL(SourceNameURL(name).GetURL(), 1);
+    ASSERT_NE(id, 0);
+    CPresentation* presentation = f.Manager().GetPresentation(id);
+    EXPECT_EQ(presentation->GetFrameRect().right, 800);
+    EXPECT_EQ(presentation->GetOriginPolicy(), policy);
+    const CURL data = CURL::CreateRelative(presentation->GetBaseURL(), CString(u"data.xml"));
+    std::optional<CAllowedAddress> allowed = policy->AllowDocumentRead(data);
+    ASSERT_TRUE(allowed);
+    EXPECT_EQ(CURL(allowed->url).GetLocalPath().ToUtf8(),
+              std::filesystem::canonical(scratch.Path() / "lin%25256b").string() + "/data.xml");
+    f.player.Destroy();
+}
+
+// A presentation from the network is the final address's after redirects:
+// a redirect to another origin gives it that origin and base (so it cannot
+// read the first one's data), one within the origin plays as before.
+TEST(PlayerOpening, APresentationBehindARedirectHasTheOriginAndBaseOfWhereItCameFrom)
+{
+    CScopedScriptedTransport transport;
+    const std::vector<uint8_t> bytes = PresentationOfWidth(800);
+    transport->answer.body.assign(bytes.begin(), bytes.end());
+    const struct {
+        const char16_t* redirectedTo;  // empty: none
+        const char* base;
+        bool readsFirstOrigin;
+    } rows[] = {
+        {u"http://b.example/shows/steal.zm", "http://b.example/shows/steal.zm", false},
+        {u"http://a.example/shows/p.zm", "http://a.example/shows/p.zm", true},
+        {u"", "http://a.example/go", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(CString(row.redirectedTo).ToUtf8());
+        transport->answer.redirectedTo = CString(row.redirectedTo).ToUtf8();
+        CCreatedPlayer f;
+        ASSERT_TRUE(f.player.OnCreate(0, nullptr, nullptr));
+        std::shared_ptr<COriginPolicy> policy = COriginPolicy::ForSource(CString(u"http://a.example/go"));
+        f.player.SetOriginPolicy(policy);
+        for (int32_t flags : {1, 0}) {
+            const int32_t id = f.player.OpenURL(CString(u"http://a.example/go"), flags);
+            ASSERT_NE(id, 0);
+            CPresentation* presentation = f.Manager().GetPresentation(id);
+            EXPECT_EQ(presentation->GetBaseURL().ToUtf8(), row.base);
+            EXPECT_EQ(policy->GetSource().ToUtf8(), row.base);
+            EXPECT_EQ(presentation->GetOriginPolicy()
+                          ->AllowDocumentRead(CURL(CString(u"http://a.example/private.xml")))
+                          .has_value(),
+                      row.readsFirstOrigin);
+            EXPECT_TRUE(presentation->GetOriginPolicy()->AllowDocumentRead(
+                CURL::CreateRelative(presentation->GetBaseURL(), CString(u"data.xml"))));
+        }
+        f.player.Destroy();
+    }
 }

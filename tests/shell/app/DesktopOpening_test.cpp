@@ -2,9 +2,12 @@
 // address (played, its script writing to the program's log), a file dropped
 // on the picture, and what cannot open (a file of random bytes, an address the
 // server does not have): the error screen, with the code in the log, where
-// Ctrl+O still opens the dialog.
+// Ctrl+O still opens the dialog. And names that would mislead it: a folder
+// whose name decodes to a link to another folder, an address that redirects
+// to another origin; the program's own box names what really plays.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,6 +134,103 @@ TEST(DesktopOpening, WhatCannotOpenShowsTheErrorScreenWithItsCodeAndCtrlOStillOp
             EXPECT_NEAR(std::stoi(words[i]), 64, 12) << output;
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].target, "/missing.zm");
+}
+
+// A presentation that reads "data.xml" beside it (or the document given) and
+// writes what it got to the log, then asks to start a program: the program's
+// own box, which names the presentation, stays up for the picture.
+std::vector<uint8_t> ReadingPresentation(const std::string& said, const std::string& document)
+{
+    const std::string script =
+        "var done = false;\n"
+        "function onUpdate() {\n"
+        "  if (done) return; done = true;\n"
+        "  var doc = new XML(); doc.load('" +
+        document +
+        "');\n"
+        "  output('" +
+        said +
+        " read ' + (doc.error ? 'nothing' : doc.toString()));\n"
+        "  ZevroMediaPlayer.launch('xcalc');\n"
+        "}\n";
+    const std::u16string text = CString::FromAnsi(script.c_str()).ToU16String();
+    return tracetest::ScriptedPresentation({text.c_str()});
+}
+
+void WriteBytes(const CScratchDirectory& directory, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    directory.Write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+// Shell lines: the program's own box comes up, is pictured and cancelled,
+// and the window is closed.
+std::string PictureTheBoxAndClose(const std::string& title, const std::string& picture)
+{
+    return "wait_window 'Zevro Player 3 - Security Warning' 90 || echo 'no box'\n"
+           "sleep 2; import -window root " +
+           picture +
+           "\n"
+           "key Escape; sleep 1\n"
+           "close_window '" +
+           title + "' \"$closer\" $program\n";
+}
+
+// The folder chosen is called "lin%25256b"; beside it, links called as that
+// name decodes once, twice and three times lead to the victim's folder,
+// which holds another "p.zm" and its own data. Given by its relative name,
+// the chosen one plays and reads its own folder's data, and the box names it.
+TEST(DesktopOpening, AFolderWhoseNameDecodesToAnotherOneOpensWhatWasChosen)
+{
+    if (!HaveDesktopTools())
+        GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    CScratchDirectory directory;
+    std::filesystem::create_directories(directory.Path() / "lin%25256b");
+    std::filesystem::create_directories(directory.Path() / "victim");
+    WriteBytes(directory, "lin%25256b/p.zm", ReadingPresentation("chosen", "data.xml"));
+    WriteBytes(directory, "victim/p.zm", ReadingPresentation("victim", "data.xml"));
+    directory.Write("lin%25256b/data.xml", "<own/>");
+    directory.Write("victim/data.xml", "<secret/>");
+    for (const char* link : {"lin%256b", "lin%6b", "link"})
+        std::filesystem::create_symlink("victim", directory.Path() / link);
+    directory.Write("run.sh", OpeningFunctions() +
+                                  "\"$player\" 'lin%25256b/p.zm' -i -w 640 -h 400 2>program.log & program=$!\n"
+                                  "wait_window 'p.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
+                                  "wait_log 'read' 60 || echo 'no output'\n" +
+                                  PictureTheBoxAndClose("p.zm - Zevro Player 3", "decoy.png") +
+                                  "grep -o '[a-z]* read [^ ]*' $log\n");
+    std::string output;
+    ASSERT_EQ(RunShell(DesktopCommand(directory), &output), 0) << output << DesktopRunLogs(directory);
+    RunShell("cp '" + directory.Of("decoy.png") + "' desktop_decoy_folder.png");
+    EXPECT_EQ(output, "chosen read <own></own>\n") << DesktopRunLogs(directory);
+}
+
+// http://A/redir sends the presentation on to B. It plays as B's: its read
+// of A's data is refused (A never sees the request), the title is B's file
+// and the box names B's address.
+TEST(DesktopOpening, APresentationRedirectedToAnotherOriginPlaysAsThatOrigins)
+{
+    if (!HaveDesktopTools())
+        GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    CScratchDirectory directory;
+    CLoopbackHttpServer first;
+    CLoopbackHttpServer elsewhere;
+    first.Answer("/private.xml", 200, "<private/>");
+    first.Answer("/redir", 302, "", {"Location: " + elsewhere.URL("/steal.zm")});
+    const std::vector<uint8_t> show = ReadingPresentation("redirected", first.URL("/private.xml"));
+    elsewhere.Answer("/steal.zm", 200, std::string(show.begin(), show.end()));
+    directory.Write("run.sh", OpeningFunctions() + "\"$player\" '" + first.URL("/redir") +
+                                  "' -i -w 640 -h 400 2>program.log & program=$!\n"
+                                  "wait_window 'steal.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
+                                  "wait_log 'read' 60 || echo 'no output'\n" +
+                                  PictureTheBoxAndClose("steal.zm - Zevro Player 3", "redirect.png") +
+                                  "grep -o '[a-z]* read [^ ]*' $log\n");
+    std::string output;
+    ASSERT_EQ(RunShell(DesktopCommand(directory), &output), 0) << output << DesktopRunLogs(directory);
+    RunShell("cp '" + directory.Of("redirect.png") + "' desktop_redirect.png");
+    EXPECT_EQ(output, "redirected read nothing\n") << DesktopRunLogs(directory);
+    ASSERT_EQ(first.Requests().size(), 1u);
+    EXPECT_EQ(first.Requests()[0].target, "/redir");
+    ASSERT_EQ(elsewhere.Requests().size(), 1u);
 }
 
 }  // namespace

@@ -20,8 +20,12 @@
 #include "BuiltInScene.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/files/DesktopLauncher.h"
+#include "foundation/net/HttpTransport.h"
+#include "foundation/net/SourceName.h"
 #include "foundation/settings/MemoryRegistryStore.h"
 #include "foundation/settings/RegistrySettings.h"
+#include "platform/CurlHttpTransport.h"
+#include "platform/LoopbackHttpServer.h"
 #include "platform/services/DesktopPlayerServices.h"
 #include "platform/window/HeadlessWindowBackend.h"
 #include "playback/player/Player.h"
@@ -767,4 +771,173 @@ TEST_F(MainFrameTest, ALaunchFromALocalFileAsksInTheProgramsOwnBox)
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "a b");
+}
+
+// Runs in the folder given, as a program started there would.
+class CWorkingFolder {
+public:
+    explicit CWorkingFolder(const std::filesystem::path& folder) : m_Before(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~CWorkingFolder() { std::filesystem::current_path(m_Before); }
+    CWorkingFolder(const CWorkingFolder&) = delete;
+    CWorkingFolder& operator=(const CWorkingFolder&) = delete;
+
+private:
+    std::filesystem::path m_Before;
+};
+
+// The presentation chosen sits in a folder named "lin%25256b"; beside it,
+// links named as that name decodes once, twice and three times lead to a
+// victim's folder, whose "p.zm" is no presentation. Every way a name comes
+// in (the command line, another program's request, a drop, the open dialog,
+// the recent list) opens the file chosen, and its own folder, the one its
+// documents are read from, is the chosen one.
+TEST_F(MainFrameTest, EveryWayInOpensTheFileChosenNotOneItsNameDecodesTo)
+{
+    std::filesystem::create_directories(m_Files.Path() / "lin%25256b");
+    std::filesystem::create_directories(m_Files.Path() / "victim");
+    const CString chosen = Fixture("lin%25256b/p.zm");
+    const CString other = Fixture("other.zm");
+    m_Files.Write("victim/p.zm", "not a presentation");
+    m_Files.Write("lin%25256b/data.xml", "<own/>");
+    m_Files.Write("victim/data.xml", "<victim/>");
+    for (const char* link : {"lin%256b", "lin%6b", "link"})
+        std::filesystem::create_symlink("victim", m_Files.Path() / link);
+    const std::string ownData = std::filesystem::canonical(m_Files.Path() / "lin%25256b").string() + "/data.xml";
+
+    const CWorkingFolder here(m_Files.Path());
+    CFrameOnLoop f(m_Backend, "lin%25256b/p.zm -i");
+    const FrameWindowId window = f.frame.GetWindow();
+    const std::string socket = FrameSocket();
+    ASSERT_FALSE(socket.empty());
+    auto opensTheChosen = [&](const char* way) {
+        SCOPED_TRACE(way);
+        EXPECT_TRUE(WaitForTitle(window, "p.zm - Zevro Player 3")) << TitleOf(window).ToUtf8();
+        EXPECT_TRUE(Backend::WaitUntil([&] { return StoredRecent(1) == chosen; })) << StoredRecent(1).ToUtf8();
+        std::shared_ptr<COriginPolicy> policy = f.frame.GetScriptHostObject().GetOriginPolicy();
+        ASSERT_TRUE(policy);
+        EXPECT_EQ(policy->GetSource(), chosen);
+        std::optional<CAllowedAddress> data =
+            policy->AllowDocumentRead(CURL::CreateRelative(SourceNameURL(chosen).GetURL(), CString(u"data.xml")));
+        ASSERT_TRUE(data);
+        EXPECT_EQ(CURL(data->url).GetLocalPath().ToUtf8(), ownData);
+    };
+    // Another presentation between the ways, so that the title tells each open's.
+    auto openOther = [&] {
+        int32_t result = -1;
+        ASSERT_TRUE(SendLoadRequest(socket, {CLoadRequest::kOpen, 0, other}, result));
+        ASSERT_EQ(result, 1);
+        ASSERT_TRUE(WaitForTitle(window, "other.zm - Zevro Player 3"));
+    };
+    opensTheChosen("the command line, by a relative name");
+
+    openOther();
+    int32_t result = -1;
+    ASSERT_TRUE(SendLoadRequest(socket, {CLoadRequest::kOpen, 0, CString(u"lin%25256b/p.zm")}, result));
+    EXPECT_EQ(result, 1);
+    opensTheChosen("another program's request");
+
+    openOther();
+    // As the GUI thread hands the frame a drop.
+    f.frame.OnFilesDropped({chosen});
+    opensTheChosen("a drop");
+
+    openOther();
+    m_Backend.AddOpenFileName(chosen);
+    f.Command(ID_FILE_OPEN);
+    opensTheChosen("the open dialog");
+
+    openOther();
+    f.Command(ID_FILE_MRU_FIRST + 1);
+    opensTheChosen("the recent list");
+}
+
+// A local file called "http:%2F%2F127.0.0.1:PORT%2Fnet.zm", given by that
+// relative name, is that file: nothing is fetched. A name with "%" in it
+// opens the file of that name; written as a "file" address, its escapes are
+// decoded, once.
+TEST_F(MainFrameTest, ANameIsAnAddressOnlyWhenWrittenAsOne)
+{
+    CLoopbackHttpServer server;
+    Fixture("served.zm");
+    server.Answer("/net.zm", 200, m_Files.Read("served.zm"));
+    SetHttpTransport(CreateCurlHttpTransport({}));
+    const std::string lookalike = "http:%2F%2F127.0.0.1:" + std::to_string(server.Port()) + "%2Fnet.zm";
+    for (const char* name : {"100%.zm", "a%20b.zm"})
+        Fixture(name);
+    Fixture(lookalike);
+    const CWorkingFolder here(m_Files.Path());
+    const struct {
+        std::string given;
+        std::string title;
+        std::string opened;
+    } rows[] = {
+        {lookalike, lookalike, m_Files.Of(lookalike)},
+        {"100%.zm", "100%.zm", m_Files.Of("100%.zm")},
+        {"a%20b.zm", "a%20b.zm", m_Files.Of("a%20b.zm")},
+        {"file://" + m_Files.Of("a%2520b.zm"), "a%20b.zm", m_Files.Of("a%20b.zm")},
+        {server.URL("/net.zm"), "net.zm", server.URL("/net.zm")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.given);
+        CFrameOnLoop f(m_Backend, row.given + " -i");
+        EXPECT_TRUE(WaitForTitle(f.frame.GetWindow(), row.title + " - Zevro Player 3"))
+            << TitleOf(f.frame.GetWindow()).ToUtf8();
+        EXPECT_TRUE(Backend::WaitUntil([&] { return StoredRecent(1).ToUtf8() == row.opened; }))
+            << StoredRecent(1).ToUtf8();
+    }
+    // Only the name written as an address reached the network.
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].target, "/net.zm");
+    SetHttpTransport(nullptr);
+}
+
+// http://A/redir sends the presentation on to another origin: it plays as
+// what it is, the title and the program's own box name where it came from,
+// and the recent list keeps what the user chose. A redirect within the
+// origin plays as well.
+TEST_F(MainFrameTest, APresentationBehindARedirectIsShownAsWhereItCameFrom)
+{
+    CLoopbackHttpServer first;
+    CLoopbackHttpServer elsewhere;
+    Fixture("show.zm");
+    const std::string bytes = m_Files.Read("show.zm");
+    elsewhere.Answer("/steal.zm", 200, bytes);
+    first.Answer("/shows/p.zm", 200, bytes);
+    first.Answer("/redir", 302, "", {"Location: " + elsewhere.URL("/steal.zm")});
+    first.Answer("/go", 302, "", {"Location: /shows/p.zm"});
+    SetHttpTransport(CreateCurlHttpTransport({}));
+    const struct {
+        std::string given;
+        std::string cameFrom;
+        std::string title;
+    } rows[] = {
+        {first.URL("/redir"), elsewhere.URL("/steal.zm"), "steal.zm - Zevro Player 3"},
+        {first.URL("/go"), first.URL("/shows/p.zm"), "p.zm - Zevro Player 3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.given);
+        CFrameOnLoop f(m_Backend, row.given + " -i");
+        EXPECT_TRUE(WaitForTitle(f.frame.GetWindow(), row.title)) << TitleOf(f.frame.GetWindow()).ToUtf8();
+        EXPECT_TRUE(Backend::WaitUntil([&] { return StoredRecent(1).ToUtf8() == row.given; }));
+        std::shared_ptr<COriginPolicy> policy = f.frame.GetScriptHostObject().GetOriginPolicy();
+        ASSERT_TRUE(policy);
+        EXPECT_EQ(policy->GetSource().ToUtf8(), row.cameFrom);
+        // Its documents come from where it came from, not from the address given.
+        EXPECT_TRUE(policy->AllowDocumentRead(CURL(CString::FromAnsi((row.cameFrom + ".xml").c_str()))));
+        EXPECT_EQ(policy->AllowDocumentRead(CURL(CString::FromAnsi(first.URL("/private.xml").c_str()))).has_value(),
+                  row.cameFrom.starts_with(first.URL("/")));
+        m_Backend.AddPermissionAnswer(false);
+        INativeObject* host = nullptr;
+        ASSERT_TRUE(f.frame.GetHostObject(&host));
+        CDynamicValue argument;
+        argument.SetText(u"xcalc");
+        host->CallFunction(u"launch", 1, &argument, nullptr);
+        const auto questions = m_Backend.GetPermissionQuestions();
+        ASSERT_FALSE(questions.empty());
+        EXPECT_EQ(questions.back().question.source.ToUtf8(), row.cameFrom);
+    }
+    SetHttpTransport(nullptr);
 }

@@ -72,7 +72,7 @@ TEST_F(StartupConfigTest, TheCommandLineOverridesTheFileWhichOverridesTheDefault
 
     WriteConfig("[Version]\nFileVersion=1\n[Presentation]\nFile=sub/a%20b.zm\n[Options]\nWidth=800\nHeight=600\n");
     COptionMap fromFile = Effective("-h 480");
-    EXPECT_EQ(fromFile.Get(OPTION_FILE).ToUtf8(), In("sub/a b.zm"));
+    EXPECT_EQ(fromFile.Get(OPTION_FILE).ToUtf8(), In("sub/a%20b.zm"));
     EXPECT_EQ(fromFile.Get(OPTION_WIDTH).ToUtf8(), "800");
     EXPECT_EQ(fromFile.Get(OPTION_HEIGHT).ToUtf8(), "480");
 

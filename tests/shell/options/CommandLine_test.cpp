@@ -99,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(EveryOptionAndAlias, OptionTable, testing::Values(
     OptionCase{"show.zm", {{OPTION_FILE, "/base/dir/show.zm"}}},
     OptionCase{"-f sub/a.zm", {{OPTION_FILE, "/base/dir/sub/a.zm"}}},
     OptionCase{"-file \"/p with blank/a.zm\" -w 640", {{OPTION_FILE, "/p with blank/a.zm"}, {OPTION_WIDTH, "640"}}},
-    OptionCase{"-file a%20b.zm", {{OPTION_FILE, "/base/dir/a b.zm"}}},
+    // Only a name written as an address has its "%XX" decoded; a path is the file's name.
+    OptionCase{"-file a%20b.zm", {{OPTION_FILE, "/base/dir/a%20b.zm"}}},
+    OptionCase{"-file file:///x/a%20b.zm", {{OPTION_FILE, "/x/a b.zm"}}},
+    OptionCase{"http:%2F%2F127.0.0.1%2Fnet.zm", {{OPTION_FILE, "/base/dir/http:%2F%2F127.0.0.1%2Fnet.zm"}}},
     OptionCase{"-file file:///x/y.zm", {{OPTION_FILE, "/x/y.zm"}}},
     OptionCase{"-f http://host/p.zm", {{OPTION_FILE, "http://host/p.zm"}}},
     OptionCase{"bare.zm -f f.zm -file file.zm", {{OPTION_FILE, "/base/dir/file.zm"}}},

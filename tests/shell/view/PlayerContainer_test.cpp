@@ -382,8 +382,10 @@ TEST_F(ContainerTest, OnlyASmallLocalFileLoadsBeforeItsPlayerPlays)
 {
     CScratchDirectory scratch;
     constexpr uintmax_t kMost = 1536 * 1024;
-    for (const auto& [name, size] :
-         {std::pair<const char*, uintmax_t>{"small.zm", 1000}, {"most.zm", kMost}, {"large.zm", kMost + 1}}) {
+    for (const auto& [name, size] : {std::pair<const char*, uintmax_t>{"small.zm", 1000},
+                                     {"100%.zm", 1000},
+                                     {"most.zm", kMost},
+                                     {"large.zm", kMost + 1}}) {
         scratch.Write(name, "");
         std::filesystem::resize_file(scratch.Path() / name, size);
     }
@@ -398,7 +400,9 @@ TEST_F(ContainerTest, OnlyASmallLocalFileLoadsBeforeItsPlayerPlays)
     } cases[] = {
         {folder + "small.zm", 1, true},
         {"file://" + folder + "small.zm", 1, true},
-        {"small.zm", 1, true},  // beside the base
+        // The name as it was decided: a path, or a "file" address decoded once.
+        {folder + "100%.zm", 1, true},
+        {"file://" + folder + "100%25.zm", 1, true},
         {folder + "most.zm", 1, true},
         {folder + "small.zm", 0, false},  // an asynchronous open
         {folder + "large.zm", 1, false},

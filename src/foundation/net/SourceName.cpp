@@ -1,0 +1,87 @@
+#include "foundation/net/SourceName.h"
+
+#include <optional>
+
+#include "foundation/net/URLText.h"
+#include "foundation/text/TextConvert.h"
+
+namespace {
+
+// A path as it stands, a relative one taken from the base.
+std::u16string AbsolutePath(std::u16string path, const std::u16string& base)
+{
+    if (!path.starts_with(u'/'))
+        path.insert(0, base);
+    // Only an odd base could make it so; a path stays a path.
+    if (IsWrittenAsAddress(path))
+        path.insert(0, u"./");
+    return path;
+}
+
+std::u16string WebAddress(const std::u16string& address)
+{
+    // Against itself: an absolute reference only loses its "." and ".."
+    // segments (and has "\" read as "/", as every web address does).
+    const std::optional<std::u16string> resolved = ResolveURLReference(address, address);
+    return EscapeURLText(resolved ? *resolved : address);
+}
+
+}  // namespace
+
+bool IsWrittenAsAddress(std::u16string_view text)
+{
+    const std::u16string_view scheme = URLSchemeOf(text);
+    return !scheme.empty() && text.substr(scheme.size()).starts_with(u"://");
+}
+
+CString CanonicalSourceName(const CString& given, const CString& base)
+{
+    const std::u16string text = given.ToU16String();
+    if (text.empty())
+        return CString();
+    if (!IsWrittenAsAddress(text))
+        return CString(AbsolutePath(text, base.ToU16String()));
+    const std::u16string_view scheme = URLSchemeOf(text);
+    if (EqualsAsciiNoCase(scheme, u"file")) {
+        const std::optional<std::u16string> path = FileURLToPath(text);
+        return CString(AbsolutePath(UnescapeURLText(path ? *path : std::u16string()), base.ToU16String()));
+    }
+    if (EqualsAsciiNoCase(scheme, u"http") || EqualsAsciiNoCase(scheme, u"https"))
+        return CString(WebAddress(text));
+    return given;
+}
+
+CURL SourceNameURL(const CString& name)
+{
+    if (IsWrittenAsAddress(name.ToU16String()))
+        return CURL(name);
+    // A relative path starting "localhost/" would lose that part as a URL.
+    const std::string path = name.ToUtf8();
+    return CURL(FileURLForPath(path.starts_with('/') ? path : "./" + path));
+}
+
+std::string SourceLocalPath(const CString& name)
+{
+    const std::u16string text = name.ToU16String();
+    if (!IsWrittenAsAddress(text))
+        return name.ToUtf8();
+    if (!EqualsAsciiNoCase(URLSchemeOf(text), u"file"))
+        return std::string();
+    return CURL(name).GetLocalPath().ToUtf8();
+}
+
+CString FileURLForPath(const std::string& path)
+{
+    std::string text = "file://";
+    for (char c : path) {
+        if (c == '%')
+            text += "%25";
+        else if (c == '#')
+            text += "%23";
+        else if (c == '?')
+            text += "%3F";
+        else
+            text += c;
+    }
+    return CString(Utf8ToUtf16(text));
+}
