@@ -9,6 +9,7 @@
 #include "foundation/ScratchDirectory.h"
 #include "foundation/ScriptedHttpTransport.h"
 #include "foundation/net/HTTPUtils.h"
+#include "foundation/threads/Cancellation.h"
 
 namespace {
 
@@ -117,6 +118,41 @@ TEST(InetInputStream, AbortFromAnotherThreadEndsABlockedRead)
     stream.Abort();
     reader.join();
     EXPECT_TRUE(raised);
+}
+
+// A frame's close ends the transfers its threads started, and every one they
+// start afterwards fails at once: reads, opens, posts and downloads alike.
+TEST(InetInputStream, TheThreadsCancellationEndsItsTransfers)
+{
+    CScopedScriptedTransport transport;
+    transport->answer.body = "head";
+    transport->answer.stallsAfterBody = true;
+    auto closing = std::make_shared<CCancellation>();
+    const CCancellationScope scope(closing);
+    CInetInputStream stream;
+    stream.Open(CURL(CString(u"http://h/a")));
+    CScriptedExchange* exchange = transport->lastExchange;
+    bool raised = false;
+    std::thread reader([&] {
+        char buffer[16];
+        stream.Read(buffer, sizeof buffer);
+        try {
+            stream.Read(buffer, sizeof buffer);
+        } catch (const CIOException&) {
+            raised = true;
+        }
+    });
+    exchange->WaitUntilStalled();
+    closing->Cancel();
+    reader.join();
+    EXPECT_TRUE(raised);
+
+    transport->answer.stallsAfterBody = false;
+    CInetInputStream later;
+    EXPECT_EQ(ThrownCode([&] { later.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
+    EXPECT_FALSE(HTTPPostXML(CString(u"http://h/post"), CString(u"<a/>"), true));
+    CScratchDirectory folder;
+    EXPECT_EQ(DownloadURLToFile("agent", "http://h/a", folder.Of("file").c_str(), nullptr), kErrorGeneric);
 }
 
 TEST(HTTPPostXML, PostsUtf8XmlWithItsOwnAgent)
