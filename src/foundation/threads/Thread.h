@@ -8,9 +8,6 @@
 // A thread is never killed: its owner asks it to stop (RequestStop, which the
 // runnable polls through IsStopRequested), waits a bounded time (Stop or
 // Join with a limit) and, when the thread does not end, gives it up (Detach).
-//
-// The thread runs under the cancellation of the thread that started it
-// (Cancellation.h).
 #pragma once
 
 #include <cstddef>

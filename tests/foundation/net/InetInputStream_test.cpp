@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "foundation/PointerTestSupport.h"
@@ -95,7 +96,10 @@ TEST(InetInputStream, ABrokenTransferRaisesIOException)
     EXPECT_THROW(stream.Read(buffer, -1), CIOException);
 }
 
-TEST(InetInputStream, AbortFromAnotherThreadEndsABlockedRead)
+// Opens a stream whose body stalls after its first bytes, reads into the
+// stall on another thread and runs end there; true when the blocked read
+// then raised.
+bool EndingAStalledReadRaises(const std::function<void(CInetInputStream&)>& end)
 {
     CScopedScriptedTransport transport;
     transport->answer.body = "head";
@@ -103,7 +107,6 @@ TEST(InetInputStream, AbortFromAnotherThreadEndsABlockedRead)
     CInetInputStream stream;
     stream.Open(CURL(CString(u"http://h/a")));
     CScriptedExchange* exchange = transport->lastExchange;
-
     bool raised = false;
     std::thread reader([&] {
         char buffer[16];
@@ -115,39 +118,25 @@ TEST(InetInputStream, AbortFromAnotherThreadEndsABlockedRead)
         }
     });
     exchange->WaitUntilStalled();
-    stream.Abort();
+    end(stream);
     reader.join();
-    EXPECT_TRUE(raised);
+    return raised;
+}
+
+TEST(InetInputStream, AbortFromAnotherThreadEndsABlockedRead)
+{
+    EXPECT_TRUE(EndingAStalledReadRaises([](CInetInputStream& stream) { stream.Abort(); }));
 }
 
 // A frame's close ends the transfers its threads started, and every one they
 // start afterwards fails at once: reads, opens, posts and downloads alike.
 TEST(InetInputStream, TheThreadsCancellationEndsItsTransfers)
 {
-    CScopedScriptedTransport transport;
-    transport->answer.body = "head";
-    transport->answer.stallsAfterBody = true;
     auto closing = std::make_shared<CCancellation>();
     const CCancellationScope scope(closing);
-    CInetInputStream stream;
-    stream.Open(CURL(CString(u"http://h/a")));
-    CScriptedExchange* exchange = transport->lastExchange;
-    bool raised = false;
-    std::thread reader([&] {
-        char buffer[16];
-        stream.Read(buffer, sizeof buffer);
-        try {
-            stream.Read(buffer, sizeof buffer);
-        } catch (const CIOException&) {
-            raised = true;
-        }
-    });
-    exchange->WaitUntilStalled();
-    closing->Cancel();
-    reader.join();
-    EXPECT_TRUE(raised);
+    EXPECT_TRUE(EndingAStalledReadRaises([&](CInetInputStream&) { closing->Cancel(); }));
 
-    transport->answer.stallsAfterBody = false;
+    CScopedScriptedTransport transport;
     CInetInputStream later;
     EXPECT_EQ(ThrownCode([&] { later.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
     EXPECT_FALSE(HTTPPostXML(CString(u"http://h/post"), CString(u"<a/>"), true));
