@@ -163,6 +163,7 @@ public:
     // The view's key table, by script key code.
     bool IsKeyDown(int32_t keyCode) override;
     uint8_t Confirm(const CString& text) override;
+    // A presentation's: through the frame's launch gate.
     uint8_t Navigate(const CNavigateRequest& request) override;
     void ExternalCommand(const CString& command, const CString& parameter) override;
     void ReportScriptError(const CScriptErrorReport& report) override;
@@ -222,7 +223,7 @@ private:
     FrameWindowId GetMeteredWindow() override { return m_Window; }
     void PostMeteredClose() override { Post(WM_CLOSE, 0); }
     void SetFrameRateTimer(bool on) override;
-    void OpenReport(const CNavigateRequest& request) override { Navigate(request); }
+    void OpenReport(const CNavigateRequest& request) override { OpenAddress(request, nullptr); }
 
     // The script host object's requests.
     void PostPresentationExit() override { Post(WM_CLOSE, 1); }
@@ -231,6 +232,9 @@ private:
     // Makes the policy of what the frame opens next its host object's and
     // its player's.
     void UseOriginPolicy(std::shared_ptr<COriginPolicy> policy);
+    // Tells the plug-ins, then hands the address to the desktop, through the
+    // gate when there is one (the program's own addresses pass none).
+    uint8_t OpenAddress(const CNavigateRequest& request, const std::shared_ptr<CLaunchGate>& gate);
 
     IWindowBackend& m_Backend;
     CFrameOptions m_Options;

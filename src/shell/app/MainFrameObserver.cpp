@@ -109,10 +109,15 @@ bool CMainFrame::GetHostObject(INativeObject** object)
 
 uint8_t CMainFrame::Navigate(const CNavigateRequest& request)
 {
+    // A presentation reaches the desktop no faster than a person would.
+    return OpenAddress(request, m_Launches);
+}
+
+uint8_t CMainFrame::OpenAddress(const CNavigateRequest& request, const std::shared_ptr<CLaunchGate>& gate)
+{
     if (IPlayerObserver* plugins = PluginObserver())
         plugins->Navigate(request);
-    // A presentation reaches the desktop no faster than a person would.
-    return OpenNavigateRequest(request, m_Launches) ? 1 : 0;
+    return OpenNavigateRequest(request, gate) ? 1 : 0;
 }
 
 void CMainFrame::ExternalCommand(const CString& command, const CString& parameter)
