@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "platform/LoopbackHttpServer.h"
 #include "presentations/ScriptFixtures.h"
 #include "script/dom/DOMManager.h"
+#include "shell/app/FrameOnLoop.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MainFrameFixture.h"
 
@@ -97,6 +99,30 @@ TEST_F(MainFrameClosing, PendingLoadsOnASilentServerAndABusyScript)
         }));
         EXPECT_LE(most, 4);
     });
+}
+
+// With nothing cancelled first (a player its frame's close does not reach),
+// scripting's end stops the loads itself: each document waits for its load
+// to end, and nothing the load needs to end is held meanwhile.
+TEST_F(MainFrameClosing, PendingLoadsEndWithScriptingWhenNothingCancelledThem)
+{
+    server.Route("/silent.xml", [&](const CReceivedRequest&, CReplyChannel&) { server.WaitForGate(600s); });
+    const std::string show =
+        Presentation(u"for (var i = 0; i < 20; ++i) { var d = new XML(); d.async = true; d.load('" +
+                     Address("/silent.xml") + u"'); }\n");
+    std::atomic<bool> closed{false};
+    std::thread owner([&] {
+        {
+            CFrameOnLoop frame(m_Backend, show + " -i");
+            EXPECT_TRUE(Backend::WaitUntil([&] { return !server.Requests().empty(); }, 60000));
+        }
+        closed = true;
+    });
+    if (!Backend::WaitUntil([&] { return closed.load(); }, 120000)) {
+        std::fprintf(stderr, "the frame never closed\n");
+        std::_Exit(1);
+    }
+    owner.join();
 }
 
 // A load on the script's own thread from a server that sends two bytes a
