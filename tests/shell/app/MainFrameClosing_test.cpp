@@ -167,21 +167,30 @@ TEST_F(MainFrameClosing, AConfirmOnEveryFrame)
     EXPECT_EQ(boxes[0].answer, kIdCancel);
 }
 
-// The presentation itself from a server that sends two bytes a second, its
-// head as slowly as its body: the frame waits in the open, and the close
-// reaches it there.
+// The presentation itself from a server that sends two bytes a second: its
+// head as slowly as its body (the frame waits in the open, and the close
+// reaches it there), or its head at once and its body slowly (the load
+// thread waits).
 TEST_F(MainFrameClosing, APresentationServedTwoBytesASecond)
 {
-    server.Route("/slow.zm", [&](const CReceivedRequest&, CReplyChannel& reply) {
-        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
-        const std::string all = head + std::string(100000, 'Z');
-        for (size_t at = 0; at < all.size() && reply.Send(all.substr(at, 2)); at += 2) {
-            served += 2;
-            if (server.WaitForGate(1s))
-                return;
-        }
-    });
-    RunWith(server.URL("/slow.zm") + " -i", [&] { EXPECT_TRUE(CloseOnce([&] { return served >= 2; })); });
+    for (const bool slowHead : {true, false}) {
+        SCOPED_TRACE(slowHead ? "slow head" : "slow body");
+        const std::string target = slowHead ? "/head.zm" : "/body.zm";
+        served = 0;
+        server.Route(target, [&, slowHead](const CReceivedRequest&, CReplyChannel& reply) {
+            std::string all = std::string(100000, 'Z');
+            if (slowHead)
+                all = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + all;
+            else
+                reply.SendHead(200, {"Content-Length: 100000"});
+            for (size_t at = 0; at < all.size() && reply.Send(all.substr(at, 2)); at += 2) {
+                served += 2;
+                if (server.WaitForGate(1s))
+                    return;
+            }
+        });
+        RunWith(server.URL(target) + " -i", [&] { EXPECT_TRUE(CloseOnce([&] { return served >= 4; })); });
+    }
 }
 
 // A box raised while the frame closes is not shown; the close's own
