@@ -8,11 +8,14 @@ class CXdgDesktopLauncher : public IDesktopLauncher {
 public:
     explicit CXdgDesktopLauncher(std::string program) : m_Program(std::move(program)) {}
 
-    bool Open(const std::string& target) override
+    bool Open(const std::string& target) override { return OpenUntilEnded(target, nullptr); }
+    bool OpenUntilEnded(const std::string& target, std::function<void()> ended) override
     {
-        if (target.empty())
-            return false;
-        return StartProgram({m_Program, target});
+        if (!target.empty() && StartProgram({m_Program, target}, ended))
+            return true;
+        if (ended)
+            ended();
+        return false;
     }
 
 private:

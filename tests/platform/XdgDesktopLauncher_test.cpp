@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -37,6 +38,30 @@ TEST(XdgDesktopLauncher, PassesTheTargetAsOneUninterpretedArgument)
     EXPECT_FALSE(fs::exists(dir.Of("substituted")));
 
     EXPECT_FALSE(CreateXdgDesktopLauncher(dir.Of("no-such-program"))->Open("/x"));
+}
+
+// A launch is in flight until the launcher program ends; one that cannot
+// start ends at once.
+TEST(XdgDesktopLauncher, ALaunchEndsWhenItsProgramEnds)
+{
+    CScratchDirectory dir;
+    const std::string program = dir.Of("fake-open");
+    dir.Write("fake-open", "#!/bin/sh\nwhile [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.05; done\n");
+    fs::permissions(program, fs::perms::owner_all);
+    std::atomic<bool> ended{false};
+    EXPECT_TRUE(CreateXdgDesktopLauncher(program)->OpenUntilEnded("https://example.com/", [&] {
+        ended = true; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(ended);
+    dir.Write("go", "");
+    for (int i = 0; i < 3000 && !ended; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended);
+
+    bool missing = false;
+    EXPECT_FALSE(CreateXdgDesktopLauncher(dir.Of("no-such-program"))->OpenUntilEnded("/x", [&] {
+        missing = true; }));
+    EXPECT_TRUE(missing);
 }
 
 }  // namespace

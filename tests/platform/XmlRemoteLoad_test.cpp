@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 
 #include "dom/xml/XMLScriptObject.h"
 #include "dom/xml/XmlScriptTestSupport.h"
+#include "foundation/ThreadCount.h"
 #include "platform/CurlHttpTransport.h"
 #include "platform/LoopbackHttpServer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
 using Lines = std::vector<std::u16string>;
 
 class XmlRemoteLoad : public XmlScriptTest {
@@ -126,6 +130,41 @@ TEST_F(XmlRemoteLoad, ANewLoadEndsOneBlockedOnASilentServer)
     services.poster.Deliver();
     // The aborted load's error belongs to the older load and is dropped.
     EXPECT_EQ(ReportedTexts(), Lines{u"complete <b></b>"});
+}
+
+// Four hundred background loads from one presentation share four threads;
+// the rest wait their turn, and every one completes once the server answers.
+TEST_F(XmlRemoteLoad, ManyBackgroundLoadsShareFourThreadsAndAllComplete)
+{
+    server.Route("/held.xml", [&](const CReceivedRequest&, CReplyChannel& reply) {
+        server.WaitForGate(60s);
+        reply.SendHead(200, {"Content-Length: 4"});
+        reply.Send("<a/>");
+    });
+    // The held loads wait as long as the test needs.
+    CCurlTransportOptions patient;
+    patient.stallTimeoutSeconds = 120;
+    SetHttpTransport(CreateCurlHttpTransport(patient));
+    ReportedTexts().clear();
+    const std::u16string address = CString::FromAnsi(server.URL("/held.xml").c_str()).ToU16String();
+    EXPECT_EQ(Global((u"var docs = []; for (var i = 0; i < 400; ++i) { docs.push(watch(new XML()));"
+                      u" docs[i].load('" +
+                      address + u"'); } docs.length")
+                         .c_str()),
+              u"400");
+    int most = 0;
+    EXPECT_TRUE(services.poster.DeliverUntil([&] {
+        most = std::max(most, CountThreadsNamed("CDOMAsyncFileLo"));
+        return most == 4;
+    }));
+    std::this_thread::sleep_for(100ms);
+    most = std::max(most, CountThreadsNamed("CDOMAsyncFileLo"));
+    EXPECT_EQ(most, 4);
+    server.OpenGate();
+    EXPECT_TRUE(services.poster.DeliverUntil([] { return ReportedTexts().size() >= 400; }, std::chrono::seconds(120)));
+    EXPECT_EQ(ReportedTexts().size(), 400u);
+    EXPECT_EQ(std::count(ReportedTexts().begin(), ReportedTexts().end(), u"complete <a></a>"), 400);
+    EXPECT_LE(CountThreadsNamed("CDOMAsyncFileLo"), 4);
 }
 
 // Another name for the same server, a redirect away, a post elsewhere: none

@@ -71,6 +71,23 @@ TEST(ScriptsEndToEnd, AScriptErrorInOneBehaviourLeavesTheOthersRunning)
               (std::vector<std::string>{"Output(\"ok 0\")", "Output(\"ok 1\")"}));
 }
 
+// A presentation's script memory stops at its cap: the allocation that
+// would pass it gets the engine's out-of-memory failure, and the
+// presentation plays on.
+TEST(ScriptsEndToEnd, AScriptThatAllocatesWithoutEndStopsAtTheCapAndPlaysOn)
+{
+    const tracetest::CTraceResult result =
+        RunScripts({u"var keep = [], made = 0;\n"
+                    u"try { for (;;) { keep.push(new Uint8Array(64 << 20)); ++made; } }\n"
+                    u"catch (e) { output(String(e) + ' after ' + made * 64 + ' MiB'); }\n"
+                    u"keep = null; var n = 0; function onUpdate() { output('tick ' + n++); }"},
+                   3);
+    ASSERT_TRUE(result.completed) << result.text;
+    EXPECT_EQ(LinesStartingWith(result.text, "Output("),
+              (std::vector<std::string>{"Output(\"out of memory after 192 MiB\")", "Output(\"tick 0\")",
+                                        "Output(\"tick 1\")"}));
+}
+
 // The refusal is the script's exception: caught, the script goes on;
 // uncaught, the host hears it once with the behaviour's name and line.
 TEST(ScriptsEndToEnd, NavigateRefusesAddressesThatAreNotWebOrMail)

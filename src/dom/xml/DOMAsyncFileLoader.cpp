@@ -1,5 +1,7 @@
 #include "dom/xml/DOMAsyncFileLoader.h"
 
+#include <utility>
+
 #include "foundation/errors/Log.h"
 #include "playback/presentation/EventPoster.h"
 
@@ -22,8 +24,12 @@ int32_t LongParameter(const CEvent& event, const char16_t* name)
 
 }  // namespace
 
-CDOMAsyncFileLoader::CDOMAsyncFileLoader(IEventPoster* poster, int32_t presentationId, const CDOMLoadLimits& limits)
-    : m_Poster(poster), m_PresentationId(presentationId), m_Limits(limits)
+CDOMAsyncFileLoader::CDOMAsyncFileLoader(IEventPoster* poster, int32_t presentationId,
+                                         std::shared_ptr<CWorkerPool> pool, const CDOMLoadLimits& limits)
+    : m_Poster(poster),
+      m_PresentationId(presentationId),
+      m_Limits(limits),
+      m_Pool(pool ? std::move(pool) : std::make_shared<CWorkerPool>(1, CString(u"CDOMAsyncFileLoader")))
 {
     m_Target.Create();
     if (m_Poster) {
@@ -67,8 +73,7 @@ void CDOMAsyncFileLoader::Load(const CString& url, bool keepWithinOrigin)
     m_Stop.store(false);
     m_Done.store(false);
     m_StreamTaken = false;
-    m_Worker = std::make_unique<CThread>(this, CString(u"CDOMAsyncFileLoader"));
-    m_Worker->Start();
+    m_Job = m_Pool->Submit([this] { Run(); });
 }
 
 void CDOMAsyncFileLoader::Stop()
@@ -76,10 +81,10 @@ void CDOMAsyncFileLoader::Stop()
     m_Stop.store(true);
     if (m_Reader)
         m_Reader->AbortConnection();
-    if (m_Worker) {
-        m_Worker->Join();
-        m_Worker.reset();
-    }
+    // Never while holding a lock a worker may want: its posts look the
+    // presentation up.
+    if (m_Job != 0)
+        m_Pool->CancelOrWait(std::exchange(m_Job, 0));
 }
 
 CInputStream* CDOMAsyncFileLoader::TakeLoadedStream()
@@ -90,7 +95,7 @@ CInputStream* CDOMAsyncFileLoader::TakeLoadedStream()
     return m_Reader->GetStream();
 }
 
-int32_t CDOMAsyncFileLoader::Run(intptr_t /*argument*/)
+void CDOMAsyncFileLoader::Run()
 {
     try {
         if (m_Reader)
@@ -99,7 +104,6 @@ int32_t CDOMAsyncFileLoader::Run(intptr_t /*argument*/)
     } catch (...) {
         ZV_LOG(LOG_LOADER, u"an XML load ended with an unexpected failure");
     }
-    return 0;
 }
 
 void CDOMAsyncFileLoader::Post(int32_t eventId, const CString& parameter, int32_t value)

@@ -83,6 +83,8 @@ void CDOMFileReader::Load()
             std::lock_guard<std::mutex> lock(m_Lock);
             m_Connection = std::move(made);
             connection = m_Connection.get();
+            if (m_Aborted)
+                connection->Abort();
         }
         CInputStream* input = connection->GetInputStream();
         COutputStream* output = m_Data.GetOutputStream();
@@ -112,6 +114,7 @@ void CDOMFileReader::Load()
 void CDOMFileReader::AbortConnection()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
+    m_Aborted = true;
     if (m_Connection)
         m_Connection->Abort();
 }

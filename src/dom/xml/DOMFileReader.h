@@ -35,6 +35,7 @@ struct CDOMLoadStopped {};
 class CDOMFileReader {
 public:
     static constexpr int32_t kChunkBytes = 1024;
+    static constexpr int32_t kReservedBytes = 1000;
 
     // With keepWithinOrigin no redirect leaves the address's origin.
     explicit CDOMFileReader(const CString& url, const CDOMLoadLimits& limits = {}, bool keepWithinOrigin = false);
@@ -51,7 +52,8 @@ public:
     void Load();
     // The bytes read, as one stream whose position is kept between uses.
     CInputStream* GetStream() { return m_Data.GetInputStream(); }
-    // From any thread: ends the transfer of a load under way.
+    // From any thread: ends the transfer of a load under way, or the one a
+    // load about to open makes.
     void AbortConnection();
 
 private:
@@ -63,12 +65,13 @@ private:
 
     CListenerList<IDOMFileLoaderListener> m_Listeners;
     int32_t m_BytesRead = 0;
-    CMemoryIOStream m_Data{1000};
+    CMemoryIOStream m_Data{kReservedBytes};
     CString m_URL;
     CDOMLoadLimits m_Limits;
     bool m_KeepWithinOrigin;
     std::mutex m_Lock;  // the connection against AbortConnection; the busy flag
     std::condition_variable m_Idle;
     bool m_Busy = false;
+    bool m_Aborted = false;
     std::unique_ptr<CConnection> m_Connection;
 };

@@ -113,6 +113,7 @@ void CXMLScriptObject::OnScriptConstructed(CScriptCallArgs& args)
     ZV_CHECK(data != nullptr, kErrorScriptObject, "a document outside a presentation");
     m_Services = data->services;
     m_PresentationId = data->presentationId;
+    m_LoadPool = data->GetLoadPool();
 }
 
 void CXMLScriptObject::Mark(CScriptTracer& tracer)
@@ -248,7 +249,7 @@ CDOMAsyncFileLoader& CXMLScriptObject::Loader()
 {
     if (!m_Loader) {
         IEventPoster* poster = m_Services ? m_Services->GetLoadEventSink() : nullptr;
-        m_Loader = std::make_unique<CDOMAsyncFileLoader>(poster, m_PresentationId, GetLoadLimits());
+        m_Loader = std::make_unique<CDOMAsyncFileLoader>(poster, m_PresentationId, m_LoadPool, GetLoadLimits());
         m_Loader->AddListener(this);
     }
     return *m_Loader;

@@ -59,7 +59,11 @@ public:
     void OnDocumentError(const CString& message, int32_t line) override;
 
 protected:
-    size_t ExtraHeldBytes() const override { return m_LoadedBytes; }
+    // A loader counts too: loads queued by the thousand must weigh what they hold.
+    size_t ExtraHeldBytes() const override
+    {
+        return m_LoadedBytes + (m_Loader ? sizeof(CDOMAsyncFileLoader) + CDOMAsyncFileLoader::kReaderBytes : 0);
+    }
 
 private:
     void ClearError();
@@ -91,6 +95,7 @@ private:
     CString m_URL;
     IPresentationScriptServices* m_Services = nullptr;
     int32_t m_PresentationId = 0;
+    std::shared_ptr<CWorkerPool> m_LoadPool;        // the presentation's
     std::unique_ptr<CDOMAsyncFileLoader> m_Loader;  // made by the first background load
     size_t m_LoadedBytes = 0;                       // what the loader keeps of its finished load
 };

@@ -22,16 +22,37 @@ void SetDesktopLauncher(std::shared_ptr<IDesktopLauncher> launcher)
 
 bool OpenInDesktop(const CString& target)
 {
+    return OpenInDesktopUntilEnded(target, nullptr);
+}
+
+bool OpenInDesktopUntilEnded(const CString& target, std::function<void()> ended)
+{
     std::shared_ptr<IDesktopLauncher> launcher;
     {
         std::lock_guard<std::mutex> lock(g_LauncherLock);
         launcher = g_Launcher;
     }
-    if (!launcher || target.IsEmpty())
+    // Whatever happens, ended runs once.
+    struct Once {
+        std::once_flag flag;
+        std::function<void()> ended;
+    };
+    auto once = std::make_shared<Once>();
+    once->ended = std::move(ended);
+    const bool tellEnd = static_cast<bool>(once->ended);
+    const auto end = [once] { std::call_once(once->flag, [&] { once->ended(); }); };
+    if (!launcher || target.IsEmpty()) {
+        if (tellEnd)
+            end();
         return false;
+    }
     try {
-        return launcher->Open(target.ToUtf8());
+        if (!tellEnd)
+            return launcher->Open(target.ToUtf8());
+        return launcher->OpenUntilEnded(target.ToUtf8(), end);
     } catch (...) {
+        if (tellEnd)
+            end();
         return false;
     }
 }

@@ -70,7 +70,7 @@ std::vector<std::string> SplitCommandLine(const std::string& line)
     return words;
 }
 
-bool StartProgram(const std::vector<std::string>& words)
+bool StartProgram(const std::vector<std::string>& words, std::function<void()> ended)
 {
     if (words.empty() || words.front().empty())
         return false;
@@ -85,11 +85,13 @@ bool StartProgram(const std::vector<std::string>& words)
     if (::posix_spawnp(&child, argv[0], nullptr, attributes.Get(), argv.data(), environ) != 0)
         return false;
     // The program may run for long; reap it without making the caller wait.
-    std::thread([child] {
+    std::thread([child, ended = std::move(ended)] {
         EnsureThreadSignalStack();
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        if (ended)
+            ended();
     }).detach();
     return true;
 }

@@ -35,9 +35,6 @@ bool HTTPPostXML(const CString& url, const CString& body, bool enabled, bool kee
     try {
         if (static_cast<size_t>(url.GetLength()) >= kPostURLChars)
             return false;
-        std::shared_ptr<IHttpTransport> transport = GetHttpTransport();
-        if (!transport)
-            return false;
         CHttpRequest request;
         request.method = "POST";
         request.url = EscapedUtf8(url.ToU16String());
@@ -47,7 +44,7 @@ bool HTTPPostXML(const CString& url, const CString& body, bool enabled, bool kee
         // would garble everything past Latin-1.
         request.body = body.ToUtf8();
         request.keepWithinOrigin = keepWithinOrigin;
-        std::unique_ptr<IHttpExchange> exchange = transport->CreateExchange(request);
+        std::unique_ptr<IHttpExchange> exchange = CreateHttpExchange(request);
         if (!exchange)
             return false;
         if (!exchange->Start()) {
@@ -63,15 +60,16 @@ bool HTTPPostXML(const CString& url, const CString& body, bool enabled, bool kee
 uint32_t DownloadURLToFile(const char* userAgent, const char* url, const char* fileName, IDownloadProgress* progress)
 {
     try {
-        std::shared_ptr<IHttpTransport> transport = GetHttpTransport();
-        if (!transport || !url || !fileName)
-            ZV_THROW(kDownloadNoTransport, "no transport, address or file name");
+        if (!url || !fileName)
+            ZV_THROW(kDownloadNoTransport, "no address or file name");
         CHttpRequest request;
         request.url = EscapedUtf8(Utf8ToUtf16(url));
         request.userAgent = userAgent ? userAgent : "";
-        std::unique_ptr<IHttpExchange> exchange = transport->CreateExchange(request);
+        std::unique_ptr<IHttpExchange> exchange = CreateHttpExchange(request);
+        if (!exchange)
+            ZV_THROW(kDownloadNoTransport, "no transport");
         // An error page saved in place of the file would pass for the file.
-        if (!exchange || !exchange->Start() || exchange->GetStatus() >= 300)
+        if (!exchange->Start() || exchange->GetStatus() >= 300)
             ZV_THROW(kDownloadOpenFailed, "the server did not send the file");
 
         std::unique_ptr<CFileOutputStream> file;

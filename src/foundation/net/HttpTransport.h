@@ -55,3 +55,8 @@ public:
 // Installs the transport (null removes it); callable from any thread.
 void SetHttpTransport(std::shared_ptr<IHttpTransport> transport);
 std::shared_ptr<IHttpTransport> GetHttpTransport();
+
+// An exchange through the installed transport (null without one) that
+// belongs to the calling thread's cancellation: cancelling it aborts the
+// exchange, and an exchange made after that fails to start.
+std::unique_ptr<IHttpExchange> CreateHttpExchange(const CHttpRequest& request);

@@ -18,9 +18,6 @@ CInetInputStream::~CInetInputStream()
 
 void CInetInputStream::Open(const CURL& url)
 {
-    std::shared_ptr<IHttpTransport> transport = GetHttpTransport();
-    if (!transport)
-        Fail("no HTTP transport");
     CString text = url.GetURL();
     std::u16string escaped = EscapeURLText(std::u16string_view(text.GetText(), static_cast<size_t>(text.GetLength())));
     if (escaped.size() >= kEscapedURLChars)
@@ -33,9 +30,9 @@ void CInetInputStream::Open(const CURL& url)
     request.url = Utf16ToUtf8(escaped);
     request.userAgent = std::string(kUserAgent);
     request.keepWithinOrigin = m_KeepWithinOrigin;
-    std::unique_ptr<IHttpExchange> exchange = transport->CreateExchange(request);
+    std::unique_ptr<IHttpExchange> exchange = CreateHttpExchange(request);
     if (!exchange)
-        Fail("no exchange");
+        Fail("no HTTP transport");
     {
         std::lock_guard<std::mutex> lock(m_ExchangeLock);
         m_Exchange = std::move(exchange);

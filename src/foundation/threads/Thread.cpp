@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "foundation/errors/ThreadException.h"
+#include "foundation/threads/Cancellation.h"
 #include "foundation/threads/ExitGuard.h"
 #include "foundation/threads/SignalStack.h"
 
@@ -34,6 +35,8 @@ struct CThread::SharedState {
     intptr_t argument = 0;
     bool autoDelete = false;
     std::string systemName;
+    // The starting thread's: what the new thread starts ends with it.
+    std::shared_ptr<CCancellation> cancellation;
     uint32_t threadId = 0;  // set by the new thread as it begins
     bool released = false;  // Start is done with the object: the thread may run
     bool ended = false;
@@ -71,6 +74,7 @@ uint32_t CThread::Start()
     std::shared_ptr<SharedState> state = m_State;
     state->thread = this;
     state->systemName = std::string(m_Name.GetNarrowText()).substr(0, kSystemNameChars);
+    state->cancellation = CCancellation::Current();
 
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
@@ -119,6 +123,7 @@ void* CThread::StartRoutine(void* ticket)
         state->changed.notify_all();
         state->changed.wait(lock, [&] { return state->released; });
     }
+    const CCancellationScope cancellation(state->cancellation);
 
     uint32_t exitCode = 0;
     try {

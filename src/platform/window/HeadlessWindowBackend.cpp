@@ -1,5 +1,7 @@
 #include "platform/window/HeadlessWindowBackend.h"
 
+#include "foundation/threads/Cancellation.h"
+
 #include "shell/plugins/PluginInterface.h"
 
 #include <chrono>
@@ -284,6 +286,10 @@ void CHeadlessWindowBackend::DropFiles(FrameWindowId window, std::vector<CString
 int32_t CHeadlessWindowBackend::MessageBox(FrameWindowId owner, const CString& text, const CString& caption,
                                            uint32_t style)
 {
+    // A box held for its answer ends too when its caller's frame closes. The
+    // close may come with the lock held (RequestClose tells the frame under
+    // it), so the held box looks again now and then instead of being told.
+    const std::shared_ptr<CCancellation> closing = CCancellation::Current();
     std::unique_lock lock(m_Mutex);
     const size_t index = m_Boxes.size();
     m_Boxes.push_back({owner, text, caption, style, 0, false});
@@ -292,9 +298,11 @@ int32_t CHeadlessWindowBackend::MessageBox(FrameWindowId owner, const CString& t
         answer = m_Answers.front();
         m_Answers.pop_front();
     }
+    const auto ended = [&] { return m_Cancelled || (closing && closing->IsCancelled()); };
     if (answer == kHoldUntilCancelled)
-        m_Changed.wait(lock, [&] { return m_Cancelled; });
-    if (m_Cancelled)
+        while (!ended())
+            m_Changed.wait_for(lock, std::chrono::milliseconds(20));
+    if (ended())
         answer = kIdCancel;
     m_Boxes[index].answer = answer;
     m_Boxes[index].answered = true;

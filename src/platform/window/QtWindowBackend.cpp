@@ -45,7 +45,9 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 
+#include "foundation/threads/Cancellation.h"
 #include "foundation/threads/StartupMarks.h"
 #include "platform/gl/QtGLBinding.h"
 #include "platform/window/DesktopProbe.h"
@@ -208,6 +210,8 @@ struct PendingBox {
     std::condition_variable finished;
     bool done = false;
     int32_t answer = kIdCancel;
+    // The GUI thread alone: the box while it is on the screen.
+    QPointer<QDialog> open;
 
     void Finish(int32_t value)
     {
@@ -217,6 +221,11 @@ struct PendingBox {
         answer = value;
         done = true;
         finished.notify_all();
+    }
+    bool IsDone()
+    {
+        std::lock_guard lock(mutex);
+        return done;
     }
 };
 
@@ -971,9 +980,10 @@ public:
             m_Pending.insert(pending);
         }
         PostToMainThread([this, pending, owner, text, caption, style] {
-            if (!IsCancelled())
-                pending->Finish(ShowBox(owner, text, caption, style));
+            if (!IsCancelled() && !pending->IsDone())
+                pending->Finish(ShowingFor(pending, [&] { return ShowBox(owner, text, caption, style); }));
         });
+        const CCancellationWatch closing = EndOnCancel(pending);
         int32_t answer;
         {
             std::unique_lock wait(pending->mutex);
@@ -1313,10 +1323,44 @@ private:
         return m_Cancelled;
     }
 
+    // GUI thread: runs show with its box known to the pending record.
+    template <class Show>
+    std::invoke_result_t<Show&> ShowingFor(const std::shared_ptr<PendingBox>& pending, Show show)
+    {
+        PendingBox* const outer = std::exchange(m_Showing, pending.get());
+        struct Restore {
+            PendingBox*& showing;
+            PendingBox* outer;
+            ~Restore() { showing = outer; }
+        } restore{m_Showing, outer};
+        return show();
+    }
+
+    // The box of a thread whose frame closes ends at once as cancelled, and
+    // one not yet on the screen never shows.
+    CCancellationWatch EndOnCancel(const std::shared_ptr<PendingBox>& pending)
+    {
+        return CCancellationWatch(CCancellation::Current(), [this, pending] {
+            pending->Finish(kIdCancel);
+            // The window's thread may be the one cancelling, with the lock of
+            // PostToMainThread held: it closes the box itself.
+            const auto close = [pending] {
+                if (pending->open)
+                    pending->open->done(QDialog::Rejected);
+            };
+            if (std::this_thread::get_id() == m_MainThread)
+                close();
+            else
+                PostToMainThread(close);
+        });
+    }
+
     // A dialog's modal loop, with the dialog listed so that shutdown can close it.
     int RunTracked(QDialog& dialog)
     {
         m_OpenDialogs.push_back(&dialog);
+        if (m_Showing)
+            m_Showing->open = &dialog;
         const int result = dialog.exec();
         std::erase(m_OpenDialogs, QPointer<QDialog>(&dialog));
         return result;
@@ -1416,15 +1460,23 @@ private:
         }
         // The task keeps its own copies: a cancelled caller may be gone when it runs.
         PostToMainThread([this, pending, result, show] {
-            if (IsCancelled())
+            if (IsCancelled() || pending->IsDone())
                 return;
             if (!EnsureApplication()) {
                 pending->Finish(kIdCancel);
                 return;
             }
-            *result = show();
-            pending->Finish(kIdOk);
+            Result shown = ShowingFor(pending, show);
+            // A caller its frame's close released keeps the cancelled answer.
+            std::lock_guard lock(pending->mutex);
+            if (pending->done)
+                return;
+            *result = std::move(shown);
+            pending->done = true;
+            pending->answer = kIdOk;
+            pending->finished.notify_all();
         });
+        const CCancellationWatch closing = EndOnCancel(pending);
         bool finished;
         {
             std::unique_lock wait(pending->mutex);
@@ -1637,6 +1689,8 @@ private:
                 box.setStandardButtons(QMessageBox::Ok);
         }
         m_OpenBoxes.push_back(&box);
+        if (m_Showing)
+            m_Showing->open = &box;
         const int pressed = box.exec();
         std::erase(m_OpenBoxes, QPointer<QMessageBox>(&box));
         if (IsCancelled())
@@ -1690,6 +1744,7 @@ private:
     std::map<FrameWindowId, QPointer<QWidget>> m_Widgets;
     std::vector<QPointer<QMessageBox>> m_OpenBoxes;
     std::vector<QPointer<QDialog>> m_OpenDialogs;
+    PendingBox* m_Showing = nullptr;  // whose box the running show makes
     // The view stack's pages.
     static constexpr int kGLPage = 0;
     static constexpr int kPicturePage = 1;

@@ -48,8 +48,13 @@ CPresentationManager::CPresentationManager() = default;
 CPresentationManager::~CPresentationManager()
 {
     m_PendingLoads.clear();
-    CScopedLock lock(m_Lock);
-    m_Presentations.clear();
+    // Destroyed outside the lock: their teardown waits for threads that
+    // look presentations up.
+    std::map<int32_t, std::unique_ptr<CPresentation>> presentations;
+    {
+        CScopedLock lock(m_Lock);
+        presentations.swap(m_Presentations);
+    }
 }
 
 bool CPresentationManager::Initialize(int32_t playerId, IPlayerServices* services)
@@ -313,9 +318,17 @@ CString CPresentationManager::GetBaseURL() const
 
 void CPresentationManager::ShutdownScripting()
 {
-    CScopedLock lock(m_Lock);
-    for (auto& entry : m_Presentations)
-        entry.second->GetDOMManager().ShutdownScripting();
+    // Never under the lock: ending scripting waits for the document loaders'
+    // workers, which look their presentation up to post what they read.
+    // Only this thread removes presentations, so the list stays good.
+    std::vector<CPresentation*> presentations;
+    {
+        CScopedLock lock(m_Lock);
+        for (auto& entry : m_Presentations)
+            presentations.push_back(entry.second.get());
+    }
+    for (CPresentation* presentation : presentations)
+        presentation->GetDOMManager().ShutdownScripting();
 }
 
 void CPresentationManager::AbandonPresentations()

@@ -97,6 +97,9 @@ void CDOMManager::InitializeScripting(const CScriptingSetup& setup)
     m_Data.presentationId = setup.services ? setup.services->GetId() : 0;
 
     CGlobalScriptObject* global = m_Engine->GetGlobalObject();
+    // Before any script: what it allocates counts from the start.
+    if (!global->SetMemoryCap(kScriptMemoryBytes))
+        ZV_LOG(0, u"the script memory cap could not be set");
     global->SetDOMObjectData(&m_Data);
     global->SetErrorSink(this);
     global->SetErrorTexts(kScriptErrorTexts, kScriptErrorTextCount);

@@ -28,6 +28,11 @@ class INativeObject;
 
 class CDOMManager : public IScriptManager, public IEventDispatchListener, public IScriptErrorSink {
 public:
+    // What a presentation's scripts may hold (their objects, strings,
+    // buffers, and what natives hold for them) before an allocation fails
+    // with the engine's out-of-memory error.
+    static constexpr uint64_t kScriptMemoryBytes = uint64_t{256} << 20;
+
     CDOMManager();
     ~CDOMManager() override;
     CDOMManager(const CDOMManager&) = delete;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "script/asset/AssetScriptObjectStore.h"
 
+class CWorkerPool;
 class IPlayerScriptHost;
 class IPresentationScriptServices;
 
@@ -18,7 +20,15 @@ public:
     // The script objects of the presentation's assets.
     CAssetScriptObjectStore store;
 
+    // Background loads of the presentation share these few threads, made
+    // with the first (script thread only); its loads hold it.
+    static constexpr size_t kLoadThreads = 4;
+    std::shared_ptr<CWorkerPool> GetLoadPool();
+
     // The record of the presentation whose script runs on this thread; null
     // outside script.
     static CDOMObjectData* Current();
+
+private:
+    std::shared_ptr<CWorkerPool> m_LoadPool;
 };

@@ -8,6 +8,7 @@
 #include "foundation/errors/ZVException.h"
 #include "script/engine/JsAdapter.h"
 #include "script/engine/ScriptClass.h"
+#include "script/engine/ScriptMemoryCap.h"
 #include "script/engine/ScriptObjectCount.h"
 #include "script/engine/ScriptRuntime.h"
 #include "script/engine/ScriptTypeConverter.h"
@@ -90,11 +91,25 @@ const JSClass kNativeClass = {
 
 }  // namespace
 
-// The global object's class: it never deletes its native, which the engine owns.
+// The global object's class: it never deletes its native, which the engine
+// owns. The standard classes resolve as the engine's own global does, the
+// buffer constructors under the presentation's memory cap.
 extern const JSClass kGlobalScriptClass;
 const js::ClassExtension kGlobalClassExtension = {&OnObjectMoved};
+const JSClassOps kGlobalClassOps = {
+    nullptr,
+    nullptr,
+    nullptr,
+    &JS_NewEnumerateStandardClasses,
+    &ScriptMemoryCap::ResolveGlobal,
+    &JS_MayResolveStandardClass,
+    nullptr,
+    nullptr,
+    nullptr,
+    &JS_GlobalObjectTraceHook,
+};
 const JSClass kGlobalScriptClass = {
-    "global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, JS_NULL_CLASS_SPEC, &kGlobalClassExtension, nullptr,
+    "global", JSCLASS_GLOBAL_FLAGS, &kGlobalClassOps, JS_NULL_CLASS_SPEC, &kGlobalClassExtension, nullptr,
 };
 
 namespace ScriptAdapter {

@@ -1,13 +1,41 @@
 #include "script/engine/GlobalScriptObject.h"
 
+#include <js/ArrayBuffer.h>
 #include <js/GCHashTable.h>
+#include <js/Proxy.h>
+#include <js/experimental/TypedData.h>
 
 #include "foundation/errors/ZVException.h"
 #include "script/engine/JsAdapter.h"
 #include "script/engine/ScriptContext.h"
+#include "script/engine/ScriptMemoryCap.h"
 #include "script/engine/ScriptRuntime.h"
 
 extern const JSClass kGlobalScriptClass;
+
+namespace {
+
+// Properties the scope clearing visits at most.
+constexpr size_t kClearScopeBudget = 100000;
+
+// Buffers and typed arrays hold numbers only, each element a key of its own;
+// an array longer than what is left of the budget is not begun; a proxy
+// would run its handler's script to list or read its keys.
+bool WorthClearing(JSContext* cx, JS::HandleObject object, size_t budget)
+{
+    if (budget == 0 || js::IsProxy(object) || JS_IsTypedArrayObject(object) || JS::IsArrayBufferObject(object) ||
+        JS_IsArrayBufferViewObject(object))
+        return false;
+    bool isArray = false;
+    uint32_t length = 0;
+    if (!JS::IsArrayObject(cx, object, &isArray) || (isArray && !JS::GetArrayLength(cx, object, &length))) {
+        JS_ClearPendingException(cx);
+        return false;
+    }
+    return !isArray || length <= budget;
+}
+
+}  // namespace
 
 CGlobalScriptObject::CGlobalScriptObject(CGlobalScriptContext* context) : m_ScriptContext(context)
 {
@@ -55,6 +83,24 @@ bool CGlobalScriptObject::LookupPrototype(int32_t classId, CBaseScriptObject** o
     return true;
 }
 
+bool CGlobalScriptObject::SetMemoryCap(uint64_t bytes)
+{
+    CScriptRuntime& runtime = CScriptRuntime::ForThisThread();
+    runtime.CheckThread();
+    JSContext* cx = runtime.GetJSContext();
+    JS::RootedObject global(cx, ScriptAdapter::ObjectOf(this));
+    return global && ScriptMemoryCap::SetCap(cx, global, bytes);
+}
+
+uint64_t CGlobalScriptObject::GetMemoryBytes() const
+{
+    CScriptRuntime& runtime = CScriptRuntime::ForThisThread();
+    runtime.CheckThread();
+    JSContext* cx = runtime.GetJSContext();
+    JS::RootedObject global(cx, ScriptAdapter::ObjectOf(this));
+    return global ? static_cast<uint64_t>(ScriptMemoryCap::MeasureBytes(cx, global)) : 0;
+}
+
 CScriptContext* CGlobalScriptObject::GetGlobalContext() const
 {
     ZV_CHECK(m_ScriptContext != nullptr, kErrorScriptEngine, "a global object without its context");
@@ -90,7 +136,10 @@ void CGlobalScriptObject::ClearGlobalScope()
     JSAutoRealm realm(cx, global);
     // A work list, not recursion: deep object graphs must not overflow the
     // stack. Objects already visited are skipped, so cycles through
-    // properties that cannot be deleted end too.
+    // properties that cannot be deleted end too. The walk has a budget: what
+    // it leaves goes with the collection that follows anyway, and a close
+    // must not wait for a presentation's millions of elements.
+    size_t budget = kClearScopeBudget;
     JS::RootedObjectVector pending(cx);
     using ObjectSet = JS::GCHashSet<JSObject*, js::MovableCellHasher<JSObject*>, js::SystemAllocPolicy>;
     JS::Rooted<ObjectSet> visited(cx);
@@ -108,12 +157,14 @@ void CGlobalScriptObject::ClearGlobalScope()
             continue;
         if (!visited.add(seen, object))
             break;
+        if (!WorthClearing(cx, object, budget))
+            continue;
         ids.clear();
         if (!js::GetPropertyKeys(cx, object, JSITER_OWNONLY | JSITER_HIDDEN | JSITER_SYMBOLS, &ids)) {
             JS_ClearPendingException(cx);
             continue;  // that object is left as it is
         }
-        for (size_t i = 0; i < ids.length(); ++i) {
+        for (size_t i = 0; i < ids.length() && budget > 0; ++i, --budget) {
             id = ids[i];
             // Only data values are read: no accessor runs while scripting ends.
             if (JS_GetOwnPropertyDescriptorById(cx, object, id, &descriptor) && descriptor.isSome() &&

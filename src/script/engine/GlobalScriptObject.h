@@ -44,6 +44,13 @@ public:
     // The context the global object was made through.
     CScriptContext* GetGlobalContext() const;
 
+    // Caps the memory of the presentation's scripts (0: no cap); past it a
+    // script gets the engine's out-of-memory failure. False when the cap
+    // could not be set.
+    bool SetMemoryCap(uint64_t bytes);
+    // The bytes the engine counts for the presentation now.
+    uint64_t GetMemoryBytes() const;
+
     // Deletes the global object's properties, and those of the objects they
     // hold, so nothing of the presentation's scripts outlives scripting.
     void ClearGlobalScope();

@@ -8,7 +8,10 @@
 
 #include "foundation/errors/ZVException.h"
 #include "foundation/threads/SignalStack.h"
+#include "script/engine/ScriptMemoryCap.h"
 #include "script/engine/SelfHostedCodeCache.h"
+
+extern const JSClass kGlobalScriptClass;
 
 namespace {
 
@@ -82,14 +85,18 @@ CScriptRuntime::CScriptRuntime() : m_Owner(std::this_thread::get_id())
         m_Cx = nullptr;
         ZV_THROW(kErrorScriptEngine, "the script engine context did not start");
     }
+    JS_SetGCCallback(m_Cx, &CScriptRuntime::OnGarbageCollection, this);
     m_Watchdog = std::thread([this] {
         EnsureThreadSignalStack();
         WatchdogLoop();
     });
+    // Safe from any thread, like the watchdog's request.
+    m_Closing.Start(CCancellation::Current(), [cx = m_Cx] { JS_RequestInterruptCallback(cx); });
 }
 
 CScriptRuntime::~CScriptRuntime()
 {
+    m_Closing.Reset();
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Stop = true;
@@ -110,17 +117,25 @@ void CScriptRuntime::WatchdogLoop()
 {
     std::unique_lock<std::mutex> lock(m_Mutex);
     while (!m_Stop) {
-        if (!m_Armed) {
+        if (!m_Running) {
             m_Wake.wait(lock);
             continue;
         }
-        if (m_Wake.wait_until(lock, m_Deadline) == std::cv_status::timeout && m_Armed &&
-            std::chrono::steady_clock::now() >= m_Deadline) {
+        // While a script runs: a look at its memory each period, and the
+        // time limit when it comes.
+        auto wakeAt = std::chrono::steady_clock::now() + kMemoryCheckPeriod;
+        if (m_Armed && m_Deadline < wakeAt)
+            wakeAt = m_Deadline;
+        if (m_Wake.wait_until(lock, wakeAt) != std::cv_status::timeout || m_Stop || !m_Running)
+            continue;
+        // Safe from any thread: the engine only sets a flag that the
+        // running script checks at its next loop edge or call.
+        if (m_Armed && std::chrono::steady_clock::now() >= m_Deadline) {
             m_Armed = false;
-            // Safe from any thread: the engine only sets a flag that the
-            // running script checks at its next loop edge or call.
-            JS_RequestInterruptCallback(m_Cx);
+        } else {
+            m_MemoryCheckDue.store(true);
         }
+        JS_RequestInterruptCallback(m_Cx);
     }
 }
 
@@ -136,6 +151,9 @@ void CScriptRuntime::StartClock(std::chrono::milliseconds limit)
         m_Deadline = m_Armed ? std::chrono::steady_clock::now() + limit : std::chrono::steady_clock::time_point::max();
     }
     m_Wake.notify_all();
+    // A script that starts while the frame closes ends at its first step.
+    if (m_Closing.IsCancelled())
+        JS_RequestInterruptCallback(m_Cx);
 }
 
 void CScriptRuntime::StopClock()
@@ -150,6 +168,11 @@ bool CScriptRuntime::InterruptCallback(JSContext* cx)
     auto* self = static_cast<CScriptRuntime*>(JS_GetContextPrivate(cx));
     if (!self)
         return true;
+    // The frame closes: the script ends without a report, uncaught.
+    if (self->m_Closing.IsCancelled())
+        return false;
+    if (self->m_MemoryCheckDue.exchange(false) && !self->CheckMemory(cx))
+        return false;
     if (!self->m_LimitHit) {
         std::lock_guard<std::mutex> lock(self->m_Mutex);
         if (!self->m_Running || std::chrono::steady_clock::now() < self->m_Deadline)
@@ -165,6 +188,32 @@ bool CScriptRuntime::InterruptCallback(JSContext* cx)
     // Returning false without an exception ends the script; no try or
     // finally of the script can catch it.
     return false;
+}
+
+bool CScriptRuntime::CheckMemory(JSContext* cx)
+{
+    JS::RootedObject global(cx, JS::CurrentGlobalOrNull(cx));
+    return !global || JS::GetClass(global) != &kGlobalScriptClass || ScriptMemoryCap::Reserve(cx, global, 0);
+}
+
+void CScriptRuntime::OnGarbageCollection(JSContext* cx, JSGCStatus status, JS::GCReason /*reason*/, void* data)
+{
+    auto* self = static_cast<CScriptRuntime*>(data);
+    if (status != JSGC_END || self->m_Collecting)
+        return;
+    // The engine collects as the heap and what its things hold grow: the
+    // running script's memory is looked at next.
+    self->m_MemoryCheckDue.store(true);
+    JS_RequestInterruptCallback(cx);
+}
+
+void CScriptRuntime::CollectZoneOf(JS::HandleObject global)
+{
+    CheckThread();
+    m_Collecting = true;
+    JS::PrepareZoneForGC(m_Cx, js::GetObjectZoneFromAnyThread(global));
+    JS::NonIncrementalGC(m_Cx, JS::GCOptions::Normal, JS::GCReason::API);
+    m_Collecting = false;
 }
 
 bool CScriptRuntime::TakeTimeLimitStop(CScriptErrorRecord* report)

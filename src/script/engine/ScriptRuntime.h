@@ -4,9 +4,12 @@
 // thread that runs script gets exactly one, made when it first needs it and
 // destroyed when the thread ends; every presentation on that thread is a
 // global object in a realm of its own on this one context. A watchdog thread
-// asks the engine to interrupt a script that runs past its time limit.
+// asks the engine to interrupt a script that runs past its time limit. When
+// the thread's cancellation (its frame's close) comes, the running script
+// ends at once, and so does any script started after it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include <js/GCAPI.h>
+
+#include "foundation/threads/Cancellation.h"
 #include "script/engine/JsAdapter.h"
 
 class CScriptRuntime {
@@ -36,6 +42,9 @@ public:
     // Raises kErrorScriptEngine unless called on the thread that owns this runtime.
     void CheckThread() const;
 
+    // Collects the zone of a presentation's global now (owner thread).
+    void CollectZoneOf(JS::HandleObject global);
+
     // Whether the last failed call was stopped by the time limit and not yet
     // reported; the first caller that sees it reports it and takes the place.
     bool TakeTimeLimitStop(CScriptErrorRecord* report);
@@ -53,9 +62,16 @@ public:
         CScriptRuntime& m_Runtime;
     };
 
+    // How often a running script's memory is looked at, besides after each collection.
+    static constexpr std::chrono::milliseconds kMemoryCheckPeriod{10};
+
 private:
     CScriptRuntime();
     static bool InterruptCallback(JSContext* cx);
+    static void OnGarbageCollection(JSContext* cx, JSGCStatus status, JS::GCReason reason, void* data);
+    // False, with the out-of-memory failure pending, when the running
+    // script's presentation is past its memory cap.
+    bool CheckMemory(JSContext* cx);
     void WatchdogLoop();
     void StartClock(std::chrono::milliseconds limit);
     void StopClock();
@@ -72,6 +88,12 @@ private:
     bool m_Running = false;
     std::chrono::steady_clock::time_point m_Deadline;
     std::thread m_Watchdog;
+
+    // Interrupts the running script once the thread's frame closes.
+    CCancellationWatch m_Closing;
+    // Set by a collection and by the watchdog's tick; the next interrupt looks.
+    std::atomic<bool> m_MemoryCheckDue{false};
+    bool m_Collecting = false;  // a collection of our own, which asks for no check
 
     // Owner thread only.
     bool m_LimitHit = false;

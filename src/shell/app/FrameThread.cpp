@@ -20,6 +20,8 @@ int32_t FrameThreadProc(const FrameThreadStart& start, IWindowBackend& backend, 
     // The loop outlives the frame, which lets go of its window through it.
     CMessageLoop loop;
     CMainFrame frame(backend);
+    // Everything this thread starts, and every thread it starts, ends with the frame.
+    const CCancellationScope closing(frame.GetClosing());
     CFrameOptions& options = frame.GetOptions();
     const CString base = GetFrameBase();
     ParseCommandLine(options, start.arguments, base);

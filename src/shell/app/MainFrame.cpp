@@ -78,7 +78,8 @@ bool CMainFrame::Create(CMessageLoop& loop, const CWindowRect& initial, const CS
         m_Recent.Read();
     }
     SetMenus();
-    loop.SetMainWindow(this);
+    // The close the thread manager sends ends what the frame started at once.
+    loop.SetMainWindow(this, [closing = m_Closing] { closing->Cancel(); });
     return true;
 }
 
@@ -277,8 +278,9 @@ intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
             OnPresentationLoaded();
             return 0;
         case WM_PLAYER_ERROR:
-            // A failed presentation leaves the recent list.
-            if (!m_CurrentName.IsEmpty())
+            // A failed presentation leaves the recent list; one the close
+            // broke off has not failed.
+            if (!m_CurrentName.IsEmpty() && !m_Closing->IsCancelled())
                 RemoveFromRecentList(m_CurrentName);
             return 0;
         case WM_SIZE_LOCK:
@@ -303,6 +305,7 @@ void CMainFrame::OnClose(uintptr_t wParam)
         m_Backend.Beep();
         return;
     }
+    BeginClose();
     SavePlacement();
     SavePluginDockStates();
     if (m_View)
@@ -329,6 +332,11 @@ void CMainFrame::SavePlacement()
 
 void CMainFrame::OnCloseRequested()
 {
+    // The frame's own thread may be held by a transfer it waits for (an open
+    // from a slow server) or by the player's: ended here, on the window's
+    // thread, they let it take the close at once.
+    if (!m_Settings.exitDisabled)
+        BeginClose();
     Post(WM_CLOSE);
 }
 

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "foundation/net/OriginPolicy.h"
+#include "foundation/threads/Cancellation.h"
 #include "shell/app/MessageLoop.h"
 #include "shell/app/ScriptHostObject.h"
 #include "shell/app/WindowBackend.h"
+#include "shell/frame/LaunchGate.h"
 #include "shell/frame/LoadRequestChannel.h"
 #include "shell/frame/ProjectorHook.h"
 #include "shell/frame/RecentDocumentList.h"
@@ -101,6 +103,14 @@ public:
     CPlayerView* GetView() const { return m_View.get(); }
     // Removes the view and the window; their events stop.
     void DestroyWindow();
+    // What the frame started: its thread runs under it, and so every thread
+    // the frame's player starts. Cancelled once the frame closes.
+    const std::shared_ptr<CCancellation>& GetClosing() const { return m_Closing; }
+    // Any thread: ends the transfers, scripts and boxes of the frame at once,
+    // so that the close its thread handles waits for none of them.
+    void BeginClose() { m_Closing->Cancel(); }
+    // What the frame's "navigate" requests pass through.
+    CLaunchGate& GetLaunchGate() { return *m_Launches; }
     FrameWindowId GetWindow() const { return m_Window; }
 
     // The window size both "-w" and "-h" (or the file) asked for; false
@@ -156,6 +166,7 @@ public:
     // The view's key table, by script key code.
     bool IsKeyDown(int32_t keyCode) override;
     uint8_t Confirm(const CString& text) override;
+    // A presentation's: through the frame's launch gate.
     uint8_t Navigate(const CNavigateRequest& request) override;
     void ExternalCommand(const CString& command, const CString& parameter) override;
     void ReportScriptError(const CScriptErrorReport& report) override;
@@ -215,7 +226,7 @@ private:
     FrameWindowId GetMeteredWindow() override { return m_Window; }
     void PostMeteredClose() override { Post(WM_CLOSE, 0); }
     void SetFrameRateTimer(bool on) override;
-    void OpenReport(const CNavigateRequest& request) override { Navigate(request); }
+    void OpenReport(const CNavigateRequest& request) override { OpenAddress(request, nullptr); }
 
     // The script host object's requests.
     void PostPresentationExit() override { Post(WM_CLOSE, 1); }
@@ -224,6 +235,9 @@ private:
     // Makes the policy of what the frame opens next its host object's and
     // its player's.
     void UseOriginPolicy(std::shared_ptr<COriginPolicy> policy);
+    // Tells the plug-ins, then hands the address to the desktop, through the
+    // gate when there is one (the program's own addresses pass none).
+    uint8_t OpenAddress(const CNavigateRequest& request, const std::shared_ptr<CLaunchGate>& gate);
 
     IWindowBackend& m_Backend;
     CFrameOptions m_Options;
@@ -272,6 +286,8 @@ private:
     std::atomic<bool> m_ScriptErrorBoxEnabled{false};
     // Set by a ticked "do not display again", until the next presentation.
     std::atomic<bool> m_AlertsSuppressed{false};
+    const std::shared_ptr<CCancellation> m_Closing = std::make_shared<CCancellation>();
+    const std::shared_ptr<CLaunchGate> m_Launches = std::make_shared<CLaunchGate>();
     // Handed to the player's presentations, which the view ends before the frame goes.
     CScriptHostObject m_HostObject{*this};
 };

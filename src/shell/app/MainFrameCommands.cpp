@@ -149,7 +149,7 @@ void CMainFrame::OnAppAbout()
     request.url = CString(kAboutPageAddress);
     request.target = CString(u"_AboutZevroClient_");
     if (!request.url.IsEmpty())
-        Navigate(request);
+        OpenAddress(request, nullptr);
 }
 
 void CMainFrame::OnAppInfo()

@@ -17,7 +17,7 @@ void CMainFrame::Alert(const CString& text)
 {
     if (IPlayerObserver* plugins = PluginObserver())
         plugins->Alert(text);
-    if (m_AlertsSuppressed.load())
+    if (m_AlertsSuppressed.load() || m_Closing->IsCancelled())
         return;
     // The dialog has no owner: it stays in front of the frame on its own.
     m_Backend.Beep();
@@ -29,7 +29,8 @@ void CMainFrame::Prompt(const CString& text, const CString& defaultText, int32_t
 {
     if (buffer == nullptr || capacity <= 0)
         return;
-    CString answer = m_Backend.ShowPromptDialog(m_Window, text, defaultText);
+    // A closing frame shows no box; the answer is empty, as a cancelled one.
+    CString answer = m_Closing->IsCancelled() ? CString() : m_Backend.ShowPromptDialog(m_Window, text, defaultText);
     // The field holds no more; the caller gets it whole and terminated.
     const int32_t length = std::min({answer.GetLength(), kPromptTextLimit, capacity - 1});
     std::copy_n(answer.GetText(), length, buffer);
@@ -72,12 +73,16 @@ bool CMainFrame::IsKeyDown(int32_t keyCode)
 
 uint8_t CMainFrame::Confirm(const CString& text)
 {
+    if (m_Closing->IsCancelled())
+        return 0;
     return m_Backend.MessageBox(m_Window, text, CString(kConfirmCaption), MB_OKCANCEL | MB_ICONQUESTION) == kIdOk ? 1
                                                                                                                   : 0;
 }
 
 bool CMainFrame::AskPermission(const CPermissionRequest& request)
 {
+    if (m_Closing->IsCancelled())
+        return false;
     const bool launch = request.what == EPermission::kStartProgram;
     CPermissionQuestion question;
     question.caption = CString(kPermissionCaption);
@@ -104,10 +109,15 @@ bool CMainFrame::GetHostObject(INativeObject** object)
 
 uint8_t CMainFrame::Navigate(const CNavigateRequest& request)
 {
+    // A presentation reaches the desktop no faster than a person would.
+    return OpenAddress(request, m_Launches);
+}
+
+uint8_t CMainFrame::OpenAddress(const CNavigateRequest& request, const std::shared_ptr<CLaunchGate>& gate)
+{
     if (IPlayerObserver* plugins = PluginObserver())
         plugins->Navigate(request);
-    OpenNavigateRequest(request);
-    return 1;
+    return OpenNavigateRequest(request, gate) ? 1 : 0;
 }
 
 void CMainFrame::ExternalCommand(const CString& command, const CString& parameter)
@@ -130,6 +140,8 @@ void CMainFrame::Notify(int32_t code, int32_t value)
 
 void CMainFrame::ShowDeprecationWarning()
 {
+    if (m_Closing->IsCancelled())
+        return;
     const CString key(kScriptPreferencesKey);
     uint32_t silenced = 0;
     if (RegistryReadDWORD(key, CString(kDeprecatedPreference), silenced) && silenced > 0)
@@ -142,7 +154,7 @@ void CMainFrame::ReportScriptError(const CScriptErrorReport& report)
 {
     if (IPlayerObserver* plugins = PluginObserver())
         plugins->ReportScriptError(report);
-    if (!m_ScriptErrorBoxEnabled.load())
+    if (!m_ScriptErrorBoxEnabled.load() || m_Closing->IsCancelled())
         return;
     const CString text =
         CString::Formatted(kScriptErrorFormat, report.message.GetText(), report.line, report.fileName.GetText());

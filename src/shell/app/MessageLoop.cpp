@@ -102,20 +102,28 @@ void CMessageLoop::KillTimer(IMessageTarget* target, uintptr_t id)
     std::erase_if(m_Timers, [&](const Timer& timer) { return timer.target == target && timer.id == id; });
 }
 
-void CMessageLoop::SetMainWindow(IMessageTarget* window)
+void CMessageLoop::SetMainWindow(IMessageTarget* window, std::function<void()> closing)
 {
     std::lock_guard lock(m_Mutex);
     m_MainWindow = window;
+    m_MainWindowClosing = window ? std::move(closing) : nullptr;
 }
 
 bool CMessageLoop::PostCloseToMainWindow()
 {
-    std::lock_guard lock(m_Mutex);
-    if (m_Ended || m_MainWindow == nullptr)
-        return false;
-    // A nonzero wParam: a close that no "disable exit" option refuses.
-    m_Posted.push_back({m_MainWindow, WM_CLOSE, 1, 0});
-    m_Changed.notify_all();
+    std::function<void()> closing;
+    {
+        std::lock_guard lock(m_Mutex);
+        if (m_Ended || m_MainWindow == nullptr)
+            return false;
+        // A nonzero wParam: a close that no "disable exit" option refuses.
+        m_Posted.push_back({m_MainWindow, WM_CLOSE, 1, 0});
+        m_Changed.notify_all();
+        closing = m_MainWindowClosing;
+    }
+    // Outside the lock: it may reach other threads' locks.
+    if (closing)
+        closing();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,10 +48,13 @@ public:
     // Runs until WM_QUIT and returns its code. The thread that calls it
     // becomes the loop's thread.
     int32_t Run();
-    // A window that the thread manager closes on shutdown (WM_CLOSE).
-    void SetMainWindow(IMessageTarget* window);
+    // A window that the thread manager closes on shutdown (WM_CLOSE), and
+    // what to do at once, on the closing thread, when it is asked to (the
+    // loop's thread may be busy); none with a null window.
+    void SetMainWindow(IMessageTarget* window, std::function<void()> closing = {});
     // Posts WM_CLOSE with wParam 1 (a close that is always carried out) to
-    // the main window; false when there is none or the loop ended.
+    // the main window, then runs its closing; false when there is none or
+    // the loop ended.
     bool PostCloseToMainWindow();
     bool IsOnLoopThread() const;
     // Sent messages not yet handled.
@@ -91,6 +95,7 @@ private:
     std::vector<Timer> m_Timers;
     bool m_Ended = false;
     IMessageTarget* m_MainWindow = nullptr;
+    std::function<void()> m_MainWindowClosing;
     std::thread::id m_LoopThread;
 
     // The loop's thread alone.

@@ -6,7 +6,9 @@
 // Frame-side calls never wait for the GUI thread, except MessageBox, which
 // must be answered; CancelBlockingCalls (at shutdown) makes every waiting and
 // later MessageBox return kIdCancel, so that a GUI thread ending the frame
-// threads never waits for a frame that waits for it.
+// threads never waits for a frame that waits for it. A box waited for on a
+// thread whose cancellation (its frame's, Cancellation.h) is cancelled ends
+// the same way, for that frame alone.
 #pragma once
 
 #include <cstdint>

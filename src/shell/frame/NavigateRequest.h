@@ -3,7 +3,12 @@
 // addresses are opened; a file or program address from a presentation is not.
 #pragma once
 
+#include <memory>
+
 #include "playback/presentation/PlayerScriptInterfaces.h"
 
-// True when the address was handed to the desktop.
-bool OpenNavigateRequest(const CNavigateRequest& request);
+class CLaunchGate;
+
+// True when the address was handed to the desktop. With a gate, only a
+// launch the gate lets through starts, and it lands when the launcher ends.
+bool OpenNavigateRequest(const CNavigateRequest& request, const std::shared_ptr<CLaunchGate>& gate = nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "foundation/PointerTestSupport.h"
@@ -9,6 +10,7 @@
 #include "foundation/ScratchDirectory.h"
 #include "foundation/ScriptedHttpTransport.h"
 #include "foundation/net/HTTPUtils.h"
+#include "foundation/threads/Cancellation.h"
 
 namespace {
 
@@ -94,7 +96,10 @@ TEST(InetInputStream, ABrokenTransferRaisesIOException)
     EXPECT_THROW(stream.Read(buffer, -1), CIOException);
 }
 
-TEST(InetInputStream, AbortFromAnotherThreadEndsABlockedRead)
+// Opens a stream whose body stalls after its first bytes, reads into the
+// stall on another thread and runs end there; true when the blocked read
+// then raised.
+bool EndingAStalledReadRaises(const std::function<void(CInetInputStream&)>& end)
 {
     CScopedScriptedTransport transport;
     transport->answer.body = "head";
@@ -102,7 +107,6 @@ TEST(InetInputStream, AbortFromAnotherThreadEndsABlockedRead)
     CInetInputStream stream;
     stream.Open(CURL(CString(u"http://h/a")));
     CScriptedExchange* exchange = transport->lastExchange;
-
     bool raised = false;
     std::thread reader([&] {
         char buffer[16];
@@ -114,9 +118,30 @@ TEST(InetInputStream, AbortFromAnotherThreadEndsABlockedRead)
         }
     });
     exchange->WaitUntilStalled();
-    stream.Abort();
+    end(stream);
     reader.join();
-    EXPECT_TRUE(raised);
+    return raised;
+}
+
+TEST(InetInputStream, AbortFromAnotherThreadEndsABlockedRead)
+{
+    EXPECT_TRUE(EndingAStalledReadRaises([](CInetInputStream& stream) { stream.Abort(); }));
+}
+
+// A frame's close ends the transfers its threads started, and every one they
+// start afterwards fails at once: reads, opens, posts and downloads alike.
+TEST(InetInputStream, TheThreadsCancellationEndsItsTransfers)
+{
+    auto closing = std::make_shared<CCancellation>();
+    const CCancellationScope scope(closing);
+    EXPECT_TRUE(EndingAStalledReadRaises([&](CInetInputStream&) { closing->Cancel(); }));
+
+    CScopedScriptedTransport transport;
+    CInetInputStream later;
+    EXPECT_EQ(ThrownCode([&] { later.Open(CURL(CString(u"http://h/a"))); }), kErrorGeneric);
+    EXPECT_FALSE(HTTPPostXML(CString(u"http://h/post"), CString(u"<a/>"), true));
+    CScratchDirectory folder;
+    EXPECT_EQ(DownloadURLToFile("agent", "http://h/a", folder.Of("file").c_str(), nullptr), kErrorGeneric);
 }
 
 TEST(HTTPPostXML, PostsUtf8XmlWithItsOwnAgent)

@@ -2,7 +2,9 @@
 // the close box only asks the frame, and a box a frame thread waits for ends
 // with "cancel" at shutdown, even while it is open.
 #include "platform/window/QtWindowBackend.h"
+
 #include "XvfbRun.h"
+#include "foundation/threads/Cancellation.h"
 #include "platform/window/ViewPixelFrames.h"
 #include "platform/window/ViewPixelSurface.h"
 #include "shell/frame/FrameCommands.h"
@@ -296,6 +298,36 @@ TEST_F(QtWindowBackendTest, AnOpenBoxAFrameWaitsForEndsWithCancelAtShutdown)
         EXPECT_EQ(answer.load(), kIdCancel);
         EXPECT_TRUE(m_Backend->AreBlockingCallsCancelled());
     });
+    EXPECT_EQ(code, 7);
+}
+
+// A frame that closes ends the box its thread waits for, and shows no later
+// one; another frame's boxes go on as before.
+TEST_F(QtWindowBackendTest, AClosingFramesBoxEndsWithCancelAndItsLaterBoxesDoNotShow)
+{
+    std::atomic<int32_t> answer{0};
+    std::atomic<int32_t> late{0};
+    std::atomic<int32_t> other{0};
+    auto closing = std::make_shared<CCancellation>();
+    const int32_t code = RunWith([&] {
+        std::thread frame([&] {
+            const CCancellationScope scope(closing);
+            answer = m_Backend->MessageBox(kNoWindow, CString(u"Again?"), CString(u"Confirm"), MB_OKCANCEL);
+            late = m_Backend->MessageBox(kNoWindow, CString(u"Again?"), CString(u"Confirm"), MB_OKCANCEL);
+        });
+        EXPECT_TRUE(WaitUntil([&] { return AskGui([] { return VisibleMessageBox() != nullptr; }); }));
+        closing->Cancel();
+        frame.join();
+        EXPECT_EQ(answer.load(), kIdCancel);
+        EXPECT_EQ(late.load(), kIdCancel);
+        EXPECT_TRUE(WaitUntil([&] { return AskGui([] { return VisibleMessageBox() == nullptr; }); }));
+        EXPECT_FALSE(m_Backend->AreBlockingCallsCancelled());
+        std::thread another([&] { other = m_Backend->MessageBox(kNoWindow, CString(u"?"), CString(u"?"), MB_OK); });
+        EXPECT_TRUE(WaitUntil([&] { return AskGui([] { return VisibleMessageBox() != nullptr; }); }));
+        m_Backend->PostToMainThread([&] { m_Backend->CancelBlockingCalls(); });
+        another.join();
+    });
+    EXPECT_EQ(other.load(), kIdCancel);
     EXPECT_EQ(code, 7);
 }
 

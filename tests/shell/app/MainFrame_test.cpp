@@ -31,6 +31,7 @@
 #include "playback/player/Player.h"
 #include "playback/player/RenderContext.h"
 #include "shell/app/FrameOnLoop.h"
+#include "shell/app/MainFrameFixture.h"
 #include "shell/app/ManagerRun.h"
 #include "shell/app/ThreadManager.h"
 #include "shell/frame/FrameCommands.h"
@@ -45,97 +46,6 @@
 #include "zmfile/writer/MediaFileSave.h"
 
 namespace {
-
-using Backend = CHeadlessWindowBackend;
-
-const CString kRecentKey(u"Software\\Zevro\\ZMPlayer\\MRU\\Recent Document List");
-
-// One process-wide setting per test: a settings store in memory, headless
-// players, and the frames' sockets in a folder of the test's own.
-class MainFrameTest : public testing::Test {
-protected:
-    MainFrameTest()
-    {
-        SetRegistryStore(m_Store);
-        SetPlayerServicesMaker([] { return CreateDesktopPlayerServices(EGLSurfaceKind::kHeadless); });
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (runtime != nullptr)
-            m_SavedRuntime = runtime;
-        ::setenv("XDG_RUNTIME_DIR", m_Runtime.Path().c_str(), 1);
-        m_Backend.SetWorkArea({0, 0, 1280, 800});
-    }
-    ~MainFrameTest() override
-    {
-        SetPlayerServicesMaker(nullptr);
-        SetRegistryStore(nullptr);
-        if (m_SavedRuntime.empty())
-            ::unsetenv("XDG_RUNTIME_DIR");
-        else
-            ::setenv("XDG_RUNTIME_DIR", m_SavedRuntime.c_str(), 1);
-    }
-
-    // A presentation file in the test's folder.
-    CString Fixture(const std::string& name)
-    {
-        const std::string path = m_Files.Of(name);
-        SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString::FromAnsi(path.c_str()), EMediaFileIds::kGuids);
-        return CString::FromAnsi(path.c_str());
-    }
-
-    // Runs one frame with the command line while the driver works from
-    // another thread; the frames left open are closed after it.
-    int32_t RunWith(const std::string& commandLine, const std::function<void()>& driver)
-    {
-        CThreadManager manager(m_Backend);
-        return RunManagerWith(m_Backend, manager, commandLine, driver);
-    }
-
-    // The live frame window, once there is one.
-    FrameWindowId LiveWindow()
-    {
-        FrameWindowId found = kNoWindow;
-        Backend::WaitUntil([&] {
-            for (const auto& window : m_Backend.GetWindows())
-                if (!window.destroyed && window.shown)
-                    found = window.id;
-            return found != kNoWindow;
-        });
-        return found;
-    }
-    CString TitleOf(FrameWindowId window)
-    {
-        for (const auto& record : m_Backend.GetWindows())
-            if (record.id == window)
-                return record.title;
-        return CString();
-    }
-    bool WaitForTitle(FrameWindowId window, const std::string& title)
-    {
-        return Backend::WaitUntil([&] { return TitleOf(window).ToUtf8() == title; }, 30000);
-    }
-    CString StoredRecent(int32_t number)
-    {
-        CString value;
-        CRegistrySettings settings(CRegistryKey::CurrentUser(), kRecentKey);
-        return settings.GetString(CString::Formatted(u"Document%d", number), CString());
-    }
-    // The one frame socket of the test's folder.
-    std::string FrameSocket()
-    {
-        std::vector<std::string> sockets;
-        Backend::WaitUntil([&] {
-            sockets = ListLoadRequestSockets();
-            return sockets.size() == 1;
-        });
-        return sockets.size() == 1 ? sockets[0] : std::string();
-    }
-
-    std::shared_ptr<CMemoryRegistryStore> m_Store = std::make_shared<CMemoryRegistryStore>();
-    CScratchDirectory m_Runtime;
-    CScratchDirectory m_Files;
-    std::string m_SavedRuntime;
-    Backend m_Backend;
-};
 
 TEST_F(MainFrameTest, TheFileOptionGivesTheTitleAndTheRecentListOnceLoaded)
 {
@@ -376,6 +286,27 @@ public:
         opened.push_back(target);
         return true;
     }
+    // With holdsFlights, a launch ends only when the test says so.
+    bool OpenUntilEnded(const std::string& target, std::function<void()> ended) override
+    {
+        Open(target);
+        std::lock_guard hold(lock);
+        if (holdsFlights)
+            flights.push_back(std::move(ended));
+        else
+            ended();
+        return true;
+    }
+    void EndFlights()
+    {
+        std::vector<std::function<void()>> ending;
+        {
+            std::lock_guard hold(lock);
+            ending.swap(flights);
+        }
+        for (auto& ended : ending)
+            ended();
+    }
     size_t Count()
     {
         std::lock_guard hold(lock);
@@ -383,6 +314,8 @@ public:
     }
     std::mutex lock;
     std::vector<std::string> opened;
+    bool holdsFlights = false;
+    std::vector<std::function<void()>> flights;
 };
 
 TEST_F(MainFrameTest, TheScriptBoxesGoThroughTheBackendWithTheirCaptions)
@@ -429,14 +362,46 @@ TEST_F(MainFrameTest, NavigateHandsOnlyWebAndMailAddressesToTheDesktop)
     auto launcher = std::make_shared<CRecordingLauncher>();
     SetDesktopLauncher(launcher);
     CMainFrame frame(m_Backend);
-    for (const char16_t* address : {u"https://example.com/a?b=1", u"MAILTO:someone@example.com", u"file:///etc/passwd",
-                                    u"/usr/bin/xterm", u"-e rm", u"javascript:alert('http://x')"}) {
+    CManualTimeSource time;
+    frame.GetLaunchGate().SetTimeSource(time);
+    const std::pair<const char16_t*, uint8_t> addresses[] = {{u"https://example.com/a?b=1", 1},
+                                                             {u"MAILTO:someone@example.com", 1},
+                                                             {u"file:///etc/passwd", 0},
+                                                             {u"/usr/bin/xterm", 0},
+                                                             {u"-e rm", 0},
+                                                             {u"javascript:alert('http://x')", 0}};
+    for (const auto& [address, opened] : addresses) {
         CNavigateRequest request;
         request.url = CString(address);
-        EXPECT_EQ(frame.Navigate(request), 1);
+        EXPECT_EQ(frame.Navigate(request), opened) << CString(address).ToUtf8();
+        time.AdvanceMilliseconds(CLaunchGate::kShortestGapMilliseconds);
     }
     SetDesktopLauncher(nullptr);
     EXPECT_EQ(launcher->opened, (std::vector<std::string>{"https://example.com/a?b=1", "MAILTO:someone@example.com"}));
+}
+
+// A presentation that navigates as fast as it can starts one launcher, and
+// the next only once that one has ended and a second has passed.
+TEST_F(MainFrameTest, NavigateStartsOneLauncherAtATime)
+{
+    auto launcher = std::make_shared<CRecordingLauncher>();
+    launcher->holdsFlights = true;
+    SetDesktopLauncher(launcher);
+    CMainFrame frame(m_Backend);
+    CManualTimeSource time;
+    frame.GetLaunchGate().SetTimeSource(time);
+    CNavigateRequest request;
+    request.url = CString(u"https://example.com/");
+    int opened = 0;
+    for (int i = 0; i < 200; ++i)
+        opened += frame.Navigate(request);
+    EXPECT_EQ(opened, 1);
+    time.AdvanceMilliseconds(CLaunchGate::kShortestGapMilliseconds);
+    EXPECT_EQ(frame.Navigate(request), 0);
+    launcher->EndFlights();
+    EXPECT_EQ(frame.Navigate(request), 1);
+    SetDesktopLauncher(nullptr);
+    EXPECT_EQ(launcher->Count(), 2u);
 }
 
 CHeadlessWindowBackend::WindowRecord RecordOf(Backend& backend, FrameWindowId window)

@@ -1,0 +1,105 @@
+#include "foundation/threads/WorkerPool.h"
+
+#include <algorithm>
+
+#include "foundation/threads/Thread.h"
+
+class CWorkerPool::CWorker : public IRunnable {
+public:
+    CWorker(CWorkerPool& pool, const CString& name) : m_Pool(pool), m_Thread(this, name) {}
+    int32_t Run(intptr_t) override
+    {
+        m_Pool.WorkerLoop();
+        return 0;
+    }
+    CThread& GetThread() { return m_Thread; }
+
+private:
+    CWorkerPool& m_Pool;
+    CThread m_Thread;
+};
+
+CWorkerPool::CWorkerPool(size_t maxThreads, const CString& threadName)
+    : m_MaxThreads(std::max<size_t>(maxThreads, 1)), m_ThreadName(threadName)
+{
+}
+
+CWorkerPool::~CWorkerPool()
+{
+    {
+        std::lock_guard lock(m_Lock);
+        m_Ending = true;
+        m_Queue.clear();
+    }
+    m_Queued.notify_all();
+    // Only this thread adds workers, so the list holds still.
+    for (auto& worker : m_Workers)
+        worker->GetThread().Join();
+}
+
+uint64_t CWorkerPool::Submit(Job job)
+{
+    uint64_t ticket;
+    CWorker* made = nullptr;
+    {
+        std::lock_guard lock(m_Lock);
+        ticket = m_NextTicket++;
+        m_Queue.emplace_back(ticket, std::move(job));
+        // Each idle thread takes one of the jobs queued.
+        if (m_Idle < m_Queue.size() && m_Workers.size() < m_MaxThreads) {
+            m_Workers.push_back(std::make_unique<CWorker>(*this, m_ThreadName));
+            made = m_Workers.back().get();
+        }
+    }
+    if (made) {
+        try {
+            made->GetThread().Start();
+        } catch (...) {
+            // No thread: the job waits for the ones there are.
+        }
+    }
+    m_Queued.notify_one();
+    return ticket;
+}
+
+void CWorkerPool::CancelOrWait(uint64_t ticket)
+{
+    std::unique_lock lock(m_Lock);
+    const auto queued =
+        std::find_if(m_Queue.begin(), m_Queue.end(), [&](const auto& entry) { return entry.first == ticket; });
+    if (queued != m_Queue.end()) {
+        m_Queue.erase(queued);
+        return;
+    }
+    m_Ended.wait(lock, [&] { return m_Running.count(ticket) == 0; });
+}
+
+size_t CWorkerPool::GetThreadCount() const
+{
+    std::lock_guard lock(m_Lock);
+    return m_Workers.size();
+}
+
+void CWorkerPool::WorkerLoop()
+{
+    std::unique_lock lock(m_Lock);
+    while (true) {
+        ++m_Idle;
+        m_Queued.wait(lock, [&] { return m_Ending || !m_Queue.empty(); });
+        --m_Idle;
+        if (m_Ending)
+            return;
+        auto [ticket, job] = std::move(m_Queue.front());
+        m_Queue.pop_front();
+        m_Running.insert(ticket);
+        lock.unlock();
+        try {
+            job();
+        } catch (...) {
+        }
+        job = nullptr;  // what the job holds goes before it counts as ended
+        lock.lock();
+        m_Running.erase(ticket);
+        m_Ended.notify_all();
+    }
+}

@@ -1,0 +1,56 @@
+// A few worker threads that run queued jobs in turn, for work that many
+// callers may ask for at once (background loads): the threads are made as
+// jobs come, up to a fixed number, and kept until the pool goes; past them
+// jobs wait in the queue, oldest first.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "foundation/text/CString.h"
+
+class CThread;
+
+class CWorkerPool {
+public:
+    using Job = std::function<void()>;
+
+    CWorkerPool(size_t maxThreads, const CString& threadName);
+    // Drops the jobs still queued, waits for those running, ends the threads.
+    ~CWorkerPool();
+    CWorkerPool(const CWorkerPool&) = delete;
+    CWorkerPool& operator=(const CWorkerPool&) = delete;
+
+    // Queues the job and answers its ticket (never 0). A job that raises
+    // ends quietly.
+    uint64_t Submit(Job job);
+    // A job not yet begun is taken out of the queue and never runs; one
+    // under way is waited for. Nothing for a job that has ended.
+    void CancelOrWait(uint64_t ticket);
+
+    // The threads made so far.
+    size_t GetThreadCount() const;
+    size_t GetMaxThreads() const { return m_MaxThreads; }
+
+private:
+    class CWorker;
+    void WorkerLoop();
+
+    const size_t m_MaxThreads;
+    const CString m_ThreadName;
+    mutable std::mutex m_Lock;
+    std::condition_variable m_Queued;  // a job came, or the pool ends
+    std::condition_variable m_Ended;   // a job ended
+    std::deque<std::pair<uint64_t, Job>> m_Queue;
+    std::set<uint64_t> m_Running;
+    uint64_t m_NextTicket = 1;
+    size_t m_Idle = 0;  // threads waiting for a job
+    bool m_Ending = false;
+    std::vector<std::unique_ptr<CWorker>> m_Workers;
+};

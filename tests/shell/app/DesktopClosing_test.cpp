@@ -1,0 +1,83 @@
+// The real program under Xvfb closing a presentation whose loads are
+// pending on a server that never answers and whose script is busy on every
+// frame: closed as a window manager would, the program ends by itself. The
+// time from the close request to the end is logged; the verdict is only
+// that it ended within the run's deadline.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/ScratchDirectory.h"
+#include "platform/LoopbackHttpServer.h"
+#include "presentations/ScriptFixtures.h"
+#include "shell/DesktopRun.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Milliseconds since midnight of a "say" line's time, "HH:MM:SS.mmm".
+long long PhaseTime(const std::string& phases, const std::string& phase)
+{
+    std::istringstream lines(phases);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.size() > 13 && line.substr(13) == phase) {
+            int hours = 0, minutes = 0, seconds = 0, millis = 0;
+            if (std::sscanf(line.c_str(), "%d:%d:%d.%d", &hours, &minutes, &seconds, &millis) == 4)
+                return ((hours * 60LL + minutes) * 60 + seconds) * 1000 + millis;
+        }
+    }
+    return -1;
+}
+
+TEST(DesktopClosing, APresentationWithPendingLoadsAndABusyScriptClosesAndTheProgramEnds)
+{
+    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    CScratchDirectory directory;
+    CLoopbackHttpServer server;
+    server.Route("/silent.xml", [&](const CReceivedRequest&, CReplyChannel&) { server.WaitForGate(600s); });
+    const std::u16string silent = CString::FromAnsi(server.URL("/silent.xml").c_str()).ToU16String();
+    const std::u16string script =
+        u"var docs = [];\n"
+        u"for (var i = 0; i < 50; ++i) { var d = new XML(); d.async = true; d.load('" +
+        silent +
+        u"'); docs.push(d); }\n"
+        u"output('loads pending');\n"
+        u"function onUpdate() { var end = Date.now() + 20; while (Date.now() < end) {} }\n";
+    const std::vector<uint8_t> show = tracetest::ScriptedPresentation({script.c_str()});
+    std::ofstream(directory.Of("show.zm"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(show.data()), static_cast<std::streamsize>(show.size()));
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "log=state/zmplayer/zmplayer.log\n"
+                                  "\"$1\" \"$PWD/show.zm\" -i -w 640 -h 400 2>>program.log & program=$!\n"
+                                  "wait_window 'show.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
+                                  "mark; while within 60; do grep -q 'loads pending' \"$log\" 2>/dev/null && break; "
+                                  "sleep 0.2; done\n"
+                                  "say pending\n"
+                                  "sleep 2; import -window root pending.png\n"
+                                  "close_window 'show.zm - Zevro Player 3' \"$2\" $program\n");
+    std::string output;
+    const std::string command =
+        DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
+    EXPECT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
+    server.OpenGate();
+    RunShell("cp '" + directory.Of("pending.png") + "' desktop_closing_pending.png");
+    const std::string phases = directory.Read("phases.log");
+    EXPECT_NE(directory.Read("state/zmplayer/zmplayer.log").find("loads pending"), std::string::npos)
+        << DesktopRunLogs(directory);
+    EXPECT_FALSE(server.Requests().empty());
+    const long long closed = PhaseTime(phases, "closed");
+    const long long ended = PhaseTime(phases, "ended");
+    ASSERT_GE(closed, 0) << phases;
+    ASSERT_GE(ended, closed) << phases;
+    std::fprintf(stderr, "close request to exit: %lld ms\n", ended - closed);
+    RecordProperty("close_to_exit_ms", std::to_string(ended - closed));
+}
+
+}  // namespace
