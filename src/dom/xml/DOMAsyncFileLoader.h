@@ -28,9 +28,9 @@ public:
     // Script thread only, as every operation here but the reader's side.
     void AddListener(IDOMFileLoaderListener* listener);
     void RemoveListener(IDOMFileLoaderListener* listener);
-    // Stops the previous load, then starts reading the address; with
-    // keepWithinOrigin no redirect leaves the address's origin.
-    void Load(const CString& url, bool keepWithinOrigin = false);
+    // Stops the previous load, then starts reading the address as the
+    // origin policy allowed it (CDOMFileReader).
+    void Load(CAllowedAddress address);
     void Stop();
     // The bytes of the finished load, handed out once; null before a load
     // completed and after they were taken.
