@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <utility>
 
 #include "foundation/errors/ZVException.h"
+#include "foundation/files/WholeFile.h"
 #include "platform/dx7/GLDX7Layer.h"
 #include "render/dx7/OSVersion.h"
 #include "render/probe/RememberedProbeAnswer.h"
@@ -116,7 +117,7 @@ std::vector<DX7PixelFormat> ZBufferFormats(const GLDriverLimits& limits)
 
 bool ReadHexFile(const std::string& path, uint32_t& value)
 {
-    std::ifstream file(path);
+    std::istringstream file(ReadWholeTextFile(path, 4096).value_or(std::string()));
     std::string text;
     if (!(file >> text))
         return false;
