@@ -37,7 +37,7 @@ double InChild(Work work)
 
 bool StartEngine(const std::string& cacheFolder)
 {
-    SetSelfHostedCodeCacheFolder(cacheFolder);
+    SetSelfHostedCodeCacheFolder(cacheFolder, cacheFolder.empty() ? std::string() : cacheFolder + "/key");
     bool ran = false;
     std::thread([&ran] {
         CScriptEngine engine;

@@ -9,6 +9,7 @@
 #include "foundation/errors/Log.h"
 #include "foundation/files/DesktopLauncher.h"
 #include "foundation/files/UserCacheFolder.h"
+#include "foundation/files/UserStateFolder.h"
 #include "foundation/net/HttpTransport.h"
 #include "foundation/settings/RegistryStore.h"
 #include "foundation/settings/SystemFontLookup.h"
@@ -70,8 +71,9 @@ int main(int argc, char** argv)
     InstallKeyboardScriptClasses();
     CDOMManager::InstallAsScriptManager();
     // The script engine's compiled built-ins are read from the user's cache
-    // rather than compiled at every start.
-    SetSelfHostedCodeCacheFolder(GetUserCacheFolder());
+    // rather than compiled at every start, signed with a key kept in the
+    // user's state folder.
+    SetSelfHostedCodeCacheFolder(GetUserCacheFolder(), GetUserStateFolder());
     // The renderers this machine can run are taken from the last start's
     // answer until the first frame is shown, then probed again.
     CRendererProbe::RememberAnswers(true);

@@ -2,6 +2,8 @@
 // system's URL class, so the name here is always libcurl's.
 #include "platform/CurlHttpTransport.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -49,6 +51,13 @@ std::string OriginOf(const CCurlFunctions& curl, const std::string& base, const 
     }
     curl.urlCleanup(url);
     return origin;
+}
+
+// The connection's socket, made close-on-exec as it is made: a program the
+// player starts never inherits it.
+curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* address)
+{
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 class CCurlExchange : public IHttpExchange {
@@ -215,6 +224,7 @@ private:
         set(CURLOPT_NOPROGRESS, 0L);
         set(CURLOPT_XFERINFOFUNCTION, &CCurlExchange::OnProgress);
         set(CURLOPT_XFERINFODATA, this);
+        set(CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
         return ok;
     }
 

@@ -78,7 +78,7 @@ private:
     {
         std::fclose(m_File);
         std::rename(m_Path.c_str(), (m_Path + ".1").c_str());
-        m_File = std::fopen(m_Path.c_str(), "w");
+        m_File = std::fopen(m_Path.c_str(), "we");
         m_Size = 0;
     }
 
@@ -110,7 +110,8 @@ std::unique_ptr<ILogComponent> CreateFileLogComponentAt(const std::string& path,
         std::filesystem::create_directories(folder, ignored);
         ::chmod(folder.c_str(), 0700);
     }
-    std::FILE* file = std::fopen(path.c_str(), "a");
+    // Close-on-exec ("e"): a program the player starts never inherits the log.
+    std::FILE* file = std::fopen(path.c_str(), "ae");
     if (!file) {
         std::fputs("FAILED to create ZVLog2 interface.\n", stderr);
         return nullptr;

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "foundation/files/DescriptorWrite.h"
+#include "foundation/files/FileDescriptor.h"
 #include "foundation/settings/RegistryHive.h"
 #include "platform/RegistryHiveFile.h"
 
@@ -40,29 +41,6 @@ bool EnsureDirectory(const std::string& directory)
     struct stat info {};
     return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
-
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_Fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_Fd >= 0)
-            ::close(m_Fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_Fd; }
-    // Closes now; false when closing reported a failure.
-    bool Close()
-    {
-        int fd = m_Fd;
-        m_Fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_Fd;
-};
 
 // What tells one version of a hive file from another: each write makes a new
 // file, so its inode changes along with its times.

@@ -3,11 +3,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <future>
 #include <thread>
 
+#include "foundation/HeldDescriptors.h"
 #include "foundation/PointerTestSupport.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/net/Connection.h"
@@ -179,6 +181,39 @@ TEST_F(CurlHttpTransport, SlowBodyIsReadAsItArrives)
     server.OpenGate();
     EXPECT_EQ(ReadAll(*in), second);
     EXPECT_TRUE(gateOpened);
+}
+
+// The network connections this process holds that a program started now
+// would inherit.
+std::vector<int> InheritedConnections()
+{
+    std::vector<int> inherited;
+    for (const CHeldDescriptor& held : HeldDescriptors()) {
+        int domain = 0;
+        socklen_t size = sizeof domain;
+        if (!held.closeOnExec && ::getsockopt(held.fd, SOL_SOCKET, SO_DOMAIN, &domain, &size) == 0 &&
+            (domain == AF_INET || domain == AF_INET6))
+            inherited.push_back(held.fd);
+    }
+    return inherited;
+}
+
+// While a transfer is open, a program the player starts would not inherit
+// its connection.
+TEST_F(CurlHttpTransport, AnOpenConnectionIsClosedOnExec)
+{
+    server.Route("/held", [&](const CReceivedRequest&, CReplyChannel& reply) {
+        reply.SendHead(200, {"Content-Length: 20"});
+        reply.Send("0123456789");
+        server.WaitForGate(30s);
+        reply.Send("0123456789");
+    });
+    auto connection = CConnection::Create(URLOf(server.URL("/held")));
+    CInputStream* in = connection->GetInputStream();
+    EXPECT_EQ(ReadExactly(*in, 10), "0123456789");
+    EXPECT_EQ(InheritedConnections(), std::vector<int>{});
+    server.OpenGate();
+    EXPECT_EQ(ReadAll(*in), "0123456789");
 }
 
 TEST_F(CurlHttpTransport, AbortFromAnotherThreadEndsABlockedRead)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/HeldDescriptors.h"
 #include "foundation/ScratchDirectory.h"
 
 namespace {
@@ -105,6 +106,28 @@ TEST_F(FileLogComponentTest, AFullFileBecomesTheOlderOneSoTheLogStaysBounded)
     component->WriteText(0, std::u16string(1000, u'y').c_str());
     component->Close();
     EXPECT_EQ(std::filesystem::file_size(path), 256u);
+}
+
+// A program the player starts never inherits the log for writing: neither
+// the file first opened nor the one a full file gives way to.
+TEST_F(FileLogComponentTest, TheLogIsClosedOnExec)
+{
+    const std::string path = m_Directory.Of("exec.log");
+    std::unique_ptr<ILogComponent> component = CreateFileLogComponentAt(path, 64);
+    ASSERT_NE(component, nullptr);
+    auto heldOpen = [&path] {
+        for (const CHeldDescriptor& held : HeldDescriptors())
+            if (held.target == path)
+                return held.closeOnExec ? "closed on exec" : "inherited";
+        return "not open";
+    };
+    component->WriteText(0, u"first\n");
+    EXPECT_STREQ(heldOpen(), "closed on exec");
+    for (int i = 0; i < 10; ++i)
+        component->WriteText(0, u"an entry to fill the file\n");
+    ASSERT_TRUE(std::filesystem::exists(path + ".1"));
+    EXPECT_STREQ(heldOpen(), "closed on exec");
+    component->Close();
 }
 
 }  // namespace

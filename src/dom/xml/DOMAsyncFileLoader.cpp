@@ -62,11 +62,11 @@ void CDOMAsyncFileLoader::RemoveListener(IDOMFileLoaderListener* listener)
     m_Listeners.Remove(listener);
 }
 
-void CDOMAsyncFileLoader::Load(const CString& url, bool keepWithinOrigin)
+void CDOMAsyncFileLoader::Load(CAllowedAddress address)
 {
     Stop();
     m_Reader.reset();
-    m_Reader = std::make_unique<CDOMFileReader>(url, m_Limits, keepWithinOrigin);
+    m_Reader = std::make_unique<CDOMFileReader>(std::move(address), m_Limits);
     m_Reader->AddListener(this);
     ++m_LoadNumber;
     m_Template.SetParameter(LoaderIdName(), CAttribute(m_LoadNumber));

@@ -34,9 +34,9 @@ public:
     // Script thread only, as every operation here but the reader's side.
     void AddListener(IDOMFileLoaderListener* listener);
     void RemoveListener(IDOMFileLoaderListener* listener);
-    // Stops the previous load, then queues reading the address; with
-    // keepWithinOrigin no redirect leaves the address's origin.
-    void Load(const CString& url, bool keepWithinOrigin = false);
+    // Stops the previous load, then queues reading the address as the
+    // origin policy allowed it (CDOMFileReader).
+    void Load(CAllowedAddress address);
     // A load still queued never starts; one under way is aborted and waited for.
     void Stop();
     // The bytes of the finished load, handed out once; null before a load

@@ -2,8 +2,8 @@
 
 #include "foundation/net/Connection.h"
 
-CDOMFileReader::CDOMFileReader(const CString& url, const CDOMLoadLimits& limits, bool keepWithinOrigin)
-    : m_URL(url), m_Limits(limits), m_KeepWithinOrigin(keepWithinOrigin)
+CDOMFileReader::CDOMFileReader(CAllowedAddress address, const CDOMLoadLimits& limits)
+    : m_Address(std::move(address)), m_Limits(limits)
 {
 }
 
@@ -75,18 +75,28 @@ void CDOMFileReader::Load()
     try {
         NotifyProgress();
         const auto started = std::chrono::steady_clock::now();
-        CConnection* connection = nullptr;
-        {
-            std::unique_ptr<CConnection> made = CConnection::Create(CURL(m_URL));
-            if (m_KeepWithinOrigin)
-                made->KeepWithinOrigin();
-            std::lock_guard<std::mutex> lock(m_Lock);
-            m_Connection = std::move(made);
-            connection = m_Connection.get();
-            if (m_Aborted)
-                connection->Abort();
+        const CURL url(m_Address.url);
+        CInputStream* input = nullptr;
+        std::unique_ptr<CFileInputStream> local;
+        if (!IsWebURL(url)) {
+            // Only the file the policy opened and checked: a path opened again
+            // could lead elsewhere by now.
+            local = std::make_unique<CFileInputStream>(std::move(m_Address.file), m_Address.url);
+            input = local.get();
+        } else {
+            CConnection* connection = nullptr;
+            {
+                std::unique_ptr<CConnection> made = CConnection::Create(url);
+                if (m_Address.keepWithinOrigin)
+                    made->KeepWithinOrigin();
+                std::lock_guard<std::mutex> lock(m_Lock);
+                m_Connection = std::move(made);
+                connection = m_Connection.get();
+                if (m_Aborted)
+                    connection->Abort();
+            }
+            input = connection->GetInputStream();
         }
-        CInputStream* input = connection->GetInputStream();
         COutputStream* output = m_Data.GetOutputStream();
         char buffer[kChunkBytes];
         int32_t count = 0;

@@ -1,5 +1,5 @@
-// Copies the resource an address names ("file", "http", "https") into
-// memory in chunks of 1024 bytes, telling its listeners the bytes read so
+// Copies the resource an address names (a local file the origin policy
+// opened, "http", "https") into memory in chunks of 1024 bytes, telling its listeners the bytes read so
 // far after each chunk, then completion or an error code: -1 for a failed
 // connection or stream, the system's code for its other failures. A
 // resource larger than the size cap, or a transfer longer than the time
@@ -14,6 +14,7 @@
 #include "dom/xml/DOMListeners.h"
 #include "foundation/bytes/MemoryIOStream.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/net/OriginPolicy.h"
 #include "foundation/objects/ListenerList.h"
 
 class CConnection;
@@ -37,8 +38,10 @@ public:
     static constexpr int32_t kChunkBytes = 1024;
     static constexpr int32_t kReservedBytes = 1000;
 
-    // With keepWithinOrigin no redirect leaves the address's origin.
-    explicit CDOMFileReader(const CString& url, const CDOMLoadLimits& limits = {}, bool keepWithinOrigin = false);
+    // The address as the origin policy allowed it: a web one (no redirect
+    // leaving its origin when it says so), or a local file it opened, which
+    // is read from that descriptor and never opened again by its path.
+    explicit CDOMFileReader(CAllowedAddress address, const CDOMLoadLimits& limits = {});
     // Waits for a load under way to end.
     ~CDOMFileReader();
     CDOMFileReader(const CDOMFileReader&) = delete;
@@ -66,9 +69,8 @@ private:
     CListenerList<IDOMFileLoaderListener> m_Listeners;
     int32_t m_BytesRead = 0;
     CMemoryIOStream m_Data{kReservedBytes};
-    CString m_URL;
+    CAllowedAddress m_Address;
     CDOMLoadLimits m_Limits;
-    bool m_KeepWithinOrigin;
     std::mutex m_Lock;  // the connection against AbortConnection; the busy flag
     std::condition_variable m_Idle;
     bool m_Busy = false;

@@ -220,16 +220,16 @@ void CXMLScriptObject::Load(const CString& address)
     }
     m_URL = allowed->url;
     if (m_Async) {
-        Loader().Load(m_URL, allowed->keepWithinOrigin);
+        Loader().Load(std::move(*allowed));
         m_LoadedBytes = 0;  // the last load's bytes went with its reader
         CountHeldBytes();
     } else
-        LoadHere(allowed->keepWithinOrigin);
+        LoadHere(std::move(*allowed));
 }
 
-void CXMLScriptObject::LoadHere(bool keepWithinOrigin)
+void CXMLScriptObject::LoadHere(CAllowedAddress address)
 {
-    CDOMFileReader reader(m_URL, GetLoadLimits(), keepWithinOrigin);
+    CDOMFileReader reader(std::move(address), GetLoadLimits());
     CHereLoadRelay relay(*this);
     reader.AddListener(&relay);
     reader.Load();

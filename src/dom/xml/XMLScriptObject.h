@@ -68,7 +68,7 @@ protected:
 private:
     void ClearError();
     void BuildFrom(CInputStream& stream, const char* encoding);
-    void LoadHere(bool keepWithinOrigin);
+    void LoadHere(CAllowedAddress address);
     // What the document's presentation may reach.
     std::shared_ptr<COriginPolicy> OriginPolicy() const;
     CDOMAsyncFileLoader& Loader();

@@ -48,6 +48,13 @@ CFileInputStream::CFileInputStream(const CString& path) : m_Path(path)
     ::posix_fadvise(m_File, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
+CFileInputStream::CFileInputStream(CFileDescriptor file, const CString& path) : m_Path(path)
+{
+    ThrowIOExceptionIf(!file.IsOpen());
+    m_File = file.Release();
+    ::posix_fadvise(m_File, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 CFileInputStream::~CFileInputStream()
 {
     CloseFile(m_File);

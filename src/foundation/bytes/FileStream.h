@@ -8,11 +8,15 @@
 #pragma once
 
 #include "foundation/bytes/Stream.h"
+#include "foundation/files/FileDescriptor.h"
 
 class CFileInputStream : public CInputStream {
 public:
     // Raises CIOException when the path names no readable file.
     explicit CFileInputStream(const CString& path);
+    // Reads a file opened already, from where it stands; raises CIOException
+    // when the descriptor is not open. The path only names it.
+    CFileInputStream(CFileDescriptor file, const CString& path);
     ~CFileInputStream() override;
     CFileInputStream(const CFileInputStream&) = delete;
     CFileInputStream& operator=(const CFileInputStream&) = delete;

@@ -1,8 +1,10 @@
 #include "foundation/files/ProcessLauncher.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <thread>
@@ -28,6 +30,22 @@ CChildSpawnAttributes::CChildSpawnAttributes()
 CChildSpawnAttributes::~CChildSpawnAttributes()
 {
     posix_spawnattr_destroy(&m_Attributes);
+}
+
+CChildSpawnFileActions::CChildSpawnFileActions()
+{
+    posix_spawn_file_actions_init(&m_Actions);
+    posix_spawn_file_actions_addclosefrom_np(&m_Actions, STDERR_FILENO + 1);
+}
+
+CChildSpawnFileActions::~CChildSpawnFileActions()
+{
+    posix_spawn_file_actions_destroy(&m_Actions);
+}
+
+void CChildSpawnFileActions::Discard(int fd)
+{
+    posix_spawn_file_actions_addopen(&m_Actions, fd, "/dev/null", O_WRONLY, 0);
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& line)
@@ -82,7 +100,8 @@ bool StartProgram(const std::vector<std::string>& words, std::function<void()> e
     argv.push_back(nullptr);
     pid_t child = 0;
     const CChildSpawnAttributes attributes;
-    if (::posix_spawnp(&child, argv[0], nullptr, attributes.Get(), argv.data(), environ) != 0)
+    const CChildSpawnFileActions actions;
+    if (::posix_spawnp(&child, argv[0], actions.Get(), attributes.Get(), argv.data(), environ) != 0)
         return false;
     // The program may run for long; reap it without making the caller wait.
     std::thread([child, ended = std::move(ended)] {

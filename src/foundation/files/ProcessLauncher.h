@@ -23,6 +23,23 @@ private:
     posix_spawnattr_t m_Attributes;
 };
 
+// Spawn file actions that leave a child only its standard input and
+// outputs: no other descriptor of this process reaches it, whoever opened it
+// (a library's too) and whether or not it is marked close-on-exec.
+class CChildSpawnFileActions {
+public:
+    CChildSpawnFileActions();
+    ~CChildSpawnFileActions();
+    CChildSpawnFileActions(const CChildSpawnFileActions&) = delete;
+    CChildSpawnFileActions& operator=(const CChildSpawnFileActions&) = delete;
+    // The child's descriptor (1 or 2) goes nowhere.
+    void Discard(int fd);
+    const posix_spawn_file_actions_t* Get() const { return &m_Actions; }
+
+private:
+    posix_spawn_file_actions_t m_Actions;
+};
+
 // Splits a command line into its words. Blanks separate words; double
 // quotes group a word in which a backslash keeps the next quote or
 // backslash; single quotes group a word taken as it stands; elsewhere a

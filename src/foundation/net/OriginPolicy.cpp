@@ -1,10 +1,13 @@
 #include "foundation/net/OriginPolicy.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <string>
 
 #include "foundation/errors/Log.h"
 #include "foundation/net/URLText.h"
@@ -29,15 +32,35 @@ bool IsWebScheme(const std::string& scheme)
     return scheme == "http" || scheme == "https";
 }
 
-// The real path, links followed; "" when it does not resolve.
-std::string RealPath(const std::string& path)
+// The path of what the descriptor holds open; "" when there is none.
+std::string PathOfDescriptor(int fd)
 {
-    char* resolved = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
-    if (!resolved)
+    char path[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path || path[0] != '/')
         return std::string();
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
+    return std::string(path, static_cast<size_t>(length));
+}
+
+// Whether the path (links followed) names the file the descriptor holds.
+bool IsSameFile(const std::string& path, int fd)
+{
+    struct stat named {};
+    struct stat held {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
+
+// One entry of a folder: no slash, and neither the folder nor its parent.
+bool IsPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? folder + name : folder + "/" + name;
 }
 
 std::string ParentOf(const std::string& path)
@@ -75,6 +98,11 @@ std::optional<int32_t> PortOf(const std::string& digits)
 }
 
 }  // namespace
+
+bool IsWebURL(const CURL& url)
+{
+    return IsWebScheme(SchemeOf(url));
+}
 
 std::optional<CWebOrigin> WebOriginOf(const std::string& url)
 {
@@ -144,6 +172,8 @@ std::shared_ptr<COriginPolicy> COriginPolicy::ForProgram(const CString& source)
 COriginPolicy::COriginPolicy(EContentOrigin origin, const CString& source, IPermissionAsker* asker)
     : m_Origin(origin), m_Source(source), m_Asker(asker)
 {
+    // The folder as it is when the presentation opens, not when it first loads.
+    OwnFolder();
 }
 
 CString COriginPolicy::GetSource() const
@@ -168,10 +198,44 @@ const std::string& COriginPolicy::OwnFolder() const
         // The file the presentation was opened from: the name as the user's
         // choice was decided, never decoded again.
         const std::string file = SourceLocalPath(GetSource());
-        if (!file.empty())
-            m_Folder = RealPath(ParentOf(file));
+        if (file.empty())
+            return;
+        // Held open from here on; its real path is that of what was opened.
+        m_FolderFile = CFileDescriptor(::open(ParentOf(file).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (m_FolderFile.IsOpen())
+            m_Folder = PathOfDescriptor(m_FolderFile.Get());
     });
     return m_Folder;
+}
+
+std::optional<CFileDescriptor> COriginPolicy::OpenOwnEntry(const std::string& name, std::string& opened) const
+{
+    // Without blocking: a pipe would wait for a writer; only regular files are kept.
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int folder = m_FolderFile.Get();
+    opened = name;
+    CFileDescriptor file(::openat(folder, name.c_str(), kFlags));
+    if (!file.IsOpen() && errno == ELOOP) {
+        char text[NAME_MAX + 1];
+        const ssize_t length = ::readlinkat(folder, name.c_str(), text, sizeof text);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof text)
+            return std::nullopt;
+        opened.assign(text, static_cast<size_t>(length));
+        if (!IsPlainName(opened))
+            return std::nullopt;
+        file = CFileDescriptor(::openat(folder, opened.c_str(), kFlags));
+        if (!file.IsOpen() && errno == ELOOP)
+            return std::nullopt;  // no second link
+    }
+    if (!file.IsOpen())
+        return CFileDescriptor();
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    const int flags = ::fcntl(file.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return std::nullopt;
+    return file;
 }
 
 std::optional<CAllowedAddress> COriginPolicy::AllowDocumentRead(const CURL& resolved) const
@@ -190,16 +254,16 @@ std::optional<CAllowedAddress> COriginPolicy::AllowDocumentRead(const CURL& reso
     // The text was unescaped once already: it is the path as it stands.
     const std::string target = Utf16ToUtf8(*path);
     const std::string name = NameOf(target);
-    if (name.empty() || name == "." || name == ".." || RealPath(ParentOf(target)) != folder)
+    // The folder named may be any way in to the presentation's own; the file
+    // is then opened in the folder held, so a folder swapped meanwhile
+    // changes nothing.
+    if (!IsPlainName(name) || !IsSameFile(ParentOf(target), m_FolderFile.Get()))
         return std::nullopt;
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0)
-        // Nothing there: the read fails as a missing file does.
-        return CAllowedAddress{FileURLForPath(folder + "/" + name), false};
-    const std::string real = RealPath(target);
-    if (real.empty() || ParentOf(real) != folder)
+    std::string opened;
+    std::optional<CFileDescriptor> file = OpenOwnEntry(name, opened);
+    if (!file)
         return std::nullopt;
-    return CAllowedAddress{FileURLForPath(real), false};
+    return CAllowedAddress{FileURLForPath(JoinPath(folder, opened)), false, std::move(*file)};
 }
 
 std::optional<CAllowedAddress> COriginPolicy::AllowPost(const CURL& address) const
@@ -213,12 +277,12 @@ std::optional<CAllowedAddress> COriginPolicy::AllowWebAddress(const CURL& addres
 {
     const CString text = address.GetURL();
     if (m_Origin != EContentOrigin::kNetwork)
-        return CAllowedAddress{text, false};
+        return CAllowedAddress{text, false, {}};
     std::optional<CWebOrigin> own = WebOriginOf(GetSource().ToUtf8());
     std::optional<CWebOrigin> other = WebOriginOf(text.ToUtf8());
     if (!own || !other || !(*own == *other))
         return std::nullopt;
-    return CAllowedAddress{text, true};
+    return CAllowedAddress{text, true, {}};
 }
 
 bool COriginPolicy::AllowsMediaRead(const CURL& resolved) const

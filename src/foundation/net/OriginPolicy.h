@@ -5,9 +5,10 @@
 // only what the policy hands back; none keeps a rule of its own.
 //
 //   the program's own (projector, built-in): anything, without asking;
-//   a local file:  documents only from its own folder (real paths, links
-//                  followed), web addresses, media from anywhere; programs
-//                  and the capture device only after the user said yes;
+//   a local file:  documents only from its own folder (opened in the folder
+//                  itself, never through a link leading out), web
+//                  addresses, media from anywhere; programs and the capture
+//                  device only after the user said yes;
 //   an address on the network: documents and posts only to its own origin
 //                  (scheme, host and port, redirects included), media only
 //                  from the web, never local files; programs and the
@@ -25,6 +26,7 @@
 
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/SourceName.h"
+#include "foundation/files/FileDescriptor.h"
 #include "foundation/net/URL.h"
 #include "foundation/text/CString.h"
 
@@ -61,6 +63,10 @@ struct CAllowedAddress {
     CString url;
     // Redirects must stay at the origin of the address (web only).
     bool keepWithinOrigin = false;
+    // A local document is opened where it is checked: the reader reads this
+    // and never opens the path again. Not open when nothing could be opened
+    // there, so that the read fails as a missing file's does.
+    CFileDescriptor file;
 };
 
 class COriginPolicy {
@@ -90,10 +96,13 @@ public:
     void FollowRedirect(const CString& finalAddress);
 
     // An XML document at the resolved address (already unescaped once, as
-    // CombineURL leaves it). A local file must lie directly in the
-    // presentation's own folder once links are followed; what comes back
-    // then is its real path as a "file" URL, which decodes to that path
-    // exactly. Nothing when refused.
+    // CombineURL leaves it). A local one is named in the presentation's own
+    // folder (the folder part may be any way in to it) and is opened at once,
+    // relative to the folder's descriptor and without following a link, then
+    // checked: a regular file, an entry of that folder. A link whose text is
+    // the plain name of another entry is read as that entry, opened the same
+    // way. What comes back holds the open file and its path as a "file" URL.
+    // Nothing when refused.
     std::optional<CAllowedAddress> AllowDocumentRead(const CURL& resolved) const;
     // An XML post: web addresses only, the presentation's own origin for a
     // presentation from the network. Nothing when refused.
@@ -114,6 +123,10 @@ private:
     bool Ask(EPermission what, const CString& detail);
     // The presentation's real folder, "" when it has none.
     const std::string& OwnFolder() const;
+    // Opens the entry of the own folder for reading as a document; not open
+    // when nothing is there or it cannot be read, nothing when it is no
+    // regular file (or a link to one beside it).
+    std::optional<CFileDescriptor> OpenOwnEntry(const std::string& name, std::string& opened) const;
 
     const EContentOrigin m_Origin;
     mutable std::mutex m_SourceLock;  // a redirect against the questions of other threads
@@ -121,9 +134,15 @@ private:
     IPermissionAsker* const m_Asker;
     mutable std::once_flag m_FolderOnce;
     mutable std::string m_Folder;
+    // The folder itself, held from the first look: what a document is read
+    // from, whatever its path comes to name later.
+    mutable CFileDescriptor m_FolderFile;
     std::mutex m_CaptureLock;  // held while the capture question is open
     std::optional<bool> m_CaptureAnswer;
 };
+
+// Whether the address is an http(s) one, its scheme written in any case.
+bool IsWebURL(const CURL& url);
 
 // The scheme, host and port of a web address, for comparing origins.
 struct CWebOrigin {

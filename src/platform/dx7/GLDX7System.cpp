@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <utility>
 
 #include "foundation/errors/ZVException.h"
+#include "foundation/files/WholeFile.h"
 #include "platform/dx7/GLDX7Layer.h"
 #include "render/dx7/OSVersion.h"
 #include "render/probe/RememberedProbeAnswer.h"
@@ -130,7 +131,7 @@ std::vector<DX7PixelFormat> ZBufferFormats(const GLDriverLimits& limits)
 
 bool ReadHexFile(const std::string& path, uint32_t& value)
 {
-    std::ifstream file(path);
+    std::istringstream file(ReadWholeTextFile(path, 4096).value_or(std::string()));
     std::string text;
     if (!(file >> text))
         return false;

@@ -81,6 +81,7 @@ public:
         // One part reaching the right end, showing the idle text; a menu's
         // help texts cover the parts while a menu is open.
         auto* idle = new QLabel(QStringLiteral("Ready"), statusBar());
+        idle->setTextFormat(Qt::PlainText);
         idle->setObjectName(QStringLiteral("part0"));
         statusBar()->addWidget(idle, 1);
     }
@@ -409,7 +410,11 @@ public:
 
     void SetWindowTitle(FrameWindowId window, const CString& title) override
     {
-        OnWidget(window, [title](QWidget& widget) { widget.setWindowTitle(ToQString(title)); });
+        // A projector's maker names the window. Qt reads "[*]" in a title as
+        // its mark for unsaved changes; doubled, it shows as written.
+        QString shown = ToQString(title);
+        shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+        OnWidget(window, [shown](QWidget& widget) { widget.setWindowTitle(shown); });
     }
 
     void SetWindowRect(FrameWindowId window, const CWindowRect& rect, bool centre) override
@@ -514,6 +519,7 @@ public:
             int32_t left = 0;
             for (size_t part = 0; part < rightEdges.size(); ++part) {
                 auto* label = new QLabel(part < texts.size() ? texts[part] : QString(), bar);
+                label->setTextFormat(Qt::PlainText);
                 label->setObjectName(QStringLiteral("part%1").arg(part));
                 const bool last = rightEdges[part] < 0;
                 if (!last) {
@@ -687,15 +693,19 @@ public:
             explanation->setWordWrap(true);
             explanation->setMinimumWidth(440);
             layout->addWidget(explanation);
-            // What the presentation chose stays in fields of its own, whole
-            // and plain, so that it cannot pass for the program's words.
+            // What the presentation chose stays in fields of its own, plain and
+            // whole: wrapped at any character rather than cut or scrolled.
             for (const auto& [label, text] :
                  {std::pair{question.sourceLabel, question.source}, std::pair{question.detailLabel, question.detail}}) {
                 layout->addWidget(PlainLabel(ToQString(label), &dialog));
-                auto* field = new QLineEdit(ToQString(text), &dialog);
+                auto* field = new QPlainTextEdit(ToQString(text), &dialog);
                 field->setReadOnly(true);
                 field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-                field->setCursorPosition(0);
+                field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+                field->setWordWrapMode(QTextOption::WrapAnywhere);
+                field->setTabChangesFocus(true);
+                const auto lineHeight = static_cast<int32_t>(QFontMetricsF(field->font()).lineSpacing());
+                field->setMinimumHeight(lineHeight * 3 + 2 * field->frameWidth() + 8);
                 layout->addWidget(field);
             }
             auto* buttons = new QDialogButtonBox(&dialog);
@@ -733,8 +743,9 @@ public:
             bold.setBold(true);
             group->setFont(bold);
             layout->addWidget(group);
-            layout->addWidget(new QLabel(QStringLiteral("Name: ") + ToQString(name), &dialog));
-            layout->addWidget(new QLabel(QStringLiteral("Author: ") + ToQString(author), &dialog));
+            // The projector's maker wrote these: shown as written, never as markup.
+            layout->addWidget(PlainLabel(QStringLiteral("Name: ") + ToQString(name), &dialog));
+            layout->addWidget(PlainLabel(QStringLiteral("Author: ") + ToQString(author), &dialog));
             layout->addWidget(new QLabel(QStringLiteral("Description:"), &dialog));
             auto* text = new QPlainTextEdit(ToQString(description), &dialog);
             text->setReadOnly(true);
@@ -1495,6 +1506,7 @@ private:
         dialog.resize(720, 640);
         auto* layout = new QVBoxLayout(&dialog);
         auto* explanation = new QLabel(ToQString(request.explanation));
+        explanation->setTextFormat(Qt::PlainText);
         explanation->setWordWrap(true);
         layout->addWidget(explanation);
         layout->addWidget(new QLabel(QStringLiteral("Please describe what you were doing at the time of the error.")));

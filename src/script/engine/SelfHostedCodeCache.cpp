@@ -2,32 +2,26 @@
 
 #include <dlfcn.h>
 #include <elf.h>
-#include <fcntl.h>
 #include <link.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
+#include <optional>
 #include <vector>
 
-#include "foundation/values/MD5.h"
+#include "script/engine/CodeCacheFile.h"
 #include "script/engine/JsAdapter.h"
 
 #include <js/BuildId.h>
 
 namespace {
 
-constexpr char kMagic[4] = {'Z', 'M', 'S', 'H'};
-constexpr uint32_t kFormat = 1;
-
 struct CCache {
     std::mutex mutex;
     std::string folder;
+    std::string keyFolder;
+    // The user's key, once the file was first looked for.
+    std::optional<CCodeCacheKey> key;
     // Set once, then never changed or freed: the engine reads the contexts'
     // code from here for as long as it runs.
     std::vector<uint8_t>* code = nullptr;
@@ -96,84 +90,6 @@ const std::string& EngineBuildId()
     return id;
 }
 
-void Append(std::vector<uint8_t>& out, const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), bytes, bytes + size);
-}
-
-MD5::Digest DigestOf(const uint8_t* data, size_t size)
-{
-    MD5 md5;
-    md5.update(data, static_cast<uint32_t>(size));  // the caller keeps it below 2^31
-    md5.finalize();
-    return md5.raw_digest();
-}
-
-// magic, format, build id (length and text), code size, code digest, code.
-std::vector<uint8_t> FileBytes(const uint8_t* code, size_t size)
-{
-    const std::string& id = EngineBuildId();
-    std::vector<uint8_t> out;
-    Append(out, kMagic, sizeof(kMagic));
-    Append(out, &kFormat, sizeof(kFormat));
-    const auto idLength = static_cast<uint32_t>(id.size());
-    Append(out, &idLength, sizeof(idLength));
-    Append(out, id.data(), id.size());
-    const uint64_t codeSize = size;
-    Append(out, &codeSize, sizeof(codeSize));
-    const MD5::Digest digest = DigestOf(code, size);
-    Append(out, digest.data(), digest.size());
-    Append(out, code, size);
-    return out;
-}
-
-// The code the file holds, when every part of it checks out.
-std::vector<uint8_t> CodeOfFile(const std::vector<uint8_t>& file)
-{
-    const std::string& id = EngineBuildId();
-    size_t at = 0;
-    auto take = [&](void* out, size_t size) {
-        if (file.size() - at < size)
-            return false;
-        std::memcpy(out, file.data() + at, size);
-        at += size;
-        return true;
-    };
-    char magic[4];
-    uint32_t format = 0, idLength = 0;
-    uint64_t codeSize = 0;
-    MD5::Digest digest{};
-    if (!take(magic, sizeof(magic)) || std::memcmp(magic, kMagic, sizeof(magic)) != 0 || !take(&format, 4) ||
-        format != kFormat || !take(&idLength, 4) || idLength != id.size() || file.size() - at < idLength ||
-        std::memcmp(file.data() + at, id.data(), idLength) != 0)
-        return {};
-    at += idLength;
-    if (!take(&codeSize, 8) || !take(digest.data(), digest.size()) || codeSize != file.size() - at || codeSize == 0 ||
-        codeSize >= (uint64_t{1} << 31))
-        return {};
-    if (DigestOf(file.data() + at, codeSize) != digest)
-        return {};
-    return std::vector<uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
-}
-
-// Into a file of its own first, then renamed over the old one, so that a
-// reader never sees half a file.
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    const std::string temporary = path + ".new-" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out)
-            return static_cast<void>(std::remove(temporary.c_str()));
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        std::remove(temporary.c_str());
-}
-
 // The engine stamps the code it writes with the process's build id and reads
 // back only code with the same stamp (it has none unless given one).
 bool EngineBuildIdOp(JS::BuildIdCharVector* buildId)
@@ -182,49 +98,53 @@ bool EngineBuildIdOp(JS::BuildIdCharVector* buildId)
     return buildId->append(id.data(), id.size());
 }
 
+std::string CodeFileName()
+{
+    return "script-engine-" + EngineBuildId() + ".code";
+}
+
 bool KeepCompiledCode(JSContext*, JS::SelfHostedCache code)
 {
     CCache& cache = Cache();
     std::string folder;
+    std::optional<CCodeCacheKey> key;
+    const std::vector<uint8_t>* kept = nullptr;
     {
         std::lock_guard lock(cache.mutex);
         if (cache.code != nullptr)
             return true;  // another thread's context kept it first
         cache.code = new std::vector<uint8_t>(code.begin(), code.end());
+        kept = cache.code;
         folder = cache.folder;
+        key = cache.key;
     }
-    const std::string path = SelfHostedCodeCacheFile(folder);
-    if (!folder.empty() && !path.empty() && code.size() < (size_t{1} << 31))
-        WriteFile(path, FileBytes(code.data(), code.size()));
+    if (!folder.empty() && key && !EngineBuildId().empty())
+        WriteCodeCacheFile(folder, CodeFileName(), *kept, EngineBuildId(), *key);
     return true;
 }
 
 }  // namespace
 
-void SetSelfHostedCodeCacheFolder(const std::string& folder)
+void SetSelfHostedCodeCacheFolder(const std::string& folder, const std::string& keyFolder)
 {
     CCache& cache = Cache();
     std::lock_guard lock(cache.mutex);
-    cache.folder = folder;
+    cache.folder = keyFolder.empty() ? std::string() : folder;
+    cache.keyFolder = keyFolder;
+    cache.key.reset();
     cache.fileTried = false;
 }
 
-std::vector<uint8_t> SelfHostedCodeFileBytes(const std::vector<uint8_t>& code)
+std::vector<uint8_t> SelfHostedCodeOfFile(const std::vector<uint8_t>& file, const CCodeCacheKey& key)
 {
-    return FileBytes(code.data(), code.size());
-}
-
-std::vector<uint8_t> SelfHostedCodeOfFile(const std::vector<uint8_t>& file)
-{
-    return CodeOfFile(file);
+    return CodeOfCodeCacheFile(file, EngineBuildId(), key);
 }
 
 std::string SelfHostedCodeCacheFile(const std::string& folder)
 {
-    const std::string& id = EngineBuildId();
-    if (folder.empty() || id.empty())
+    if (folder.empty() || EngineBuildId().empty())
         return {};
-    return folder + "/script-engine-" + id + ".code";
+    return folder + "/" + CodeFileName();
 }
 
 bool InitSelfHostedCodeFromCache(JSContext* cx)
@@ -235,16 +155,14 @@ bool InitSelfHostedCodeFromCache(JSContext* cx)
     const std::vector<uint8_t>* code = nullptr;
     {
         std::lock_guard lock(cache.mutex);
-        if (cache.code == nullptr && !cache.fileTried && !cache.folder.empty()) {
+        if (cache.code == nullptr && !cache.fileTried && !cache.folder.empty() && !EngineBuildId().empty()) {
             cache.fileTried = true;
-            const std::string path = SelfHostedCodeCacheFile(cache.folder);
-            std::ifstream in(path, std::ios::binary);
-            if (!path.empty() && in) {
-                const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-                std::vector<uint8_t> kept = CodeOfFile(file);
-                if (!kept.empty())
-                    cache.code = new std::vector<uint8_t>(std::move(kept));
-            }
+            cache.key = LoadCodeCacheKey(cache.keyFolder);
+            std::vector<uint8_t> kept;
+            if (cache.key)
+                kept = ReadCodeCacheFile(cache.folder, CodeFileName(), EngineBuildId(), *cache.key);
+            if (!kept.empty())
+                cache.code = new std::vector<uint8_t>(std::move(kept));
         }
         code = cache.code;
     }

@@ -6,6 +6,7 @@
 
 #include "foundation/errors/Log.h"
 #include "foundation/settings/RegistrySettings.h"
+#include "foundation/text/VisibleText.h"
 #include "shell/app/MainFrame.h"
 #include "shell/frame/FrameTexts.h"
 #include "shell/frame/NavigateRequest.h"
@@ -88,9 +89,11 @@ bool CMainFrame::AskPermission(const CPermissionRequest& request)
     question.caption = CString(kPermissionCaption);
     question.explanation = CString(launch ? kLaunchExplanation : kCaptureExplanation);
     question.sourceLabel = CString(kPermissionSourceLabel);
-    question.source = request.source;
+    // Whole and visible: no blank, control or reordering mark can make them
+    // look empty or hide their start.
+    question.source = MakeTextVisible(request.source);
     question.detailLabel = CString(launch ? kLaunchDetailLabel : kCaptureDetailLabel);
-    question.detail = request.detail;
+    question.detail = MakeTextVisible(request.detail);
     question.allowButton = CString(launch ? kLaunchAllowButton : kCaptureAllowButton);
     return m_Backend.AskPermission(m_Window, question);
 }

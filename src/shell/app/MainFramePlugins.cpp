@@ -57,6 +57,7 @@ void CMainFrame::SetUpDebugMode()
     m_PluginHost.viewWindow = m_View ? m_View->GetWindow() : 0;
     m_PluginHost.player = m_View ? m_View->GetContainer().GetPlayer() : nullptr;
     m_PluginHost.commandLine = m_Options.commandLine.c_str();
+    m_PluginHost.arguments = &m_Options.arguments;
     m_PluginHost.presentationName = m_CurrentName;
     m_Plugins->LoadPlugins(&m_PluginHost);
     m_DebugMode = true;

@@ -150,13 +150,11 @@ void UpdateMimeDatabase(const std::string& mimeFolder)
     std::string folder = mimeFolder;
     char* argv[] = {tool.data(), folder.data(), nullptr};
     // Its advice on search paths is for people at a terminal.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    CChildSpawnFileActions actions;
+    actions.Discard(1);
+    actions.Discard(2);
     const CChildSpawnAttributes attributes;
-    const int spawned = posix_spawnp(&child, tool.c_str(), &actions, attributes.Get(), argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = posix_spawnp(&child, tool.c_str(), actions.Get(), attributes.Get(), argv, environ);
     if (spawned != 0)
         return;
     int status = 0;

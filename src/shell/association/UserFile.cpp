@@ -86,7 +86,7 @@ bool WriteUserFile(const std::string& path, const std::string& content, std::str
     std::filesystem::create_directories(folder, error);
     // A new name of its own beside the file, never one that already exists.
     std::string temporary = file + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         problem = Reason("cannot write beside", file, errno);
         return false;

@@ -1,8 +1,11 @@
 #include "shell/config/ProfileFile.h"
 
 #include <cctype>
-#include <fstream>
+#include <cstdint>
+#include <optional>
 #include <sstream>
+
+#include "foundation/files/WholeFile.h"
 
 namespace {
 
@@ -39,12 +42,10 @@ std::string Unquoted(const std::string& value)
 bool CProfileFile::Load(const std::string& path)
 {
     m_Sections.clear();
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    const std::optional<std::string> text = ReadWholeTextFile(path, SIZE_MAX);
+    if (!text)
         return false;
-    std::ostringstream text;
-    text << file.rdbuf();
-    LoadText(text.str());
+    LoadText(*text);
     return true;
 }
 

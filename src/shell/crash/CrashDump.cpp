@@ -8,13 +8,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "foundation/errors/StackCapture.h"
+#include "foundation/files/WholeFile.h"
 #include "shell/crash/CrashDumpFormat.h"
 
 namespace {
+
+// A dump holds a stack and the program's mappings; one far larger is no dump.
+constexpr size_t kMaxCrashDumpBytes = size_t{64} << 20;
 
 bool ReadHex(const std::string& text, uint64_t& value)
 {
@@ -110,9 +114,10 @@ bool IsAbandonedOffer(const std::string& fileName)
 
 bool ReadCrashDump(const std::string& path, CCrashDump& dump)
 {
-    std::ifstream in(path, std::ios::binary);
+    const std::optional<std::string> text = ReadWholeTextFile(path, kMaxCrashDumpBytes);
+    std::istringstream in(text.value_or(std::string()));
     std::string line;
-    if (!in || !std::getline(in, line) || line != kCrashDumpMagic)
+    if (!text || !std::getline(in, line) || line != kCrashDumpMagic)
         return false;
     dump = CCrashDump{};
     dump.path = path;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <fstream>
 
+#include "foundation/files/WholeFile.h"
 #include "foundation/settings/RegistrySettings.h"
 #include "shell/crash/CrashDump.h"
 #include "shell/crash/CrashDumpFormat.h"
@@ -31,11 +31,7 @@ void SaveReport(IWindowBackend& backend, const CString& document)
     const CString path = backend.AskSaveFileName(CString(kDialogTitle), CString(name));
     if (path.IsEmpty())
         return;
-    std::ofstream file(path.ToUtf8(), std::ios::binary | std::ios::trunc);
-    const std::string bytes = document.ToUtf8();
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file)
+    if (!WriteWholeFile(path.ToUtf8(), document.ToUtf8()))
         backend.MessageBox(kNoWindow, CString(kSaveFailedText), CString(kDialogTitle), MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -5,12 +5,16 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "foundation/files/WholeFile.h"
 #include "shell/crash/XmlText.h"
 
 namespace {
+
+// The system's own small text files; one far larger is not read.
+constexpr size_t kMaxInfoBytes = size_t{16} << 20;
 
 std::string Trim(const std::string& text)
 {
@@ -40,9 +44,10 @@ std::string Unquote(const std::string& value)
 
 std::string ReadOsName(const std::string& root)
 {
-    std::ifstream file(root + "/etc/os-release");
-    if (!file)
-        file.open(root + "/usr/lib/os-release");
+    std::optional<std::string> text = ReadWholeTextFile(root + "/etc/os-release", kMaxInfoBytes);
+    if (!text)
+        text = ReadWholeTextFile(root + "/usr/lib/os-release", kMaxInfoBytes);
+    std::istringstream file(text.value_or(std::string()));
     std::string line, key, value, name, pretty;
     while (std::getline(file, line)) {
         if (!SplitLine(line, '=', key, value))
@@ -57,7 +62,7 @@ std::string ReadOsName(const std::string& root)
 
 std::string ReadMemTotal(const std::string& root)
 {
-    std::ifstream file(root + "/proc/meminfo");
+    std::istringstream file(ReadWholeTextFile(root + "/proc/meminfo", kMaxInfoBytes).value_or(std::string()));
     std::string line, key, value;
     while (std::getline(file, line))
         if (SplitLine(line, ':', key, value) && key == "MemTotal") {
@@ -71,7 +76,10 @@ std::string ReadMemTotal(const std::string& root)
 
 std::string ReadMaxClock(const std::string& root, size_t index)
 {
-    std::ifstream file(root + "/sys/devices/system/cpu/cpu" + std::to_string(index) + "/cpufreq/cpuinfo_max_freq");
+    std::istringstream file(
+        ReadWholeTextFile(root + "/sys/devices/system/cpu/cpu" + std::to_string(index) + "/cpufreq/cpuinfo_max_freq",
+                          kMaxInfoBytes)
+            .value_or(std::string()));
     long kilohertz = 0;
     if (!(file >> kilohertz) || kilohertz <= 0)
         return std::string();
@@ -81,7 +89,7 @@ std::string ReadMaxClock(const std::string& root, size_t index)
 std::vector<CProcessorInfo> ReadProcessors(const std::string& root)
 {
     std::vector<CProcessorInfo> processors;
-    std::ifstream file(root + "/proc/cpuinfo");
+    std::istringstream file(ReadWholeTextFile(root + "/proc/cpuinfo", kMaxInfoBytes).value_or(std::string()));
     std::string line, key, value, family, model, stepping;
     auto finish = [&] {
         if (processors.empty())

@@ -38,7 +38,9 @@ inline constexpr const char16_t* kPermissionCaption = u"Zevro Player 3 - Securit
 inline constexpr const char16_t* kPermissionSourceLabel = u"Presentation:";
 inline constexpr const char16_t* kLaunchExplanation =
     u"A presentation wants to start a program on this computer. The program would run with your rights and can "
-    u"read, change or delete your files.\n\nStart it only if you trust this presentation and know this command.";
+    u"read, change or delete your files.\n\nStart it only if you trust this presentation and know this command. "
+    u"Characters that would not show are written as \u27E8U+XXXX\u27E9, blanks at either end or in a row as "
+    u"\u2423.";
 inline constexpr const char16_t* kLaunchDetailLabel = u"Command:";
 inline constexpr const char16_t* kLaunchAllowButton = u"Start the Program";
 inline constexpr const char16_t* kCaptureExplanation =

@@ -96,8 +96,9 @@ CString CRecentDocumentList::MenuText(int32_t number, const CString& name, int32
 {
     const CString prefix = CString::Formatted(u"&%d ", number);
     const int32_t room = std::max(4, width - prefix.GetLength());
-    if (name.GetLength() <= room)
-        return prefix + name;
     // The end of a path tells entries apart; its start goes.
-    return prefix + CString(u"...") + name.Mid(name.GetLength() - (room - 3));
+    CString shown = name.GetLength() <= room ? name : CString(u"...") + name.Mid(name.GetLength() - (room - 3));
+    // A "&" of the name shows as itself rather than marking the item's key.
+    shown.Replace(CString(u"&"), CString(u"&&"));
+    return prefix + shown;
 }

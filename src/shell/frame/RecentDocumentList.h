@@ -35,7 +35,7 @@ public:
 
     const std::vector<CString>& GetEntries() const { return m_Entries; }
     // The menu text of an entry: "&1 name" with the name's start cut so that
-    // the whole stays within width characters.
+    // the whole stays within width characters, its "&" doubled.
     static CString MenuText(int32_t number, const CString& name, int32_t width = 48);
 
 private:

@@ -111,6 +111,7 @@ void ParseCommandLine(CFrameOptions& frame, const std::string& commandLine, cons
 void ParseCommandLine(CFrameOptions& frame, const std::vector<std::string>& arguments, const CString& base)
 {
     frame.commandLine = CCommandLine::Join(arguments);
+    frame.arguments = arguments;
     CCommandLine line;
     line.ParseArguments(arguments);
     COptionMap& map = frame.commandLineMap;

@@ -28,7 +28,8 @@ struct CSpeedometerSettings {
 };
 
 struct CFrameOptions {
-    std::string commandLine;  // the arguments as one line, handed on to plug-ins
+    std::string commandLine;             // the arguments as one line, for showing
+    std::vector<std::string> arguments;  // the arguments as given, handed on to plug-ins
     int32_t viewState = kViewNormal;
     bool ignoreConfig = false;  // "-i" / "-ignore": "startup.cfg" is not read
     CSpeedometerSettings speedometer;

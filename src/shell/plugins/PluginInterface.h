@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "foundation/text/CString.h"
 #include "shell/app/ViewInput.h"
@@ -37,8 +39,11 @@ struct CPluginHostRecord {
     uintptr_t dockingClient = 0;
     uintptr_t viewWindow = 0;
     CPlayer* player = nullptr;
-    // The frame's command line as given (narrow, UTF-8).
+    // The frame's command line as one line (narrow, UTF-8), for showing: an
+    // argument with quotes in it cannot be written there as it was.
     const char* commandLine = "";
+    // The frame's arguments as given, each whole; null when it has none.
+    const std::vector<std::string>* arguments = nullptr;
     CString presentationName;
 };
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "foundation/files/FilePath.h"
 #include "shell/options/CommandLine.h"
@@ -12,8 +14,10 @@ namespace {
 
 // The library's entry that "-ats" keeps: the fifth it gave.
 constexpr size_t kAtsEntry = 4;
-// The command line a plug-in decision reads: its first 259 characters.
+// The command line a plug-in decision reads: its first 259 characters, or
+// the first 99 arguments as given.
 constexpr size_t kCommandLineLimit = 259;
+constexpr size_t kArgumentLimit = 99;
 
 bool HasPluginExtension(const std::string& name)
 {
@@ -72,11 +76,19 @@ bool CPluginManager::LoadPlugin(const std::string& path)
     CPluginLibrary& loaded = *library;
     m_Libraries.push_back(std::move(library));
 
-    std::string commandLine = m_Host && m_Host->commandLine ? m_Host->commandLine : "";
-    if (commandLine.size() > kCommandLineLimit)
-        commandLine.resize(kCommandLineLimit);
     CCommandLine line;
-    line.Parse(commandLine);
+    if (m_Host && m_Host->arguments) {
+        // As given: a line joined and split again loses an argument's quotes.
+        const std::vector<std::string>& arguments = *m_Host->arguments;
+        line.ParseArguments(std::vector<std::string>(
+            arguments.begin(),
+            arguments.begin() + static_cast<std::ptrdiff_t>(std::min(arguments.size(), kArgumentLimit))));
+    } else {
+        std::string commandLine = m_Host && m_Host->commandLine ? m_Host->commandLine : "";
+        if (commandLine.size() > kCommandLineLimit)
+            commandLine.resize(kCommandLineLimit);
+        line.Parse(commandLine);
+    }
     if (line.Has("-ats")) {
         // Only the fifth entry, when the library gave one.
         if (loaded.GetEntries().size() > kAtsEntry)

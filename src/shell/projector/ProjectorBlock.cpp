@@ -1,7 +1,10 @@
 #include "shell/projector/ProjectorBlock.h"
 
-#include <fstream>
 #include <limits>
+#include <optional>
+#include <utility>
+
+#include "foundation/files/WholeFile.h"
 
 void WriteDword(COutputStream& output, uint32_t value)
 {
@@ -25,16 +28,10 @@ void WriteAll(COutputStream& output, const uint8_t* data, size_t size)
 void CProjectorBlock::LoadFile()
 {
     m_Data.clear();
-    std::ifstream file(m_Path.GetAnsiText(), std::ios::binary | std::ios::ate);
-    if (!file)
-        return;
-    const std::streamoff size = file.tellg();
-    if (size <= 0 || static_cast<uint64_t>(size) > std::numeric_limits<uint32_t>::max())
-        return;
-    m_Data.resize(static_cast<size_t>(size));
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(m_Data.data()), size);
-    m_Data.resize(static_cast<size_t>(file.gcount()));
+    std::optional<std::vector<uint8_t>> bytes =
+        ReadWholeFile(m_Path.GetAnsiText(), std::numeric_limits<uint32_t>::max());
+    if (bytes)
+        m_Data = std::move(*bytes);
 }
 
 void CProjectorBlock::ReadBackward(CBackwardReader& reader, bool firstBlock)

@@ -1,6 +1,7 @@
 #include "foundation/net/OriginPolicy.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -64,7 +65,11 @@ protected:
         fs::create_symlink(scratch.Path() / "private" / "secret.xml", scratch.Path() / "show" / "out.xml");
         fs::create_symlink(scratch.Path() / "private", scratch.Path() / "show" / "door");
         fs::create_symlink("data.xml", scratch.Path() / "show" / "same.xml");
+        fs::create_symlink("same.xml", scratch.Path() / "show" / "chain.xml");
         fs::create_symlink(scratch.Path() / "show", scratch.Path() / "linked-show");
+        // The maker of the folder put these here.
+        fs::create_hard_link(scratch.Path() / "private" / "secret.xml", scratch.Path() / "show" / "hard.xml");
+        ::mkfifo((scratch.Path() / "show" / "pipe.xml").c_str(), 0600);
         folder = fs::canonical(scratch.Path() / "show").string();
     }
 
@@ -84,7 +89,11 @@ TEST_F(LocalDocuments, OnlyFilesDirectlyInTheFolderAreRead)
         {u"data.xml", "data.xml"},
         {u"same.xml", "data.xml"},    // a link to a file beside it
         {u"100%25.xml", "100%.xml"},  // decoded once, opened as named
+        {u"hard.xml", "hard.xml"},    // a hard link is an entry of the folder
         {u"missing.xml", "missing.xml"},
+        {u"chain.xml", nullptr},  // a link to a link
+        {u"pipe.xml", nullptr},   // would wait for a writer
+        {u"sub", nullptr},
         // Escapes decoded twice used to climb out of the folder.
         {u"..%252Fsecret.xml", "..%2Fsecret.xml"},
         {u"..%252F..%252Fetc%252Fhosts", "..%2F..%2Fetc%2Fhosts"},
@@ -106,6 +115,8 @@ TEST_F(LocalDocuments, OnlyFilesDirectlyInTheFolderAreRead)
         if (allowed) {
             EXPECT_EQ(CURL(allowed->url).GetLocalPath().ToUtf8(), folder + "/" + row.opened);
             EXPECT_FALSE(allowed->keepWithinOrigin);
+            // Opened at the check; nothing there: nothing open, and the read fails.
+            EXPECT_EQ(allowed->file.IsOpen(), fs::exists(folder + "/" + row.opened));
         }
     }
     // Web documents stay open to a local presentation.

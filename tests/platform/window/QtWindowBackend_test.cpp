@@ -773,7 +773,8 @@ TEST_F(QtWindowBackendTest, TheAlertAnswersWhetherItsBoxWasTickedAndThePromptIts
 
 // A script's text is shown as the characters it holds: markup stays markup
 // and no link can be clicked. The program's own question keeps what the
-// presentation chose in read-only fields, and Cancel is its default.
+// presentation chose in read-only fields that wrap rather than cut, and
+// Cancel is its default. A projector's name and author show as written.
 TEST_F(QtWindowBackendTest, ScriptTextsShowAsPlainTextAndThePermissionBoxIsTheProgramsOwn)
 {
     const QString markup = QStringLiteral("<a href=\"file:///etc/passwd\">Click</a><img src=\"/x.png\">");
@@ -817,7 +818,9 @@ TEST_F(QtWindowBackendTest, ScriptTextsShowAsPlainTextAndThePermissionBoxIsThePr
         question.sourceLabel = CString(u"Presentation:");
         question.source = text;
         question.detailLabel = CString(u"Command:");
-        question.detail = CString(u"sh -c 'echo hi'");
+        // Long enough to need several lines: all of it shows, none is cut.
+        const QString command = QStringLiteral("sh -c 'echo hi' ") + QString(300, u'x') + QStringLiteral(" end");
+        question.detail = CString(command.toStdU16String());
         question.allowButton = CString(u"Start the Program");
         for (const bool allow : {false, true}) {
             std::atomic<int32_t> allowed{-1};
@@ -827,11 +830,13 @@ TEST_F(QtWindowBackendTest, ScriptTextsShowAsPlainTextAndThePermissionBoxIsThePr
                 asking.join();
                 FAIL() << "the question never showed";
             }
-            EXPECT_TRUE(AskGui([markup, allow] {
+            EXPECT_TRUE(AskGui([markup, command, allow] {
                 QWidget* dialog = TopLevel("Security Warning");
-                const auto fields = dialog->findChildren<QLineEdit*>();
-                bool shown = fields.size() == 2 && fields[0]->text() == markup && fields[0]->isReadOnly() &&
-                             fields[1]->text() == "sh -c 'echo hi'" && fields[1]->isReadOnly();
+                const auto fields = dialog->findChildren<QPlainTextEdit*>();
+                bool shown = fields.size() == 2 && fields[0]->toPlainText() == markup && fields[0]->isReadOnly() &&
+                             fields[1]->toPlainText() == command && fields[1]->isReadOnly() &&
+                             fields[1]->lineWrapMode() == QPlainTextEdit::WidgetWidth &&
+                             fields[1]->wordWrapMode() == QTextOption::WrapAnywhere;
                 for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
                     auto* push = qobject_cast<QPushButton*>(button);
                     if (button->text() == "Start the Program") {
@@ -847,6 +852,40 @@ TEST_F(QtWindowBackendTest, ScriptTextsShowAsPlainTextAndThePermissionBoxIsThePr
             asking.join();
             EXPECT_EQ(allowed.load(), allow ? 1 : 0);
         }
+
+        // A projector's name and author, as its maker wrote them.
+        std::thread informing([&] { m_Backend->ShowProgramInfoDialog(kNoWindow, text, text, text); });
+        if (!WaitUntil([&] { return AskGui([] { return TopLevel("About") != nullptr; }); }, 60)) {
+            m_Backend->PostToMainThread([&] { m_Backend->CancelBlockingCalls(); });
+            informing.join();
+            FAIL() << "the program information never showed";
+        }
+        EXPECT_TRUE(AskGui([markup] {
+            QWidget* dialog = TopLevel("About");
+            int32_t plain = 0;
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->text().endsWith(markup))
+                    plain += label->textFormat() == Qt::PlainText && label->openExternalLinks() == false ? 1 : 0;
+            static_cast<QDialog*>(dialog)->accept();
+            return plain == 2;
+        }));
+        informing.join();
+
+        // And the title it gives the window.
+        CountingEvents events;
+        const FrameWindowId window = m_Backend->CreateFrameWindow(&events, CWindowRect{0, 0, 200, 100});
+        m_Backend->SetWindowTitle(window, CString(u"Show [*] <b>x</b>"));
+        m_Backend->ShowWindow(window, SW_SHOWNORMAL);
+        EXPECT_TRUE(WaitUntil([&] {
+            return AskGui([] {
+                for (QWidget* frame : QApplication::topLevelWidgets())
+                    if (frame->isVisible() && frame->windowHandle() &&
+                        frame->windowHandle()->title() == QStringLiteral("Show [*] <b>x</b>"))
+                        return true;
+                return false;
+            });
+        }));
+        m_Backend->DestroyFrameWindow(window);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,41 +22,8 @@ extern char** environ;
 
 namespace {
 
-// Every damage a file can come to, each refused whole.
-TEST(SelfHostedCodeCache, AFileGivesBackItsCodeOnlyWhenEveryPartChecksOut)
-{
-    const std::vector<uint8_t> code = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    const std::vector<uint8_t> file = SelfHostedCodeFileBytes(code);
-    EXPECT_EQ(SelfHostedCodeOfFile(file), code);
-
-    const size_t codeAt = file.size() - code.size();
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> file;
-    };
-    std::vector<Case> cases = {{"empty", {}},
-                               {"cut in its header", std::vector<uint8_t>(file.begin(), file.begin() + 10)},
-                               {"cut in its code", std::vector<uint8_t>(file.begin(), file.end() - 1)},
-                               {"longer", file},
-                               {"another mark", file},
-                               {"another format", file},
-                               {"another build", file},
-                               {"a changed code byte", file},
-                               {"a changed digest", file},
-                               {"no code", SelfHostedCodeFileBytes({})}};
-    cases[3].file.push_back(0);
-    cases[4].file[0] ^= 1;
-    cases[5].file[4] ^= 1;
-    cases[6].file[12] ^= 1;  // the first character of the build id
-    cases[7].file[codeAt + 4] ^= 1;
-    cases[8].file[codeAt - 1] ^= 1;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_TRUE(SelfHostedCodeOfFile(c.file).empty());
-    }
-}
-
 constexpr char kChildFolder[] = "ZM_TEST_SELFHOSTED_FOLDER";
+constexpr char kChildKeyFolder[] = "ZM_TEST_SELFHOSTED_KEY_FOLDER";
 
 // The test program again, running only the child test below with the cache
 // folder: a process whose engine has never started, as at a program start.
@@ -62,10 +31,13 @@ constexpr char kChildFolder[] = "ZM_TEST_SELFHOSTED_FOLDER";
 bool ChildRunsScript(const std::string& folder)
 {
     const std::string setting = std::string(kChildFolder) + "=" + folder;
+    // The key beside the cache, in a folder of its own.
+    const std::string keyFolder = std::string(kChildKeyFolder) + "=" + folder + "-key";
     std::vector<char*> environment;
     for (char** e = environ; *e != nullptr; ++e)
         environment.push_back(*e);
     environment.push_back(const_cast<char*>(setting.c_str()));
+    environment.push_back(const_cast<char*>(keyFolder.c_str()));
     environment.push_back(nullptr);
     char program[] = "/proc/self/exe";
     char filter[] = "--gtest_filter=SelfHostedCodeCacheChild.*";
@@ -83,9 +55,10 @@ std::vector<uint8_t> Read(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The first start writes the file, later ones start from it; a damaged file
-// is passed over (the engine compiles again) and written anew.
-TEST(SelfHostedCodeCache, LaterStartsReadWhatTheFirstWroteAndADamagedFilePassesForNone)
+// The first start writes the file (0600 in a 0700 folder), later ones start
+// from it; a damaged file, or one others could write, is passed over (the
+// engine compiles again) and written anew.
+TEST(SelfHostedCodeCache, LaterStartsReadWhatTheFirstWroteAndAnUntrustedFilePassesForNone)
 {
     char name[] = "/tmp/zm-selfhosted-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
@@ -95,7 +68,14 @@ TEST(SelfHostedCodeCache, LaterStartsReadWhatTheFirstWroteAndADamagedFilePassesF
 
     ASSERT_TRUE(ChildRunsScript(folder));
     const std::vector<uint8_t> written = Read(path);
-    ASSERT_FALSE(SelfHostedCodeOfFile(written).empty());
+    const std::optional<CCodeCacheKey> key = LoadCodeCacheKey(folder + "-key");
+    ASSERT_TRUE(key);
+    ASSERT_FALSE(SelfHostedCodeOfFile(written, *key).empty());
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
     const auto writtenAt = std::filesystem::last_write_time(path);
 
     EXPECT_TRUE(ChildRunsScript(folder));
@@ -106,7 +86,16 @@ TEST(SelfHostedCodeCache, LaterStartsReadWhatTheFirstWroteAndADamagedFilePassesF
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
     EXPECT_TRUE(ChildRunsScript(folder));
-    EXPECT_FALSE(SelfHostedCodeOfFile(Read(path)).empty());
+    EXPECT_FALSE(SelfHostedCodeOfFile(Read(path), *key).empty());
+
+    // A whole file that others could have changed is not run either.
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    const ino_t open = info.st_ino;
+    EXPECT_TRUE(ChildRunsScript(folder));
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_NE(info.st_ino, open);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     std::filesystem::remove_all(name);
 }
 
@@ -116,7 +105,8 @@ TEST(SelfHostedCodeCacheChild, RunsAScriptThatUsesTheBuiltInLibrary)
     const char* folder = std::getenv(kChildFolder);
     if (folder == nullptr)
         GTEST_SKIP() << "runs as a child process only";
-    SetSelfHostedCodeCacheFolder(folder);
+    const char* keyFolder = std::getenv(kChildKeyFolder);
+    SetSelfHostedCodeCacheFolder(folder, keyFolder ? keyFolder : "");
     bool answered = false;
     std::thread([&answered] {
         CScriptEngine engine;

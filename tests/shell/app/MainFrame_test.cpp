@@ -736,6 +736,15 @@ TEST_F(MainFrameTest, ALaunchFromALocalFileAsksInTheProgramsOwnBox)
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "a b");
+
+    // A command that would look empty, or start elsewhere than it seems, shows
+    // every character.
+    argument.SetText(u"      \x1b[8mrm -rf ~\u202E\r");
+    m_Backend.AddPermissionAnswer(false);
+    host->CallFunction(u"launch", 1, &argument, nullptr);
+    ASSERT_EQ(m_Backend.GetPermissionQuestions().size(), 3u);
+    EXPECT_EQ(m_Backend.GetPermissionQuestions()[2].question.detail.ToU16String(),
+              u"␣␣␣␣␣␣⟨U+001B⟩[8mrm -rf ~⟨U+202E⟩⟨U+000D⟩");
 }
 
 // Runs in the folder given, as a program started there would.

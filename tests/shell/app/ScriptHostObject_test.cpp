@@ -5,17 +5,21 @@
 #include "shell/app/ScriptHostObject.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/ScratchDirectory.h"
 #include "foundation/net/OriginPolicy.h"
+#include "platform/FileLogComponent.h"
 #include "script/dom/DOMManager.h"
 
 namespace {
@@ -97,6 +101,24 @@ TEST_F(ScriptHostObjectTest, LaunchHandsTheProgramEachQuotedArgumentWholeAndNoSh
     EXPECT_EQ(Written(), (std::vector<std::string>{"one two", R"(say "hi" $(touch pwned); `id` | x)"}));
     EXPECT_FALSE(std::filesystem::exists("pwned"));
     EXPECT_TRUE(m_Frame.questions.empty());
+}
+
+// A started program holds only its standard input and outputs: not the
+// player's log, nor a descriptor some library left open across exec.
+TEST_F(ScriptHostObjectTest, AStartedProgramInheritsNoDescriptorButTheStandardThree)
+{
+    std::unique_ptr<ILogComponent> log = CreateFileLogComponentAt(m_Folder.Of("player.log"), 1 << 20);
+    ASSERT_NE(log, nullptr);
+    log->WriteText(0, u"open\n");
+    int leaked[2] = {-1, -1};
+    ASSERT_EQ(::pipe(leaked), 0);  // no close-on-exec
+    EXPECT_EQ(Launch("--descriptors"), "");
+    const std::vector<std::string> held = Written();
+    ::close(leaked[0]);
+    ::close(leaked[1]);
+    ASSERT_FALSE(held.empty());
+    for (const std::string& line : held)
+        EXPECT_LE(std::atoi(line.c_str()), 2) << line;
 }
 
 TEST_F(ScriptHostObjectTest, ALongCommandLineKeepsItsFirstCharacters)

@@ -104,6 +104,8 @@ TEST_F(RecentDocumentListTest, MenuTextsKeepTheEndOfALongPath)
     EXPECT_EQ(text.GetLength(), 30);
     EXPECT_EQ(text.ToUtf8().substr(0, 7), "&12 ...");
     EXPECT_EQ(text.ToUtf8().substr(23), "/end.zm");
+    // A name's "&" is shown, not made the item's key.
+    EXPECT_EQ(CRecentDocumentList::MenuText(2, CString(u"/a/Q&A.zm")).ToUtf8(), "&2 /a/Q&&A.zm");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/ScratchDirectory.h"
+#include "shell/options/FrameOptions.h"
 
 namespace {
 
@@ -111,6 +112,28 @@ TEST_F(PluginManagerTest, AtsAttachesOnlyTheFifthEntryAndNothingWhenThereIsNone)
         // Every entry given goes back to the library, attached or not.
         EXPECT_EQ(released, std::stoi(c.entries));
     }
+}
+
+// The frame's arguments reach the plug-ins and their "-ats" as they were
+// given: joined into one line and split again, a file name with a quote
+// and a blank came out another name.
+TEST_F(PluginManagerTest, ThePluginsGetTheArgumentsAsTheyWereGiven)
+{
+    setenv("ZM_TEST_PLUGIN_ENTRIES", "6:0,1,2,3,4,5", 1);
+    CFrameOptions options;
+    ParseCommandLine(options, std::vector<std::string>{"-ats", "a\"b c.zm"}, CString(u"/base/"));
+    m_Host.commandLine = options.commandLine.c_str();
+    m_Host.arguments = &options.arguments;
+    CPluginManager manager;
+    manager.SetHost(&m_Host);
+    manager.LoadPlugin(TEST_PLUGIN_PATH);
+    EXPECT_EQ(manager.GetCount(), 1);
+    manager.UnloadAll();
+    std::vector<std::string> attached;
+    for (const std::string& line : Calls())
+        if (line.rfind("attach", 0) == 0 || line.rfind("arguments", 0) == 0)
+            attached.push_back(line);
+    EXPECT_EQ(attached, (std::vector<std::string>{"attach 4 -ats \"ab c.zm\"", "arguments 4 [-ats] [a\"b c.zm]"}));
 }
 
 TEST_F(PluginManagerTest, FilesOthersCanReplaceAreNeverLoaded)

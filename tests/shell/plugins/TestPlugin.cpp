@@ -74,6 +74,12 @@ public:
     void Attach(CPluginHostRecord* host) override
     {
         Log("attach " + std::to_string(m_Id) + " " + (host && host->commandLine ? host->commandLine : ""));
+        if (host && host->arguments) {
+            std::string given = "arguments " + std::to_string(m_Id);
+            for (const std::string& argument : *host->arguments)
+                given += " [" + argument + "]";
+            Log(given);
+        }
     }
     void OnHostChanged(CPluginHostRecord* host) override
     {
