@@ -220,6 +220,11 @@ struct PendingBox {
     }
 };
 
+QRect ToQRect(const CWindowRect& rect)
+{
+    return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
 QString ToQString(const CString& text)
 {
     return QString::fromUtf16(text.GetText(), text.GetLength());
@@ -360,11 +365,10 @@ public:
             if (!EnsureApplication())
                 return;
             auto* widget = new CFrameWidget(*this, id);
-            // The outer top-left and the inner size, as SetWindowRect and the
-            // reported state have them, so that a saved place comes back the same.
+            // The rectangle inside the desktop's frame, as SetWindowRect and
+            // the reported state have it, so that a saved place comes back the same.
             if (initial.Width() > 0 && initial.Height() > 0) {
-                widget->resize(initial.Width(), initial.Height());
-                widget->move(initial.left, initial.top);
+                widget->setGeometry(ToQRect(initial));
             } else {
                 widget->resize(kDefaultWidth, kDefaultHeight);
             }
@@ -405,15 +409,7 @@ public:
 
     void SetWindowRect(FrameWindowId window, const CWindowRect& rect, bool centre) override
     {
-        OnWidget(window, [rect, centre](QWidget& widget) {
-            widget.resize(rect.Width(), rect.Height());
-            if (centre) {
-                const QRect desktop = widget.screen()->availableGeometry();
-                widget.move(desktop.center() - QPoint(rect.Width() / 2, rect.Height() / 2));
-            } else {
-                widget.move(rect.left, rect.top);
-            }
-        });
+        OnWidget(window, [rect, centre](QWidget& widget) { PlaceWindow(widget, rect, centre); });
     }
 
     void ShowWindow(FrameWindowId window, int32_t showCommand) override
@@ -908,17 +904,24 @@ public:
             SetFrameFlags(frame, flags);
             frame.menuBar()->setVisible(bars);
             frame.statusBar()->setVisible(bars);
-            frame.resize(request.rect.Width(), request.rect.Height());
-            if (request.centre) {
-                const QRect desktop = frame.screen()->availableGeometry();
-                frame.move(desktop.center() - QPoint(request.rect.Width() / 2, request.rect.Height() / 2));
-            } else {
-                frame.move(request.rect.left, request.rect.top);
-            }
+            PlaceWindow(frame, request.rect, request.centre);
             // A hidden window shows now for a user's switch.
             if (wasVisible || request.show)
                 frame.show();
         });
+    }
+
+    // GUI thread: the window's rectangle inside the desktop's frame, centred
+    // on the work area when asked. Never a position that includes the frame
+    // (QWidget::move): Qt works it out with the frame it last saw, which is
+    // stale while the window gains or loses its frame with a view mode, and
+    // the window landed off by the frame's width and caption.
+    static void PlaceWindow(QWidget& widget, const CWindowRect& rect, bool centre)
+    {
+        QRect placed = ToQRect(rect);
+        if (centre)
+            placed.moveCenter(widget.screen()->availableGeometry().center());
+        widget.setGeometry(placed);
     }
 
     // GUI thread. A window whose native window exists keeps it: the flags go
@@ -1791,8 +1794,11 @@ void CFrameWidget::RecordState()
     CWindowState before;
     if (m_Backend.GetWindowState(m_Id, before))
         state.normal = before.normal;
-    if ((now & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
-        state.normal = CWindowRect{x(), y(), x() + width(), y() + height()};
+    if ((now & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0) {
+        const QRect inside = geometry();
+        state.normal =
+            CWindowRect{inside.left(), inside.top(), inside.left() + inside.width(), inside.top() + inside.height()};
+    }
     m_Backend.OnWindowState(m_Id, state);
 }
 
