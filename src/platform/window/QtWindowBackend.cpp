@@ -49,7 +49,7 @@
 #include "foundation/threads/StartupMarks.h"
 #include "platform/gl/QtGLBinding.h"
 #include "platform/window/DesktopProbe.h"
-#include "platform/window/QtKeyMap.h"
+#include "platform/window/QtFrameKeys.h"
 #include "platform/window/QtViewInput.h"
 #include "platform/window/QtViewPixelPage.h"
 #include "platform/window/ViewPixelSurface.h"
@@ -274,7 +274,7 @@ private:
     std::function<void()> m_Run;
 };
 
-class CQtWindowBackend : public IWindowBackend, public IQtViewInputSink {
+class CQtWindowBackend : public IWindowBackend, public IQtViewInputSink, public IFrameKeyTarget {
 public:
     CQtWindowBackend(int& argc, char** argv) : m_Argc(argc), m_Argv(argv), m_MainThread(std::this_thread::get_id()) {}
 
@@ -285,6 +285,7 @@ public:
         m_Widgets.clear();
         m_TaskRunner.reset();
         m_Application.reset();
+        m_KeyFilter.reset();
     }
 
     int32_t RunMainLoop() override
@@ -770,38 +771,34 @@ public:
         if (found != m_Events.end())
             found->second->OnContextMenu(x, y, keyboard);
     }
-    // GUI thread: a key in a view; true when it was an accelerator, which
-    // the view then does not see (as a translated accelerator).
-    bool ViewKey(ViewWindowId view, const QKeyEvent& event) override
+    // GUI thread: the frame whose key the object receives.
+    FrameWindowId FrameOfKeyReceiver(QObject& receiver) override
     {
-        auto found = m_Views.find(view);
-        if (found == m_Views.end())
-            return false;
-        if (event.key() == Qt::Key_Menu) {
-            SendContextMenu(found->second.frame, 0, 0, true);
-            return true;
+        if (receiver.isWidgetType()) {
+            const QWidget* window = static_cast<QWidget&>(receiver).window();
+            for (const auto& [id, widget] : m_Widgets)
+                if (widget == window)
+                    return id;
+            return kNoWindow;
         }
-        const int32_t key = QtKeyToVirtualKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
-        uint32_t modifiers = 0;
-        if (event.modifiers() & Qt::ShiftModifier)
-            modifiers |= kAccelShift;
-        if (event.modifiers() & Qt::ControlModifier)
-            modifiers |= kAccelControl;
-        if (event.modifiers() & Qt::AltModifier)
-            modifiers |= kAccelAlt;
-        const uint32_t command = FindAcceleratorCommand(key, modifiers);
-        if (command == 0)
-            return false;
+        // The view's GL window is a native window of its own, with its own keys.
+        for (const auto& [id, view] : m_Views)
+            if (view.surface == &receiver)
+                return view.frame;
+        return kNoWindow;
+    }
+    void ChooseFrameCommand(FrameWindowId frame, uint32_t command) override
+    {
         // A disabled item's accelerator does nothing.
-        auto menus = m_Menus.find(found->second.frame);
+        auto menus = m_Menus.find(frame);
         if (menus != m_Menus.end()) {
             auto action = menus->second.actions.find(command);
             if (action != menus->second.actions.end() && action->second && !action->second->isEnabled())
-                return true;
+                return;
         }
-        SendCommand(found->second.frame, command);
-        return true;
+        SendCommand(frame, command);
     }
+    void AskFramePopupMenu(FrameWindowId frame) override { SendContextMenu(frame, 0, 0, true); }
     // GUI thread: a right click in a view.
     void ViewContextClick(ViewWindowId view, QPoint global) override
     {
@@ -1374,6 +1371,8 @@ private:
                          [this](Qt::ApplicationState state) { OnApplicationState(state == Qt::ApplicationActive); });
         QObject::connect(m_Application.get(), &QGuiApplication::focusWindowChanged,
                          [this](QWindow* window) { OnFocusWindow(window); });
+        m_KeyFilter = std::make_unique<CFrameKeyFilter>(*this);
+        m_Application->installEventFilter(m_KeyFilter.get());
         std::lock_guard lock(m_Mutex);
         m_TaskRunner = std::make_unique<CTaskRunner>(m_Mutex, [this] { RunTasks(); });
         m_ApplicationReady = true;
@@ -1666,6 +1665,8 @@ private:
     std::string m_NoDesktopReason;
     std::once_flag m_NoDesktopSaid;
     std::unique_ptr<QApplication> m_Application;
+    // The accelerators of every frame, wherever in the frame the keyboard is.
+    std::unique_ptr<CFrameKeyFilter> m_KeyFilter;
 
     mutable std::mutex m_Mutex;
     // Made with the application, under the lock; posted to under it.

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -77,6 +78,8 @@ public:
         std::lock_guard hold(lock);
         commands.push_back(command);
     }
+    void OnContextMenu(int32_t, int32_t, bool keyboard) override { keyboardMenus += keyboard ? 1 : 0; }
+    std::atomic<int32_t> keyboardMenus{0};
     std::vector<uint32_t> Commands()
     {
         std::lock_guard hold(lock);
@@ -592,6 +595,59 @@ TEST_F(QtWindowBackendTest, TheMenusBecomeActionsThatFollowTheirStatesAndSendThe
                        !(frame->windowFlags() & Qt::FramelessWindowHint) && frame->width() == 400;
             });
         }));
+        m_Backend->DestroyFrameWindow(window);
+    });
+}
+
+// The accelerators are the frame's wherever in it the keyboard is: the menu
+// bar that a menu closed with Esc leaves holding the keys (where a second
+// Esc is the bar's own, leaving it), the status bar, the view. An open popup
+// menu, a window of its own, keeps its keys, and a disabled item's key does
+// nothing.
+TEST_F(QtWindowBackendTest, TheAcceleratorsWorkWhereverTheKeyboardIsInTheFrame)
+{
+    CNoViewEvents viewEvents;
+    CommandEvents events;
+    RunWith([&] {
+        FrameWindowId window = 0;
+        ASSERT_TRUE(ShowFrame(events, u"Frame K", CWindowRect{0, 0, 400, 300}, window));
+        m_Backend->SetFrameMenus(window, BuildMenuBar(false), BuildPopupMenu(false));
+        m_Backend->SetCommandStates(window, {{ID_CONTROL_RESTART, false, false}});
+        const ViewWindowId view = m_Backend->CreateViewWindow(window, &viewEvents);
+        ASSERT_NE(view, kNoWindow);
+        const auto press = [](QObject* to, int key, Qt::KeyboardModifiers held) {
+            QKeyEvent event(QEvent::KeyPress, key, held);
+            QApplication::sendEvent(to, &event);
+        };
+        const auto frame = [] { return static_cast<QMainWindow*>(TopLevel("Frame K")); };
+        const auto control = [&] { return frame()->menuBar()->actions()[2]; };
+        // The "Control" menu open, then closed with Esc.
+        ASSERT_TRUE(AskGui([&] {
+            frame()->menuBar()->setActiveAction(control());
+            return control()->menu()->isVisible();
+        }));
+        EXPECT_TRUE(AskGui([&] {
+            press(control()->menu(), Qt::Key_O, Qt::ControlModifier);
+            press(control()->menu(), Qt::Key_Escape, Qt::NoModifier);
+            return !control()->menu()->isVisible();
+        }));
+        // The bar holds the keys, its title still marked.
+        EXPECT_TRUE(AskGui([&] { return frame()->focusWidget() == frame()->menuBar(); }));
+        EXPECT_TRUE(AskGui([&] {
+            QMenuBar* bar = frame()->menuBar();
+            press(bar, Qt::Key_P, Qt::ControlModifier);
+            press(bar, Qt::Key_Escape, Qt::NoModifier);
+            const bool left = bar->activeAction() == nullptr;
+            QWidget* part = frame()->statusBar()->findChild<QLabel*>(QStringLiteral("part0"));
+            press(part, Qt::Key_F11, Qt::NoModifier);
+            press(part, Qt::Key_R, Qt::ControlModifier);
+            press(frame()->findChild<QStackedWidget*>()->currentWidget(), Qt::Key_Escape, Qt::NoModifier);
+            press(part, Qt::Key_Menu, Qt::NoModifier);
+            return left;
+        }));
+        EXPECT_EQ(events.Commands(), (std::vector<uint32_t>{ID_CONTROL_PAUSE, ID_VIEW_FULLSCREEN, ID_VIEW_NORMAL}));
+        EXPECT_EQ(events.keyboardMenus.load(), 1);
+        m_Backend->DestroyViewWindow(view);
         m_Backend->DestroyFrameWindow(window);
     });
 }
