@@ -50,6 +50,7 @@
 #include "platform/gl/QtGLBinding.h"
 #include "platform/window/DesktopProbe.h"
 #include "platform/window/QtFrameKeys.h"
+#include "platform/window/QtStatusParts.h"
 #include "platform/window/QtViewInput.h"
 #include "platform/window/QtViewPixelPage.h"
 #include "platform/window/ViewPixelSurface.h"
@@ -78,10 +79,11 @@ public:
         setAcceptDrops(true);
         // One part reaching the right end, showing the idle text; a menu's
         // help texts cover the parts while a menu is open.
-        auto* idle = new QLabel(QStringLiteral("Ready"), statusBar());
-        idle->setObjectName(QStringLiteral("part0"));
-        statusBar()->addWidget(idle, 1);
+        m_Parts = new CStatusParts(QStringLiteral("Ready"), statusBar());
+        statusBar()->addWidget(m_Parts, 1);
     }
+
+    CStatusParts& Parts() { return *m_Parts; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,6 +111,7 @@ private:
 
     CQtWindowBackend& m_Backend;
     FrameWindowId m_Id;
+    CStatusParts* m_Parts;
 };
 
 // A plug-in's docked window: where it stands is recorded for the frame
@@ -485,40 +488,14 @@ public:
 
     void SetStatusParts(FrameWindowId window, const std::vector<int32_t>& rightEdges) override
     {
-        OnWidget(window, [rightEdges](QWidget& widget) {
-            QStatusBar* bar = static_cast<QMainWindow&>(widget).statusBar();
-            // The parts that stay keep their texts.
-            std::vector<QString> texts;
-            for (size_t part = 0;; ++part) {
-                auto* label = bar->findChild<QLabel*>(QStringLiteral("part%1").arg(part));
-                if (!label)
-                    break;
-                texts.push_back(label->text());
-            }
-            for (QLabel* label : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-                bar->removeWidget(label);
-                delete label;
-            }
-            int32_t left = 0;
-            for (size_t part = 0; part < rightEdges.size(); ++part) {
-                auto* label = new QLabel(part < texts.size() ? texts[part] : QString(), bar);
-                label->setObjectName(QStringLiteral("part%1").arg(part));
-                const bool last = rightEdges[part] < 0;
-                if (!last) {
-                    label->setFixedWidth(std::max(0, rightEdges[part] - left));
-                    left = rightEdges[part];
-                }
-                bar->addWidget(label, last ? 1 : 0);
-            }
-        });
+        OnWidget(window,
+                 [rightEdges](QWidget& widget) { static_cast<CFrameWidget&>(widget).Parts().SetEdges(rightEdges); });
     }
 
     void SetStatusText(FrameWindowId window, int32_t part, const CString& text) override
     {
         OnWidget(window, [part, text](QWidget& widget) {
-            QStatusBar* bar = static_cast<QMainWindow&>(widget).statusBar();
-            if (auto* label = bar->findChild<QLabel*>(QStringLiteral("part%1").arg(part)))
-                label->setText(ToQString(text));
+            static_cast<CFrameWidget&>(widget).Parts().SetText(part, ToQString(text));
         });
     }
 

@@ -3,6 +3,7 @@
 // with "cancel" at shutdown, even while it is open.
 #include "platform/window/QtWindowBackend.h"
 #include "XvfbRun.h"
+#include "platform/window/QtStatusParts.h"
 #include "platform/window/ViewPixelFrames.h"
 #include "platform/window/ViewPixelSurface.h"
 #include "shell/frame/FrameCommands.h"
@@ -683,6 +684,67 @@ TEST_F(QtWindowBackendTest, TheStatusBarKeepsItsTextsAcrossPartsAndResizesAreRep
 
         m_Backend->SetWindowRect(window, CWindowRect{10, 20, 610, 420}, false);
         EXPECT_TRUE(WaitUntil([&] { return events.width == 600 && events.height == 400; }));
+        m_Backend->DestroyFrameWindow(window);
+    });
+}
+
+// The frame-rate figures are read whole: in a window 640 pixels wide the
+// part holding them takes the room its text needs from the first part, the
+// parts between keep their widths, and a window too narrow for the text
+// shows it shortened with an ellipsis rather than cut off.
+TEST_F(QtWindowBackendTest, TheFrameRateTextFitsANarrowWindowOrVisiblyShortens)
+{
+    ResizeEvents events;
+    const QString rate = QStringLiteral("FPS: 060 [Min:059 Max:061], Time: 00012345");
+    RunWith([&] {
+        FrameWindowId window = 0;
+        ASSERT_TRUE(ShowFrame(events, u"Frame R", CWindowRect{0, 0, 640, 400}, window));
+        struct Shown {
+            QStringList texts;
+            bool inside = true;
+        };
+        const auto shown = [&] {
+            Shown seen;
+            AskGui([&] {
+                QStatusBar* bar = static_cast<QMainWindow*>(TopLevel("Frame R"))->statusBar();
+                int32_t left = 0;
+                for (int part = 0; part < 4; ++part) {
+                    auto* label =
+                        dynamic_cast<CStatusPart*>(bar->findChild<QLabel*>(QStringLiteral("part%1").arg(part)));
+                    if (label == nullptr)
+                        return false;
+                    seen.texts << label->ShownText();
+                    const QRect at(label->mapTo(bar, QPoint(0, 0)), label->size());
+                    seen.inside = seen.inside && at.left() >= left && at.right() < bar->width();
+                    left = at.left() + at.width();
+                }
+                return true;
+            });
+            return seen;
+        };
+        for (const int32_t width : {640, 360}) {
+            m_Backend->SetWindowRect(window, CWindowRect{0, 0, width, 400}, false);
+            m_Backend->SetStatusParts(window, {width - 350, width - 290, width - 250, -1});
+            m_Backend->SetStatusText(window, 1, CString(u"MaxFPS"));
+            m_Backend->SetStatusText(window, 2, CString(u"60ms"));
+            m_Backend->SetStatusText(window, 3, CString(rate.toStdU16String()));
+            // Once the bar has been laid out at the new width.
+            Shown seen;
+            const bool whole = width == 640;
+            EXPECT_TRUE(WaitUntil([&] {
+                seen = shown();
+                return seen.texts.size() == 4 && (seen.texts[3] == rate) == whole;
+            })) << width
+                << " " << seen.texts.join(QChar('|')).toStdString();
+            ASSERT_EQ(seen.texts.size(), 4) << width;
+            EXPECT_TRUE(seen.inside) << width;
+            EXPECT_EQ(seen.texts[1], QStringLiteral("MaxFPS")) << width;
+            EXPECT_EQ(seen.texts[2], QStringLiteral("60ms")) << width;
+            if (!whole) {
+                EXPECT_TRUE(seen.texts[3].endsWith(QChar(0x2026))) << seen.texts[3].toStdString();
+                EXPECT_TRUE(rate.startsWith(seen.texts[3].chopped(1))) << seen.texts[3].toStdString();
+            }
+        }
         m_Backend->DestroyFrameWindow(window);
     });
 }
