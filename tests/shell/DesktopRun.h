@@ -80,10 +80,13 @@ inline std::string DesktopRunLogs(const CScratchDirectory& directory)
 //                               until window_place NAME prints PLACE
 //   activate NAME SECONDS       until the window manager has made the window
 //                               of that name the active one
-//   wait_menu shown|gone PID SECONDS
-//                               until a popup (a menu) of the process shows,
-//                               or none does: a window the window manager
-//                               leaves alone (override-redirect)
+//   popups PID                  prints the process's popups shown: windows the
+//                               window manager leaves alone (override-redirect),
+//                               each with a space before it
+//   wait_menu shown PID SECONDS " BEFORE "
+//                               until a popup of the process shows that is none of
+//                               those listed before (a menu opening); $menu is its id
+//   wait_menu gone PID SECONDS  until the popup $menu no longer shows
 inline const char* DesktopStateFunctions()
 {
     return "start_window_manager() {\n"
@@ -118,13 +121,21 @@ inline const char* DesktopStateFunctions()
            "    sleep 0.2; done\n"
            "  say not active \"$1\"; return 1\n"
            "}\n"
+           "popups() {\n"
+           "  for w in $(xdotool search --onlyvisible --pid \"$1\" 2>/dev/null); do\n"
+           "    xwininfo -id \"$w\" 2>/dev/null | grep -q 'Override Redirect State: yes' && printf ' %s' \"$w\"; done\n"
+           "}\n"
            "wait_menu() {\n"
            "  end=$(($(date +%s) + $3))\n"
            "  while [ $(date +%s) -lt $end ]; do\n"
-           "    shown=gone\n"
-           "    for w in $(xdotool search --onlyvisible --pid \"$2\" 2>/dev/null); do\n"
-           "      xwininfo -id \"$w\" 2>/dev/null | grep -q 'Override Redirect State: yes' && shown=shown; done\n"
-           "    [ $shown = \"$1\" ] && { say menu $1; return 0; }; sleep 0.05; done\n"
-           "  say menu not $1; return 1\n"
+           "    now=\" $(popups \"$2\") \"\n"
+           "    if [ $1 = shown ]; then\n"
+           "      for w in $now; do case \"$4\" in *\" $w \"*) ;; *) menu=$w; say menu shown $w; return 0;; esac; "
+           "done\n"
+           "    else\n"
+           "      case \"$now\" in *\" $menu \"*) ;; *) say menu gone $menu; return 0;; esac\n"
+           "    fi\n"
+           "    sleep 0.05; done\n"
+           "  say menu not $1, popups:$now; return 1\n"
            "}\n";
 }

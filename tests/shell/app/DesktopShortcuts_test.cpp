@@ -23,35 +23,37 @@ TEST(DesktopShortcuts, CtrlPPausesAndPlaysAfterEachMenuWasOpenedAndClosedFromThe
                   EMediaFileIds::kGuids);
     // "-coop 0": no pause of the program's own when the input goes elsewhere,
     // so every change of the play state in the log is a Ctrl+P's.
-    directory.Write("run.sh",
-                    std::string(DesktopRunFunctions()) + DesktopStateFunctions() +
-                        "player=$1; closer=$2; keytool=$3\n"
-                        "title='show.zm - Zevro Player 3'\n"
-                        "start_window_manager 60 || exit 7\n"
-                        "ZM_LOG=\"$PWD/zm.log\" \"$player\" \"$PWD/show.zm\" -i -coop 0 2>program.log & "
-                        "program=$!\n"
-                        "wait_window \"$title\" 150 || { kill -9 $program; exit 5; }\n"
-                        "wait_lines zm.log PLAYSTATE_PLAY 1 120 || echo 'not playing'\n"
-                        "activate \"$title\" 60 || echo 'not active'\n"
-                        "pauses=$(grep -c PLAYSTATE_PAUSE zm.log); plays=$(grep -c PLAYSTATE_PLAY zm.log)\n"
-                        "round=0\n"
-                        "for menu in f v c h f v c h f v c h f v c h f v c h; do\n"
-                        "  round=$((round + 1))\n"
-                        "  \"$keytool\" press Alt_L $menu\n"
-                        "  wait_menu shown $program 30 || { echo \"round $round: no menu $menu\"; continue; }\n"
-                        "  \"$keytool\" press Escape\n"
-                        "  wait_menu gone $program 30 || { echo \"round $round: menu $menu stays\"; continue; }\n"
-                        "  \"$keytool\" press Control_L p\n"
-                        "  if [ $((round % 2)) = 1 ]; then\n"
-                        "    pauses=$((pauses + 1)); wait_lines zm.log PLAYSTATE_PAUSE $pauses 30 && echo paused || "
-                        "echo \"round $round: not paused after menu $menu\"\n"
-                        "  else\n"
-                        "    plays=$((plays + 1)); wait_lines zm.log PLAYSTATE_PLAY $plays 30 && echo playing || "
-                        "echo \"round $round: not playing after menu $menu\"\n"
-                        "  fi\n"
-                        "done\n"
-                        "close_window \"$title\" \"$closer\" $program || exit 6\n"
-                        "kill $manager\n");
+    directory.Write(
+        "run.sh", std::string(DesktopRunFunctions()) + DesktopStateFunctions() +
+                      "player=$1; closer=$2; keytool=$3\n"
+                      "title='show.zm - Zevro Player 3'\n"
+                      "start_window_manager 60 || exit 7\n"
+                      "ZM_LOG=\"$PWD/zm.log\" \"$player\" \"$PWD/show.zm\" -i -coop 0 2>program.log & "
+                      "program=$!\n"
+                      "wait_window \"$title\" 150 || { kill -9 $program; exit 5; }\n"
+                      "wait_lines zm.log PLAYSTATE_PLAY 1 120 || echo 'not playing'\n"
+                      "activate \"$title\" 60 || echo 'not active'\n"
+                      "pauses=$(grep -c PLAYSTATE_PAUSE zm.log); plays=$(grep -c PLAYSTATE_PLAY zm.log)\n"
+                      "round=0\n"
+                      "for menu in f v c h f v c h f v c h f v c h f v c h; do\n"
+                      "  round=$((round + 1))\n"
+                      "  before=\" $(popups $program) \"\n"
+                      "  \"$keytool\" press Alt_L $menu\n"
+                      "  wait_menu shown $program 30 \"$before\" || { echo \"round $round: no menu $menu\"; continue; "
+                      "}\n"
+                      "  \"$keytool\" press Escape\n"
+                      "  wait_menu gone $program 30 || { echo \"round $round: menu $menu stays\"; continue; }\n"
+                      "  \"$keytool\" press Control_L p\n"
+                      "  if [ $((round % 2)) = 1 ]; then\n"
+                      "    pauses=$((pauses + 1)); wait_lines zm.log PLAYSTATE_PAUSE $pauses 30 && echo paused || "
+                      "echo \"round $round: not paused after menu $menu\"\n"
+                      "  else\n"
+                      "    plays=$((plays + 1)); wait_lines zm.log PLAYSTATE_PLAY $plays 30 && echo playing || "
+                      "echo \"round $round: not playing after menu $menu\"\n"
+                      "  fi\n"
+                      "done\n"
+                      "close_window \"$title\" \"$closer\" $program || exit 6\n"
+                      "kill $manager\n");
     const std::string command = DesktopRunCommand(
         directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + X11_KEY_PATH);
     std::string output;
