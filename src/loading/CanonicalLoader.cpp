@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/bytes/DataStream.h"
+#include "foundation/errors/FailureText.h"
 #include "foundation/errors/Log.h"
 #include "zmfile/cf/CFNodeTree.h"
 #include "zmfile/reader/CF223Converter.h"
@@ -19,17 +20,22 @@ constexpr uint32_t kRevisionReadAsNext = 4;
 
 bool CCanonicalLoader::Load(CInputStream* stream, CCFLoaderCallback* callback)
 {
+    // What is read, for the log; a stream of no file or address reads as nothing.
+    const CString source = stream ? stream->GetPath() : CString();
+    const CString reading = source.IsEmpty() ? CString() : CString(u" reading ") + source;
     try {
         Parse(stream, callback ? callback : this);
     } catch (const CZVExceptionClass& e) {
         m_LastError = e.GetCode();
         DiscardTree();
-        ZV_LOG(LOG_LOADER, u"TRANSM: Parse exception [ %s, 0x%08X ]", e.GetText(), e.GetCode());
+        // The system's exceptions carry their reason, not a message text.
+        ZV_LOG(LOG_LOADER, u"TRANSM: Parse exception [ %S, 0x%08X ]%s", e.GetReason(), e.GetCode(), reading.GetText());
     } catch (...) {
         // Stop requests, stream failures and canonical-form faults alike.
         m_LastError = kErrorParseUnknown;
         DiscardTree();
-        ZV_LOG(LOG_LOADER, u"TRANSM: Parse exception - Unknown");
+        ZV_LOG(LOG_LOADER, u"TRANSM: Parse exception - Unknown (%s)%s", CurrentFailureText().GetText(),
+               reading.GetText());
     }
     return m_LastError == 0;
 }

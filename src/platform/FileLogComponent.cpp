@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -13,6 +14,21 @@
 #include "foundation/text/TextConvert.h"
 
 namespace {
+
+// Every line of the text begins with the stamp and a space.
+std::string StampLines(const std::string& text, const std::string& stamp)
+{
+    std::string stamped;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        stamped += stamp;
+        stamped += ' ';
+        stamped.append(text, at, next - at);
+        at = next;
+    }
+    return stamped;
+}
 
 class CFileLogComponent : public ILogComponent {
 public:
@@ -24,8 +40,8 @@ public:
 
     int32_t Log(const CLogRecord& record) override
     {
-        // One line per entry: "category file(line): text". The text keeps its
-        // own prefix ("PLAYER: ...").
+        // One line per entry: "time category file(line): text". The text
+        // keeps its own prefix ("PLAYER: ...").
         std::string line;
         char head[64];
         std::snprintf(head, sizeof head, "[%04X] ", record.category);
@@ -57,11 +73,13 @@ public:
     }
 
 private:
-    void Write(const std::string& text)
+    void Write(const std::string& written)
     {
         std::lock_guard<std::mutex> lock(m_Lock);  // threads log at once
         if (!m_File)
             return;
+        // Stamped under the lock, so that the times go up line by line.
+        const std::string text = StampLines(written, LogTimeStamp());
         if (m_Size > 0 && m_Size + static_cast<int64_t>(text.size()) > m_Limit)
             BeginNewFile();
         if (!m_File)
@@ -90,6 +108,18 @@ private:
 };
 
 }  // namespace
+
+std::string LogTimeStamp()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char text[40];
+    const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(text + length, sizeof text - length, ".%03ld", now.tv_nsec / 1000000);
+    return text;
+}
 
 std::string GetLogFilePath()
 {

@@ -1,5 +1,6 @@
 // The log component of this platform: appends one UTF-8 line per entry to a
-// file: the one ZM_LOG names, else "zmplayer.log" in the user's state folder.
+// file, each line beginning with the time it was written: the file ZM_LOG
+// names, else "zmplayer.log" in the user's state folder.
 // The file is bounded: once the next line would take it past its limit it
 // becomes "NAME.1" (replacing an older one) and a new file is begun, so the
 // log never holds much more than twice the limit on disk.
@@ -12,6 +13,10 @@
 #include "foundation/errors/Log.h"
 
 inline constexpr int64_t kLogFileLimit = 1024 * 1024;
+
+// The local time every line of the log begins with, to the millisecond:
+// "2024-05-01 14:03:07.250".
+std::string LogTimeStamp();
 
 // The file the log writes to: ZM_LOG when it is set, else the state folder's
 // "zmplayer.log"; empty (no log) when ZM_LOG is set but empty or there is no

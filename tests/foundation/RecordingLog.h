@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,11 @@ private:
     }
     class CRecorder : public ILogComponent {
     public:
+        // Players log from their own threads; read the entries once they are done.
         int32_t Log(const CLogRecord& r) override
         {
+            static std::mutex lock;
+            std::lock_guard hold(lock);
             Entries().push_back({r.FormatText(), r.category, r.level});
             return 0;
         }

@@ -147,7 +147,7 @@ TEST(CanonicalLoadThread, AStoppedLoadPostsOneErrorReport)
     EXPECT_EQ(loader.GetLastError(), kErrorParseUnknown);
     EXPECT_EQ(loader.GetRoot(), nullptr);
     ASSERT_EQ(log.GetEntries().size(), 1u);
-    EXPECT_EQ(log.GetEntries()[0].text, u"TRANSM: Parse exception - Unknown");
+    EXPECT_EQ(log.GetEntries()[0].text, u"TRANSM: Parse exception - Unknown (Stop Loading!)");
 }
 
 TEST(CanonicalLoadThread, AFailedLoadPostsOnlyAnErrorReport)

@@ -4,6 +4,8 @@
 
 #include "LoadFixtures.h"
 #include "foundation/RecordingLog.h"
+#include "foundation/ScratchDirectory.h"
+#include "foundation/bytes/FileStream.h"
 #include "zmfile/cf/CFNodeTree.h"
 #include "zmfile/reader/ZVFileParser.h"
 
@@ -63,10 +65,12 @@ TEST(CanonicalLoader, FailuresAreKeptAsTheLastErrorAndLogged)
         uint32_t error;
         std::u16string log;
     } cases[] = {
-        {"bad magic", badMagic, kErrorBadHeader, u"TRANSM: Parse exception [ , 0x80044288 ]"},
-        {"newer revision", newer, kErrorNewerRevision, u"TRANSM: Parse exception [ , 0x80044294 ]"},
-        {"truncated body", truncated, kErrorParseUnknown, u"TRANSM: Parse exception - Unknown"},
-        {"empty", {}, kErrorParseUnknown, u"TRANSM: Parse exception - Unknown"},
+        {"bad magic", badMagic, kErrorBadHeader,
+         u"TRANSM: Parse exception [ a magic text other than the media file's, 0x80044288 ]"},
+        {"newer revision", newer, kErrorNewerRevision,
+         u"TRANSM: Parse exception [ a revision newer than this reader, 0x80044294 ]"},
+        {"truncated body", truncated, kErrorParseUnknown, u"TRANSM: Parse exception - Unknown (IOLibrary Exception)"},
+        {"empty", {}, kErrorParseUnknown, u"TRANSM: Parse exception - Unknown (IOLibrary Exception)"},
     };
     for (Case& c : cases) {
         CScopedRecordingLog log;
@@ -79,6 +83,22 @@ TEST(CanonicalLoader, FailuresAreKeptAsTheLastErrorAndLogged)
         EXPECT_EQ(log.GetEntries()[0].text, c.log) << c.name;
         EXPECT_EQ(log.GetEntries()[0].category, LOG_LOADER) << c.name;
     }
+}
+
+// A bug report quotes the log: the line names the file that failed.
+TEST(CanonicalLoader, AFailureReadingAFileNamesItInTheLog)
+{
+    std::vector<uint8_t> bytes = WriteFile(*PresentationTree(3));
+    bytes.resize(bytes.size() / 2);
+    CScratchDirectory directory;
+    directory.Write("half.zm", std::string(bytes.begin(), bytes.end()));
+    CScopedRecordingLog log;
+    CFileInputStream file(CString(directory.Of("half.zm").c_str()));
+    CCanonicalLoader loader;
+    EXPECT_FALSE(loader.Load(&file, nullptr));
+    ASSERT_EQ(log.GetEntries().size(), 1u);
+    EXPECT_EQ(log.GetEntries()[0].text, u"TRANSM: Parse exception - Unknown (IOLibrary Exception) reading " +
+                                            CString(directory.Of("half.zm").c_str()).ToU16String());
 }
 
 TEST(CanonicalLoader, AStopFromTheProgressCallbackFailsTheLoad)

@@ -4,8 +4,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/HeldDescriptors.h"
 #include "foundation/ScratchDirectory.h"
@@ -58,6 +62,40 @@ TEST_F(FileLogComponentTest, WritesToTheFileNamedByZM_LOG)
     const std::string text = m_Directory.Read("named.txt");
     EXPECT_NE(text.find("PLAYER: opened caf\xC3\xA9.zm (3)"), std::string::npos) << text;
     EXPECT_NE(text.find("[0020]"), std::string::npos) << text;
+}
+
+// A line's time tells a bug report when it happened: every line of the
+// file, the lines of a text of several too, begins with the local time it was
+// written, to the millisecond, never before the write began nor after it ended.
+TEST_F(FileLogComponentTest, EveryLineBeginsWithTheTimeItWasWritten)
+{
+    const std::string path = m_Directory.Of("timed.log");
+    const std::string before = LogTimeStamp();
+    {
+        std::unique_ptr<ILogComponent> component = CreateFileLogComponentAt(path, kLogFileLimit);
+        ASSERT_NE(component, nullptr);
+        CLogRecord record;
+        const std::u16string format = u"PLAYER: first\nsecond line of the same entry";
+        std::copy(format.begin(), format.end(), record.format);
+        record.category = LOG_PLAYER;
+        component->Log(record);
+        component->WriteText(1, u"a finished text\nof two lines\n");
+        component->Close();
+    }
+    const std::string after = LogTimeStamp();
+    const std::regex timed(R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) (.*)$)");
+    std::istringstream lines(m_Directory.Read("timed.log"));
+    std::vector<std::string> texts;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(line, parts, timed)) << line;
+        // The stamps sort as text: the same width, the largest unit first.
+        EXPECT_LE(before, parts[1].str()) << line;
+        EXPECT_LE(parts[1].str(), after) << line;
+        texts.push_back(parts[2]);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"[0020] PLAYER: first", "second line of the same entry",
+                                               "a finished text", "of two lines"}));
 }
 
 TEST_F(FileLogComponentTest, WithoutZM_LOGTheLogIsInTheUsersOwnStateFolderAndAnEmptyOneTurnsItOff)

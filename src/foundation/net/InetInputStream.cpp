@@ -62,7 +62,8 @@ void CInetInputStream::Fail(const char* reason)
 {
     ZV_LOG(LOG_LOADER, u"TRANSM: cannot open %s (%S)", m_URL, reason);
     Close();
-    ZV_THROW(kErrorGeneric);
+    // The line above says why; the failure's own reason is a fixed text.
+    ZV_THROW(kErrorGeneric, "the address could not be opened");
 }
 
 int32_t CInetInputStream::Read(void* buffer, int32_t count)

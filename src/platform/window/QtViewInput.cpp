@@ -8,8 +8,6 @@
 
 void CQtViewInput::KeyPress(const QKeyEvent& event)
 {
-    if (m_Sink.ViewKey(m_View, event))
-        return;
     Key(event, CViewInputEvent::EKind::kKeyDown);
     // The text the key typed follows as its own character event.
     const QString text = event.text();

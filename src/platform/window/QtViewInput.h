@@ -1,7 +1,8 @@
 // A player view's input as Qt delivers it to whichever page of the view shows
-// the presentation (the GL window or the pixel picture): keys (accelerators
-// first), typed characters, buttons, moves, the wheel and resizes become the
-// view's input events, all on the GUI thread.
+// the presentation (the GL window or the pixel picture): keys (the frame's
+// accelerators were taken out before, CFrameKeyFilter), typed characters,
+// buttons, moves, the wheel and resizes become the view's input events, all
+// on the GUI thread.
 #pragma once
 
 #include <QKeyEvent>
@@ -18,9 +19,6 @@
 class IQtViewInputSink {
 public:
     virtual ~IQtViewInputSink() = default;
-    // True when the key was an accelerator (or the menu key), which the
-    // view then does not see.
-    virtual bool ViewKey(ViewWindowId view, const QKeyEvent& event) = 0;
     virtual void OnViewInput(ViewWindowId view, const CViewInputEvent& event) = 0;
     // A right button's release at the global point asks for the popup menu.
     virtual void ViewContextClick(ViewWindowId view, QPoint global) = 0;

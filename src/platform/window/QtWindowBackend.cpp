@@ -51,7 +51,8 @@
 #include "foundation/threads/StartupMarks.h"
 #include "platform/gl/QtGLBinding.h"
 #include "platform/window/DesktopProbe.h"
-#include "platform/window/QtKeyMap.h"
+#include "platform/window/QtFrameKeys.h"
+#include "platform/window/QtStatusParts.h"
 #include "platform/window/QtViewInput.h"
 #include "platform/window/QtViewPixelPage.h"
 #include "platform/window/ViewPixelSurface.h"
@@ -80,11 +81,11 @@ public:
         setAcceptDrops(true);
         // One part reaching the right end, showing the idle text; a menu's
         // help texts cover the parts while a menu is open.
-        auto* idle = new QLabel(QStringLiteral("Ready"), statusBar());
-        idle->setTextFormat(Qt::PlainText);
-        idle->setObjectName(QStringLiteral("part0"));
-        statusBar()->addWidget(idle, 1);
+        m_Parts = new CStatusParts(QStringLiteral("Ready"), statusBar());
+        statusBar()->addWidget(m_Parts, 1);
     }
+
+    CStatusParts& Parts() { return *m_Parts; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -112,6 +113,7 @@ private:
 
     CQtWindowBackend& m_Backend;
     FrameWindowId m_Id;
+    CStatusParts* m_Parts;
 };
 
 // A plug-in's docked window: where it stands is recorded for the frame
@@ -230,6 +232,11 @@ struct PendingBox {
     }
 };
 
+QRect ToQRect(const CWindowRect& rect)
+{
+    return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
 QString ToQString(const CString& text)
 {
     return QString::fromUtf16(text.GetText(), text.GetLength());
@@ -279,7 +286,7 @@ private:
     std::function<void()> m_Run;
 };
 
-class CQtWindowBackend : public IWindowBackend, public IQtViewInputSink {
+class CQtWindowBackend : public IWindowBackend, public IQtViewInputSink, public IFrameKeyTarget {
 public:
     CQtWindowBackend(int& argc, char** argv) : m_Argc(argc), m_Argv(argv), m_MainThread(std::this_thread::get_id()) {}
 
@@ -290,6 +297,7 @@ public:
         m_Widgets.clear();
         m_TaskRunner.reset();
         m_Application.reset();
+        m_KeyFilter.reset();
     }
 
     int32_t RunMainLoop() override
@@ -370,11 +378,10 @@ public:
             if (!EnsureApplication())
                 return;
             auto* widget = new CFrameWidget(*this, id);
-            // The outer top-left and the inner size, as SetWindowRect and the
-            // reported state have them, so that a saved place comes back the same.
+            // The rectangle inside the desktop's frame, as SetWindowRect and
+            // the reported state have it, so that a saved place comes back the same.
             if (initial.Width() > 0 && initial.Height() > 0) {
-                widget->resize(initial.Width(), initial.Height());
-                widget->move(initial.left, initial.top);
+                widget->setGeometry(ToQRect(initial));
             } else {
                 widget->resize(kDefaultWidth, kDefaultHeight);
             }
@@ -419,15 +426,7 @@ public:
 
     void SetWindowRect(FrameWindowId window, const CWindowRect& rect, bool centre) override
     {
-        OnWidget(window, [rect, centre](QWidget& widget) {
-            widget.resize(rect.Width(), rect.Height());
-            if (centre) {
-                const QRect desktop = widget.screen()->availableGeometry();
-                widget.move(desktop.center() - QPoint(rect.Width() / 2, rect.Height() / 2));
-            } else {
-                widget.move(rect.left, rect.top);
-            }
-        });
+        OnWidget(window, [rect, centre](QWidget& widget) { PlaceWindow(widget, rect, centre); });
     }
 
     void ShowWindow(FrameWindowId window, int32_t showCommand) override
@@ -502,41 +501,14 @@ public:
 
     void SetStatusParts(FrameWindowId window, const std::vector<int32_t>& rightEdges) override
     {
-        OnWidget(window, [rightEdges](QWidget& widget) {
-            QStatusBar* bar = static_cast<QMainWindow&>(widget).statusBar();
-            // The parts that stay keep their texts.
-            std::vector<QString> texts;
-            for (size_t part = 0;; ++part) {
-                auto* label = bar->findChild<QLabel*>(QStringLiteral("part%1").arg(part));
-                if (!label)
-                    break;
-                texts.push_back(label->text());
-            }
-            for (QLabel* label : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-                bar->removeWidget(label);
-                delete label;
-            }
-            int32_t left = 0;
-            for (size_t part = 0; part < rightEdges.size(); ++part) {
-                auto* label = new QLabel(part < texts.size() ? texts[part] : QString(), bar);
-                label->setTextFormat(Qt::PlainText);
-                label->setObjectName(QStringLiteral("part%1").arg(part));
-                const bool last = rightEdges[part] < 0;
-                if (!last) {
-                    label->setFixedWidth(std::max(0, rightEdges[part] - left));
-                    left = rightEdges[part];
-                }
-                bar->addWidget(label, last ? 1 : 0);
-            }
-        });
+        OnWidget(window,
+                 [rightEdges](QWidget& widget) { static_cast<CFrameWidget&>(widget).Parts().SetEdges(rightEdges); });
     }
 
     void SetStatusText(FrameWindowId window, int32_t part, const CString& text) override
     {
         OnWidget(window, [part, text](QWidget& widget) {
-            QStatusBar* bar = static_cast<QMainWindow&>(widget).statusBar();
-            if (auto* label = bar->findChild<QLabel*>(QStringLiteral("part%1").arg(part)))
-                label->setText(ToQString(text));
+            static_cast<CFrameWidget&>(widget).Parts().SetText(part, ToQString(text));
         });
     }
 
@@ -794,38 +766,34 @@ public:
         if (found != m_Events.end())
             found->second->OnContextMenu(x, y, keyboard);
     }
-    // GUI thread: a key in a view; true when it was an accelerator, which
-    // the view then does not see (as a translated accelerator).
-    bool ViewKey(ViewWindowId view, const QKeyEvent& event) override
+    // GUI thread: the frame whose key the object receives.
+    FrameWindowId FrameOfKeyReceiver(QObject& receiver) override
     {
-        auto found = m_Views.find(view);
-        if (found == m_Views.end())
-            return false;
-        if (event.key() == Qt::Key_Menu) {
-            SendContextMenu(found->second.frame, 0, 0, true);
-            return true;
+        if (receiver.isWidgetType()) {
+            const QWidget* window = static_cast<QWidget&>(receiver).window();
+            for (const auto& [id, widget] : m_Widgets)
+                if (widget == window)
+                    return id;
+            return kNoWindow;
         }
-        const int32_t key = QtKeyToVirtualKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
-        uint32_t modifiers = 0;
-        if (event.modifiers() & Qt::ShiftModifier)
-            modifiers |= kAccelShift;
-        if (event.modifiers() & Qt::ControlModifier)
-            modifiers |= kAccelControl;
-        if (event.modifiers() & Qt::AltModifier)
-            modifiers |= kAccelAlt;
-        const uint32_t command = FindAcceleratorCommand(key, modifiers);
-        if (command == 0)
-            return false;
+        // The view's GL window is a native window of its own, with its own keys.
+        for (const auto& [id, view] : m_Views)
+            if (view.surface == &receiver)
+                return view.frame;
+        return kNoWindow;
+    }
+    void ChooseFrameCommand(FrameWindowId frame, uint32_t command) override
+    {
         // A disabled item's accelerator does nothing.
-        auto menus = m_Menus.find(found->second.frame);
+        auto menus = m_Menus.find(frame);
         if (menus != m_Menus.end()) {
             auto action = menus->second.actions.find(command);
             if (action != menus->second.actions.end() && action->second && !action->second->isEnabled())
-                return true;
+                return;
         }
-        SendCommand(found->second.frame, command);
-        return true;
+        SendCommand(frame, command);
     }
+    void AskFramePopupMenu(FrameWindowId frame) override { SendContextMenu(frame, 0, 0, true); }
     // GUI thread: a right click in a view.
     void ViewContextClick(ViewWindowId view, QPoint global) override
     {
@@ -928,17 +896,24 @@ public:
             SetFrameFlags(frame, flags);
             frame.menuBar()->setVisible(bars);
             frame.statusBar()->setVisible(bars);
-            frame.resize(request.rect.Width(), request.rect.Height());
-            if (request.centre) {
-                const QRect desktop = frame.screen()->availableGeometry();
-                frame.move(desktop.center() - QPoint(request.rect.Width() / 2, request.rect.Height() / 2));
-            } else {
-                frame.move(request.rect.left, request.rect.top);
-            }
+            PlaceWindow(frame, request.rect, request.centre);
             // A hidden window shows now for a user's switch.
             if (wasVisible || request.show)
                 frame.show();
         });
+    }
+
+    // GUI thread: the window's rectangle inside the desktop's frame, centred
+    // on the work area when asked. Never a position that includes the frame
+    // (QWidget::move): Qt works it out with the frame it last saw, which is
+    // stale while the window gains or loses its frame with a view mode, and
+    // the window landed off by the frame's width and caption.
+    static void PlaceWindow(QWidget& widget, const CWindowRect& rect, bool centre)
+    {
+        QRect placed = ToQRect(rect);
+        if (centre)
+            placed.moveCenter(widget.screen()->availableGeometry().center());
+        widget.setGeometry(placed);
     }
 
     // GUI thread. A window whose native window exists keeps it: the flags go
@@ -1426,6 +1401,8 @@ private:
                          [this](Qt::ApplicationState state) { OnApplicationState(state == Qt::ApplicationActive); });
         QObject::connect(m_Application.get(), &QGuiApplication::focusWindowChanged,
                          [this](QWindow* window) { OnFocusWindow(window); });
+        m_KeyFilter = std::make_unique<CFrameKeyFilter>(*this);
+        m_Application->installEventFilter(m_KeyFilter.get());
         std::lock_guard lock(m_Mutex);
         m_TaskRunner = std::make_unique<CTaskRunner>(m_Mutex, [this] { RunTasks(); });
         m_ApplicationReady = true;
@@ -1729,6 +1706,8 @@ private:
     std::string m_NoDesktopReason;
     std::once_flag m_NoDesktopSaid;
     std::unique_ptr<QApplication> m_Application;
+    // The accelerators of every frame, wherever in the frame the keyboard is.
+    std::unique_ptr<CFrameKeyFilter> m_KeyFilter;
 
     mutable std::mutex m_Mutex;
     // Made with the application, under the lock; posted to under it.
@@ -1858,8 +1837,11 @@ void CFrameWidget::RecordState()
     CWindowState before;
     if (m_Backend.GetWindowState(m_Id, before))
         state.normal = before.normal;
-    if ((now & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
-        state.normal = CWindowRect{x(), y(), x() + width(), y() + height()};
+    if ((now & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0) {
+        const QRect inside = geometry();
+        state.normal =
+            CWindowRect{inside.left(), inside.top(), inside.left() + inside.width(), inside.top() + inside.height()};
+    }
     m_Backend.OnWindowState(m_Id, state);
 }
 

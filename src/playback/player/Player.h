@@ -365,6 +365,9 @@ private:
     void RunOpening(const std::function<void()>& work);
     // Steps of OpenStream there; answers the new presentation's id.
     int32_t OpenStreamHere(CInputStream* stream, const CString& url, bool synchronous);
+    // OpenStream with the name a failure is logged under: the address as
+    // the caller gave it rather than as it was resolved.
+    int32_t OpenStreamNamed(CInputStream* stream, const CString& url, const CString& name, int32_t flags);
     void LoadBuiltInPresentation(CInputStream* stream);
     void CreateSoundSystem();
     void DestroySoundSystem();

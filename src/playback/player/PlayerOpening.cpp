@@ -3,6 +3,7 @@
 // control thread, so the work runs there while the caller waits.
 #include <memory>
 
+#include "foundation/errors/FailureText.h"
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
@@ -65,14 +66,17 @@ int32_t CPlayer::OpenStreamHere(CInputStream* stream, const CString& url, bool s
 
 int32_t CPlayer::OpenStream(CInputStream* stream, const CString& url, int32_t flags)
 {
+    return OpenStreamNamed(stream, url, url, flags);
+}
+
+int32_t CPlayer::OpenStreamNamed(CInputStream* stream, const CString& url, const CString& name, int32_t flags)
+{
     try {
         int32_t id = 0;
         RunOpening([&] { id = OpenStreamHere(stream, url, (flags & 1) != 0); });
         return id;
-    } catch (const CZVExceptionClass& e) {
-        ZV_LOG(LOG_PLAYER, u"PLAYER: OpenStream failed: %s", e.GetText());
     } catch (...) {
-        ZV_LOG(LOG_PLAYER, u"PLAYER: OpenStream failed.");
+        ZV_LOG(LOG_PLAYER, u"PLAYER: OpenStream failed for %s: %s", name.GetText(), CurrentFailureText().GetText());
     }
     return 0;
 }
@@ -110,12 +114,12 @@ int32_t CPlayer::OpenURL(const CString& url, int32_t flags)
             ZV_CHECK(detached != nullptr, kErrorOpenURL, "a stream that cannot outlive its connection");
             stream = detached.get();
         }
-        const int32_t id = OpenStream(stream, source.GetURL(), flags);
+        const int32_t id = OpenStreamNamed(stream, source.GetURL(), url, flags);
         if (id != 0)
             static_cast<void>(detached.release());  // the manager has it now
         return id;
     } catch (...) {
-        ZV_LOG(LOG_PLAYER, u"PLAYER: OpenURL failed.");
+        ZV_LOG(LOG_PLAYER, u"PLAYER: OpenURL failed for %s: %s", url.GetText(), CurrentFailureText().GetText());
     }
     return 0;
 }

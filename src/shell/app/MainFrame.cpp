@@ -277,6 +277,9 @@ intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
         case WM_PRESENTATION_LOADED:
             OnPresentationLoaded();
             return 0;
+        case WM_PRESENTATION_FAILED:
+            SetTitle(CString());
+            return 0;
         case WM_PLAYER_ERROR:
             // A failed presentation leaves the recent list; one the close
             // broke off has not failed.

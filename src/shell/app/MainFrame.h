@@ -43,6 +43,8 @@ constexpr uint32_t WM_PLAYER_ERROR = WM_USER + 2101;
 constexpr uintptr_t kPluginStartTimer = 2;
 // The player's play state changed: the menu items follow on the next idle.
 constexpr uint32_t WM_PLAYER_STATE = WM_USER + 2102;
+// A presentation failed to load: the title stops naming what no longer shows.
+constexpr uint32_t WM_PRESENTATION_FAILED = WM_USER + 2103;
 // The popup menu; lParam holds the screen point (low word x, high word y),
 // -1 for the keyboard's menu key.
 constexpr uint32_t WM_CONTEXTMENU = 0x007B;
@@ -122,7 +124,8 @@ public:
     // from the frame's base), and that one form goes to the origin policy,
     // the player, the title and the recent list. The title and the recent
     // list follow once it has loaded; a failure drops the name from the
-    // recent list.
+    // recent list and leaves the title to the program's name, as the error
+    // screen replaces whatever showed before.
     bool OpenPresentationFile(const CString& given, int32_t flags);
     bool OpenProjectorPresentation(int32_t flags);
     void SetTitle(const CString& name);

@@ -173,6 +173,10 @@ void CMainFrame::OnLoadStatus(int32_t kind, const CString& text, int32_t value)
     if (kind == 3) {
         m_Meter->OnLoaded();
         Post(WM_PRESENTATION_LOADED);
+    } else if (kind == CPlayerContainer::kLoadFailed) {
+        // A load that ended after its open returned (a dropped file, an
+        // address): the error screen shows now.
+        Post(WM_PRESENTATION_FAILED);
     }
 }
 

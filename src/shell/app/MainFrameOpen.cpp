@@ -35,11 +35,13 @@ bool CMainFrame::OpenPresentationFile(const CString& given, int32_t flags)
     if (opened)
         m_Meter->OnOpened();
     ApplyPresentationSettings();
-    if (!opened)
+    if (!opened) {
         RemoveFromRecentList(name);
-    else if ((flags & 1) != 0)
+        SetTitle(CString());
+    } else if ((flags & 1) != 0) {
         // A synchronous open has loaded when it returns; only the others announce it.
         Post(WM_PRESENTATION_LOADED);
+    }
     return opened;
 }
 

@@ -111,7 +111,8 @@ constexpr int32_t kViewModeCompact = 1;
 constexpr int32_t kViewModeFullScreen = 2;
 // Where a frame window shows in a view mode: normal has its caption, borders,
 // menu bar and status bar; compact none of them; full screen is compact and
-// always on top. The rectangle is the outer one.
+// always on top. The rectangle is the window's own, inside whatever frame the
+// desktop draws around it (none in the borderless modes).
 struct CViewModeRequest {
     int32_t mode = kViewModeNormal;
     CWindowRect rect;
@@ -121,8 +122,9 @@ struct CViewModeRequest {
     bool show = false;
 };
 
-// Where a frame window stands: its normal (restored) outer rectangle and
-// whether it is shown minimised or maximised (a show command).
+// Where a frame window stands: its normal (restored) rectangle, inside the
+// desktop's frame, and whether it is shown minimised or maximised (a show
+// command).
 struct CWindowState {
     CWindowRect normal;
     int32_t showCommand = SW_SHOWNORMAL;
@@ -206,7 +208,8 @@ public:
     virtual FrameWindowId CreateFrameWindow(IFrameWindowEvents* events, const CWindowRect& initial) = 0;
     virtual void DestroyFrameWindow(FrameWindowId window) = 0;
     virtual void SetWindowTitle(FrameWindowId window, const CString& title) = 0;
-    // The outer rectangle; centred on the desktop when centre is set.
+    // The window's own rectangle, inside the desktop's frame around it (as
+    // GetWindowState reports it); centred on the desktop when centre is set.
     virtual void SetWindowRect(FrameWindowId window, const CWindowRect& rect, bool centre) = 0;
     virtual void ShowWindow(FrameWindowId window, int32_t showCommand) = 0;
     virtual void SetForegroundWindow(FrameWindowId window) = 0;

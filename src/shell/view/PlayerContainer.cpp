@@ -270,8 +270,21 @@ void CPlayerContainer::MakePlayer()
     player->OnCreate(0, this, bytes.empty() ? nullptr : &builtIn);
 }
 
+void CPlayerContainer::SetSourceName(const CString& name)
+{
+    std::lock_guard hold(m_ErrorLock);
+    m_SourceName = name;
+}
+
+CString CPlayerContainer::ForSource() const
+{
+    std::lock_guard hold(m_ErrorLock);
+    return m_SourceName.IsEmpty() ? CString() : CString(u" for ") + m_SourceName;
+}
+
 bool CPlayerContainer::OpenFile(const CString& name, int32_t flags)
 {
+    SetSourceName(name);
     if (name.IsEmpty())
         return StartAndOpen(nullptr);
     const COpenedAhead ahead = std::exchange(m_OpenedAhead, COpenedAhead{});
@@ -283,6 +296,7 @@ bool CPlayerContainer::OpenFile(const CString& name, int32_t flags)
 
 bool CPlayerContainer::OpenStream(CInputStream* stream, const CString& name, int32_t flags)
 {
+    SetSourceName(stream ? name : CString());
     if (stream == nullptr)
         return StartAndOpen(nullptr);
     return StartAndOpen([&](CPlayer& player) { return player.OpenStream(stream, name, flags); });
@@ -516,7 +530,7 @@ void CPlayerContainer::ShowLoadFailure(uint32_t code)
     }
     SetError(code);
     const CString message = LoadErrorText(code);
-    ZV_LOG(LOG_PLAYER, u"PLAYER: Error shown 0x%08X: %s", code, message.GetText());
+    ZV_LOG(LOG_PLAYER, u"PLAYER: Error shown 0x%08X%s: %s", code, ForSource().GetText(), message.GetText());
     bool offered = false;
     const CString shown = WithHelp(message, offered);
     std::lock_guard hold(m_ErrorLock);
@@ -645,7 +659,8 @@ void CPlayerContainer::ShowError(uint32_t code, int32_t cause, const CString& te
         std::lock_guard hold(m_ErrorLock);
         first = m_Error.code == 0;
     }
-    ZV_LOG(LOG_PLAYER, u"PLAYER: Error 0x%08X: %s (%s, %ld)", code, text.GetText(), file.GetText(), line);
+    ZV_LOG(LOG_PLAYER, u"PLAYER: Error 0x%08X%s: %s (%s, %ld)", code, ForSource().GetText(), text.GetText(),
+           file.GetText(), line);
     if (first) {
         SetError(code);
         CString message = text.IsEmpty() ? LoadErrorText(code) : text;

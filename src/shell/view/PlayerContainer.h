@@ -267,6 +267,10 @@ private:
     // Makes the view's GL window if it waits to be made; false when it could not be.
     bool MakeGLWindow();
     IPlayerObserver* Observer() const { return m_Observer.load(std::memory_order_acquire); }
+    // The opening's name as the log names what failed: " for NAME", or
+    // nothing when only the built-in presentation was asked for.
+    void SetSourceName(const CString& name);
+    CString ForSource() const;
 
     CPlayerContainerServices m_Services;
     std::atomic<IPlayerObserver*> m_Observer{nullptr};
@@ -312,6 +316,9 @@ private:
 
     mutable std::mutex m_ErrorLock;
     CErrorScreen m_Error;
+    // What the last open was given (a path, an address, the projector),
+    // as the caller gave it; errors come on the control thread too.
+    CString m_SourceName;
     CRendererInfo m_RendererInfo;
     RendererSwitches m_Switches;
     // Replaced at every negotiation; its flags are the process's.

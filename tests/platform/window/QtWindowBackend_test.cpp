@@ -5,6 +5,7 @@
 
 #include "XvfbRun.h"
 #include "foundation/threads/Cancellation.h"
+#include "platform/window/QtStatusParts.h"
 #include "platform/window/ViewPixelFrames.h"
 #include "platform/window/ViewPixelSurface.h"
 #include "shell/frame/FrameCommands.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -79,6 +81,8 @@ public:
         std::lock_guard hold(lock);
         commands.push_back(command);
     }
+    void OnContextMenu(int32_t, int32_t, bool keyboard) override { keyboardMenus += keyboard ? 1 : 0; }
+    std::atomic<int32_t> keyboardMenus{0};
     std::vector<uint32_t> Commands()
     {
         std::lock_guard hold(lock);
@@ -628,6 +632,59 @@ TEST_F(QtWindowBackendTest, TheMenusBecomeActionsThatFollowTheirStatesAndSendThe
     });
 }
 
+// The accelerators are the frame's wherever in it the keyboard is: the menu
+// bar that a menu closed with Esc leaves holding the keys (where a second
+// Esc is the bar's own, leaving it), the status bar, the view. An open popup
+// menu, a window of its own, keeps its keys, and a disabled item's key does
+// nothing.
+TEST_F(QtWindowBackendTest, TheAcceleratorsWorkWhereverTheKeyboardIsInTheFrame)
+{
+    CNoViewEvents viewEvents;
+    CommandEvents events;
+    RunWith([&] {
+        FrameWindowId window = 0;
+        ASSERT_TRUE(ShowFrame(events, u"Frame K", CWindowRect{0, 0, 400, 300}, window));
+        m_Backend->SetFrameMenus(window, BuildMenuBar(false), BuildPopupMenu(false));
+        m_Backend->SetCommandStates(window, {{ID_CONTROL_RESTART, false, false}});
+        const ViewWindowId view = m_Backend->CreateViewWindow(window, &viewEvents);
+        ASSERT_NE(view, kNoWindow);
+        const auto press = [](QObject* to, int key, Qt::KeyboardModifiers held) {
+            QKeyEvent event(QEvent::KeyPress, key, held);
+            QApplication::sendEvent(to, &event);
+        };
+        const auto frame = [] { return static_cast<QMainWindow*>(TopLevel("Frame K")); };
+        const auto control = [&] { return frame()->menuBar()->actions()[2]; };
+        // The "Control" menu open, then closed with Esc.
+        ASSERT_TRUE(AskGui([&] {
+            frame()->menuBar()->setActiveAction(control());
+            return control()->menu()->isVisible();
+        }));
+        EXPECT_TRUE(AskGui([&] {
+            press(control()->menu(), Qt::Key_O, Qt::ControlModifier);
+            press(control()->menu(), Qt::Key_Escape, Qt::NoModifier);
+            return !control()->menu()->isVisible();
+        }));
+        // The bar holds the keys, its title still marked.
+        EXPECT_TRUE(AskGui([&] { return frame()->focusWidget() == frame()->menuBar(); }));
+        EXPECT_TRUE(AskGui([&] {
+            QMenuBar* bar = frame()->menuBar();
+            press(bar, Qt::Key_P, Qt::ControlModifier);
+            press(bar, Qt::Key_Escape, Qt::NoModifier);
+            const bool left = bar->activeAction() == nullptr;
+            QWidget* part = frame()->statusBar()->findChild<QLabel*>(QStringLiteral("part0"));
+            press(part, Qt::Key_F11, Qt::NoModifier);
+            press(part, Qt::Key_R, Qt::ControlModifier);
+            press(frame()->findChild<QStackedWidget*>()->currentWidget(), Qt::Key_Escape, Qt::NoModifier);
+            press(part, Qt::Key_Menu, Qt::NoModifier);
+            return left;
+        }));
+        EXPECT_EQ(events.Commands(), (std::vector<uint32_t>{ID_CONTROL_PAUSE, ID_VIEW_FULLSCREEN, ID_VIEW_NORMAL}));
+        EXPECT_EQ(events.keyboardMenus.load(), 1);
+        m_Backend->DestroyViewWindow(view);
+        m_Backend->DestroyFrameWindow(window);
+    });
+}
+
 TEST_F(QtWindowBackendTest, TheStatusBarKeepsItsTextsAcrossPartsAndResizesAreReported)
 {
     ResizeEvents events;
@@ -659,6 +716,67 @@ TEST_F(QtWindowBackendTest, TheStatusBarKeepsItsTextsAcrossPartsAndResizesAreRep
 
         m_Backend->SetWindowRect(window, CWindowRect{10, 20, 610, 420}, false);
         EXPECT_TRUE(WaitUntil([&] { return events.width == 600 && events.height == 400; }));
+        m_Backend->DestroyFrameWindow(window);
+    });
+}
+
+// The frame-rate figures are read whole: in a window 640 pixels wide the
+// part holding them takes the room its text needs from the first part, the
+// parts between keep their widths, and a window too narrow for the text
+// shows it shortened with an ellipsis rather than cut off.
+TEST_F(QtWindowBackendTest, TheFrameRateTextFitsANarrowWindowOrVisiblyShortens)
+{
+    ResizeEvents events;
+    const QString rate = QStringLiteral("FPS: 060 [Min:059 Max:061], Time: 00012345");
+    RunWith([&] {
+        FrameWindowId window = 0;
+        ASSERT_TRUE(ShowFrame(events, u"Frame R", CWindowRect{0, 0, 640, 400}, window));
+        struct Shown {
+            QStringList texts;
+            bool inside = true;
+        };
+        const auto shown = [&] {
+            Shown seen;
+            AskGui([&] {
+                QStatusBar* bar = static_cast<QMainWindow*>(TopLevel("Frame R"))->statusBar();
+                int32_t left = 0;
+                for (int part = 0; part < 4; ++part) {
+                    auto* label =
+                        dynamic_cast<CStatusPart*>(bar->findChild<QLabel*>(QStringLiteral("part%1").arg(part)));
+                    if (label == nullptr)
+                        return false;
+                    seen.texts << label->ShownText();
+                    const QRect at(label->mapTo(bar, QPoint(0, 0)), label->size());
+                    seen.inside = seen.inside && at.left() >= left && at.right() < bar->width();
+                    left = at.left() + at.width();
+                }
+                return true;
+            });
+            return seen;
+        };
+        for (const int32_t width : {640, 360}) {
+            m_Backend->SetWindowRect(window, CWindowRect{0, 0, width, 400}, false);
+            m_Backend->SetStatusParts(window, {width - 350, width - 290, width - 250, -1});
+            m_Backend->SetStatusText(window, 1, CString(u"MaxFPS"));
+            m_Backend->SetStatusText(window, 2, CString(u"60ms"));
+            m_Backend->SetStatusText(window, 3, CString(rate.toStdU16String()));
+            // Once the bar has been laid out at the new width.
+            Shown seen;
+            const bool whole = width == 640;
+            EXPECT_TRUE(WaitUntil([&] {
+                seen = shown();
+                return seen.texts.size() == 4 && (seen.texts[3] == rate) == whole;
+            })) << width
+                << " " << seen.texts.join(QChar('|')).toStdString();
+            ASSERT_EQ(seen.texts.size(), 4) << width;
+            EXPECT_TRUE(seen.inside) << width;
+            EXPECT_EQ(seen.texts[1], QStringLiteral("MaxFPS")) << width;
+            EXPECT_EQ(seen.texts[2], QStringLiteral("60ms")) << width;
+            if (!whole) {
+                EXPECT_TRUE(seen.texts[3].endsWith(QChar(0x2026))) << seen.texts[3].toStdString();
+                EXPECT_TRUE(rate.startsWith(seen.texts[3].chopped(1))) << seen.texts[3].toStdString();
+            }
+        }
         m_Backend->DestroyFrameWindow(window);
     });
 }

@@ -94,7 +94,7 @@ TEST_F(MainFrameTest, AnotherProgramsRequestOpensItsFileInTheRunningFrame)
         ASSERT_TRUE(SendLoadRequest(socket, {CLoadRequest::kOpen, 0, fixture}, result));
         EXPECT_EQ(result, 1);
         EXPECT_TRUE(WaitForTitle(window, "asked.zm - Zevro Player 3")) << TitleOf(window).ToUtf8();
-        // A missing file fails and stays out of the list; the title stays.
+        // A missing file fails and stays out of the list.
         ASSERT_TRUE(SendLoadRequest(socket, {CLoadRequest::kOpen, 0, m_Files.TextOf("missing.zm")}, result));
         EXPECT_EQ(result, 0);
         EXPECT_EQ(StoredRecent(1), fixture);
@@ -169,6 +169,42 @@ TEST_F(MainFrameTest, AHostileFileGivenAtStartShowsTheErrorScreenAndTakesNeither
         EXPECT_EQ(TitleOf(window).ToUtf8(), "Zevro Player 3");
         EXPECT_EQ(StoredRecent(1), earlier);
         EXPECT_TRUE(StoredRecent(2).IsEmpty());
+    }
+}
+
+// What fails to open over a playing presentation ends it and shows the error
+// screen: the title no longer names the presentation that went, nor the file
+// that failed; the recent list keeps what loaded. A file that fails while
+// it loads (a drop loads on its own thread) and one that fails at once alike.
+TEST_F(MainFrameTest, WhatFailsToOpenOverAPlayingPresentationLeavesTheProgramsNameAsTheTitle)
+{
+    const CString playing = Fixture("playing.zm");
+    const std::string valid = m_Files.Read("playing.zm");
+    m_Files.Write("broken.zm", valid.substr(0, valid.size() / 2));
+    const struct {
+        const char* how;
+        std::function<void(FrameWindowId)> open;
+    } cases[] = {
+        {"dropped", [&](FrameWindowId window) { m_Backend.DropFiles(window, {m_Files.TextOf("broken.zm")}); }},
+        {"asked for",
+         [&](FrameWindowId) {
+             int32_t result = -1;
+             const CLoadRequest request{CLoadRequest::kOpen, 1, m_Files.TextOf("missing.zm")};
+             EXPECT_TRUE(SendLoadRequest(FrameSocket(), request, result));
+             EXPECT_EQ(result, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        RunWith(playing.ToUtf8() + " -i", [&] {
+            const FrameWindowId window = LiveWindow();
+            ASSERT_TRUE(WaitForTitle(window, "playing.zm - Zevro Player 3")) << TitleOf(window).ToUtf8();
+            ASSERT_TRUE(Backend::WaitUntil([&] { return StoredRecent(1) == playing; }));
+            c.open(window);
+            EXPECT_TRUE(WaitForTitle(window, "Zevro Player 3")) << TitleOf(window).ToUtf8();
+            EXPECT_EQ(StoredRecent(1), playing);
+            EXPECT_TRUE(StoredRecent(2).IsEmpty());
+        });
     }
 }
 

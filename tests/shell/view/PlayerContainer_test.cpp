@@ -10,7 +10,9 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "foundation/RecordingLog.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/settings/MemoryRegistryStore.h"
 #include "foundation/settings/RegistrySettings.h"
@@ -112,6 +114,37 @@ TEST_F(ContainerTest, AMissingFileShowsTheLoadFailureScreenAndLeavesNoPlayer)
     EXPECT_TRUE(observer.errors.empty());
     ASSERT_FALSE(observer.loadStatuses.empty());
     EXPECT_EQ(observer.loadStatuses.back(), std::make_pair(CPlayerContainer::kLoadFailed, 0));
+}
+
+// A bug report quotes the log: every line that tells of a failed open names
+// the file as it was given, whether it is missing or breaks off.
+TEST_F(ContainerTest, EveryLogLineOfAFailedOpenNamesTheFile)
+{
+    CScratchDirectory scratch;
+    const std::vector<uint8_t> whole = GetBuiltInPresentation();
+    scratch.Write("half.zm", std::string(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() / 2)));
+    const struct {
+        const char* file;
+        size_t lines;  // the loader's, the player's, the container's
+    } cases[] = {{"missing.zm", 2}, {"half.zm", 3}};
+    for (const auto& c : cases) {
+        CPlayerContainer container{Offline()};
+        container.Init(0, 320, 240);
+        const CString name = CString(scratch.Of(c.file).c_str());
+        CScopedRecordingLog log;
+        EXPECT_FALSE(container.OpenFile(name, 1));
+        container.Close();
+        std::vector<std::string> failures;
+        for (const CLoggedEntry& entry : log.GetEntries()) {
+            const std::string text = CString(entry.text).ToUtf8();
+            if (text.find("fail") != std::string::npos || text.find("Error") != std::string::npos ||
+                text.find("exception") != std::string::npos)
+                failures.push_back(text);
+        }
+        EXPECT_EQ(failures.size(), c.lines) << c.file;
+        for (const std::string& line : failures)
+            EXPECT_NE(line.find(name.ToUtf8()), std::string::npos) << line;
+    }
 }
 
 // While every player instance slot is held, a file opened gets a player

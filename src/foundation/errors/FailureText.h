@@ -1,0 +1,14 @@
+// What a failure says, for a log line that reports it: the reason and code
+// of the system's own exceptions, the text of any other. The system's
+// exceptions carry no message text of their own (ZVException.h), so a line
+// built from GetText alone said nothing.
+#pragma once
+
+#include "foundation/errors/ZVException.h"
+#include "foundation/text/CString.h"
+
+// "reason (0x80044xxx)", or the code alone when the thrower gave no reason.
+CString FailureTextOf(const CZVExceptionClass& failure);
+
+// The failure being handled; call only inside a catch block.
+CString CurrentFailureText();

@@ -1,0 +1,52 @@
+// The parts of a frame's status bar, side by side, each ending at the right
+// edge the frame gave it and the last at the bar's end. The last part holds
+// the frame-rate figures, which are read whole or not at all: when their text
+// needs more room than the edges leave (a narrow window, a wide font), the
+// part takes it from the first one, whose idle text is short; only a bar too
+// narrow for the text at all shortens it, visibly, with an ellipsis. No text
+// ever widens the window.
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+// One part: its text on one line, ended with an ellipsis when the part is
+// narrower than the text. Named "partN" (N from 0).
+class CStatusPart : public QLabel {
+public:
+    // A status text is shown as written, never as markup.
+    CStatusPart(const QString& text, QWidget* parent) : QLabel(text, parent) { setTextFormat(Qt::PlainText); }
+    // The width its whole text takes.
+    int32_t TextWidth() const;
+    // The text as the part's width lets it show.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class CStatusParts : public QWidget {
+public:
+    // One part reaching the end, with the text.
+    CStatusParts(const QString& text, QWidget* parent);
+
+    // The right edges in pixels, -1 for the end; the parts that stay keep
+    // their texts.
+    void SetEdges(const std::vector<int32_t>& rightEdges);
+    void SetText(int32_t part, const QString& text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Place();
+
+    std::vector<int32_t> m_Edges;
+    std::vector<CStatusPart*> m_Parts;
+};

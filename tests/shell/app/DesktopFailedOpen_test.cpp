@@ -1,0 +1,92 @@
+// The real program under Xvfb, telling the truth about what failed: a broken
+// file dropped on a playing presentation shows the error screen and the
+// program's name alone as the title; an address the server does not have
+// fails too; and every line of the log carries its time, every line that
+// reports a failure the file or address as the user gave it.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BuiltInScene.h"
+#include "foundation/ScratchDirectory.h"
+#include "platform/LoopbackHttpServer.h"
+#include "shell/DesktopRun.h"
+#include "zmfile/writer/MediaFileSave.h"
+
+namespace {
+
+// The program's log in the test's state folder.
+constexpr const char* kLog = "state/zmplayer/zmplayer.log";
+
+TEST(DesktopFailedOpen, ABrokenFileDroppedOnAPlayingPresentationTakesItsTitleAndTheLogNamesWhatFailed)
+{
+    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    CScratchDirectory directory;
+    CLoopbackHttpServer server;  // it has nothing: every address is a 404
+    const std::string show = (directory.Path() / "show.zm").string();
+    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString(show.c_str()), EMediaFileIds::kGuids);
+    const std::string whole = directory.Read("show.zm");
+    directory.Write("broken.zm", whole.substr(0, whole.size() / 2));
+    const std::string broken = directory.Of("broken.zm");
+    const std::string address = server.URL("/missing.zm");
+    directory.Write("run.sh",
+                    std::string(DesktopRunFunctions()) + DesktopStateFunctions() +
+                        "player=$1; closer=$2; dropper=$3; address=$4\n"
+                        "log=" +
+                        kLog +
+                        "\n"
+                        "title='show.zm - Zevro Player 3'\n"
+                        "\"$player\" \"$PWD/show.zm\" -i -w 640 -h 400 2>program.log & program=$!\n"
+                        "wait_window \"$title\" 150 || { kill -9 $program; exit 5; }\n"
+                        "wait_lines \"$log\" PLAYSTATE_PLAY 1 120 || echo 'not playing'\n"
+                        "\"$dropper\" \"$title\" 320 200 \"$PWD/broken.zm\" || echo 'drop refused'\n"
+                        "wait_lines \"$log\" \"Error shown 0x800438BB for $PWD/broken.zm\" 1 90 || echo 'no error'\n"
+                        "wait_window 'Zevro Player 3' 60 && echo 'titled Zevro Player 3'\n"
+                        "xwininfo -name \"$title\" >/dev/null 2>&1 && echo 'still titled show.zm'\n"
+                        "mark; while within 60; do import -window root dropped.png\n"
+                        "  set -- $(window_place 'Zevro Player 3')\n"
+                        "  centre=$(convert dropped.png -format \"%[fx:int(255*p{$(($1 + 320)),$(($2 + 150))}.b)]\" "
+                        "info:)\n"
+                        "  [ \"$centre\" -gt 52 ] && [ \"$centre\" -lt 76 ] && break; sleep 0.5; done\n"
+                        "close_window 'Zevro Player 3' \"$closer\" $program || exit 6\n"
+                        "\"$player\" \"$address\" -i -w 640 -h 400 2>>program.log & program=$!\n"
+                        "wait_window 'Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
+                        "wait_lines \"$log\" \"Error shown 0x800438BB for $address\" 1 90 || echo 'no http error'\n"
+                        "close_window 'Zevro Player 3' \"$closer\" $program || exit 6\n");
+    const std::string command =
+        DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " +
+                                                         X11_DROP_FILE_PATH + " '" + address + "'");
+    std::string output;
+    ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
+    // Kept beside the test program for a look: the error screen after the drop.
+    RunShell("cp '" + directory.Of("dropped.png") + "' desktop_failed_drop.png");
+    RunShell("cp '" + directory.Of(kLog) + "' desktop_failed_open.log");
+    EXPECT_EQ(output, "titled Zevro Player 3\n") << DesktopRunLogs(directory);
+
+    const std::regex timed(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} .*)");
+    std::istringstream lines(directory.Read(kLog));
+    std::vector<std::string> failures;
+    int32_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        EXPECT_TRUE(std::regex_match(line, timed)) << line;
+        for (const char* word : {"fail", "Error", "exception", "cannot"})
+            if (line.find(word) != std::string::npos) {
+                failures.push_back(line);
+                break;
+            }
+    }
+    EXPECT_GT(count, 0);
+    // The loader's and the container's lines for the dropped file (loaded on
+    // a thread of its own, its failure comes after the player's open
+    // returned); the connection's, the player's and the container's for the
+    // address.
+    EXPECT_EQ(failures.size(), 5u) << directory.Read(kLog);
+    for (const std::string& line : failures)
+        EXPECT_TRUE(line.find(broken) != std::string::npos || line.find(address) != std::string::npos) << line;
+}
+
+}  // namespace
