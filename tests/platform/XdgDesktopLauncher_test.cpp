@@ -49,8 +49,7 @@ TEST(XdgDesktopLauncher, ALaunchEndsWhenItsProgramEnds)
     dir.Write("fake-open", "#!/bin/sh\nwhile [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.05; done\n");
     fs::permissions(program, fs::perms::owner_all);
     std::atomic<bool> ended{false};
-    EXPECT_TRUE(CreateXdgDesktopLauncher(program)->OpenUntilEnded("https://example.com/", [&] {
-        ended = true; }));
+    EXPECT_TRUE(CreateXdgDesktopLauncher(program)->OpenUntilEnded("https://example.com/", [&] { ended = true; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(ended);
     dir.Write("go", "");
@@ -59,8 +58,7 @@ TEST(XdgDesktopLauncher, ALaunchEndsWhenItsProgramEnds)
     EXPECT_TRUE(ended);
 
     bool missing = false;
-    EXPECT_FALSE(CreateXdgDesktopLauncher(dir.Of("no-such-program"))->OpenUntilEnded("/x", [&] {
-        missing = true; }));
+    EXPECT_FALSE(CreateXdgDesktopLauncher(dir.Of("no-such-program"))->OpenUntilEnded("/x", [&] { missing = true; }));
     EXPECT_TRUE(missing);
 }
 

@@ -25,8 +25,8 @@
 #include <string>
 
 #include "foundation/errors/ZVException.h"
-#include "foundation/net/SourceName.h"
 #include "foundation/files/FileDescriptor.h"
+#include "foundation/net/SourceName.h"
 #include "foundation/net/URL.h"
 #include "foundation/text/CString.h"
 
