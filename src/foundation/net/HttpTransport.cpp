@@ -32,6 +32,7 @@ public:
     {
         return m_Watch.IsCancelled() ? std::string("cancelled") : m_Inner->GetFailureText();
     }
+    std::string GetRedirectedURL() const override { return m_Inner->GetRedirectedURL(); }
 
 private:
     std::unique_ptr<IHttpExchange> m_Inner;

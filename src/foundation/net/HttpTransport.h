@@ -42,8 +42,9 @@ public:
     virtual std::string GetFailureText() const = 0;
     // After Start: the address of the final answer when redirects were
     // followed to it (escaped; UTF-8); empty when the request's own address
-    // answered.
-    virtual std::string GetRedirectedURL() const { return std::string(); }
+    // answered. Every exchange says it, a wrapper too: the address gives a
+    // presentation its origin.
+    virtual std::string GetRedirectedURL() const = 0;
 };
 
 class IHttpTransport {

@@ -23,7 +23,12 @@ uint32_t AcceleratorOfKey(const QKeyEvent& event)
 
 bool CFrameKeyFilter::eventFilter(QObject* receiver, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || receiver == nullptr)
+    // Keys go to widgets. The event of anything else is not looked at: the
+    // backend's tasks come as events that other threads made, which become
+    // the GUI thread's only once their runner has taken the hand-off lock.
+    if (receiver == nullptr || !receiver->isWidgetType())
+        return false;
+    if (event->type() != QEvent::KeyPress)
         return false;
     // An open popup menu has the keys, as a menu's own loop does; the keys
     // it does not take it hands to its menu bar, which must not run them.
