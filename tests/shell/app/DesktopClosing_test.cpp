@@ -26,7 +26,7 @@ long long PhaseTime(const std::string& phases, const std::string& phase)
     std::istringstream lines(phases);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.size() > 13 && line.substr(13) == phase) {
+        if (line.size() > 13 && line.compare(13, phase.size(), phase) == 0) {
             int hours = 0, minutes = 0, seconds = 0, millis = 0;
             if (std::sscanf(line.c_str(), "%d:%d:%d.%d", &hours, &minutes, &seconds, &millis) == 4)
                 return ((hours * 60LL + minutes) * 60 + seconds) * 1000 + millis;
@@ -73,7 +73,7 @@ TEST(DesktopClosing, APresentationWithPendingLoadsAndABusyScriptClosesAndTheProg
         << DesktopRunLogs(directory);
     EXPECT_FALSE(server.Requests().empty());
     const long long closed = PhaseTime(phases, "closed");
-    const long long ended = PhaseTime(phases, "ended");
+    const long long ended = PhaseTime(phases, "end of the program");
     ASSERT_GE(closed, 0) << phases;
     ASSERT_GE(ended, closed) << phases;
     std::fprintf(stderr, "close request to exit: %lld ms\n", ended - closed);

@@ -167,10 +167,11 @@ void WriteBytes(const CScratchDirectory& directory, const std::string& name, con
 std::string PictureTheBoxAndClose(const std::string& title, const std::string& picture)
 {
     return "wait_window 'Zevro Player 3 - Security Warning' 90 || echo 'no box'\n"
-           "sleep 2; import -window root " +
+           "wait_shot $patience 'the box painted' window_painted 'Zevro Player 3 - Security Warning'; cp shot.png " +
            picture +
            "\n"
-           "key Escape; sleep 1\n"
+           "key Escape\n"
+           "wait_no_window 'Zevro Player 3 - Security Warning' || echo 'the box stays'\n"
            "close_window '" +
            title + "' \"$closer\" $program\n";
 }
@@ -195,7 +196,7 @@ TEST(DesktopOpening, AFolderWhoseNameDecodesToAnotherOneOpensWhatWasChosen)
     directory.Write("run.sh", OpeningFunctions() +
                                   "\"$player\" 'lin%25256b/p.zm' -i -w 640 -h 400 2>program.log & program=$!\n"
                                   "wait_window 'p.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
-                                  "wait_log 'read' 60 || echo 'no output'\n" +
+                                  "wait_line \"$log\" 'read' 60 || echo 'no output'\n" +
                                   PictureTheBoxAndClose("p.zm - Zevro Player 3", "decoy.png") +
                                   "grep -o '[a-z]* read [^ ]*' $log\n");
     std::string output;
@@ -221,7 +222,7 @@ TEST(DesktopOpening, APresentationRedirectedToAnotherOriginPlaysAsThatOrigins)
     directory.Write("run.sh", OpeningFunctions() + "\"$player\" '" + first.URL("/redir") +
                                   "' -i -w 640 -h 400 2>program.log & program=$!\n"
                                   "wait_window 'steal.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
-                                  "wait_log 'read' 60 || echo 'no output'\n" +
+                                  "wait_line \"$log\" 'read' 60 || echo 'no output'\n" +
                                   PictureTheBoxAndClose("steal.zm - Zevro Player 3", "redirect.png") +
                                   "grep -o '[a-z]* read [^ ]*' $log\n");
     std::string output;
