@@ -23,10 +23,11 @@ uint32_t AcceleratorOfKey(const QKeyEvent& event)
 
 bool CFrameKeyFilter::eventFilter(QObject* receiver, QEvent* event)
 {
-    // Keys go to widgets. The event of anything else is not looked at: the
-    // backend's tasks come as events that other threads made, which become
-    // the GUI thread's only once their runner has taken the hand-off lock.
-    if (receiver == nullptr || !receiver->isWidgetType())
+    // Keys go to widgets and windows (the view's GL window is one). The
+    // event of anything else is not looked at: the backend's tasks come as
+    // events that other threads made, which become the GUI thread's only
+    // once their runner has taken the hand-off lock.
+    if (receiver == nullptr || !(receiver->isWidgetType() || receiver->isWindowType()))
         return false;
     if (event->type() != QEvent::KeyPress)
         return false;
