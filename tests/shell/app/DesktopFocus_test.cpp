@@ -129,8 +129,10 @@ TEST(DesktopFocus, TheProgramPausesWithoutTheInputAndItsScriptsSeeKeysAsTheyAre)
     EXPECT_TRUE(seen(right, "lshift=false rshift=true shift=true a=false")) << all;
     EXPECT_FALSE(seen(right, "lshift=true rshift=false shift=true a=false")) << all;
     EXPECT_EQ(right.empty() ? "" : right.back(), none) << all;
+    // "a" is down while the program has the input; once another window takes
+    // it, every key counts as up, which may be logged before "away" begins.
     const std::vector<std::string> held = keysIn("held");
-    EXPECT_EQ(held.empty() ? "" : held.back(), "lshift=false rshift=false shift=false a=true") << all;
+    EXPECT_TRUE(seen(held, "lshift=false rshift=false shift=false a=true")) << all;
     // "a" was let go in the other window: up for the script once back.
     EXPECT_EQ(keysIn("back"), std::vector<std::string>{none}) << all;
 
