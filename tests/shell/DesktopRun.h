@@ -8,9 +8,19 @@
 
 #include <string>
 
+#include "BuiltInScene.h"
 #include "XvfbRun.h"
 #include "foundation/ScratchDirectory.h"
 #include "shell/ShellCommand.h"
+#include "zmfile/writer/MediaFileSave.h"
+
+// Writes the presentation the desktop tests play into the folder under that
+// name: the built-in scene inside a red border (0x00BBGGRR), which a
+// screenshot tells from anything else on the screen.
+inline void SaveTestScene(const CScratchDirectory& directory, const std::string& name)
+{
+    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), directory.TextOf(name), EMediaFileIds::kGuids);
+}
 
 // Shell functions a test's script begins with. SECONDS, where it may be left
 // out, is $patience: five minutes, which only a broken run reaches (a loaded

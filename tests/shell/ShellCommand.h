@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 // Runs a shell command; its exit status, or -1 when it did not exit normally.
@@ -20,6 +21,17 @@ inline int RunShell(const std::string& command, std::string* output = nullptr)
             output->append(buffer, read);
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// True when every program named (the names separated by blanks) is on the PATH:
+// the tests that drive the program on a display skip without their tools.
+inline bool ToolsPresent(const std::string& programs)
+{
+    std::string command = "true";
+    std::istringstream names(programs);
+    for (std::string name; names >> name;)
+        command += " && command -v " + name + " >/dev/null 2>&1";
+    return RunShell(command) == 0;
 }
 
 // The program's GL driver is unloaded when Qt closes the display at exit, so

@@ -37,7 +37,7 @@ long long PhaseTime(const std::string& phases, const std::string& phase)
 
 TEST(DesktopClosing, APresentationWithPendingLoadsAndABusyScriptClosesAndTheProgramEnds)
 {
-    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+    if (!ToolsPresent("Xvfb import"))
         GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
     CScratchDirectory directory;
     CLoopbackHttpServer server;

@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "BuiltInScene.h"
 #include "foundation/ScratchDirectory.h"
 #include "platform/LoopbackHttpServer.h"
 #include "shell/DesktopRun.h"
-#include "zmfile/writer/MediaFileSave.h"
 
 namespace {
 
@@ -23,12 +21,11 @@ constexpr const char* kLog = "state/zmplayer/zmplayer.log";
 
 TEST(DesktopFailedOpen, ABrokenFileDroppedOnAPlayingPresentationTakesItsTitleAndTheLogNamesWhatFailed)
 {
-    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+    if (!ToolsPresent("Xvfb import"))
         GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
     CScratchDirectory directory;
     CLoopbackHttpServer server;  // it has nothing: every address is a 404
-    const std::string show = (directory.Path() / "show.zm").string();
-    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString(show.c_str()), EMediaFileIds::kGuids);
+    SaveTestScene(directory, "show.zm");
     const std::string whole = directory.Read("show.zm");
     directory.Write("broken.zm", whole.substr(0, whole.size() / 2));
     const std::string broken = directory.Of("broken.zm");

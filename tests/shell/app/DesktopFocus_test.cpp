@@ -29,7 +29,7 @@ std::vector<std::string> ScriptLines(const std::string& log)
 
 TEST(DesktopFocus, TheProgramPausesWithoutTheInputAndItsScriptsSeeKeysAsTheyAre)
 {
-    if (RunShell("command -v Xvfb && command -v openbox && command -v xdotool && command -v xmessage") != 0)
+    if (!ToolsPresent("Xvfb openbox xdotool xmessage"))
         GTEST_SKIP() << "Xvfb, openbox, xdotool and xmessage are needed (packages xvfb, openbox, xdotool, x11-utils)";
     CScratchDirectory directory;
     // Every frame the keys when they change, and the clock.

@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "BuiltInScene.h"
 #include "foundation/ScratchDirectory.h"
 #include "platform/LoopbackHttpServer.h"
 #include "presentations/ScriptFixtures.h"
 #include "shell/DesktopRun.h"
-#include "zmfile/writer/MediaFileSave.h"
 
 namespace {
 
@@ -26,7 +24,7 @@ constexpr const char* kLog = "state/zmplayer/zmplayer.log";
 
 bool HaveDesktopTools()
 {
-    return RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") == 0;
+    return ToolsPresent("Xvfb import");
 }
 
 std::string DesktopCommand(const CScratchDirectory& directory)
@@ -55,8 +53,7 @@ TEST(DesktopOpening, AnHttpAddressPlaysItsScriptWritesToTheLogAndADropOnThePictu
         {u"var said = false;\n"
          u"function onUpdate() { if (!said) { output('hello from the show'); said = true; } }\n"});
     server.Answer("/show.zm", 200, std::string(show.begin(), show.end()));
-    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString((directory.Path() / "dropped.zm").string().c_str()),
-                  EMediaFileIds::kGuids);
+    SaveTestScene(directory, "dropped.zm");
     directory.Write("run.sh", OpeningFunctions() + "\"$player\" '" + server.URL("/show.zm") +
                                   "' -i -w 640 -h 400 2>program.log & program=$!\n"
                                   "wait_window 'show.zm - Zevro Player 3' || { kill -9 $program; exit 5; }\n"

@@ -7,20 +7,17 @@
 
 #include <string>
 
-#include "BuiltInScene.h"
 #include "foundation/ScratchDirectory.h"
 #include "shell/DesktopRun.h"
-#include "zmfile/writer/MediaFileSave.h"
 
 namespace {
 
 TEST(DesktopShortcuts, CtrlPPausesAndPlaysAfterEachMenuWasOpenedAndClosedFromTheKeyboard)
 {
-    if (RunShell("command -v Xvfb && command -v openbox && command -v xdotool && command -v xprop") != 0)
+    if (!ToolsPresent("Xvfb openbox xdotool xprop"))
         GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (packages xvfb, openbox, xdotool, x11-utils)";
     CScratchDirectory directory;
-    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString((directory.Path() / "show.zm").string().c_str()),
-                  EMediaFileIds::kGuids);
+    SaveTestScene(directory, "show.zm");
     // "-coop 0": no pause of the program's own when the input goes elsewhere,
     // so every change of the play state in the log is a Ctrl+P's.
     directory.Write(

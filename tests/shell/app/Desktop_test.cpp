@@ -32,7 +32,7 @@ TEST(Desktop, HelpPrintsTheUsageAndNeedsNoDisplay)
 
 TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfbAndReopensItWhereItWas)
 {
-    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+    if (!ToolsPresent("Xvfb xwininfo"))
         GTEST_SKIP() << "Xvfb and xwininfo are needed (packages xvfb, x11-utils)";
     CScratchDirectory directory;
     // The program starts, its window is closed as a window manager would, and
@@ -85,7 +85,7 @@ TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfbAndReopensItWhereItWas)
 
 TEST(Desktop, WithNoArgumentTheProgramPlaysItsBuiltInPresentation)
 {
-    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+    if (!ToolsPresent("Xvfb import"))
         GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
     CScratchDirectory directory;
     // Until the presentation shows, the view's part of the screen (the
@@ -119,7 +119,7 @@ TEST(Desktop, WithNoArgumentTheProgramPlaysItsBuiltInPresentation)
 // offers it nor counts as a crash itself.
 TEST(Desktop, AStartWithoutADisplayIsNoCrashAndLeavesEarlierReportsForOneWithADisplay)
 {
-    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+    if (!ToolsPresent("Xvfb xwininfo"))
         GTEST_SKIP() << "Xvfb and xwininfo are needed (packages xvfb, x11-utils)";
     CScratchDirectory directory;
     const std::string folder = directory.Path().string();
@@ -169,7 +169,7 @@ TEST(Desktop, AStartWithoutADisplayIsNoCrashAndLeavesEarlierReportsForOneWithADi
 // sanitizer report. A socket left by a killed run is removed at the next start.
 TEST(Desktop, TerminationSignalsCloseTheFrameTheNormalWay)
 {
-    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+    if (!ToolsPresent("Xvfb xwininfo"))
         GTEST_SKIP() << "Xvfb and xwininfo are needed (packages xvfb, x11-utils)";
     CScratchDirectory directory;
     directory.Write(
@@ -222,7 +222,7 @@ TEST(Desktop, TerminationSignalsCloseTheFrameTheNormalWay)
 // those threads still use (no sanitizer report), its log whole.
 TEST(Desktop, LosingTheXServerEndsTheProgramWhileItsPlayersRun)
 {
-    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+    if (!ToolsPresent("Xvfb xwininfo"))
         GTEST_SKIP() << "Xvfb and xwininfo are needed (packages xvfb, x11-utils)";
     CScratchDirectory directory;
     directory.Write("run.sh",

@@ -6,22 +6,20 @@
 #include <filesystem>
 #include <string>
 
-#include "BuiltInScene.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/bytes/FileStream.h"
 #include "shell/DesktopRun.h"
 #include "shell/projector/Projector.h"
-#include "zmfile/writer/MediaFileSave.h"
 
 namespace {
 
 TEST(ProjectorDesktop, ACopyWithNoArgumentsPlaysItsAppendedPresentation)
 {
-    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+    if (!ToolsPresent("Xvfb import"))
         GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
     CScratchDirectory directory;
     // A red border (0x00BBGGRR) tells it from the built-in presentation's blue.
-    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), directory.TextOf("red.zm"), EMediaFileIds::kGuids);
+    SaveTestScene(directory, "red.zm");
     CProjectorInfo info;
     info.name = u"Tour";
     CProjector writer(CString(ZMPLAYER_PATH), directory.TextOf("tour"), directory.TextOf("red.zm"), info, 0);

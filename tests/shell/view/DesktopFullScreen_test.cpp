@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "BuiltInScene.h"
 #include "foundation/ScratchDirectory.h"
 #include "shell/DesktopRun.h"
-#include "zmfile/writer/MediaFileSave.h"
 
 namespace {
 
@@ -43,14 +41,13 @@ std::pair<int, int> RedRowsAtTheEdges(const std::string& listing)
 
 TEST(DesktopFullScreen, F11CoversTheScreenAsAFullStartDoesAndEscPutsTheWindowBackWhereItStood)
 {
-    if (RunShell("command -v Xvfb && command -v openbox && command -v xdotool && command -v import") != 0)
+    if (!ToolsPresent("Xvfb openbox xdotool import"))
         GTEST_SKIP() << "Xvfb, openbox, xdotool and ImageMagick are needed (packages xvfb, openbox, xdotool, "
                         "imagemagick)";
     CScratchDirectory directory;
-    // A red border (0x00BBGGRR) around the scene: bands above and below it,
+    // The scene's red border: bands above and below it,
     // as high as each other when the window covers the screen evenly.
-    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString((directory.Path() / "show.zm").string().c_str()),
-                  EMediaFileIds::kGuids);
+    SaveTestScene(directory, "show.zm");
     // The window's place is the one xwininfo gives: inside the window
     // manager's frame. The first start has the default placement, the work
     // area (the whole screen here) less 100 pixels at each edge. The view

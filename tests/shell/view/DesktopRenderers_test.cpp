@@ -80,8 +80,7 @@ class DesktopRenderers : public ::testing::TestWithParam<CRendererRun> {};
 
 TEST_P(DesktopRenderers, TheViewShowsThePresentationAsItsChecksDrawIt)
 {
-    std::string ignored;
-    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1", &ignored) != 0)
+    if (!ToolsPresent("Xvfb import"))
         GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
     const CRendererRun& run = GetParam();
     CScratchDirectory directory;

@@ -6,21 +6,18 @@
 #include <sstream>
 #include <string>
 
-#include "BuiltInScene.h"
 #include "foundation/ScratchDirectory.h"
 #include "shell/DesktopRun.h"
-#include "zmfile/writer/MediaFileSave.h"
 
 namespace {
 
 TEST(DesktopViewModes, FullScreenAndBackKeepThePictureAndTheProgramStillClosesCleanly)
 {
-    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+    if (!ToolsPresent("Xvfb import"))
         GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
     CScratchDirectory directory;
     // A red border (0x00BBGGRR) around the scene: bands above and below it.
-    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString((directory.Path() / "show.zm").string().c_str()),
-                  EMediaFileIds::kGuids);
+    SaveTestScene(directory, "show.zm");
     // Keys go where the pointer is (no window manager): to the view, in the
     // middle of the screen. After each switch, once the window has its new
     // width, the screen is probed until the top band is red: its red and the

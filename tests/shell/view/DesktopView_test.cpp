@@ -7,22 +7,18 @@
 #include <sstream>
 #include <string>
 
-#include "BuiltInScene.h"
 #include "foundation/ScratchDirectory.h"
 #include "shell/DesktopRun.h"
-#include "zmfile/writer/MediaFileSave.h"
 
 namespace {
 
 TEST(DesktopView, TheProgramShowsAWriterMadePresentationInItsWindow)
 {
-    std::string ignored;
-    if (RunShell("command -v Xvfb >/dev/null 2>&1 && command -v import >/dev/null 2>&1", &ignored) != 0)
+    if (!ToolsPresent("Xvfb import"))
         GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
     CScratchDirectory directory;
-    // A red border (0x00BBGGRR) tells it from the built-in presentation's blue.
-    SaveMediaFile(*BuildBuiltInScene("test", 0x000000C0u), CString((directory.Path() / "red.zm").string().c_str()),
-                  EMediaFileIds::kGuids);
+    // The red border tells it from the built-in presentation's blue.
+    SaveTestScene(directory, "red.zm");
     // The window's title names the file once it has loaded. The 640 x 400
     // window (centred by the program) holds its menu bar, its status bar
     // and between them the view: a 640 x 240 scene between two border
