@@ -264,7 +264,7 @@ public:
     {
         std::vector<int32_t> codes = m_Display->GetTextureFormats();
         // A device that does bump stages takes their du/dv textures.
-        if (DoesBumpStages() && std::find(codes.begin(), codes.end(), kSFU8V8) == codes.end())
+        if (DoesBumpStages(m_Desc) && std::find(codes.begin(), codes.end(), kSFU8V8) == codes.end())
             codes.push_back(kSFU8V8);
         for (int32_t code : codes) {
             DX7PixelFormat format;
@@ -766,17 +766,12 @@ private:
         return std::min<GLint>(units, kDX7MaxStages);
     }
 
-    bool DoesBumpStages() const
-    {
-        return (m_Desc.textureOpCaps & (kTexOpCapsBumpEnvMap | kTexOpCapsBumpEnvMapLuminance)) != 0;
-    }
-
     // The stages through a fragment program when one of them is a bump
     // stage, which the combiner cannot do; false when they stay with the
     // combiner (no bump stage, or a device that does none).
     bool UseStageProgram(bool specularSum)
     {
-        if (!DoesBumpStages())
+        if (!DoesBumpStages(m_Desc))
             return false;
         GLDX7StageKey key;
         bool bump = false;

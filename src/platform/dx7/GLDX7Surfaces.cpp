@@ -82,9 +82,8 @@ uint32_t CGLDX7Display::GetMaxTextureSide() const
 
 bool CGLDX7Display::DoesBumpStages() const
 {
-    return std::any_of(m_Driver.devices.begin(), m_Driver.devices.end(), [](const DX7Device& device) {
-        return (device.desc.textureOpCaps & (kTexOpCapsBumpEnvMap | kTexOpCapsBumpEnvMapLuminance)) != 0;
-    });
+    return std::any_of(m_Driver.devices.begin(), m_Driver.devices.end(),
+                       [](const DX7Device& device) { return ::DoesBumpStages(device.desc); });
 }
 
 CGLDX7Display::~CGLDX7Display()

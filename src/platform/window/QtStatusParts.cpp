@@ -17,18 +17,21 @@ int32_t CStatusPart::TextWidth() const
     return advance + 2 * margin() + margins.left() + margins.right();
 }
 
+QRect CStatusPart::TextArea() const
+{
+    return contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+}
+
 QString CStatusPart::ShownText() const
 {
-    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    return fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    return fontMetrics().elidedText(text(), Qt::ElideRight, TextArea().width());
 }
 
 void CStatusPart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    style()->drawItemText(&painter, area, static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter), palette(), isEnabled(),
-                          ShownText(), foregroundRole());
+    style()->drawItemText(&painter, TextArea(), static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter), palette(),
+                          isEnabled(), ShownText(), foregroundRole());
 }
 
 CStatusParts::CStatusParts(const QString& text, QWidget* parent) : QWidget(parent)
@@ -89,7 +92,6 @@ void CStatusParts::Place()
         rights[i] = last ? total : std::clamp(m_Edges[i], left, total);
         left = rights[i];
     }
-    rights.back() = total;
     // The last part's text takes what it lacks from the first part.
     if (count > 1) {
         const int32_t lastLeft = rights[count - 2];

@@ -26,6 +26,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Inside the frame and the margin, where the text goes.
+    QRect TextArea() const;
 };
 
 class CStatusParts : public QWidget {

@@ -237,6 +237,11 @@ QRect ToQRect(const CWindowRect& rect)
     return QRect(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
+CWindowRect ToWindowRect(const QRect& rect)
+{
+    return CWindowRect{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
+
 QString ToQString(const CString& text)
 {
     return QString::fromUtf16(text.GetText(), text.GetLength());
@@ -486,8 +491,7 @@ public:
             const QScreen* screen = QGuiApplication::primaryScreen();
             if (screen == nullptr)
                 return CWindowRect{0, 0, 1024, 768};
-            const QRect area = screen->availableGeometry();
-            return CWindowRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+            return ToWindowRect(screen->availableGeometry());
         });
     }
 
@@ -861,10 +865,7 @@ public:
                 int32_t px = 0;
                 int32_t py = 0;
                 const QPoint cursor = QCursor::pos();
-                PlaceKeyboardPopupMenu(
-                    cursor.x(), cursor.y(),
-                    CWindowRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()}, px,
-                    py);
+                PlaceKeyboardPopupMenu(cursor.x(), cursor.y(), ToWindowRect(area), px, py);
                 at = QPoint(px, py);
             }
             popup->popup(at);
@@ -877,8 +878,7 @@ public:
             const QScreen* screen = QGuiApplication::primaryScreen();
             if (screen == nullptr)
                 return CWindowRect{0, 0, 1024, 768};
-            const QRect area = screen->geometry();
-            return CWindowRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+            return ToWindowRect(screen->geometry());
         });
     }
 
@@ -1454,15 +1454,10 @@ private:
                 pending->Finish(kIdCancel);
                 return;
             }
-            Result shown = ShowingFor(pending, show);
-            // A caller its frame's close released keeps the cancelled answer.
-            std::lock_guard lock(pending->mutex);
-            if (pending->done)
-                return;
-            *result = std::move(shown);
-            pending->done = true;
-            pending->answer = kIdOk;
-            pending->finished.notify_all();
+            // The result goes first: a caller reads it only once told kIdOk,
+            // and one its frame's close released keeps the cancelled answer.
+            *result = ShowingFor(pending, show);
+            pending->Finish(kIdOk);
         });
         const CCancellationWatch closing = EndOnCancel(pending);
         bool finished;
@@ -1838,9 +1833,7 @@ void CFrameWidget::RecordState()
     if (m_Backend.GetWindowState(m_Id, before))
         state.normal = before.normal;
     if ((now & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0) {
-        const QRect inside = geometry();
-        state.normal =
-            CWindowRect{inside.left(), inside.top(), inside.left() + inside.width(), inside.top() + inside.height()};
+        state.normal = ToWindowRect(geometry());
     }
     m_Backend.OnWindowState(m_Id, state);
 }

@@ -295,6 +295,12 @@ enum DX7StageOp : uint32_t {
 inline constexpr uint32_t kTexOpCapsBumpEnvMap = 0x200000;
 inline constexpr uint32_t kTexOpCapsBumpEnvMapLuminance = 0x400000;
 
+// True when the device describes either bump operation as one it does.
+inline bool DoesBumpStages(const DX7DeviceDesc& desc)
+{
+    return (desc.textureOpCaps & (kTexOpCapsBumpEnvMap | kTexOpCapsBumpEnvMapLuminance)) != 0;
+}
+
 inline constexpr uint32_t kTADiffuse = 0;
 inline constexpr uint32_t kTACurrent = 1;
 inline constexpr uint32_t kTATexture = 2;

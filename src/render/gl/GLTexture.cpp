@@ -45,11 +45,11 @@ UploadFormats ChooseFormats(int32_t formatCode, int32_t kind)
     return formats;
 }
 
-// One mip level of packed du/dv pairs, each level made from level 0 as
-// colour levels are. The smooth filter takes 4-byte pixels of unsigned
-// bytes, so each pair goes through it offset by 128 and comes back signed.
-std::vector<uint8_t> BumpPairsLevel(const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
-                                    int32_t levelWidth, int32_t levelHeight)
+// Mip levels of packed du/dv pairs are made from level 0 as colour levels
+// are. The smooth filter takes 4-byte pixels of unsigned bytes, so level 0's
+// pairs are widened once, offset by 128, and each scaled level comes back
+// signed.
+std::vector<uint8_t> WidenBumpPairs(const std::vector<uint8_t>& pixels, int32_t width, int32_t height)
 {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::vector<uint8_t> widened(count * 4, 128);
@@ -57,8 +57,11 @@ std::vector<uint8_t> BumpPairsLevel(const std::vector<uint8_t>& pixels, int32_t 
         widened[i * 4] = static_cast<uint8_t>(pixels[i * 2] ^ 0x80);
         widened[i * 4 + 1] = static_cast<uint8_t>(pixels[i * 2 + 1] ^ 0x80);
     }
-    std::vector<uint8_t> scaled;
-    ScaleImagePixelsAlloc(1, ImageBlockView{widened, width, height}, scaled, levelWidth, levelHeight, 4);
+    return widened;
+}
+
+std::vector<uint8_t> NarrowBumpPairs(const std::vector<uint8_t>& scaled, int32_t levelWidth, int32_t levelHeight)
+{
     const size_t levelCount = static_cast<size_t>(levelWidth) * static_cast<size_t>(levelHeight);
     std::vector<uint8_t> pairs(levelCount * 2);
     for (size_t i = 0; i < levelCount && i * 4 + 1 < scaled.size(); ++i) {
@@ -111,14 +114,15 @@ void CGLTexture::Create(CImageBuffer& image, int32_t kind)
     m_LevelCount = 1;
     if (HasMipMaps()) {
         std::vector<uint8_t> level;
-        const ImageBlockView source{pixels, width, height};
+        const bool bump = formats.IsBumpPairs();
+        const std::vector<uint8_t> widened = bump ? WidenBumpPairs(pixels, width, height) : std::vector<uint8_t>();
+        const ImageBlockView source{bump ? widened : pixels, width, height};
         for (int32_t l = 1; (width >> l) != 0 || (height >> l) != 0; ++l) {
             const int32_t w = std::max(width >> l, 1);
             const int32_t h = std::max(height >> l, 1);
-            if (formats.IsBumpPairs())
-                level = BumpPairsLevel(pixels, width, height, w, h);
-            else
-                ScaleImagePixelsAlloc(1, source, level, w, h, 4);
+            ScaleImagePixelsAlloc(1, source, level, w, h, 4);
+            if (bump)
+                level = NarrowBumpPairs(level, w, h);
             gl.texImage2D(GL_TEXTURE_2D, l, formats.internal, w, h, 0, formats.source, formats.type, level.data());
             m_LevelCount = l + 1;
         }

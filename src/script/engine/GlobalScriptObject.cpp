@@ -23,8 +23,7 @@ constexpr size_t kClearScopeBudget = 100000;
 // would run its handler's script to list or read its keys.
 bool WorthClearing(JSContext* cx, JS::HandleObject object, size_t budget)
 {
-    if (budget == 0 || js::IsProxy(object) || JS_IsTypedArrayObject(object) || JS::IsArrayBufferObject(object) ||
-        JS_IsArrayBufferViewObject(object))
+    if (budget == 0 || js::IsProxy(object) || JS::IsArrayBufferObject(object) || JS_IsArrayBufferViewObject(object))
         return false;
     bool isArray = false;
     uint32_t length = 0;

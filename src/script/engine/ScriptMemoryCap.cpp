@@ -5,6 +5,7 @@
 #include <js/GCAPI.h>
 #include <js/Proxy.h>
 #include <js/experimental/TypedData.h>
+#include <js/friend/ErrorMessages.h>
 
 #include <cmath>
 
@@ -88,6 +89,11 @@ bool TakeValues(JSContext* cx, JS::HandleObject global, JS::HandleObject source,
     if (!JS_GetProperty(cx, source, "length", &lengthValue) || !JS::ToNumber(cx, lengthValue, &length))
         return false;
     length = ToLengthOrZero(length);
+    // No array holds more; the index below could not count that far.
+    if (length > UINT32_MAX) {
+        JS_ReportErrorNumberASCII(cx, js::GetErrorMessage, nullptr, JSMSG_BAD_ARRAY_LENGTH);
+        return false;
+    }
     // Each value takes a slot of the array first.
     if (!ScriptMemoryCap::Reserve(cx, global, length * sizeof(JS::Value)))
         return false;
@@ -125,7 +131,7 @@ bool CountRequest(JSContext* cx, JS::HandleObject global, JS::HandleObject targe
     bool isArray = false;
     if (!js::IsProxy(source) && !JS::IsArrayObject(cx, source, &isArray))
         return false;
-    if (isArray && !js::IsProxy(source)) {
+    if (isArray) {
         uint32_t length = 0;
         if (!JS::GetArrayLength(cx, source, &length))
             return false;

@@ -127,6 +127,17 @@ TEST_F(ScriptMemoryCapTest, EachWayOfMakingABufferAsksTheCapFirst)
     EXPECT_LE(engine.GetGlobalObject()->GetMemoryBytes(), kCap);
 }
 
+// With the cap lifted the guards it put in front of the constructors stay;
+// an array-like longer than any array is the engine's range error, not a
+// count that never ends.
+TEST_F(ScriptMemoryCapTest, WithTheCapLiftedAnArrayLikeLongerThanAnyArrayIsARangeError)
+{
+    ASSERT_EQ(Attempt(u"new Uint8Array(1)"), u"made");  // guarded from here on
+    ASSERT_TRUE(engine.GetGlobalObject()->SetMemoryCap(0));
+    EXPECT_EQ(Attempt(u"new Uint8Array({length: 2 ** 32})"), u"RangeError: invalid array length");
+    EXPECT_EQ(Attempt(u"new Uint8Array({length: 3})"), u"made");
+}
+
 // What a script keeps adding up (arrays, strings, buffers) stops at the cap
 // as it grows: the running script gets the failure (which compiled code does
 // not let it catch), the presentation stays, and once it lets go it may
