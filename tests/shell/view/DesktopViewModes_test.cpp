@@ -16,29 +16,33 @@ TEST(DesktopViewModes, FullScreenAndBackKeepThePictureAndTheProgramStillClosesCl
     if (!ToolsPresent("Xvfb import"))
         GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
     CScratchDirectory directory;
-    // A red border (0x00BBGGRR) around the scene: bands above and below it.
+    // The scene's red border: bands above and below it.
     SaveTestScene(directory, "show.zm");
     // Keys go where the pointer is (no window manager): to the view, in the
-    // middle of the screen. After each switch, once the window has its new
-    // width, the screen is probed until the top band is red: its red and the
-    // scene's background beside the box are printed for each step.
-    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+    // middle of the screen. After each switch the screen is probed until the
+    // window has its new width, the top band is red and the scene's
+    // background shows beside the box: a window still being laid out shows
+    // black there for a moment. The band's red and the background's blue
+    // are printed for each step.
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) + "blue=" + std::to_string(kBuiltInBackground.B) +
+                                  "\n"
                                   "keytool=$3; key() { \"$keytool\" press \"$1\"; }\n"
                                   "\"$1\" \"$PWD/show.zm\" -i -w 640 -h 400 2>program.log & program=$!\n"
                                   "say started\n"
                                   "title='show.zm - Zevro Player 3'\n"
                                   "wait_window \"$title\" || { kill -9 $program; exit 5; }\n"
-                                  "red_band() {\n"
+                                  "picture() {\n"
                                   "  set -- $(window_place \"$title\"); x=$1 y=$2 w=$3 h=$4\n"
                                   "  [ \"$w\" = \"$width\" ] || return 1\n"
-                                  "  set -- $(pixel $((x + w / 2)) $((y + h / 8))); top=$1; [ \"$top\" -gt 150 ]\n"
+                                  "  set -- $(pixel $((x + w / 2)) $((y + h / 8))); top=$1\n"
+                                  "  set -- $(pixel $((x + 20)) $((y + h / 2))); side=$3\n"
+                                  "  [ \"$top\" -gt 150 ] && [ $((side - blue)) -le 3 ] && [ $((blue - side)) -le 3 ]\n"
                                   "}\n"
                                   "probe() {\n"
-                                  "  step=$1; width=$2; top=0\n"
-                                  "  wait_shot $patience \"$step at width $width\" red_band\n"
+                                  "  step=$1; width=$2; top=0; side=0\n"
+                                  "  wait_shot $patience \"$step at width $width\" picture\n"
                                   "  cp shot.png \"$step.png\"\n"
-                                  "  set -- $(pixel $((x + 20)) $((y + h / 2)))\n"
-                                  "  echo \"$step $top $3\"\n"
+                                  "  echo \"$step $top $side\"\n"
                                   "}\n"
                                   "probe normal 640\n"
                                   "key F11; probe full 1028\n"
