@@ -2,7 +2,9 @@
 // from the keyboard and closed with Esc, the menu bar holds the keys, and
 // the frame's accelerators must still work there. Each round opens the next
 // menu, closes it, and presses Ctrl+P, which pauses and then plays again; the
-// control thread's log line of the change is waited for each time.
+// control thread's log line of the change is waited for each time. On a busy
+// machine an Esc pressed as the menu maps can come before the menu takes the
+// keys and be lost, so Esc is pressed again while the menu stays.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,8 +40,11 @@ TEST(DesktopShortcuts, CtrlPPausesAndPlaysAfterEachMenuWasOpenedAndClosedFromThe
                       "  \"$keytool\" press Alt_L $menu\n"
                       "  wait_menu shown $program 30 \"$before\" || { echo \"round $round: no menu $menu\"; continue; "
                       "}\n"
-                      "  \"$keytool\" press Escape\n"
-                      "  wait_menu gone $program 30 || { echo \"round $round: menu $menu stays\"; continue; }\n"
+                      "  gone=1\n"
+                      "  for _ in 1 2 3 4 5 6; do\n"
+                      "    \"$keytool\" press Escape; wait_menu gone $program 5 && { gone=0; break; }\n"
+                      "  done\n"
+                      "  [ $gone = 0 ] || { echo \"round $round: menu $menu stays\"; continue; }\n"
                       "  \"$keytool\" press Control_L p\n"
                       "  if [ $((round % 2)) = 1 ]; then\n"
                       "    pauses=$((pauses + 1)); wait_lines zm.log PLAYSTATE_PAUSE $pauses 30 && echo paused || "
