@@ -77,6 +77,9 @@ int main(int argc, char** argv)
     // The renderers this machine can run are taken from the last start's
     // answer until the first frame is shown, then probed again.
     CRendererProbe::RememberAnswers(true);
+    // Before the first frame starts the sound library, which then opens the
+    // sound device while the window is made.
+    InstallDesktopSoundOutput();
     SetPlayerServicesMaker([] { return CreateDesktopPlayerServices(EGLSurfaceKind::kOnScreen); });
     // Frames make ".zm" files open with this program (unless quiet).
     EnableFileAssociationOffer(true);

@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "foundation/errors/Log.h"
 #include "platform/SharedLibraries.h"
 
 namespace {
@@ -17,6 +20,7 @@ struct CSdlFunctions {
     decltype(&::SDL_OpenAudioDevice) openAudioDevice = nullptr;
     decltype(&::SDL_PauseAudioDevice) pauseAudioDevice = nullptr;
     decltype(&::SDL_CloseAudioDevice) closeAudioDevice = nullptr;
+    decltype(&::SDL_GetError) getError = nullptr;
 };
 
 // Null when the library or one of its functions is missing.
@@ -35,10 +39,21 @@ const CSdlFunctions* Sdl()
                          find(found.quitSubSystem, "SDL_QuitSubSystem") &&
                          find(found.openAudioDevice, "SDL_OpenAudioDevice") &&
                          find(found.pauseAudioDevice, "SDL_PauseAudioDevice") &&
-                         find(found.closeAudioDevice, "SDL_CloseAudioDevice");
+                         find(found.closeAudioDevice, "SDL_CloseAudioDevice") && find(found.getError, "SDL_GetError");
         return all ? &found : nullptr;
     }();
     return functions;
+}
+
+// A machine without a usable sound device plays presentations silently; the
+// log says why, once for the run rather than at every player made.
+void LogNoDevice(const std::string& reason)
+{
+    static std::atomic<bool> said{false};
+    if (said.exchange(true))
+        return;
+    ZV_LOG(LOG_ALWAYS, u"SOUND: No sound device could be opened (%S); presentations play without sound.",
+           reason.c_str());
 }
 
 class CSdlSoundOutput : public ISoundOutput {
@@ -49,9 +64,17 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         CloseLocked();
-        const CSdlFunctions* sdl = Sdl();
-        if (!source || sdl == nullptr || sdl->initSubSystem(SDL_INIT_AUDIO) != 0)
+        if (!source)
             return false;
+        const CSdlFunctions* sdl = Sdl();
+        if (sdl == nullptr) {
+            LogNoDevice("the SDL2 library libSDL2-2.0.so.0 is missing");
+            return false;
+        }
+        if (sdl->initSubSystem(SDL_INIT_AUDIO) != 0) {
+            LogNoDevice(sdl->getError());
+            return false;
+        }
         SDL_AudioSpec wanted = {};
         wanted.freq = format.rate;
         wanted.format = AUDIO_S16SYS;
@@ -62,6 +85,7 @@ public:
         // SDL converts to whatever the device takes.
         m_Device = sdl->openAudioDevice(nullptr, 0, &wanted, nullptr, 0);
         if (m_Device == 0) {
+            LogNoDevice(sdl->getError());
             sdl->quitSubSystem(SDL_INIT_AUDIO);
             return false;
         }

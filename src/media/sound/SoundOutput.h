@@ -7,9 +7,10 @@
 // driven by its user: each pump calls Prepare and then Mix for the same
 // frames, on the pumping thread, and the library starts no thread at all.
 //
-// The process entry installs the platform's output once (SetSoundOutput);
-// until one is installed the library cannot start and every stream stays
-// silent.
+// The process entry installs the platform's output once (SetSoundOutput),
+// before anything can start the library. A library started while none was
+// installed stays closed, its streams silent, until the next sound system is
+// made with an output installed (CSoundSystem).
 #pragma once
 
 #include <cstdint>

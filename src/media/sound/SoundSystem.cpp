@@ -9,6 +9,8 @@
 
 #include "foundation/errors/ZVException.h"
 #include "media/sound/SoundConversions.h"
+#include "media/sound/SoundLibrary.h"
+#include "media/sound/SoundOutput.h"
 #include "media/sound/SoundStream.h"
 
 namespace {
@@ -31,6 +33,11 @@ struct CSharedSoundState {
     std::map<int32_t, CSlotHandle> table;
 
     std::atomic<bool> spectrumOn{false};
+
+    // The output the library was last started on (under the instance lock):
+    // a library started before the platform installed its output takes the
+    // output with the next sound system made.
+    std::shared_ptr<ISoundOutput> triedOutput;
 };
 
 CSharedSoundState& Shared()
@@ -93,6 +100,23 @@ std::vector<CStreamUse> UseAll()
     return uses;
 }
 
+// Starts the library on the installed output (instance lock held); one that
+// cannot be had leaves the library closed and every stream silent.
+void StartLibrary(CSharedSoundState& shared)
+{
+    CSoundLibrary& library = Library();
+    library.SetBufferSize(200);
+    shared.triedOutput = GetSoundOutput();
+    library.Init(44100, CSoundLibrary::kMaxChannels, 2, shared.triedOutput);
+    CSoundFileCallbacks callbacks;
+    callbacks.open = SoundFileOpen;
+    callbacks.close = SoundFileClose;
+    callbacks.read = SoundFileRead;
+    callbacks.seek = SoundFileSeek;
+    callbacks.tell = SoundFileTell;
+    library.SetFileCallbacks(callbacks);
+}
+
 // Waits (table lock held by the caller's guard) until nobody uses the slot.
 void WaitUntilUnused(std::unique_lock<std::mutex>& lock, const CSlotHandle& slot)
 {
@@ -107,6 +131,8 @@ CSoundSystem::CSoundSystem()
     std::lock_guard<std::mutex> lock(shared.instanceLock);
     if (shared.instances == 0)
         CSoundSystem::Initialize();
+    else if (!Library().IsStarted() && GetSoundOutput() != shared.triedOutput)
+        StartLibrary(shared);
     ++shared.instances;
 }
 
@@ -134,16 +160,7 @@ void CSoundSystem::Initialize()
     library.Close();
     if (library.GetVersion() < kMinimumLibraryVersion)
         ZV_THROW(kErrorGeneric, "sound library too old");
-    // A library that does not start leaves every stream silent.
-    library.SetBufferSize(200);
-    library.Init(44100, CSoundLibrary::kMaxChannels, 2);
-    CSoundFileCallbacks callbacks;
-    callbacks.open = SoundFileOpen;
-    callbacks.close = SoundFileClose;
-    callbacks.read = SoundFileRead;
-    callbacks.seek = SoundFileSeek;
-    callbacks.tell = SoundFileTell;
-    library.SetFileCallbacks(callbacks);
+    StartLibrary(Shared());
 }
 
 void CSoundSystem::CreateStream(CInputStream* source, int32_t id, bool loop, float cue, float volume, float pan)

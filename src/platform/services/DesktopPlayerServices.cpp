@@ -23,7 +23,7 @@ void RegisterProcessServices(EGLSurfaceKind surface)
 {
     static std::once_flag once;
     std::call_once(once, [surface] {
-        SetSoundOutput(CreateSdlSoundOutput());
+        InstallDesktopSoundOutput();
         const bool onScreen = surface == EGLSurfaceKind::kOnScreen;
         // On screen, OpenGL draws into the view's window; the software
         // rasteriser and our DirectDraw layer show their frames in the view's
@@ -44,6 +44,12 @@ void RegisterProcessServices(EGLSurfaceKind surface)
 }
 
 }  // namespace
+
+void InstallDesktopSoundOutput()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { SetSoundOutput(CreateSdlSoundOutput()); });
+}
 
 CPlayerContainerServices CreateDesktopPlayerServices(EGLSurfaceKind surface)
 {

@@ -13,6 +13,12 @@ enum class EGLSurfaceKind {
     kOnScreen,
 };
 
-// The first call also sets the process's sound output, render-context makers
-// and renderer probe; the later calls must ask for the same surface kind.
+// The first call also sets the process's sound output (as below),
+// render-context makers and renderer probe; the later calls must ask for the
+// same surface kind.
 CPlayerContainerServices CreateDesktopPlayerServices(EGLSurfaceKind surface);
+
+// Installs the SDL2 sound output as the process's, once: the process entry
+// calls it before any frame starts, so that the sound library, which a frame
+// starts early, opens the real device.
+void InstallDesktopSoundOutput();

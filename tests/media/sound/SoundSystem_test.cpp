@@ -225,6 +225,34 @@ TEST(SoundSystemLifetime, LastOfTwoSystemsClosesEveryStream)
     SetSoundOutput(nullptr);
 }
 
+// The desktop starts the library early, for the player it makes later; the
+// platform's output may come between them.
+TEST(SoundSystemLifetime, ALibraryStartedBeforeTheOutputTakesItWithTheNextSoundSystem)
+{
+    SetSoundOutput(nullptr);
+    auto early = std::make_unique<CSoundSystem>();
+    EXPECT_FALSE(CSoundLibrary::GetProcessLibrary().IsStarted());
+
+    auto output = std::make_shared<CManualSoundOutput>();
+    SetSoundOutput(output);
+    auto player = std::make_unique<CSoundSystem>();
+    EXPECT_TRUE(output->IsOpen());
+    CCountingSource source(MakeWav(SineFrames(1000, 440.0)));
+    player->CreateStream(&source, 1, false, 0, 100, 0);
+    player->Play(1);
+    output->Pump(1000);
+    const std::vector<int16_t> samples = output->GetSamples();
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](int16_t sample) { return sample != 0; }));
+    player->CloseStream(1);
+
+    // Started, the library stays on its output until the last sound system goes.
+    early.reset();
+    EXPECT_TRUE(output->IsOpen());
+    player.reset();
+    EXPECT_FALSE(output->IsOpen());
+    SetSoundOutput(nullptr);
+}
+
 TEST(SoundSystemLifetime, WithoutAnOutputStreamsStaySilent)
 {
     for (bool installed : {false, true}) {
