@@ -7,13 +7,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/window/StatusPartsLayout.h"
+
 int32_t CStatusPart::TextWidth() const
+{
+    return WidthOf(text());
+}
+
+int32_t CStatusPart::LeastWidth() const
+{
+    return WidthOf(text().left(1) + QChar(0x2026));
+}
+
+int32_t CStatusPart::WidthOf(const QString& shown) const
 {
     // Measured in the font the part paints with, which the style sets.
     ensurePolished();
     const QMargins margins = contentsMargins();
     // Rounded up: a part one fraction of a pixel short shortens the text.
-    const auto advance = static_cast<int32_t>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+    const auto advance = static_cast<int32_t>(std::ceil(QFontMetricsF(font()).horizontalAdvance(shown)));
     return advance + 2 * margin() + margins.left() + margins.right();
 }
 
@@ -61,9 +73,7 @@ void CStatusParts::SetText(int32_t part, const QString& text)
     if (part < 0 || static_cast<size_t>(part) >= m_Parts.size())
         return;
     m_Parts[static_cast<size_t>(part)]->setText(text);
-    // Only the last part's text moves the parts.
-    if (static_cast<size_t>(part) + 1 == m_Parts.size())
-        Place();
+    Place();
 }
 
 QSize CStatusParts::sizeHint() const
@@ -82,27 +92,15 @@ void CStatusParts::resizeEvent(QResizeEvent* event)
 
 void CStatusParts::Place()
 {
-    const int32_t total = width();
-    const size_t count = m_Parts.size();
-    // The edges as given, within the bar.
-    std::vector<int32_t> rights(count);
+    std::vector<CStatusPartRoom> rooms;
+    rooms.reserve(m_Parts.size());
+    for (const CStatusPart* part : m_Parts)
+        rooms.push_back(part->text().isEmpty() ? CStatusPartRoom{}
+                                               : CStatusPartRoom{part->TextWidth(), part->LeastWidth()});
+    const std::vector<int32_t> widths = LayOutStatusParts(width(), m_Edges, rooms);
     int32_t left = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const bool last = i + 1 == count || m_Edges[i] < 0;
-        rights[i] = last ? total : std::clamp(m_Edges[i], left, total);
-        left = rights[i];
-    }
-    // The last part's text takes what it lacks from the first part.
-    if (count > 1) {
-        const int32_t lastLeft = rights[count - 2];
-        const int32_t lacking = m_Parts.back()->TextWidth() - (total - lastLeft);
-        const int32_t taken = std::clamp(lacking, 0, rights[0]);
-        for (size_t i = 0; i + 1 < count; ++i)
-            rights[i] = std::max(0, rights[i] - taken);
-    }
-    left = 0;
-    for (size_t i = 0; i < count; ++i) {
-        m_Parts[i]->setGeometry(left, 0, std::max(0, rights[i] - left), height());
-        left = rights[i];
+    for (size_t i = 0; i < m_Parts.size(); ++i) {
+        m_Parts[i]->setGeometry(left, 0, widths[i], height());
+        left += widths[i];
     }
 }

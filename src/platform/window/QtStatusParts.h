@@ -1,10 +1,7 @@
 // The parts of a frame's status bar, side by side, each ending at the right
-// edge the frame gave it and the last at the bar's end. The last part holds
-// the frame-rate figures, which are read whole or not at all: when their text
-// needs more room than the edges leave (a narrow window, a wide font), the
-// part takes it from the first one, whose idle text is short; only a bar too
-// narrow for the text at all shortens it, visibly, with an ellipsis. No text
-// ever widens the window.
+// edge the frame gave it and the last at the bar's end, as far as their texts
+// let them (StatusPartsLayout.h): each part shows its whole text or ends it
+// visibly with an ellipsis. No text ever widens the window.
 #pragma once
 
 #include <QLabel>
@@ -21,6 +18,8 @@ public:
     CStatusPart(const QString& text, QWidget* parent) : QLabel(text, parent) { setTextFormat(Qt::PlainText); }
     // The width its whole text takes.
     int32_t TextWidth() const;
+    // The width its text's first letter and an ellipsis take.
+    int32_t LeastWidth() const;
     // The text as the part's width lets it show.
     QString ShownText() const;
 
@@ -30,6 +29,7 @@ protected:
 private:
     // Inside the frame and the margin, where the text goes.
     QRect TextArea() const;
+    int32_t WidthOf(const QString& text) const;
 };
 
 class CStatusParts : public QWidget {

@@ -720,61 +720,111 @@ TEST_F(QtWindowBackendTest, TheStatusBarKeepsItsTextsAcrossPartsAndResizesAreRep
     });
 }
 
-// The frame-rate figures are read whole: in a window 640 pixels wide the
-// part holding them takes the room its text needs from the first part, the
-// parts between keep their widths, and a window too narrow for the text
-// shows it shortened with an ellipsis rather than cut off.
-TEST_F(QtWindowBackendTest, TheFrameRateTextFitsANarrowWindowOrVisiblyShortens)
+// The status bar at every width from 320 to 640 pixels, with the frame-rate
+// display's four parts, the middle ones filled (limiter off, a fixed frame
+// time) or empty (as after Ctrl+F1 alone): each part shows its whole text or
+// ends it visibly with an ellipsis; while a text is cut, no part without text
+// takes room; where the texts fit the bar, all show whole; at 640 pixels the
+// figures are whole.
+TEST_F(QtWindowBackendTest, EveryStatusPartShowsItsWholeTextOrAnEllipsisAtEveryWidth)
 {
     ResizeEvents events;
     const QString rate = QStringLiteral("FPS: 060 [Min:059 Max:061], Time: 00012345");
+    struct Part {
+        QString text;
+        QString shown;
+        int32_t left = 0;
+        int32_t width = 0;
+        int32_t whole = 0;
+    };
+    struct Bar {
+        int32_t frameWidth = 0;
+        int32_t barWidth = 0;
+        int32_t partsWidth = 0;
+        std::vector<Part> parts;
+    };
     RunWith([&] {
         FrameWindowId window = 0;
         ASSERT_TRUE(ShowFrame(events, u"Frame R", CWindowRect{0, 0, 640, 400}, window));
-        struct Shown {
-            QStringList texts;
-            bool inside = true;
-        };
-        const auto shown = [&] {
-            Shown seen;
+        const auto look = [&] {
+            Bar seen;
             AskGui([&] {
-                QStatusBar* bar = static_cast<QMainWindow*>(TopLevel("Frame R"))->statusBar();
-                int32_t left = 0;
+                auto* frame = static_cast<QMainWindow*>(TopLevel("Frame R"));
+                QStatusBar* bar = frame->statusBar();
+                seen.frameWidth = frame->width();
+                seen.barWidth = bar->width();
                 for (int part = 0; part < 4; ++part) {
                     auto* label =
                         dynamic_cast<CStatusPart*>(bar->findChild<QLabel*>(QStringLiteral("part%1").arg(part)));
                     if (label == nullptr)
                         return false;
-                    seen.texts << label->ShownText();
-                    const QRect at(label->mapTo(bar, QPoint(0, 0)), label->size());
-                    seen.inside = seen.inside && at.left() >= left && at.right() < bar->width();
-                    left = at.left() + at.width();
+                    seen.partsWidth = label->parentWidget()->width();
+                    seen.parts.push_back(
+                        {label->text(), label->ShownText(), label->x(), label->width(), label->TextWidth()});
                 }
                 return true;
             });
             return seen;
         };
-        for (const int32_t width : {640, 360}) {
-            m_Backend->SetWindowRect(window, CWindowRect{0, 0, width, 400}, false);
-            m_Backend->SetStatusParts(window, {width - 350, width - 290, width - 250, -1});
-            m_Backend->SetStatusText(window, 1, CString(u"MaxFPS"));
-            m_Backend->SetStatusText(window, 2, CString(u"60ms"));
-            m_Backend->SetStatusText(window, 3, CString(rate.toStdU16String()));
-            // Once the bar has been laid out at the new width.
-            Shown seen;
-            const bool whole = width == 640;
-            EXPECT_TRUE(WaitUntil([&] {
-                seen = shown();
-                return seen.texts.size() == 4 && (seen.texts[3] == rate) == whole;
-            })) << width
-                << " " << seen.texts.join(QChar('|')).toStdString();
-            ASSERT_EQ(seen.texts.size(), 4) << width;
-            EXPECT_TRUE(seen.inside) << width;
-            EXPECT_EQ(seen.texts[1], QStringLiteral("MaxFPS")) << width;
-            EXPECT_EQ(seen.texts[2], QStringLiteral("60ms")) << width;
-            if (!whole) {
-                EXPECT_TRUE(seen.texts[3].endsWith(QChar(0x2026))) << seen.texts[3].toStdString();
-                EXPECT_TRUE(rate.startsWith(seen.texts[3].chopped(1))) << seen.texts[3].toStdString();
+        const auto describe = [](const Bar& bar) {
+            std::string text = "bar " + std::to_string(bar.barWidth) + ", parts " + std::to_string(bar.partsWidth);
+            for (const Part& part : bar.parts)
+                text += " | " + part.shown.toStdString() + " (" + std::to_string(part.left) + "+" +
+                        std::to_string(part.width) + ", whole " + std::to_string(part.whole) + ")";
+            return text;
+        };
+        // What the bar keeps beside the parts (the size grip), once laid out at 640.
+        int32_t beside = -1;
+        for (const bool filled : {true, false}) {
+            const QString maxFps = filled ? QStringLiteral("MaxFPS") : QString();
+            const QString frameTime = filled ? QStringLiteral("60ms") : QString();
+            for (int32_t width = 640; width >= 320; width -= 20) {
+                SCOPED_TRACE(std::to_string(width) + (filled ? " filled" : " empty"));
+                m_Backend->SetWindowRect(window, CWindowRect{0, 0, width, 400}, false);
+                m_Backend->SetStatusParts(window, {width - 350, width - 290, width - 250, -1});
+                m_Backend->SetStatusText(window, 1, CString(maxFps.toStdU16String()));
+                m_Backend->SetStatusText(window, 2, CString(frameTime.toStdU16String()));
+                m_Backend->SetStatusText(window, 3, CString(rate.toStdU16String()));
+                // Laid out at the new width: the texts in, the bar across the
+                // frame, the parts across the bar less what it keeps beside them.
+                Bar seen;
+                const bool laidOut = WaitUntil([&] {
+                    seen = look();
+                    if (seen.parts.size() != 4 || seen.parts[1].text != maxFps || seen.parts[3].text != rate ||
+                        seen.frameWidth != width || seen.barWidth != width)
+                        return false;
+                    if (beside < 0)
+                        beside = seen.barWidth - seen.partsWidth;
+                    int32_t sum = 0;
+                    for (const Part& part : seen.parts)
+                        sum += part.width;
+                    return seen.barWidth - seen.partsWidth == beside && sum == seen.partsWidth;
+                });
+                ASSERT_TRUE(laidOut) << describe(seen);
+                bool cut = false;
+                int32_t wholeWidths = 0;
+                int32_t right = 0;
+                for (const Part& part : seen.parts) {
+                    EXPECT_EQ(part.left, right) << describe(seen);
+                    right = part.left + part.width;
+                    if (part.text.isEmpty())
+                        continue;
+                    wholeWidths += part.whole;
+                    if (part.shown == part.text)
+                        continue;
+                    cut = true;
+                    EXPECT_TRUE(part.shown.size() >= 2 && part.shown.endsWith(QChar(0x2026)) &&
+                                part.text.startsWith(part.shown.chopped(1)))
+                        << describe(seen);
+                }
+                for (const Part& part : seen.parts) {
+                    if (cut && part.text.isEmpty()) {
+                        EXPECT_EQ(part.width, 0) << describe(seen);
+                    }
+                    if (wholeWidths <= seen.partsWidth || width == 640) {
+                        EXPECT_EQ(part.shown, part.text) << describe(seen);
+                    }
+                }
             }
         }
         m_Backend->DestroyFrameWindow(window);
