@@ -15,10 +15,16 @@
 class CStatusPart : public QLabel {
 public:
     // A status text is shown as written, never as markup.
-    CStatusPart(const QString& text, QWidget* parent) : QLabel(text, parent) { setTextFormat(Qt::PlainText); }
-    // The width its whole text takes.
+    CStatusPart(const QString& text, QWidget* parent) : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        // Parts sized to their texts would read as one: a gap after each.
+        setContentsMargins(0, 0, kGap, 0);
+    }
+    static constexpr int32_t kGap = 8;
+    // The width its whole text takes, with the gap.
     int32_t TextWidth() const;
-    // The width its text's first letter and an ellipsis take.
+    // The width its text's first letter and an ellipsis take, with the gap.
     int32_t LeastWidth() const;
     // The text as the part's width lets it show.
     QString ShownText() const;
