@@ -278,7 +278,7 @@ intptr_t CMainFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
             OnPresentationLoaded();
             return 0;
         case WM_PRESENTATION_FAILED:
-            SetTitle(CString());
+            OnPresentationFailed();
             return 0;
         case WM_PLAYER_ERROR:
             // A failed presentation leaves the recent list; one the close

@@ -191,6 +191,9 @@ private:
     void OnActivateApp(bool active);
     void SavePlacement();
     void OnPresentationLoaded();
+    // A load that failed after its open returned: the title and the recent
+    // list let it go.
+    void OnPresentationFailed();
     void RunCommand(uint32_t command);
     void OnViewCommand(int32_t mode);
     void OnPauseCommand();

@@ -74,15 +74,31 @@ void CMainFrame::OnPresentationLoaded()
     TellPluginsOfPlayer();
     // A new presentation shows its alerts again.
     m_AlertsSuppressed = false;
+    // One that loaded but cannot be shown (no renderer it may use runs here)
+    // has failed like one that did not load: loaded ahead of the window, its
+    // failure was told before this.
+    const bool failed = m_View && m_View->GetContainer().HasFailedOpen();
     if (m_Projector) {
         m_Projector->ReleaseConnection();
-    } else if (!m_CurrentName.IsEmpty()) {
+    } else if (!m_CurrentName.IsEmpty() && !failed) {
         m_Recent.Add(m_CurrentName);
         WriteRecentList();
+    }
+    if (failed) {
+        SetTitle(CString());
+        return;
     }
     // Where its load's redirects ended, when they did.
     const std::shared_ptr<COriginPolicy> policy = m_HostObject.GetOriginPolicy();
     SetTitle(policy ? policy->GetSource() : m_CurrentName);
+}
+
+void CMainFrame::OnPresentationFailed()
+{
+    SetTitle(CString());
+    // Unless another open has come since.
+    if (m_View && m_View->GetContainer().HasFailedOpen() && !m_CurrentName.IsEmpty())
+        RemoveFromRecentList(m_CurrentName);
 }
 
 void CMainFrame::SetTitle(const CString& name)

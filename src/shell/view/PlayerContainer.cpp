@@ -44,6 +44,29 @@ CString Details(const CString& message, uint32_t code)
     return CString::Formatted(u"%s (0x%08X)", message.GetText(), code);
 }
 
+// Why no renderer could be chosen, for the log: the renderers that the
+// switches and the presentation's mode leave run on none of this machine's
+// devices.
+CString NoRendererReason(const RendererSwitches& off, int32_t requestedMode)
+{
+    const bool hardware = requestedMode != CRendererInfo::kSoftware;
+    const std::pair<bool, const char16_t*> kinds[] = {
+        {hardware && !off.openGLOff, u"OpenGL"},
+        {hardware && !off.direct3D7Off, u"DirectX7"},
+        {requestedMode != CRendererProbe::kHardware && !off.softwareOff, u"Software"}};
+    CString allowed;
+    int32_t count = 0;
+    for (const auto& [left, name] : kinds)
+        if (left) {
+            allowed = count++ == 0 ? CString(name) : allowed + CString(u", ") + CString(name);
+        }
+    if (count == 0)
+        return CString(u"the switches and the presentation's mode leave no renderer");
+    if (count == 1)
+        return CString::Formatted(u"the renderer chosen, %s, is not available on this machine", allowed.GetText());
+    return CString::Formatted(u"none of the renderers allowed (%s) is available on this machine", allowed.GetText());
+}
+
 // The background colour the splash picture gives the screen: its corner pixel.
 COLORREF SplashCornerColour()
 {
@@ -181,6 +204,9 @@ void CPlayerContainer::ReadScriptDebuggerPreference()
 
 void CPlayerContainer::StartPlayer(const CString& name, int32_t flags)
 {
+    // What fails from here on (the splash shown meanwhile included) is told
+    // as the opening's, as when the open starts the player itself.
+    SetSourceName(name);
     try {
         MakePlayer();
         m_StartedAhead = true;
@@ -521,7 +547,7 @@ void CPlayerContainer::SetError(uint32_t code)
         OnLoadStatus(kLoadFailed, CString(), 100);
 }
 
-void CPlayerContainer::ShowLoadFailure(uint32_t code)
+void CPlayerContainer::ShowLoadFailure(uint32_t code, const CString& reason)
 {
     {
         std::lock_guard hold(m_ErrorLock);
@@ -530,7 +556,9 @@ void CPlayerContainer::ShowLoadFailure(uint32_t code)
     }
     SetError(code);
     const CString message = LoadErrorText(code);
-    ZV_LOG(LOG_PLAYER, u"PLAYER: Error shown 0x%08X%s: %s", code, ForSource().GetText(), message.GetText());
+    const CString because = reason.IsEmpty() ? CString() : CString(u"; ") + reason;
+    ZV_LOG(LOG_PLAYER, u"PLAYER: Error shown 0x%08X%s: %s%s", code, ForSource().GetText(), message.GetText(),
+           because.GetText());
     bool offered = false;
     const CString shown = WithHelp(message, offered);
     std::lock_guard hold(m_ErrorLock);
@@ -648,7 +676,18 @@ void CPlayerContainer::OnNoRenderer()
         } catch (...) {
         }
     }
-    ShowLoadFailure(kErrorNoRenderer);
+    CString reason;
+    {
+        std::lock_guard hold(m_ErrorLock);
+        reason = NoRendererReason(m_Switches, m_RequestedMode);
+    }
+    ShowLoadFailure(kErrorNoRenderer, reason);
+}
+
+bool CPlayerContainer::HasFailedOpen() const
+{
+    std::lock_guard hold(m_ErrorLock);
+    return m_Error.code == kErrorLoadFailed || m_Error.code == kErrorNoRenderer;
 }
 
 void CPlayerContainer::ShowError(uint32_t code, int32_t cause, const CString& text, const CString& file, int32_t line,
@@ -872,6 +911,7 @@ void CPlayerContainer::NegotiateRenderer(const CRendererInfo& info)
     {
         std::lock_guard hold(m_ErrorLock);
         m_Probe = std::make_unique<CRendererProbe>();
+        m_RequestedMode = info.kind;
         chosen.kind = m_Probe->Negotiate(m_Switches, info);
     }
     if (chosen.kind == CRendererInfo::kNone) {

@@ -207,7 +207,12 @@ public:
     bool OpenHelpPage();
     // Clears a shown load failure the way a new open does (tests, the frame).
     void OnLoadFailed();
+    // No renderer the switches and the presentation allow runs here: the
+    // presentation goes and the screen says so; the log says why.
     void OnNoRenderer();
+    // The screen shows a failed open (the file did not load, or no renderer
+    // may show it), which the next open clears.
+    bool HasFailedOpen() const;
     // Records the error, builds its screen and tells the observer.
     void ShowError(uint32_t code, int32_t cause, const CString& text, const CString& file, int32_t line,
                    const char* data);
@@ -255,7 +260,8 @@ private:
     bool StartAndOpen(const std::function<int32_t(CPlayer&)>& open, bool loadBeforePlaying = false);
     void ReleasePlayer();
     void SetError(uint32_t code);
-    void ShowLoadFailure(uint32_t code);
+    // The load failure's screen; the reason, when given, goes to the log with it.
+    void ShowLoadFailure(uint32_t code, const CString& reason = CString());
     // The message with the help line when the computer is online.
     CString WithHelp(const CString& message, bool& offered) const;
     void ReadScriptDebuggerPreference();
@@ -321,6 +327,8 @@ private:
     CString m_SourceName;
     CRendererInfo m_RendererInfo;
     RendererSwitches m_Switches;
+    // The mode the presentation asked for at the last negotiation.
+    int32_t m_RequestedMode = CRendererInfo::kAutomatic;
     // Replaced at every negotiation; its flags are the process's.
     std::unique_ptr<CRendererProbe> m_Probe;
     // Makes the view's GL window; empty once it was made (or never waits).

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "BuiltInScene.h"
+#include "foundation/RecordingLog.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/files/DesktopLauncher.h"
 #include "foundation/net/HttpTransport.h"
@@ -30,6 +32,7 @@
 #include "platform/window/HeadlessWindowBackend.h"
 #include "playback/player/Player.h"
 #include "playback/player/RenderContext.h"
+#include "render/probe/RendererProbe.h"
 #include "shell/app/FrameOnLoop.h"
 #include "shell/app/MainFrameFixture.h"
 #include "shell/app/ManagerRun.h"
@@ -170,6 +173,40 @@ TEST_F(MainFrameTest, AHostileFileGivenAtStartShowsTheErrorScreenAndTakesNeither
         EXPECT_EQ(StoredRecent(1), earlier);
         EXPECT_TRUE(StoredRecent(2).IsEmpty());
     }
+}
+
+// A presentation that loads but that no renderer allowed can show here
+// (DirectX7 alone chosen, on a machine whose GL gives it no device) fails
+// like one that does not load, though it loaded ahead of the window: the
+// error screen, the program's name as the title, no recent entry.
+TEST_F(MainFrameTest, APresentationNoAllowedRendererCanShowTakesNeitherTitleNorRecentList)
+{
+    const CString earlier = Fixture("earlier.zm");
+    const CString chosen = Fixture("chosen.zm");
+    RegistryWriteString(kRecentKey, CString(u"Document1"), earlier);
+    CScopedRecordingLog log;
+    {
+        CFrameOnLoop f(m_Backend, chosen.ToUtf8() + " -i -fr DX7");
+        const FrameWindowId window = f.frame.GetWindow();
+        CPlayerContainer& container = f.frame.GetView()->GetContainer();
+        EXPECT_TRUE(
+            Backend::WaitUntil([&] { return container.GetErrorScreen().code == CPlayerContainer::kErrorNoRenderer; }));
+        EXPECT_TRUE(f.HandledWhatWasPosted());
+        EXPECT_EQ(TitleOf(window).ToUtf8(), "Zevro Player 3");
+        EXPECT_EQ(StoredRecent(1), earlier);
+        EXPECT_TRUE(StoredRecent(2).IsEmpty());
+    }
+    // The renderers the option switched off stay off for the process.
+    CRendererProbe::ResetForTest();
+    // The log names the file and why it cannot be shown.
+    const std::u16string expected = u"PLAYER: Error shown 0x800438D0 for " + chosen.ToU16String() +
+                                    u": A Fatal Error Occurred; the renderer chosen, DirectX7, is not available on "
+                                    u"this machine";
+    std::string shown;
+    for (const CLoggedEntry& entry : log.GetEntries())
+        if (entry.text.find(u"Error shown") != std::u16string::npos)
+            shown += CString(entry.text.c_str()).ToUtf8() + "\n";
+    EXPECT_EQ(shown, CString(expected.c_str()).ToUtf8() + "\n");
 }
 
 // What fails to open over a playing presentation ends it and shows the error

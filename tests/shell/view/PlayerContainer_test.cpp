@@ -241,6 +241,7 @@ TEST_F(ContainerTest, EveryShownErrorIsOfferedAsAReportButALoadFailureIsNot)
     EXPECT_EQ(container.GetErrorScreen().code, 0x800438bbu);
 }
 
+// Where no renderer is left, the log says why.
 TEST_F(ContainerTest, NegotiationAsksTheProbeWithTheSwitchesAndTheRequest)
 {
     struct Case {
@@ -248,29 +249,49 @@ TEST_F(ContainerTest, NegotiationAsksTheProbeWithTheSwitchesAndTheRequest)
         int32_t keepOnly;  // 0: no switch
         int32_t requested;
         int32_t chosen;
+        const char16_t* logged;
     };
     const Case cases[] = {
-        {"automatic", 0, CRendererInfo::kAutomatic, CRendererInfo::kSoftware},
-        {"software asked", 0, CRendererInfo::kSoftware, CRendererInfo::kSoftware},
-        {"hardware only", 0, CRendererProbe::kHardware, CRendererInfo::kNone},
-        {"only OpenGL kept", CRendererInfo::kOpenGL, CRendererInfo::kAutomatic, CRendererInfo::kNone},
+        {"automatic", 0, CRendererInfo::kAutomatic, CRendererInfo::kSoftware, nullptr},
+        {"software asked", 0, CRendererInfo::kSoftware, CRendererInfo::kSoftware, nullptr},
+        {"hardware only", 0, CRendererProbe::kHardware, CRendererInfo::kNone,
+         u"none of the renderers allowed (OpenGL, DirectX7) is available on this machine"},
+        {"only OpenGL kept", CRendererInfo::kOpenGL, CRendererInfo::kAutomatic, CRendererInfo::kNone,
+         u"the renderer chosen, OpenGL, is not available on this machine"},
+        {"only DirectX7 kept", CRendererInfo::kDirect3D7, CRendererInfo::kAutomatic, CRendererInfo::kNone,
+         u"the renderer chosen, DirectX7, is not available on this machine"},
+        {"software kept, hardware asked", CRendererInfo::kSoftware, CRendererProbe::kHardware, CRendererInfo::kNone,
+         u"the switches and the presentation's mode leave no renderer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CRendererProbe::ResetForTest();
-        CPlayerContainer container{Offline()};
-        if (c.keepOnly != 0)
-            container.KeepOnlyRenderer(c.keepOnly);
-        CRendererInfo request;
-        request.kind = c.requested;
-        request.secondValue = 9;
-        container.NegotiateRenderer(request);
-        if (c.chosen == CRendererInfo::kNone) {
-            EXPECT_EQ(container.GetErrorScreen().code, CPlayerContainer::kErrorNoRenderer);
-            EXPECT_EQ(container.GetRendererKind(), CRendererInfo::kAutomatic);
+        CScopedRecordingLog log;
+        {
+            CPlayerContainer container{Offline()};
+            if (c.keepOnly != 0)
+                container.KeepOnlyRenderer(c.keepOnly);
+            CRendererInfo request;
+            request.kind = c.requested;
+            request.secondValue = 9;
+            container.NegotiateRenderer(request);
+            if (c.chosen == CRendererInfo::kNone) {
+                EXPECT_EQ(container.GetErrorScreen().code, CPlayerContainer::kErrorNoRenderer);
+                EXPECT_EQ(container.GetRendererKind(), CRendererInfo::kAutomatic);
+            } else {
+                EXPECT_FALSE(container.HasError());
+                EXPECT_EQ(container.GetRendererKind(), c.chosen);
+            }
+        }
+        std::vector<std::u16string> shown;
+        for (const CLoggedEntry& entry : log.GetEntries())
+            if (entry.text.find(u"Error shown") != std::u16string::npos)
+                shown.push_back(entry.text);
+        if (c.logged == nullptr) {
+            EXPECT_TRUE(shown.empty());
         } else {
-            EXPECT_FALSE(container.HasError());
-            EXPECT_EQ(container.GetRendererKind(), c.chosen);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0], u"PLAYER: Error shown 0x800438D0: A Fatal Error Occurred; " + std::u16string(c.logged));
         }
     }
 }
