@@ -21,7 +21,7 @@
 //   the sawtooth's height, or today's growth.
 // - "rss_growth_mb": resident memory at the end less at the settled start.
 // - "cpu_us_per_frame": the control thread's processor time per frame (frame,
-//   collections and the step messages), the better of two runs taken in turn
+//   collections and the step messages), the best of three runs taken in turn
 //   with today's; "cost_x_today" is its ratio to today's, the per-frame cost
 //   of the collection schedule.
 // - "collections", "longest_collection_ms", "collection_us_per_frame": the
@@ -74,6 +74,7 @@ constexpr const char16_t* kHeavyScript =
 constexpr int32_t kSettleFrames = 1000;
 constexpr int32_t kSampleEvery = 250;
 constexpr int32_t kFrameStepMs = 33;
+constexpr int32_t kRounds = 3;
 
 // Hears the load's end, the frames and the script's failures.
 class CFrameHost : public IPlayerHost {
@@ -265,11 +266,11 @@ void RunBoth(benchmark::State& state, const char16_t* script, int32_t frames, in
     InstallComponentScriptClasses();
     CDOMManager::InstallAsScriptManager();
     for (auto _ : state) {
-        // In turn, twice, so that both see the same minutes of a busy
-        // machine; each one's processor time is its better run's.
+        // In turn, three times, so that both see the same minutes of a busy
+        // machine; each one's processor time is its best run's.
         CFramesRun today, tuned;
         double todayCpu = 0, tunedCpu = 0;
-        for (int32_t round = 0; round < 2; ++round) {
+        for (int32_t round = 0; round < kRounds; ++round) {
             today = PlayFrames(script, frames, window, CScriptCollectionThresholds{0, 0});
             tuned = PlayFrames(script, frames, window, CScriptCollectionThresholds());
             if (!today.completed || !tuned.completed) {
