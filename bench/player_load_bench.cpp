@@ -67,6 +67,7 @@
 
 #include "MeasureInChild.h"
 #include "PlayerPresentation.h"
+#include "ProcessMemory.h"
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/DataStream.h"
 #include "foundation/threads/TimeSource.h"
@@ -107,43 +108,6 @@ double ProcessSeconds()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Pages the process has in memory now: all of them, and those backed by no
-// file (its data, not the program's and libraries' code and read-only data).
-struct CResidentPages {
-    long all = 0;
-    long fileBacked = 0;
-};
-
-CResidentPages ResidentPages()
-{
-    CResidentPages pages;
-    long size = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld %ld", &size, &pages.all, &pages.fileBacked) != 3)
-            pages = {};
-        std::fclose(statm);
-    }
-    return pages;
-}
-
-double ResidentBytes()
-{
-    return static_cast<double>(ResidentPages().all) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
-double AnonymousResidentBytes()
-{
-    const CResidentPages pages = ResidentPages();
-    return static_cast<double>(pages.all - pages.fileBacked) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
-// Bytes the heap hands out now (every arena, and the blocks mapped apart).
-double HeapBytesInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 // What a measure grows by from before `hold` is called to when it calls

@@ -77,6 +77,8 @@ struct CTraceOptions {
     // the player and its presentation are whole and the control thread
     // waits for a step.
     std::function<void(CPlayer&)> afterFrames;
+    // The same after each frame, with the frame's number (from 0).
+    std::function<void(int32_t, CPlayer&)> afterFrame;
     // Where the presentation is said to come from: what its relative
     // addresses resolve against.
     std::u16string address = u"file:///trace.zm";

@@ -308,6 +308,8 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
             TraceDrawnItems(log, frame, drawn.load()->GetLastFrame());
         if (options.waitAfterFrameMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(options.waitAfterFrameMs));
+        if (options.afterFrame)
+            options.afterFrame(frame, player);
     };
     for (int32_t frame = 0; completed && frame < options.frames; ++frame) {
         for (const CTraceCommand& command : options.hostCommands) {

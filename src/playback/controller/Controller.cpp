@@ -191,6 +191,7 @@ void CController::RunPass()
     const int64_t start = NowUs();
     CScopedLock lock(m_Lock);
     bool waited = false;
+    bool framed = false;
     try {
         ProcessMessages();
         IControllerClient* client = m_Client.load(std::memory_order_acquire);
@@ -216,6 +217,7 @@ void CController::RunPass()
                 }
                 if (client)
                     client->OnControllerFrame();
+                framed = client != nullptr;
                 break;
             default:
                 break;
@@ -235,8 +237,12 @@ void CController::RunPass()
         // pace, sleeping would only hold every command to a paused player
         // (a start, an open) back by a frame period.
         const int32_t rate = GetFrameRate();
-        if (rate != 0 && !waited && GetState() != PLAYSTATE_STOP)
-            HandleMessagesUntil(lock, start + 1000000 / rate);
+        if (rate != 0 && !waited && GetState() != PLAYSTATE_STOP) {
+            const int64_t dueUs = start + 1000000 / rate;
+            if (framed && NowUs() < dueUs)
+                client->OnControllerSpareTime();
+            HandleMessagesUntil(lock, dueUs);
+        }
     } catch (...) {
         lock.Unlock();
         ZV_LOG(LOG_CONTROLLER, u"CONTROLLER: CController::Run - Exception in outer play switch");

@@ -205,6 +205,7 @@ public:
     void OnControllerMessage(int32_t messageId, intptr_t parameter) override;
     void OnControllerIdle() override;
     void OnControllerFrame() override;
+    void OnControllerSpareTime() override;
     void OnControllerDiscard(int32_t messageId, intptr_t parameter) override;
 
     // IPlayerServices.

@@ -1,7 +1,7 @@
 // The player's frame on its control thread: the pending resize, the deferred
 // messages, the view layout, the current presentation's update and render,
-// the cursor and the host's frame notification; and the redraw outside the
-// running loop.
+// the cursor and the host's frame notification; the script collection in the
+// time a paced frame leaves; and the redraw outside the running loop.
 #include <algorithm>
 #include <cstdint>
 
@@ -56,6 +56,18 @@ void CPlayer::OnControllerFrame()
             ReportControlThreadException(e);
     } catch (...) {
         // The next pass tries again.
+    }
+}
+
+void CPlayer::OnControllerSpareTime()
+{
+    try {
+        if (m_CurrentPresentation)
+            m_CurrentPresentation->CollectGarbageBetweenFrames();
+    } catch (const CZVExceptionClass& e) {
+        ReportControlThreadException(e);
+    } catch (...) {
+        // The next frame collects what this one could not.
     }
 }
 

@@ -186,6 +186,9 @@ public:
     // Once, after the first frame was shown: the root tree comes alive and
     // the clock starts from zero.
     void ApplyFirstFrame();
+    // Between two paced frames: the script collection the engine wants now,
+    // after the frame was shown rather than inside the next one.
+    void CollectGarbageBetweenFrames();
     // The view's own enter and leave events on the root asset id, then the
     // tracker's per-asset events.
     void GenerateMouseOverAndOutEvents(bool inside, const CPointerPosition& position);

@@ -1,6 +1,7 @@
 // One frame of a presentation, on the player's control thread: mouse events,
 // time, queued notifications, garbage, "onUpdate", the scene walk and the
-// render, each phase timed into the player's frame block.
+// render, each phase timed into the player's frame block; and the script
+// collection between paced frames.
 #include <algorithm>
 #include <thread>
 
@@ -161,6 +162,16 @@ void CPresentation::Redraw(IRenderItemSink* sink)
     } catch (...) {
         // A redraw that failed leaves the last picture.
     }
+}
+
+void CPresentation::CollectGarbageBetweenFrames()
+{
+    if (!IsReady())
+        return;
+    // Finalised script objects hand their assets back: under the scene's
+    // lock, as in the frame.
+    CScopedLock lock(m_RootScene->GetLock());
+    m_DOMManager->CollectGarbage(1);
 }
 
 void CPresentation::ApplyFirstFrame()

@@ -80,6 +80,12 @@ void CSuperEventScriptObject::SetEvent(const CEvent& event, const CString& name)
     m_Event = event;
     m_Name = name;
     RefreshParameterProperties();
+    // A handler gets a new event object each call: the engine counts the
+    // parameters' map entries too, so that frames of them are collected.
+    constexpr size_t kMapNodeLinks = 4 * sizeof(void*);
+    SetHeldNativeBytes(m_Event.GetParameters().size() * (sizeof(CEventParameters::value_type) + kMapNodeLinks) +
+                       m_ParameterProperties.size() *
+                           (sizeof(decltype(m_ParameterProperties)::value_type) + kMapNodeLinks));
 }
 
 void CSuperEventScriptObject::RefreshParameterProperties()

@@ -23,6 +23,19 @@ struct CBaseScriptObjectAccess {
     {
         if (object && native->m_HeldBytes != 0)
             JS::RemoveAssociatedMemory(object, std::exchange(native->m_HeldBytes, 0), kHeldMemory);
+        if (object && native->m_OwnBytes != 0)
+            JS::RemoveAssociatedMemory(object, std::exchange(native->m_OwnBytes, 0), kHeldMemory);
+    }
+    // The engine counts the native itself against its new object: a script
+    // that makes an object each frame (an event, a vector) has them collected
+    // as their natives add up, not only when their small engine objects fill
+    // the heap.
+    static void CountOwnBytes(CBaseScriptObject* native, JSObject* object)
+    {
+        if (native->m_OwnBytes != 0)
+            return;
+        native->m_OwnBytes = native->GetNativeSize();
+        JS::AddAssociatedMemory(object, native->m_OwnBytes, kHeldMemory);
     }
 };
 
@@ -178,6 +191,7 @@ void SetNative(JSObject* object, CBaseScriptObject* native)
 {
     JS::SetReservedSlot(object, kNativeSlot, JS::PrivateValue(native));
     Bind(native, object);
+    CBaseScriptObjectAccess::CountOwnBytes(native, object);
 }
 
 void Bind(CBaseScriptObject* native, JSObject* object)

@@ -65,6 +65,9 @@ public:
     // The registered class this native belongs to; null for natives made
     // outside the registration.
     virtual CScriptClassRecord* GetClassRecord() const { return nullptr; }
+    // The native's own size, which the engine counts against its object
+    // from the moment they are joined.
+    virtual size_t GetNativeSize() const { return sizeof(CBaseScriptObject); }
     // A new native of this object's class with an engine object of its own,
     // owned by that object, whose prototype is this object's; null when the
     // class makes none.
@@ -200,6 +203,7 @@ private:
     friend class CScriptTracer;
     void* m_JSObject = nullptr;  // the engine object, kept current by the adapter
     size_t m_HeldBytes = 0;      // what the engine counts against m_JSObject
+    size_t m_OwnBytes = 0;       // the native's own size, counted apart from m_HeldBytes
     int32_t m_RootCount = 0;
     struct Root;
     struct RootDeleter {

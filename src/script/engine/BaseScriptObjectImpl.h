@@ -313,6 +313,7 @@ public:
 
     int32_t GetClassId() const override { return T::ClassId; }
     CScriptClassRecord* GetClassRecord() const override { return &GetStatics().record; }
+    size_t GetNativeSize() const override { return sizeof(T); }
 
     int32_t GetPropertyType(int32_t tinyId) const override
     {

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -46,7 +47,35 @@ size_t NativeStackQuota()
 
 thread_local std::unique_ptr<CScriptRuntime> t_Runtime;
 
+std::atomic<uint32_t> g_HeapThreshold{CScriptCollectionThresholds().heapMegabytes};
+std::atomic<uint32_t> g_NativeThreshold{CScriptCollectionThresholds().nativeMegabytes};
+
+void ApplyCollectionThresholds(JSContext* cx)
+{
+    if (const uint32_t heap = g_HeapThreshold.load())
+        JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, heap);
+    if (const uint32_t native = g_NativeThreshold.load())
+        JS_SetGCParameter(cx, JSGC_MALLOC_THRESHOLD_BASE, native);
+}
+
 }  // namespace
+
+void SetScriptCollectionThresholds(const CScriptCollectionThresholds& thresholds)
+{
+    g_HeapThreshold.store(thresholds.heapMegabytes);
+    g_NativeThreshold.store(thresholds.nativeMegabytes);
+}
+
+CScriptCollectionThresholds GetScriptCollectionThresholds()
+{
+    return {g_HeapThreshold.load(), g_NativeThreshold.load()};
+}
+
+CScriptCollectionStats GetScriptCollectionStats()
+{
+    CScriptRuntime* runtime = CScriptRuntime::ExistingForThisThread();
+    return runtime ? runtime->GetCollectionStats() : CScriptCollectionStats();
+}
 
 CScriptRuntime& CScriptRuntime::ForThisThread()
 {
@@ -86,6 +115,7 @@ CScriptRuntime::CScriptRuntime() : m_Owner(std::this_thread::get_id())
         ZV_THROW(kErrorScriptEngine, "the script engine context did not start");
     }
     JS_SetGCCallback(m_Cx, &CScriptRuntime::OnGarbageCollection, this);
+    ApplyCollectionThresholds(m_Cx);
     m_Watchdog = std::thread([this] {
         EnsureThreadSignalStack();
         WatchdogLoop();
@@ -199,7 +229,17 @@ bool CScriptRuntime::CheckMemory(JSContext* cx)
 void CScriptRuntime::OnGarbageCollection(JSContext* cx, JSGCStatus status, JS::GCReason /*reason*/, void* data)
 {
     auto* self = static_cast<CScriptRuntime*>(data);
-    if (status != JSGC_END || self->m_Collecting)
+    const auto now = std::chrono::steady_clock::now();
+    if (status == JSGC_BEGIN) {
+        self->m_CollectionStart = now;
+        return;
+    }
+    CScriptCollectionStats& stats = self->m_CollectionStats;
+    const double ms = std::chrono::duration<double, std::milli>(now - self->m_CollectionStart).count();
+    ++stats.count;
+    stats.totalMs += ms;
+    stats.longestMs = std::max(stats.longestMs, ms);
+    if (self->m_Collecting)
         return;
     // The engine collects as the heap and what its things hold grow: the
     // running script's memory is looked at next.

@@ -21,6 +21,7 @@
 
 #include "foundation/threads/Cancellation.h"
 #include "script/engine/JsAdapter.h"
+#include "script/engine/ScriptCollection.h"
 
 class CScriptRuntime {
 public:
@@ -62,6 +63,9 @@ public:
         CScriptRuntime& m_Runtime;
     };
 
+    // The collections so far (owner thread).
+    const CScriptCollectionStats& GetCollectionStats() const { return m_CollectionStats; }
+
     // How often a running script's memory is looked at, besides after each collection.
     static constexpr std::chrono::milliseconds kMemoryCheckPeriod{10};
 
@@ -94,6 +98,8 @@ private:
     // Set by a collection and by the watchdog's tick; the next interrupt looks.
     std::atomic<bool> m_MemoryCheckDue{false};
     bool m_Collecting = false;  // a collection of our own, which asks for no check
+    std::chrono::steady_clock::time_point m_CollectionStart;
+    CScriptCollectionStats m_CollectionStats;
 
     // Owner thread only.
     bool m_LimitHit = false;

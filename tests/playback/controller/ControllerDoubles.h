@@ -19,7 +19,7 @@
 constexpr auto kGenerousWait = std::chrono::seconds(60);
 
 struct CControllerEvent {
-    std::string kind;  // "message", "idle", "frame", "discard", "sleep"
+    std::string kind;  // "message", "idle", "frame", "spare", "discard", "sleep"
     int32_t id = 0;
     intptr_t parameter = 0;
     bool operator==(const CControllerEvent&) const = default;
@@ -109,6 +109,7 @@ public:
     std::function<void(int32_t, intptr_t)> onMessage;
     std::function<void()> onIdle;
     std::function<void()> onFrame;
+    std::function<void()> onSpareTime;
     std::function<void(int32_t, intptr_t)> onDiscard;
 
     void OnControllerMessage(int32_t id, intptr_t parameter) override
@@ -128,6 +129,12 @@ public:
         m_Log.Add({"frame"});
         if (onFrame)
             onFrame();
+    }
+    void OnControllerSpareTime() override
+    {
+        m_Log.Add({"spare"});
+        if (onSpareTime)
+            onSpareTime();
     }
     void OnControllerDiscard(int32_t id, intptr_t parameter) override
     {

@@ -124,7 +124,9 @@ struct PacingCase {
     const char* name;
     int32_t frameUs;
     int32_t frameRate;
-    int32_t sleepMs;  // after a frame; -1: none
+    bool spareTime;       // the client's spare time after a frame, before the sleep
+    int32_t spareWorkUs;  // what the spare time's work takes
+    int32_t sleepMs;      // after a frame; -1: none
     int32_t storedFrameTime;
 };
 
@@ -144,6 +146,7 @@ TEST_P(ControllerPacing, SleepsTheRestOfTheFramePeriod)
         averages.push_back(record.GetFrameTimes().GetAverage());
         time.AdvanceMicroseconds(c.frameUs);
     };
+    client.onSpareTime = [&] { time.AdvanceMicroseconds(c.spareWorkUs); };
     ControllerPtr controller(new CController(time));
     controller->SetFrameRate(c.frameRate);
     controller->Start(&client, &record);
@@ -152,12 +155,16 @@ TEST_P(ControllerPacing, SleepsTheRestOfTheFramePeriod)
     controller.reset();
 
     const Events events = log.Events();
-    const size_t firstFrame = IndexOf(events, {"frame"});
-    ASSERT_LT(firstFrame + 1, events.size());
+    size_t next = IndexOf(events, {"frame"}) + 1;
+    ASSERT_LT(next + 1, events.size());
+    if (c.spareTime) {
+        EXPECT_EQ(events[next++].kind, "spare");
+    }
+    EXPECT_NE(events[next].kind, "spare");
     if (c.sleepMs >= 0) {
-        EXPECT_EQ(events[firstFrame + 1], (CControllerEvent{"sleep", c.sleepMs}));
+        EXPECT_EQ(events[next], (CControllerEvent{"sleep", c.sleepMs}));
     } else {
-        EXPECT_NE(events[firstFrame + 1].kind, "sleep");
+        EXPECT_NE(events[next].kind, "sleep");
     }
     if (c.frameRate == 0) {
         EXPECT_EQ(log.Count("sleep"), 0u);
@@ -168,11 +175,12 @@ TEST_P(ControllerPacing, SleepsTheRestOfTheFramePeriod)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ControllerPacing,
-                         ::testing::Values(PacingCase{"Short", 12000, 30, 21, 12000},
-                                           PacingCase{"Shorter", 10000, 30, 23, 10000},
-                                           PacingCase{"LongerThanThePeriod", 40000, 30, -1, 40000},
-                                           PacingCase{"ClampedAtTenSeconds", 20000000, 30, -1, 10000000},
-                                           PacingCase{"NoPacing", 12000, 0, -1, 12000}),
+                         ::testing::Values(PacingCase{"Short", 12000, 30, true, 0, 21, 12000},
+                                           PacingCase{"Shorter", 10000, 30, true, 0, 23, 10000},
+                                           PacingCase{"SpareWorkShortensTheSleep", 12000, 30, true, 5000, 16, 12000},
+                                           PacingCase{"LongerThanThePeriod", 40000, 30, false, 0, -1, 40000},
+                                           PacingCase{"ClampedAtTenSeconds", 20000000, 30, false, 0, -1, 10000000},
+                                           PacingCase{"NoPacing", 12000, 0, false, 0, -1, 12000}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(Controller, PlayWhilePlayingDropsOnlyAQueuedPause)
@@ -291,13 +299,15 @@ TEST(Controller, ACommandPostedWhileAFrameWaitsForItsTimeIsHandledAtOnce)
     ASSERT_TRUE(log.WaitForCount("frame", 2));
     controller.reset();
 
-    // Handled with no time passed; then only the rest of the 33 ms period.
+    // After the frame's spare time, handled with no time passed; then only
+    // the rest of the 33 ms period.
     const Events events = log.Events();
     const size_t first = IndexOf(events, {"frame"});
-    ASSERT_LT(first + 3, events.size());
-    EXPECT_EQ(events[first + 1], (CControllerEvent{"message", 42, 7}));
-    EXPECT_EQ(events[first + 2], (CControllerEvent{"sleep", 21}));
-    EXPECT_EQ(events[first + 3], (CControllerEvent{"frame"}));
+    ASSERT_LT(first + 4, events.size());
+    EXPECT_EQ(events[first + 1], (CControllerEvent{"spare"}));
+    EXPECT_EQ(events[first + 2], (CControllerEvent{"message", 42, 7}));
+    EXPECT_EQ(events[first + 3], (CControllerEvent{"sleep", 21}));
+    EXPECT_EQ(events[first + 4], (CControllerEvent{"frame"}));
 }
 
 // Input at several hundred messages a second, each taking 3 ms, during a

@@ -209,6 +209,7 @@ TEST(Presentation, ScriptingStartsWithInitialiseAndTakesHostCommandsAndGarbageRu
     EXPECT_EQ(ThrownCode([&] { f.presentation.CollectGarbage(); }), CPresentation::kErrorNoRootScene);
     EXPECT_EQ(ThrownCode([&] { f.presentation.LockScene(); }), CPresentation::kErrorNoRootScene);
     EXPECT_EQ(ThrownCode([&] { f.presentation.UnlockScene(); }), CPresentation::kErrorNoRootScene);
+    f.presentation.CollectGarbageBetweenFrames();  // not ready: nothing asked
     f.Ready();
     EXPECT_EQ(f.presentation.GetHostId(), 7);
     ASSERT_NE(f.presentation.GetScene(), nullptr);
@@ -217,6 +218,8 @@ TEST(Presentation, ScriptingStartsWithInitialiseAndTakesHostCommandsAndGarbageRu
     f.presentation.ForwardHostCommand(CString(u"go"), CString(u"now"));
     f.presentation.CollectGarbage();
     EXPECT_TRUE(f.presentation.IsLibraryFlushPending());
+    // Between frames, only what the engine finds due.
+    f.presentation.CollectGarbageBetweenFrames();
     f.presentation.SetSceneOption(true);
     EXPECT_TRUE(f.presentation.GetScene()->GetSceneOption());
 
@@ -230,7 +233,7 @@ TEST(Presentation, ScriptingStartsWithInitialiseAndTakesHostCommandsAndGarbageRu
 
     f.presentation.Shutdown();
     EXPECT_EQ(f.presentation.GetScene(), nullptr);
-    EXPECT_EQ(f.scripts, (std::vector<std::string>{"init 7", "command go now", "gc 0", "shutdown"}));
+    EXPECT_EQ(f.scripts, (std::vector<std::string>{"init 7", "command go now", "gc 0", "gc 1", "shutdown"}));
 }
 
 class PresentationRestart : public ::testing::TestWithParam<bool> {};
