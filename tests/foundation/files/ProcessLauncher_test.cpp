@@ -7,11 +7,10 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "ProcessThreads.h"
 #include "WaitUntil.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/files/ChildReaper.h"
@@ -45,19 +44,6 @@ TEST(ProcessLauncherTest, AProgramStartsAndOnlyAProgramDoes)
     EXPECT_FALSE(StartProgram({""}));
     EXPECT_FALSE(StartProgram({"zm-no-such-program-anywhere"}));
 }
-
-namespace {
-
-int ThreadsOfThisProcess()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Threads:", 0) == 0)
-            return std::atoi(line.c_str() + 8);
-    return -1;
-}
-
-}  // namespace
 
 // However many programs run, one thread waits for them all, and each one's
 // end is told once. The programs wait for a line on a pipe the test holds.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessThreads.h"
 #include "foundation/files/ChildReaper.h"
 #include "foundation/files/DesktopLauncher.h"
 #include "platform/XdgDesktopLauncher.h"
@@ -25,15 +26,6 @@
 #include "shell/app/MainFrameFixture.h"
 
 namespace {
-
-int ThreadsOfThisProcess()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Threads:", 0) == 0)
-            return std::atoi(line.c_str() + 8);
-    return -1;
-}
 
 class MainFrameLaunches : public MainFrameTest {
 protected:
