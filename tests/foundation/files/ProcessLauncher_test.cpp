@@ -55,7 +55,11 @@ TEST(ProcessLauncherTest, ManyRunningProgramsShareOneWaitingThread)
     // Read and write: the programs' opens never wait for a writer.
     const int held = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
-    ASSERT_TRUE(WaitUntil([] { return !CChildReaper::Get().IsRunning(); }));
+    // One program first, so that whatever the process starts with its first
+    // thread (a sanitizer's own) is counted before.
+    std::atomic<bool> first{false};
+    ASSERT_TRUE(StartProgram({"true"}, [&first] { first = true; }));
+    ASSERT_TRUE(WaitUntil([&] { return first.load() && !CChildReaper::Get().IsRunning(); }));
     const int before = ThreadsOfThisProcess();
     constexpr int kPrograms = 300;
     std::atomic<int> ended{0};
