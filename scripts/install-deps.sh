@@ -14,7 +14,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavdevice-dev
   libmozjs-102-dev
   libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri
-  qt6-base-dev xvfb xauth libx11-dev x11-utils imagemagick openbox xdotool
+  qt6-base-dev libxcb1-dev xvfb xauth libx11-dev x11-utils imagemagick openbox xdotool
 )
 
 missing=()

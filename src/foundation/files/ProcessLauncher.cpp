@@ -3,13 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <thread>
-
-#include "foundation/threads/SignalStack.h"
+#include "foundation/files/ChildReaper.h"
 
 extern char** environ;
 
@@ -104,13 +100,6 @@ bool StartProgram(const std::vector<std::string>& words, std::function<void()> e
     if (::posix_spawnp(&child, argv[0], actions.Get(), attributes.Get(), argv.data(), environ) != 0)
         return false;
     // The program may run for long; reap it without making the caller wait.
-    std::thread([child, ended = std::move(ended)] {
-        EnsureThreadSignalStack();
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (ended)
-            ended();
-    }).detach();
+    CChildReaper::Get().Watch(child, std::move(ended));
     return true;
 }

@@ -48,6 +48,7 @@ std::vector<std::string> SplitCommandLine(const std::string& line);
 
 // Starts the program (found on PATH when its name has no slash) with the
 // words as its arguments, the first being the program; the child is reaped
-// in the background, which then runs ended (on its own thread). False when
-// there is no program or it did not start; ended does not run then.
+// in the background (CChildReaper), which then runs ended on the reaper's
+// thread. False when there is no program or it did not start; ended does not
+// run then.
 bool StartProgram(const std::vector<std::string>& words, std::function<void()> ended = {});

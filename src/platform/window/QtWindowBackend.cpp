@@ -51,6 +51,7 @@
 #include "foundation/threads/StartupMarks.h"
 #include "platform/gl/QtGLBinding.h"
 #include "platform/window/DesktopProbe.h"
+#include "platform/window/QtBlockedCloseFilter.h"
 #include "platform/window/QtFrameKeys.h"
 #include "platform/window/QtStatusParts.h"
 #include "platform/window/QtViewInput.h"
@@ -303,6 +304,7 @@ public:
         m_TaskRunner.reset();
         m_Application.reset();
         m_KeyFilter.reset();
+        m_CloseFilter.reset();
     }
 
     int32_t RunMainLoop() override
@@ -1288,6 +1290,22 @@ public:
         }
     }
 
+    // GUI thread: a close request for a native window, which Qt drops while
+    // a modal box is open. The frame is told as by its close box, once the
+    // event that brought the request is done; its close ends the box.
+    bool TakeBlockedClose(uintptr_t native)
+    {
+        if (QGuiApplication::modalWindow() == nullptr)
+            return false;
+        for (const auto& [id, widget] : m_Widgets) {
+            if (widget && widget->internalWinId() == native) {
+                PostToMainThread([this, id = id] { OnCloseRequested(id); });
+                return true;
+            }
+        }
+        return false;
+    }
+
     // GUI thread: the close box of a frame's window.
     void OnCloseRequested(FrameWindowId window)
     {
@@ -1403,6 +1421,10 @@ private:
                          [this](QWindow* window) { OnFocusWindow(window); });
         m_KeyFilter = std::make_unique<CFrameKeyFilter>(*this);
         m_Application->installEventFilter(m_KeyFilter.get());
+        m_CloseFilter =
+            MakeBlockedCloseFilter(*m_Application, [this](uintptr_t window) { return TakeBlockedClose(window); });
+        if (m_CloseFilter)
+            m_Application->installNativeEventFilter(m_CloseFilter.get());
         std::lock_guard lock(m_Mutex);
         m_TaskRunner = std::make_unique<CTaskRunner>(m_Mutex, [this] { RunTasks(); });
         m_ApplicationReady = true;
@@ -1703,6 +1725,8 @@ private:
     std::unique_ptr<QApplication> m_Application;
     // The accelerators of every frame, wherever in the frame the keyboard is.
     std::unique_ptr<CFrameKeyFilter> m_KeyFilter;
+    // The window manager's close of a frame a box blocks.
+    std::unique_ptr<QAbstractNativeEventFilter> m_CloseFilter;
 
     mutable std::mutex m_Mutex;
     // Made with the application, under the lock; posted to under it.

@@ -3,6 +3,7 @@
 
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/threads/Cancellation.h"
 #include "playback/player/Player.h"
 #include "playback/player/ViewRects.h"
 #include "playback/presentation/Presentation.h"
@@ -37,11 +38,36 @@ T* ParameterAs(intptr_t parameter)
     return reinterpret_cast<T*>(parameter);
 }
 
+// What makes, opens or draws with a render context.
+bool IsRenderWork(int32_t command)
+{
+    switch (command) {
+        case kCommandPaint:
+        case kCommandAttachWindow:
+        case kCommandSetFitToWindow:
+        case kCommandRecreateAndLayout:
+        case kCommandCreateRenderContext:
+        case kCommandRecreateRenderContext:
+        case kCommandSetRendererInfo:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 void CPlayer::HandleCommand(int32_t command, intptr_t parameter)
 {
     CCommandCompletion completion(command, parameter);
+    // Once its frame closes, the player's render context only goes: a
+    // renderer switch that waited behind a script's box would otherwise load
+    // a driver and draw a frame just before the context is dropped.
+    if (IsRenderWork(command)) {
+        const std::shared_ptr<CCancellation> closing = CCancellation::Current();
+        if (closing && closing->IsCancelled())
+            return;
+    }
     switch (command) {
         case kCommandPaint:
             RenderOneFrame();

@@ -9,6 +9,7 @@
 #include "foundation/errors/ClassInfo.h"
 #include "foundation/files/DesktopLauncher.h"
 #include "foundation/threads/Profiler.h"
+#include "playback/presentation/PlayerScriptInterfaces.h"
 #include "playback/presentation/PresentationScriptServices.h"
 #include "script/dom/DOMObjectData.h"
 #include "script/dom/PlayerHostCalls.h"
@@ -112,21 +113,43 @@ bool ExternalCommand(CScriptCallArgs& args)
     return true;
 }
 
-// Only the address is used: the desktop decides where it opens. Anything but
-// a web or mail address is refused, so a presentation cannot start local
-// programs or open local files.
+// A text argument of "navigate": none when missing or "null" (and, for the
+// post data and headers, "0"), as scripts pass null or 0 for none.
+CString NavigateText(const CScriptCallArgs& args, uint32_t index, bool zeroIsNone)
+{
+    if (index >= args.Count())
+        return CString();
+    CString text = TextArg(args, index);
+    if (text == CString(u"null") || (zeroIsNone && text == CString(u"0")))
+        return CString();
+    return text;
+}
+
+int32_t NavigateNumber(const CScriptCallArgs& args, uint32_t index)
+{
+    return index < args.Count() ? CScriptTypeConverter::ToInt32(args.Arg(index)) : 0;
+}
+
+// navigate(address, unused, target, post data, headers, number, number): the
+// request goes to the host, whose frame decides whether and when it opens
+// and tells its plug-ins. Anything but a web or mail address is refused here,
+// so a presentation cannot start local programs or open local files.
 bool Navigate(CScriptCallArgs& args)
 {
     if (args.Count() > kMaxNavigateArguments)
         throw CScriptErrorException(kScriptErrorArgumentCount);
-    CString address = args.Count() > 0 ? TextArg(args, 0) : CString();
+    CNavigateRequest request;
+    request.url = NavigateText(args, 0, false);
+    request.target = NavigateText(args, 2, false);
+    request.extra1 = NavigateText(args, 3, true);
+    request.extra2 = NavigateText(args, 4, true);
+    request.value1 = NavigateNumber(args, 5);
+    request.value2 = NavigateNumber(args, 6);
     bool opened = false;
     if (IsGlobalThis(args)) {
-        if (address == CString(u"null"))
-            address = CString();
-        if (!IsNavigableAddress(address))
+        if (!IsNavigableAddress(request.url))
             throw CScriptErrorException(kScriptErrorProtocol);
-        opened = OpenInDesktop(address);
+        opened = playerhost::Navigate(Host(), request);
     }
     CScriptTypeConverter::ByteBoolToJsval(opened, args.Result());
     return true;

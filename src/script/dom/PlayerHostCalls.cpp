@@ -37,6 +37,11 @@ CString Prompt(IPlayerScriptHost* host, const CString& text, const CString& defa
     return CString(buffer);
 }
 
+bool Navigate(IPlayerScriptHost* host, const CNavigateRequest& request)
+{
+    return host && host->Navigate(request) != 0;
+}
+
 void ExternalCommand(IPlayerScriptHost* host, const CString& command, const CString& parameter)
 {
     if (host)

@@ -236,6 +236,7 @@ private:
 
     // The script host object's requests.
     void PostPresentationExit() override { Post(WM_CLOSE, 1); }
+    std::shared_ptr<CLaunchGate> GetLaunches() override { return m_Launches; }
     // The origin policy's questions, in the program's own box (any thread).
     bool AskPermission(const CPermissionRequest& request) override;
     // Makes the policy of what the frame opens next its host object's and

@@ -5,6 +5,7 @@
 #include "foundation/errors/Log.h"
 #include "foundation/files/ProcessLauncher.h"
 #include "foundation/net/OriginPolicy.h"
+#include "shell/frame/LaunchGate.h"
 
 namespace {
 
@@ -67,7 +68,13 @@ void CScriptHostObject::Launch(const CString& commandLine)
     std::shared_ptr<COriginPolicy> policy = GetOriginPolicy();
     if (!policy || !policy->AllowStartProgram(commandLine))
         return;
+    const std::vector<std::string> words = SplitCommandLine(commandLine.ToUtf8());
+    bool failed = false;
+    StartThroughGate(m_Frame.GetLaunches(), CString(u"launch of ") + commandLine, [&](std::function<void()> landed) {
+        failed = !StartProgram(words, std::move(landed));
+        return !failed;
+    });
     // A program that does not start is the script's silence, not an error.
-    if (!StartProgram(SplitCommandLine(commandLine.ToUtf8())))
+    if (failed)
         ZV_LOG(0, u"the program \"%s\" did not start", commandLine.GetText());
 }

@@ -6,6 +6,8 @@
 // the presentation the frame opened: the program's own (projector) starts it
 // at once, any other only after the user allowed it in the program's own
 // box, asked at each call; with no presentation opened nothing starts.
+// A program allowed starts through the frame's launch gate, as the
+// presentation's navigations do: one at a time, one a second at most.
 // Programs start directly with their words as arguments, never through a
 // shell.
 #pragma once
@@ -16,6 +18,7 @@
 #include "foundation/text/CString.h"
 #include "playback/presentation/NativeObject.h"
 
+class CLaunchGate;
 class COriginPolicy;
 
 // What the host object needs of its frame.
@@ -24,6 +27,8 @@ public:
     virtual ~IScriptHostFrame() = default;
     // Closes the frame even when exiting is switched off.
     virtual void PostPresentationExit() = 0;
+    // The gate every program the frame's presentation starts goes through.
+    virtual std::shared_ptr<CLaunchGate> GetLaunches() = 0;
 };
 
 class CScriptHostObject final : public INativeObject {

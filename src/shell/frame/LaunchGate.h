@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 
+#include "foundation/text/CString.h"
 #include "foundation/threads/TimeSource.h"
 
 class CLaunchGate {
@@ -19,8 +22,10 @@ public:
     void SetTimeSource(ITimeSource& time);
 
     // Any thread. The flight's number when a launch may start now (it is in
-    // flight from then on), 0 when it may not.
-    uint64_t TryBegin();
+    // flight from then on), 0 when it may not. dropped, when given, gets how
+    // many launches were held back since the last one began (this one too
+    // when it is).
+    uint64_t TryBegin(uint32_t* dropped = nullptr);
     // Any thread: the launch of that flight has ended.
     void Land(uint64_t flight);
 
@@ -32,4 +37,14 @@ private:
     uint64_t m_Flight = 0;  // the last one begun
     bool m_InFlight = false;
     int64_t m_Began = 0;
+    uint32_t m_Dropped = 0;  // since the last one began
 };
+
+// Starts a launch when the gate lets one through (with no gate, at once).
+// start gets what lands the launch, to run once when what it started has
+// ended, and answers whether it started; one that did not start lands at
+// once. The first launch the gate holds back after one began is logged by
+// what it was, the count of the others when the next one begins, so that a
+// presentation asking without end cannot fill the log. True when it started.
+using LaunchStart = std::function<bool(std::function<void()> landed)>;
+bool StartThroughGate(const std::shared_ptr<CLaunchGate>& gate, const CString& what, const LaunchStart& start);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/threads/Cancellation.h"
 #include "playback/LoadDoubles.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerDoubles.h"
@@ -104,6 +106,22 @@ TEST(PlayerFrame, ANewRendererIsLaidOutBeforeItsFirstFrame)
     f.player.OnControllerFrame();
     ASSERT_EQ(f.log.Named("context 4 SetClipRect").size(), 1u);
     EXPECT_EQ(f.log.Named("context 4 SetClipRect").back().values, presentationRect);
+}
+
+// A renderer switch still waiting when the frame closes (the control thread
+// was held by a script's box) makes no context: the player only goes from
+// there, and a driver loaded now would only delay the close.
+TEST(PlayerFrame, NoContextIsMadeOnceTheFrameCloses)
+{
+    CStandInControlThread f({0, 0, 800, 600});
+    const auto closing = std::make_shared<CCancellation>();
+    const CCancellationScope frame(closing);
+    closing->Cancel();
+    f.player.SetRendererInfo({CRendererInfo::kSoftware, 0, 0, 0, {}});
+    for (const int32_t command : {kCommandSetRendererInfo, kCommandRecreateRenderContext, kCommandRecreateAndLayout})
+        f.Message(command);
+    EXPECT_EQ(f.log.Named("factory").size(), 1u);
+    EXPECT_TRUE(f.log.Named("context 2 destroyed").empty());
 }
 
 struct RendererCase {

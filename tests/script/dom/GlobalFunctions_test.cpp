@@ -30,7 +30,13 @@ public:
     void Alert(const CString& text) override { calls.push_back(u"alert " + text.ToU16String()); }
     void Output(const CString& text) override { calls.push_back(u"output " + text.ToU16String()); }
     void Beep() override { calls.push_back(u"beep"); }
-    uint8_t Navigate(const CNavigateRequest&) override { return 1; }
+    uint8_t Navigate(const CNavigateRequest& request) override
+    {
+        calls.push_back(u"navigate " + request.url.ToU16String() + u"|" + request.target.ToU16String() + u"|" +
+                        request.extra1.ToU16String() + u"|" + request.extra2.ToU16String() + u"|" +
+                        CString::Formatted(u"%ld|%ld", request.value1, request.value2).ToU16String());
+        return navigateAnswer;
+    }
     void ExternalCommand(const CString& command, const CString& parameter) override
     {
         calls.push_back(u"external " + command.ToU16String() + u" " + parameter.ToU16String());
@@ -48,6 +54,7 @@ public:
     }
     void ReportScriptError(const CScriptErrorReport&) override {}
     std::vector<std::u16string> calls;
+    uint8_t navigateAnswer = 1;
 };
 
 class GlobalFunctionsTest : public ScriptEngineTest {
@@ -76,22 +83,37 @@ protected:
 
 }  // namespace
 
-// Only web and mail addresses leave the player, and they go to the desktop as
-// they stand; anything else is the script's error and opens nothing.
-TEST_F(GlobalFunctionsTest, NavigateOpensOnlyWebAndMailAddresses)
+// "navigate" hands its request to the host, whose frame opens it: never the
+// desktop directly. null, and 0 for the post data and headers, mean none;
+// the second argument is not used. Only web and mail addresses are sent;
+// anything else is the script's error and reaches nobody.
+TEST_F(GlobalFunctionsTest, NavigateHandsItsRequestToTheHost)
 {
-    Run(u"report(navigate('https://example.org/a b'));"
-        u"report(navigate('HTTP://example.org'));"
-        u"report(navigate('mailto:someone@example.org'));");
-    EXPECT_EQ(ReportedTexts(), (std::vector<std::u16string>{u"true", u"true", u"true"}));
+    const std::pair<const char16_t*, const char16_t*> sent[] = {
+        {u"navigate('https://example.org/a b')", u"https://example.org/a b||||0|0"},
+        {u"navigate('http://x/', 5, 'win', 'a=1', 'H: v;K: w', 7, -2)", u"http://x/|win|a=1|H: v;K: w|7|-2"},
+        {u"navigate('HTTP://x/', 1, '0', '0', '0')", u"HTTP://x/|0|||0|0"},
+        {u"navigate('mailto:a@example.org', null, null, null, null, null, null)", u"mailto:a@example.org||||0|0"},
+        {u"navigate('http://x/', 1, 'null', 'null', 'null', 3)", u"http://x/||||3|0"},
+    };
+    for (const auto& [call, request] : sent) {
+        host.calls.clear();
+        EXPECT_EQ(Global(call), u"true") << CString(call).ToUtf8();
+        EXPECT_EQ(host.calls, std::vector<std::u16string>{u"navigate " + std::u16string(request)});
+    }
+    // The host's answer is the script's.
+    host.navigateAnswer = 0;
+    EXPECT_EQ(Global(u"navigate('https://example.org/')"), u"false");
+
+    host.calls.clear();
     for (const char16_t* refused :
          {u"navigate('file:///etc/passwd')", u"navigate('/usr/bin/xterm')", u"navigate('javascript:1')",
-          u"navigate('http://')", u"navigate()", u"navigate('--help')"})
+          u"navigate('http://')", u"navigate()", u"navigate('--help')", u"navigate(null, 0, 'http://x/')"})
         Run(refused);
-    EXPECT_EQ(launcher->opened, (std::vector<std::string>{"https://example.org/a b", "HTTP://example.org",
-                                                          "mailto:someone@example.org"}));
-    ASSERT_EQ(sink.errors.size(), 6u);
+    ASSERT_EQ(sink.errors.size(), 7u);
     EXPECT_EQ(sink.errors[0].message, u"The specified protocol is not supported.");
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(launcher->opened.empty());
 }
 
 // A wrong argument count is an exception with its error's text: caught, the

@@ -4,7 +4,9 @@
 // to close.
 #include "shell/app/ScriptHostObject.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,16 +19,20 @@
 #include <thread>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "foundation/ScratchDirectory.h"
+#include "foundation/files/ChildReaper.h"
 #include "foundation/net/OriginPolicy.h"
 #include "platform/FileLogComponent.h"
 #include "script/dom/DOMManager.h"
+#include "shell/frame/LaunchGate.h"
 
 namespace {
 
 class RecordingFrame : public IScriptHostFrame, public IPermissionAsker {
 public:
     void PostPresentationExit() override { ++exits; }
+    std::shared_ptr<CLaunchGate> GetLaunches() override { return gate; }
     bool AskPermission(const CPermissionRequest& request) override
     {
         questions.push_back(request.detail.ToUtf8());
@@ -35,6 +41,8 @@ public:
     std::atomic<int> exits{0};
     std::vector<std::string> questions;
     bool allow = false;
+    CManualTimeSource time;
+    std::shared_ptr<CLaunchGate> gate = std::make_shared<CLaunchGate>(time);
 };
 
 // A JavaScript string literal of the text.
@@ -67,9 +75,11 @@ protected:
         const bool ok = m_Dom.EvaluateScriptlet(CString::FromAnsi(script.c_str()), &length);
         return (ok ? "" : "error: ") + m_Dom.GetScriptletResult().ToUtf8();
     }
-    // Launches the argument writer with the arguments after it on the line.
+    // Launches the argument writer with the arguments after it on the line,
+    // long enough after the last launch for the gate to let it through.
     std::string Launch(const std::string& arguments)
     {
+        m_Frame.time.AdvanceMilliseconds(CLaunchGate::kLongestFlightMilliseconds);
         return Run("ZevroMediaPlayer.launch(" + Quoted(std::string(ARGV_WRITER_PATH) + " " + m_Out + " " + arguments) +
                    ")");
     }
@@ -166,4 +176,29 @@ TEST_F(ScriptHostObjectTest, OnlyTheProgramsOwnPresentationLaunchesWithoutAsking
     m_Host.SetOriginPolicy(nullptr);
     Launch("nobody");
     EXPECT_TRUE(Written(std::chrono::milliseconds(500)).empty());
+}
+
+// A presentation launching as fast as it can starts one program at a time,
+// through the frame's gate: the next only once that one ended and a second
+// passed.
+TEST_F(ScriptHostObjectTest, ProgramsStartOneAtATimeThroughTheFramesGate)
+{
+    const std::string fifo = m_Folder.Of("hold");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int held = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(WaitUntil([] { return CChildReaper::Get().GetWatchedCount() == 0; }));
+    const std::string launch = "ZevroMediaPlayer.launch(" + Quoted("sh -c 'read line < \"$0\"' " + fifo) + ")";
+    Run("for (var i = 0; i < 300; ++i) " + launch);
+    EXPECT_EQ(CChildReaper::Get().GetWatchedCount(), 1u);
+    m_Frame.time.AdvanceMilliseconds(CLaunchGate::kShortestGapMilliseconds);
+    Run(launch);
+    EXPECT_EQ(CChildReaper::Get().GetWatchedCount(), 1u);  // the first still runs
+    ASSERT_EQ(::write(held, "\n", 1), 1);
+    ASSERT_TRUE(WaitUntil([] { return CChildReaper::Get().GetWatchedCount() == 0; }));
+    Run(launch);
+    EXPECT_EQ(CChildReaper::Get().GetWatchedCount(), 1u);
+    ASSERT_EQ(::write(held, "\n", 1), 1);
+    EXPECT_TRUE(WaitUntil([] { return CChildReaper::Get().GetWatchedCount() == 0; }));
+    ::close(held);
 }

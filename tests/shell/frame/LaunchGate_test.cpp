@@ -18,8 +18,13 @@ TEST(LaunchGate, OneInFlightAndNoFasterThanAPersonClicks)
     time.AdvanceMilliseconds(1000);
     EXPECT_EQ(gate.TryBegin(), 0u);  // still in flight
     gate.Land(first);
-    const uint64_t second = gate.TryBegin();
+    // How many were held back since the last launch, for the log's one line.
+    uint32_t dropped = 0;
+    const uint64_t second = gate.TryBegin(&dropped);
     EXPECT_NE(second, 0u);
+    EXPECT_EQ(dropped, 201u);
+    EXPECT_EQ(gate.TryBegin(&dropped), 0u);
+    EXPECT_EQ(dropped, 1u);
     gate.Land(second);
     time.AdvanceMilliseconds(999);
     EXPECT_EQ(gate.TryBegin(), 0u);  // landed, but within the second

@@ -55,6 +55,15 @@ public:
         return true;
     }
 
+    uint8_t Navigate(const CNavigateRequest& request) override
+    {
+        std::string address;
+        for (const char16_t* at = request.url.GetText(); *at; ++at)
+            address += static_cast<char>(*at);
+        Log("navigate " + std::to_string(m_Id) + " " + address);
+        return 1;
+    }
+
 private:
     int32_t m_Id;
 };
