@@ -29,8 +29,15 @@ function(zm_test_folder name)
   foreach(dir ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
   endforeach()
-  add_executable(${name} ${sources})
+  # Each program also settles its surroundings at start and keeps the
+  # libraries from outside the tree loaded to its end (both files say why);
+  # its dlclose is the one every library calls.
+  add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/TestSurroundings.cpp
+                         ${CMAKE_SOURCE_DIR}/tests/OutsideLibrariesStayLoaded.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE ZM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZM_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                                             ZM_TESTS_DIR="${CMAKE_SOURCE_DIR}/tests")
+  target_link_options(${name} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Reports that come from inside libraries outside the tree are listed, each
   # with its reason, in one file per sanitizer, which every test is handed.

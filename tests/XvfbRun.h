@@ -9,7 +9,12 @@
 // when the program ends.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
+#include "ChildRun.h"
 
 // A command prefix: the words after it run with DISPLAY naming a new Xvfb
 // with one screen of SCREEN ("640x480x24") and ZM_TEST_XVFB_PID its process
@@ -45,4 +50,31 @@ inline std::string XvfbRun(const std::string& screen)
            "if [ $code -ne 0 ]; then cat \"$folder/log\" >&2; fi\n"
            "kill $server 2>/dev/null; rm -rf \"$folder\"; exit $code' " +
            screen + " ";
+}
+
+// True in a program that XvfbRun started: the display is the test's own. A
+// test that needs a display runs itself again there rather than on whatever
+// display its environment names, so that it sees the same screen, window
+// manager (none) and GL driver on every machine.
+inline bool OnOwnDisplay()
+{
+    return std::getenv("ZM_TEST_XVFB_PID") != nullptr;
+}
+
+// Runs this test program again as a child on a display of its own (SCREEN as
+// for XvfbRun), bounded by SECONDS, with ENVIRONMENT ("NAME=value" words)
+// added and Qt on X; FILTER chooses the tests, the current one unless given.
+// The child runs under the same leak check as this program; the race
+// detector leaves out the desktop's libraries, as for the program itself.
+inline CChildRun RunTestOnOwnDisplay(const std::string& screen, int seconds, const std::string& environment = "",
+                                     std::string filter = "")
+{
+    if (filter.empty()) {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        filter = std::string(test->test_suite_name()) + "." + test->name();
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    return RunChild("TSAN_OPTIONS=suppressions=" ZM_TESTS_DIR "/shell/qt_tsan.supp QT_QPA_PLATFORM=xcb " + environment +
+                    " timeout -k 5 " + std::to_string(seconds) + " " + XvfbRun(screen) + "'" + self +
+                    "' '--gtest_filter=" + filter + "'");
 }

@@ -24,12 +24,25 @@ inline void SaveTestScene(const CScratchDirectory& directory, const std::string&
 
 // Shell functions a test's script begins with. SECONDS, where it may be left
 // out, is $patience: five minutes, which only a broken run reaches (a loaded
-// machine was seen taking a minute and a half to show a window).
+// machine was seen taking a minute and a half to show a window). A wait that
+// runs out ends the run at once (fail): the steps after it would only wait
+// in turn for what cannot come, and their failures would hide the first.
+// The run's time limit (DesktopRunCommand) ends it the same way.
 //   say TEXT...                 logs a phase to phases.log
-//   wait_for SECONDS WHAT COMMAND...
+//   fail TEXT...                ends the run: says "run ended: TEXT" in
+//                               phases.log and on the output, kills what the
+//                               script started and exits with status 9
+//   try_for SECONDS WHAT COMMAND...
 //                               runs COMMAND every fifth of a second until it
-//                               succeeds; false when SECONDS passed first. WHAT
-//                               names the state in phases.log either way
+//                               succeeds; false when SECONDS passed first (for
+//                               a step that asks again). WHAT names the state
+//                               in phases.log either way
+//   wait_for SECONDS WHAT COMMAND...
+//                               the same; the run ends when SECONDS pass first
+//   again SECONDS WHAT EACH ASK COMMAND...
+//                               runs the shell text ASK, then waits up to EACH
+//                               seconds for COMMAND; asks again until it
+//                               succeeds, and the run ends when SECONDS pass
 //   wait_window NAME [SECONDS]  waits for a mapped window of that name
 //   wait_no_window NAME [SECONDS]
 //                               waits until no mapped window has that name
@@ -60,78 +73,132 @@ inline void SaveTestScene(const CScratchDirectory& directory, const std::string&
 //   mark; within SECONDS        true while fewer than SECONDS have passed since mark
 //   window_place NAME           prints the window's "x y width height"
 //   window_crop NAME            prints it as a crop geometry, "WIDTHxHEIGHT+X+Y"
+//   wait_place NAME PLACE [SECONDS]
+//                               waits until window_place NAME prints PLACE
 //   close_window NAME CLOSER PID
 //                               closes the window as a window manager would; the
-//                               program must then end by itself; the program's
-//                               exit status is the function's
+//                               program must then end by itself, with status 0
+//   start_window_manager [SECONDS]
+//                               starts openbox ($manager), which tells what it
+//                               does with the input in openbox.log, and waits
+//                               until it manages the screen
+//   window_id NAME              prints the id of the shown window of that name
+//   activate NAME [SECONDS]     asks the window manager to make the window of
+//                               that name the active one, again and again,
+//                               until it is
+//   popups PID                  prints the process's popups shown: windows the
+//                               window manager leaves alone (override-redirect),
+//                               each with a space before it
+//   new_popup PID " BEFORE "    true when a popup of the process shows that is
+//                               none of those listed before (a menu opening);
+//                               $menu is its id
+//   popup_gone PID              true once the popup $menu no longer shows
 inline const char* DesktopRunFunctions()
 {
-    return "patience=300\n"
-           "say() { echo \"$(date +%T.%N | cut -c1-12) $*\" >>phases.log; }\n"
-           "wait_for() {\n"
-           "  local limit=$1 what=$2 began; shift 2; began=$(date +%s)\n"
-           "  until \"$@\"; do\n"
-           "    if [ $(date +%s) -ge $((began + limit)) ]; then say no \"$what\" within $limit s; return 1; fi\n"
-           "    sleep 0.2; done\n"
-           "  say \"$what\" after $(($(date +%s) - began)) s\n"
-           "}\n"
-           "viewable() { xwininfo -name \"$1\" 2>/dev/null | grep -q 'Map State: IsViewable'; }\n"
-           "not_viewable() { ! viewable \"$1\"; }\n"
-           "wait_window() { wait_for \"${2:-$patience}\" \"window $1\" viewable \"$1\"; }\n"
-           "wait_no_window() { wait_for \"${2:-$patience}\" \"no window $1\" not_viewable \"$1\"; }\n"
-           "line_count() { cat \"$1\" 2>/dev/null | wc -l; }\n"
-           "has_lines() { [ $(tail -n +$(($4 + 1)) \"$1\" 2>/dev/null | grep -c -- \"$2\") -ge $3 ]; }\n"
-           "wait_lines() {\n"
-           "  wait_for \"${4:-$patience}\" \"$3 of '$2' in $1\" has_lines \"$1\" \"$2\" \"$3\" \"${5:-0}\"\n"
-           "}\n"
-           "wait_line() { wait_lines \"$1\" \"$2\" 1 \"$3\" \"$4\"; }\n"
-           "popup_count() {\n"
-           "  xwininfo -root -children 2>/dev/null | sed -n 's/^ *\\(0x[0-9a-f]*\\) .*/\\1/p' | while read -r id; do\n"
-           "    [ $(xwininfo -id $id 2>/dev/null | grep -c -e 'Override Redirect State: yes' "
-           "-e 'Map State: IsViewable') = 2 ] && echo $id\n"
-           "  done | wc -l\n"
-           "}\n"
-           "has_popups() { [ $(popup_count) -ge $1 ]; }\n"
-           "wait_popups() { wait_for \"${2:-$patience}\" \"$1 menus\" has_popups \"$1\"; }\n"
-           "no_popup() { [ $(popup_count) = 0 ]; }\n"
-           "wait_no_popup() { wait_for \"${1:-$patience}\" \"no menu\" no_popup; }\n"
-           "ended() { ! kill -0 \"$1\" 2>/dev/null; }\n"
-           "shoot() { import -window root \"PNG24:${1:-shot.png}\"; }\n"
-           "pixel() {\n"
-           "  convert \"${3:-shot.png}\" -format \"%[fx:int(255*p{$1,$2}.r+0.5)] %[fx:int(255*p{$1,$2}.g+0.5)] "
-           "%[fx:int(255*p{$1,$2}.b+0.5)]\\n\" info:\n"
-           "}\n"
-           "near() {\n"
-           "  local difference\n"
-           "  for difference in $(($1 - $4)) $(($2 - $5)) $(($3 - $6)); do\n"
-           "    [ ${difference#-} -le $7 ] || return 1; done\n"
-           "}\n"
-           "shot_and() { shoot && \"$@\"; }\n"
-           "wait_shot() { local limit=$1 what=$2; shift 2; wait_for \"$limit\" \"$what\" shot_and \"$@\"; }\n"
-           "window_painted() {\n"
-           "  [ $(convert shot.png -crop \"$(window_crop \"$1\")\" +repage -fuzz 3% -fill white "
-           "-opaque 'rgb(239,239,239)' -fill black +opaque white -format '%[fx:int(100*mean)]' info:) -ge 25 ]\n"
-           "}\n"
-           "pixel_near() { near $(pixel \"$1\" \"$2\") \"$3\" \"$4\" \"$5\" \"$6\"; }\n"
-           "wait_pixel() {\n"
-           "  wait_shot \"${7:-$patience}\" \"pixel $1,$2 near $3 $4 $5\" pixel_near \"$1\" \"$2\" \"$3\" \"$4\" "
-           "\"$5\" "
-           "\"${6:-3}\"\n"
-           "}\n"
-           "mark() { marked=$(date +%s); }\n"
-           "within() { [ $(date +%s) -lt $((marked + $1)) ]; }\n"
-           "window_place() {\n"
-           "  xwininfo -name \"$1\" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} "
-           "/Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'\n"
-           "}\n"
-           "window_crop() { window_place \"$1\" | awk '{print $3 \"x\" $4 \"+\" $1 \"+\" $2}'; }\n"
-           "close_window() {\n"
-           "  \"$2\" \"$1\" $((patience * 1000)) || { say close failed; kill -9 $3; exit 3; }\n"
-           "  say closed\n"
-           "  wait_for $patience \"end of the program\" ended $3 || { kill -9 $3; exit 4; }\n"
-           "  wait $3\n"
-           "}\n"
-           "say display $DISPLAY\n";
+    return R"sh(patience=300
+say() { echo "$(date +%T.%N | cut -c1-12) $*" >>phases.log; }
+fail() {
+  say "run ended: $*"; echo "run ended: $*"
+  jobs -p >jobs.txt 2>/dev/null
+  for job in $(cat jobs.txt); do kill -9 $job 2>/dev/null; done
+  exit 9
+}
+trap 'fail "the run reached its time limit"' TERM
+try_for() {
+  local limit=$1 what=$2 began; shift 2; began=$(date +%s)
+  until "$@"; do
+    if [ $(date +%s) -ge $((began + limit)) ]; then say no "$what" within $limit s; return 1; fi
+    sleep 0.2; done
+  say "$what" after $(($(date +%s) - began)) s
+}
+wait_for() { try_for "$@" || fail "waited $1 s for $2"; }
+again() {
+  local limit=$1 what=$2 each=$3 ask=$4 began; shift 4; began=$(date +%s)
+  while :; do
+    eval "$ask"
+    try_for "$each" "$what" "$@" && return 0
+    [ $(date +%s) -lt $((began + limit)) ] || fail "asked for $what again and again for $limit s"
+  done
+}
+viewable() { xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+not_viewable() { ! viewable "$1"; }
+wait_window() { wait_for "${2:-$patience}" "window $1" viewable "$1"; }
+wait_no_window() { wait_for "${2:-$patience}" "no window $1" not_viewable "$1"; }
+line_count() { cat "$1" 2>/dev/null | wc -l; }
+has_lines() { [ $(tail -n +$(($4 + 1)) "$1" 2>/dev/null | grep -c -- "$2") -ge $3 ]; }
+wait_lines() { wait_for "${4:-$patience}" "$3 of '$2' in $1" has_lines "$1" "$2" "$3" "${5:-0}"; }
+wait_line() { wait_lines "$1" "$2" 1 "$3" "$4"; }
+popup_count() {
+  xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | while read -r id; do
+    [ $(xwininfo -id $id 2>/dev/null | grep -c -e 'Override Redirect State: yes' -e 'Map State: IsViewable') = 2 ] && echo $id
+  done | wc -l
+}
+has_popups() { [ $(popup_count) -ge $1 ]; }
+wait_popups() { wait_for "${2:-$patience}" "$1 menus" has_popups "$1"; }
+no_popup() { [ $(popup_count) = 0 ]; }
+wait_no_popup() { wait_for "${1:-$patience}" "no menu" no_popup; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+shoot() { import -window root "PNG24:${1:-shot.png}"; }
+pixel() {
+  convert "${3:-shot.png}" -format "%[fx:int(255*p{$1,$2}.r+0.5)] %[fx:int(255*p{$1,$2}.g+0.5)] %[fx:int(255*p{$1,$2}.b+0.5)]\n" info:
+}
+near() {
+  local difference
+  for difference in $(($1 - $4)) $(($2 - $5)) $(($3 - $6)); do
+    [ ${difference#-} -le $7 ] || return 1; done
+}
+shot_and() { shoot && "$@"; }
+wait_shot() { local limit=$1 what=$2; shift 2; wait_for "$limit" "$what" shot_and "$@"; }
+window_painted() {
+  [ $(convert shot.png -crop "$(window_crop "$1")" +repage -fuzz 3% -fill white -opaque 'rgb(239,239,239)' -fill black +opaque white -format '%[fx:int(100*mean)]' info:) -ge 25 ]
+}
+pixel_near() { near $(pixel "$1" "$2") "$3" "$4" "$5" "$6"; }
+wait_pixel() { wait_shot "${7:-$patience}" "pixel $1,$2 near $3 $4 $5" pixel_near "$1" "$2" "$3" "$4" "$5" "${6:-3}"; }
+window_place() {
+  xwininfo -name "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+window_crop() { window_place "$1" | awk '{print $3 "x" $4 "+" $1 "+" $2}'; }
+placed() { [ "$(window_place "$1" 2>/dev/null)" = "$2" ]; }
+mark() { marked=$(date +%s); }
+within() { [ $(date +%s) -lt $((marked + $1)) ]; }
+wait_place() {
+  try_for "${3:-$patience}" "$1 at $2" placed "$1" "$2" ||
+    fail "waited ${3:-$patience} s for $1 at $2; it is at $(window_place "$1" 2>/dev/null)"
+}
+close_window() {
+  local code
+  "$2" "$1" $((patience * 1000)) || fail "$2 could not close $1"
+  say closed
+  wait_for $patience "end of the program" ended $3
+  wait $3; code=$?
+  [ $code = 0 ] || fail "the program ended with status $code"
+}
+managing() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+start_window_manager() {
+  openbox --debug-focus >openbox.log 2>&1 & manager=$!
+  wait_for "${1:-$patience}" "the window manager" managing
+}
+window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+is_active() {
+  local id; id=$(window_id "$1")
+  [ -n "$id" ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ]
+}
+activate() {
+  activated=$1
+  again "${2:-$patience}" "$1 active" 5 'xdotool windowactivate "$(window_id "$activated")" 2>/dev/null' is_active "$1"
+}
+popups() {
+  for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && printf ' %s' "$w"; done
+}
+new_popup() {
+  local w
+  for w in $(popups "$1"); do case "$2" in *" $w "*) ;; *) menu=$w; return 0;; esac; done
+  return 1
+}
+popup_gone() { case " $(popups "$1") " in *" $menu "*) return 1;; esac; }
+say display $DISPLAY
+)sh";
 }
 
 // The command that runs "run.sh ARGUMENTS" in FOLDER on a display of its own
@@ -146,18 +213,21 @@ inline std::string DesktopRunCommand(const std::string& folder, const std::strin
            "SDL_AUDIODRIVER=dummy timeout -k 5 1200 " + XvfbRun(screen) + "sh run.sh " + arguments + " 2>run.log";
 }
 
-// What a failed run left for its report.
+// What a failed run left for its report: the lines that say why (a wait
+// that ran out, a sanitizer's report), then each log whole.
 inline std::string DesktopRunLogs(const CScratchDirectory& directory)
 {
     std::string logs;
-    for (const char* name : {"phases.log", "program.log", "run.log"})
+    for (const char* name : {"phases.log", "program.log", "run.log", "openbox.log"})
         logs += std::string("--- ") + name + "\n" + directory.Read(name);
-    return logs;
+    return "why:\n" + ReasonLines(logs) + logs;
 }
 
-// Shell functions that wait for a state of the desktop or the program, each
-// until a deadline in seconds; each logs what it saw to phases.log and
-// answers false once the deadline passed (after DesktopRunFunctions):
+// The earlier state functions, kept for the scripts written with them: each
+// waits until a deadline in seconds, logs what it saw to phases.log and
+// answers false once the deadline passed, leaving the run going (after
+// DesktopRunFunctions, whose functions of the same names they replace; new
+// scripts use those, which end the run):
 //   start_window_manager SECONDS
 //                               starts openbox ($manager) and waits until it
 //                               manages the screen

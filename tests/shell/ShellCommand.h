@@ -1,42 +1,17 @@
-// Running the real program from the shell tests: a shell command with its
-// output, and the sanitizer settings the program runs under.
+// Running the real program from the shell tests: the sanitizer settings it
+// runs under and the folders it keeps to itself.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <sstream>
 #include <string>
 
-// Runs a shell command; its exit status, or -1 when it did not exit normally.
-inline int RunShell(const std::string& command, std::string* output = nullptr)
-{
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[512];
-    size_t read = 0;
-    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        if (output != nullptr)
-            output->append(buffer, read);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+#include "ChildRun.h"
 
-// True when every program named (the names separated by blanks) is on the PATH:
-// the tests that drive the program on a display skip without their tools.
-inline bool ToolsPresent(const std::string& programs)
-{
-    std::string command = "true";
-    std::istringstream names(programs);
-    for (std::string name; names >> name;)
-        command += " && command -v " + name + " >/dev/null 2>&1";
-    return RunShell(command) == 0;
-}
-
-// The program's GL driver is unloaded when Qt closes the display at exit, so
-// its few per-process allocations reach the leak report with no module to
-// name them by; leaks of the program's own code are checked by the unit tests.
+// No leak check for the program itself: it unloads the GL driver when Qt
+// closes the display at exit, so the driver's per-process allocations would
+// reach the report with no module to name them by (and which driver a machine
+// has, and what it keeps, is the machine's). Leaks of the program's own code
+// are checked by the test programs, which keep outside libraries loaded to
+// their end, also in their runs on a display of their own.
 inline std::string SanitizerOptions()
 {
     const std::string folder = SHELL_TEST_DIR;

@@ -104,12 +104,13 @@ bool CController::Pause()
 
 bool CController::Play()
 {
-    if (GetState() == PLAYSTATE_PLAY) {
-        // Only a PAUSE still queued could end the play: drop it. Other
-        // messages whose parameter happens to be 1 stay.
+    // While playing, a PAUSE still queued would end the play: it goes (other
+    // messages whose parameter happens to be 1 stay). PLAY is posted all the
+    // same: a PAUSE the control thread has already taken from the queue, and
+    // not yet handled, would otherwise end the play after this call returned,
+    // and a window made active again would stay paused.
+    if (GetState() == PLAYSTATE_PLAY)
         m_Queue.RemoveMessages(kControlMessage, kControlPause);
-        return true;
-    }
     return m_Queue.Post(kControlMessage, kControlPlay, kCommandPriority);
 }
 

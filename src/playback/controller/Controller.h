@@ -85,7 +85,7 @@ public:
     // control thread itself, or when the caller asks not to wait).
     bool PostMessage(int32_t messageId, intptr_t parameter, int32_t priority, bool waitForRoom = true);
     bool Pause();
-    // While playing: drops every queued PAUSE and posts nothing.
+    // Posts PLAY; while playing, first drops every queued PAUSE.
     bool Play();
     bool Step();
     // Posts STOP and waits for the loop to end, at most the stop wait; on the

@@ -30,23 +30,15 @@ Fn EntryPoint(GLBinding& binding, const char* name)
     return reinterpret_cast<Fn>(binding.GetProcAddress(name));
 }
 
-// A window needs an X display. Without one this test runs itself again, alone,
-// on a virtual display of its own; true when that run passed.
-bool RanOnVirtualDisplay()
-{
-    const std::string name = std::string(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
-                             "." + testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string command = "QT_QPA_PLATFORM=xcb timeout -k 5 120 " + XvfbRun("640x480x24") + "/proc/" +
-                                std::to_string(getpid()) + "/exe --gtest_filter=" + name;
-    return std::system(command.c_str()) == 0;
-}
-
 TEST(QtGLBinding, AControlThreadDrawsIntoThePreparedViewWindow)
 {
-    if (std::getenv("DISPLAY") == nullptr) {
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no X display and no Xvfb (package xvfb)";
-        EXPECT_TRUE(RanOnVirtualDisplay());
+    // A window needs an X display: the test runs itself again, alone, on a
+    // virtual display of its own.
+    if (!OnOwnDisplay()) {
+        if (!ToolsPresent("Xvfb"))
+            GTEST_SKIP() << "Xvfb is needed (package xvfb)";
+        const CChildRun run = RunTestOnOwnDisplay("640x480x24", 120);
+        EXPECT_EQ(run.status, 0) << ChildRunReport(run);
         return;
     }
     static int argc = 1;

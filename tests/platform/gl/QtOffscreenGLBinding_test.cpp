@@ -22,20 +22,6 @@ namespace {
 
 constexpr const char* kHiddenEglRun = "ZM_TEST_HIDDEN_EGL_RUN";
 
-// The test runs itself again, alone, on a virtual display of its own with
-// libglvnd finding no EGL vendor at all; true when that run passed.
-bool RanWithoutEgl()
-{
-    const std::string name = std::string(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
-                             "." + testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string command = std::string(kHiddenEglRun) +
-                                "=1 __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent QT_QPA_PLATFORM=xcb "
-                                "timeout -k 5 120 " +
-                                XvfbRun("640x480x24") + "/proc/" + std::to_string(getpid()) +
-                                "/exe --gtest_filter=" + name;
-    return std::system(command.c_str()) == 0;
-}
-
 // Run on a thread other than the GUI thread, as the frame and control
 // threads ask.
 template <class Check>
@@ -47,10 +33,14 @@ void OnAnotherThread(Check check)
 
 TEST(QtOffscreenGLBinding, WithoutHeadlessEglTheProbeStillFindsOpenGLThroughQt)
 {
+    // The test runs itself again, alone, on a virtual display of its own with
+    // libglvnd finding no EGL vendor at all.
     if (std::getenv(kHiddenEglRun) == nullptr) {
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no Xvfb (package xvfb)";
-        EXPECT_TRUE(RanWithoutEgl());
+        if (!ToolsPresent("Xvfb"))
+            GTEST_SKIP() << "Xvfb is needed (package xvfb)";
+        const CChildRun run = RunTestOnOwnDisplay(
+            "640x480x24", 120, std::string(kHiddenEglRun) + "=1 __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent");
+        EXPECT_EQ(run.status, 0) << ChildRunReport(run);
         return;
     }
     // No application yet: nothing to make a surface with.

@@ -123,16 +123,11 @@ protected:
 
 TEST_F(QtViewSurfaceTest, ThePictureStaysThroughFullScreenAndBackAndNoSwapOutlivesTheView)
 {
-    if (std::getenv("DISPLAY") == nullptr) {
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no X display and no Xvfb (package xvfb)";
-        // X's own libraries are left out of the sanitizers' reports, as in the desktop tests.
-        const std::string folder = QT_SUPPRESSIONS_DIR;
-        const std::string command =
-            "LSAN_OPTIONS=suppressions=" + folder + "/qt_lsan.supp TSAN_OPTIONS=suppressions=" + folder +
-            "/qt_tsan.supp QT_QPA_PLATFORM=xcb timeout -k 5 180 " + XvfbRun("1024x768x24") + "/proc/" +
-            std::to_string(getpid()) + "/exe --gtest_filter=QtViewSurfaceTest.ThePictureStays* >/dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+    if (!OnOwnDisplay()) {
+        if (!ToolsPresent("Xvfb"))
+            GTEST_SKIP() << "Xvfb is needed (package xvfb)";
+        const CChildRun run = RunTestOnOwnDisplay("1024x768x24", 180);
+        EXPECT_EQ(run.status, 0) << ChildRunReport(run);
         return;
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);

@@ -1063,17 +1063,12 @@ TEST(QtWindowBackendXvfb, TheMenuBarAndADockedWindowWorkOnARealDisplay)
 {
     if (std::getenv("ZM_QT_TEST_PLATFORM") != nullptr)
         GTEST_SKIP() << "already the run under Xvfb";
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+    if (!ToolsPresent("Xvfb"))
         GTEST_SKIP() << "Xvfb is needed (package xvfb)";
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    // X's own libraries are left out of the sanitizers' reports, as in the desktop tests.
-    const std::string folder = QT_SUPPRESSIONS_DIR;
-    const std::string command =
-        "LSAN_OPTIONS=suppressions=" + folder + "/qt_lsan.supp TSAN_OPTIONS=suppressions=" + folder +
-        "/qt_tsan.supp ZM_QT_TEST_PLATFORM=xcb timeout -k 5 120 " + XvfbRun("1024x768x24") + "'" + self +
-        "' --gtest_filter=QtWindowBackendTest.TheMenusBecomeActions*:QtWindowBackendTest.ADockedWindow* "
-        ">/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    const CChildRun run =
+        RunTestOnOwnDisplay("1024x768x24", 120, "ZM_QT_TEST_PLATFORM=xcb",
+                            "QtWindowBackendTest.TheMenusBecomeActions*:QtWindowBackendTest.ADockedWindow*");
+    EXPECT_EQ(run.status, 0) << ChildRunReport(run);
 }
 
 }  // namespace

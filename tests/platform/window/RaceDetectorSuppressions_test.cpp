@@ -32,7 +32,7 @@ TEST(RaceDetectorSuppressions, ARaceInOurCodeThatQtsLoopRunsIsReported)
 {
     if (!kRaceDetector)
         GTEST_SKIP() << "only the tsan build has the race detector";
-    for (const std::string file : {TESTS_DIR "/tsan-suppressions.txt", SHELL_TEST_DIR "/qt_tsan.supp"}) {
+    for (const std::string file : {ZM_TESTS_DIR "/tsan-suppressions.txt", SHELL_TEST_DIR "/qt_tsan.supp"}) {
         SCOPED_TRACE(file);
         std::string output;
         EXPECT_EQ(RunPlantedRace(file, output), 66) << output;

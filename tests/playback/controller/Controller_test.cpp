@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "foundation/ThrownCode.h"
 #include "foundation/threads/Conditional.h"
 #include "playback/controller/ControllerDoubles.h"
@@ -210,6 +214,42 @@ TEST(Controller, PlayWhilePlayingDropsOnlyAQueuedPause)
     EXPECT_EQ(controller->GetState(), CController::PLAYSTATE_PLAY);
     const Events events = log.Events();
     EXPECT_EQ(IndexOf(events, {"message", -1, kPause}), events.size());
+}
+
+// A window made active again plays again: a Play that comes while the
+// control thread has taken a PAUSE from the queue but not yet handled it
+// (the program lost the input and got it back at once) still ends playing.
+// The thread runs unpaced, taking each message as it comes; each round the
+// Play follows the Pause after a different short while, so that some rounds
+// land inside that moment. A marker queued after the Play shows when
+// everything before it was handled.
+TEST(Controller, APlayRightAfterAPauseAlwaysEndsPlaying)
+{
+    struct CMarkerClient : IControllerClient {
+        std::atomic<intptr_t> marker{-1};
+        void OnControllerMessage(int32_t id, intptr_t parameter) override
+        {
+            if (id == 60)
+                marker = parameter;
+        }
+        void OnControllerIdle() override {}
+        void OnControllerFrame() override {}
+        void OnControllerDiscard(int32_t, intptr_t) override {}
+    } client;
+    ControllerPtr controller(new CController);
+    controller->SetFrameRate(0);
+    controller->Start(&client, nullptr);
+    controller->Play();
+    std::minstd_rand random(7);
+    for (intptr_t round = 0; round < 2000; ++round) {
+        controller->Pause();
+        for (volatile uint32_t spin = random() % 4000; spin > 0; spin = spin - 1) {
+        }
+        controller->Play();
+        controller->PostMessage(60, round, 1);
+        ASSERT_TRUE(WaitUntil([&] { return client.marker.load() == round; })) << round;
+        ASSERT_EQ(controller->GetState(), CController::PLAYSTATE_PLAY) << "round " << round;
+    }
 }
 
 TEST(Controller, StopHandlesTheRestOfItsBatchThenDiscardsWhatIsLeft)

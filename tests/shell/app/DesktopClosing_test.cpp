@@ -56,10 +56,8 @@ TEST(DesktopClosing, APresentationWithPendingLoadsAndABusyScriptClosesAndTheProg
     directory.Write("run.sh", std::string(DesktopRunFunctions()) +
                                   "log=state/zmplayer/zmplayer.log\n"
                                   "\"$1\" \"$PWD/show.zm\" -i -w 640 -h 400 2>>program.log & program=$!\n"
-                                  "wait_window 'show.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
-                                  "mark; while within 60; do grep -q 'loads pending' \"$log\" 2>/dev/null && break; "
-                                  "sleep 0.2; done\n"
-                                  "say pending\n"
+                                  "wait_window 'show.zm - Zevro Player 3' 150\n"
+                                  "wait_line \"$log\" 'loads pending' 60\n"
                                   "sleep 2; import -window root pending.png\n"
                                   "close_window 'show.zm - Zevro Player 3' \"$2\" $program\n");
     std::string output;

@@ -31,29 +31,29 @@ TEST(DesktopFailedOpen, ABrokenFileDroppedOnAPlayingPresentationTakesItsTitleAnd
     const std::string broken = directory.Of("broken.zm");
     const std::string address = server.URL("/missing.zm");
     directory.Write("run.sh",
-                    std::string(DesktopRunFunctions()) + DesktopStateFunctions() +
+                    std::string(DesktopRunFunctions()) +
                         "player=$1; closer=$2; dropper=$3; address=$4\n"
                         "log=" +
                         kLog +
                         "\n"
                         "title='show.zm - Zevro Player 3'\n"
                         "\"$player\" \"$PWD/show.zm\" -i -w 640 -h 400 2>program.log & program=$!\n"
-                        "wait_window \"$title\" 150 || { kill -9 $program; exit 5; }\n"
-                        "wait_lines \"$log\" PLAYSTATE_PLAY 1 120 || echo 'not playing'\n"
-                        "\"$dropper\" \"$title\" 320 200 \"$PWD/broken.zm\" || echo 'drop refused'\n"
-                        "wait_lines \"$log\" \"Error shown 0x800438BB for $PWD/broken.zm\" 1 90 || echo 'no error'\n"
+                        "wait_window \"$title\" 150\n"
+                        "wait_line \"$log\" PLAYSTATE_PLAY 120\n"
+                        "\"$dropper\" \"$title\" 320 200 \"$PWD/broken.zm\" || fail 'the drop was refused'\n"
+                        "wait_line \"$log\" \"Error shown 0x800438BB for $PWD/broken.zm\" 90\n"
                         "wait_window 'Zevro Player 3' 60 && echo 'titled Zevro Player 3'\n"
                         "xwininfo -name \"$title\" >/dev/null 2>&1 && echo 'still titled show.zm'\n"
-                        "mark; while within 60; do import -window root dropped.png\n"
-                        "  set -- $(window_place 'Zevro Player 3')\n"
-                        "  centre=$(convert dropped.png -format \"%[fx:int(255*p{$(($1 + 320)),$(($2 + 150))}.b)]\" "
-                        "info:)\n"
-                        "  [ \"$centre\" -gt 52 ] && [ \"$centre\" -lt 76 ] && break; sleep 0.5; done\n"
-                        "close_window 'Zevro Player 3' \"$closer\" $program || exit 6\n"
+                        "blue_centre() {\n"
+                        "  set -- $(window_place 'Zevro Player 3'); set -- $(pixel $(($1 + 320)) $(($2 + 150)))\n"
+                        "  [ \"$3\" -gt 52 ] && [ \"$3\" -lt 76 ]\n"
+                        "}\n"
+                        "wait_shot 60 'the error screen' blue_centre; cp shot.png dropped.png\n"
+                        "close_window 'Zevro Player 3' \"$closer\" $program\n"
                         "\"$player\" \"$address\" -i -w 640 -h 400 2>>program.log & program=$!\n"
-                        "wait_window 'Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
-                        "wait_lines \"$log\" \"Error shown 0x800438BB for $address\" 1 90 || echo 'no http error'\n"
-                        "close_window 'Zevro Player 3' \"$closer\" $program || exit 6\n");
+                        "wait_window 'Zevro Player 3' 150\n"
+                        "wait_line \"$log\" \"Error shown 0x800438BB for $address\" 90\n"
+                        "close_window 'Zevro Player 3' \"$closer\" $program\n");
     const std::string command =
         DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " +
                                                          X11_DROP_FILE_PATH + " '" + address + "'");

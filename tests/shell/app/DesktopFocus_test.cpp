@@ -56,14 +56,24 @@ TEST(DesktopFocus, TheProgramPausesWithoutTheInputAndItsScriptsSeeKeysAsTheyAre)
                         "seen() { wait_line $log \"$1\" 120 $from; }\n"
                         "phase() { echo \"phase $1\" >> $log; say \"$1\"; }\n"
                         "none='lshift=false rshift=false shift=false a=false'\n"
-                        "managing() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }\n"
-                        "openbox >/dev/null 2>&1 & manager=$!\n"
-                        "wait_for $patience 'the window manager' managing\n"
+                        // What the window manager and the server say has the
+                        // input, for the report of a run that waits in vain.
+                        "focus() { say \"active $(xdotool getactivewindow 2>/dev/null) focus "
+                        "$(xdotool getwindowfocus -f 2>/dev/null) player $player\"; }\n"
+                        // An activation the window manager does not carry out
+                        // (it decides by focus rules of its own) is asked for
+                        // again until the program plays; who had the input is
+                        // logged before each request.
+                        "come_back() {\n"
+                        "  again 300 'the program playing' 20 'focus; xdotool windowactivate $player' has_lines $log "
+                        "'OnPauseEvent::PLAYSTATE_PLAY' 1 $from\n"
+                        "}\n"
+                        "start_window_manager\n"
                         "ZM_LOG=$log \"$1\" \"$PWD/show.zm\" -i -coop 1 2>program.log & program=$!\n"
                         "title='show.zm - Zevro Player 3'\n"
-                        "wait_window \"$title\" || { kill -9 $program; exit 5; }\n"
-                        "player=$(xdotool search --name \"^$title\\$\" | head -1)\n"
-                        "here; xdotool windowactivate --sync $player\n"
+                        "wait_window \"$title\"\n"
+                        "player=$(window_id \"$title\")\n"
+                        "here; activate \"$title\"\n"
                         "wait_lines $log 'clock [0-9]' 2 120 $from\n"
                         "phase left\n"
                         "here; key Shift_L down; seen 'keys lshift=true rshift=false shift=true a=false'\n"
@@ -76,22 +86,20 @@ TEST(DesktopFocus, TheProgramPausesWithoutTheInputAndItsScriptsSeeKeysAsTheyAre)
                         // The window manager may give the new window the input as it maps it.
                         "here; xmessage -title other 'another program' & other=$!\n"
                         "wait_window other\n"
-                        "xdotool windowactivate --sync $(xdotool search --name '^other$')\n"
+                        "activate other\n"
                         "seen 'OnPauseEvent::PLAYSTATE_PAUSE'\n"
                         "phase away; left=$(date +%s%N)\n"
                         "key a up; shoot away.png\n"
                         // How long the program is left: what the clock must not count.
                         "sleep 3\n"
                         "phase back; echo $((($(date +%s%N) - left) / 1000000)) > away.txt\n"
-                        "here; xdotool windowactivate --sync $player\n"
-                        "seen 'OnPauseEvent::PLAYSTATE_PLAY'\n"
+                        "here; come_back; focus\n"
                         "wait_lines $log 'clock [0-9]' 2 120 $from\n"
                         "seen \"keys $none\"\n"
                         "phase end\n"
                         "kill $other\n"
-                        "close_window \"$title\" \"$2\" $program; code=$?\n"
-                        "kill $manager\n"
-                        "exit $code\n");
+                        "close_window \"$title\" \"$2\" $program\n"
+                        "kill $manager\n");
     const std::string command = DesktopRunCommand(
         directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + X11_KEY_PATH);
     std::string output;

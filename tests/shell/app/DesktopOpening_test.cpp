@@ -56,12 +56,12 @@ TEST(DesktopOpening, AnHttpAddressPlaysItsScriptWritesToTheLogAndADropOnThePictu
     SaveTestScene(directory, "dropped.zm");
     directory.Write("run.sh", OpeningFunctions() + "\"$player\" '" + server.URL("/show.zm") +
                                   "' -i -w 640 -h 400 2>program.log & program=$!\n"
-                                  "wait_window 'show.zm - Zevro Player 3' || { kill -9 $program; exit 5; }\n"
-                                  "wait_line $log 'hello from the show' || echo 'no output'\n"
+                                  "wait_window 'show.zm - Zevro Player 3'\n"
+                                  "wait_line $log 'hello from the show'\n"
                                   "\"$dropper\" 'show.zm - Zevro Player 3' 320 200 \"$PWD/dropped.zm\" || "
-                                  "echo 'drop refused'\n"
+                                  "fail 'the drop was refused'\n"
                                   "title='dropped.zm - Zevro Player 3'\n"
-                                  "wait_window \"$title\" || echo 'drop not opened'\n"
+                                  "wait_window \"$title\"\n"
                                   // For a look: once the dropped file's red border shows.
                                   "red_band() {\n"
                                   "  set -- $(window_place \"$title\"); set -- $(pixel $(($1 + 320)) $(($2 + 45)))\n"
@@ -97,7 +97,7 @@ TEST(DesktopOpening, WhatCannotOpenShowsTheErrorScreenWithItsCodeAndCtrlOStillOp
                         "'; do\n"
                         "  n=$((n + 1))\n"
                         "  \"$player\" \"$what\" -i -w 640 -h 400 2>>program.log & program=$!\n"
-                        "  wait_window 'Zevro Player 3' || { kill -9 $program; exit 5; }\n"
+                        "  wait_window 'Zevro Player 3'\n"
                         "  wait_lines $log 'Error shown 0x800438BB' $n\n"
                         "  set -- $(window_place 'Zevro Player 3'); x=$1; y=$2\n"
                         "  blue_centre() { set -- $(pixel $((x + 320)) $((y + 150))); centre=$3; "
@@ -105,11 +105,11 @@ TEST(DesktopOpening, WhatCannotOpenShowsTheErrorScreenWithItsCodeAndCtrlOStillOp
                         "  wait_shot $patience 'the error screen' blue_centre; cp shot.png shot$n.png\n"
                         "  echo \"centre $centre\"\n"
                         "  ctrl o\n"
-                        "  wait_window Open && echo dialog\n"
+                        "  wait_window Open; echo dialog\n"
                         "  wait_shot $patience 'the dialog painted' window_painted Open; cp shot.png dialog$n.png\n"
                         "  key Escape\n"
                         "  wait_no_window Open\n"
-                        "  close_window 'Zevro Player 3' \"$closer\" $program || exit 6\n"
+                        "  close_window 'Zevro Player 3' \"$closer\" $program\n"
                         "done\n"
                         "echo \"errors $(grep -c 'Error shown 0x800438BB' $log)\"\n");
     std::string output;
@@ -163,12 +163,12 @@ void WriteBytes(const CScratchDirectory& directory, const std::string& name, con
 // and the window is closed.
 std::string PictureTheBoxAndClose(const std::string& title, const std::string& picture)
 {
-    return "wait_window 'Zevro Player 3 - Security Warning' 90 || echo 'no box'\n"
+    return "wait_window 'Zevro Player 3 - Security Warning' 90\n"
            "wait_shot $patience 'the box painted' window_painted 'Zevro Player 3 - Security Warning'; cp shot.png " +
            picture +
            "\n"
            "key Escape\n"
-           "wait_no_window 'Zevro Player 3 - Security Warning' || echo 'the box stays'\n"
+           "wait_no_window 'Zevro Player 3 - Security Warning'\n"
            "close_window '" +
            title + "' \"$closer\" $program\n";
 }
@@ -192,8 +192,8 @@ TEST(DesktopOpening, AFolderWhoseNameDecodesToAnotherOneOpensWhatWasChosen)
         std::filesystem::create_symlink("victim", directory.Path() / link);
     directory.Write("run.sh", OpeningFunctions() +
                                   "\"$player\" 'lin%25256b/p.zm' -i -w 640 -h 400 2>program.log & program=$!\n"
-                                  "wait_window 'p.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
-                                  "wait_line \"$log\" 'read' 60 || echo 'no output'\n" +
+                                  "wait_window 'p.zm - Zevro Player 3' 150\n"
+                                  "wait_line \"$log\" 'read' 60\n" +
                                   PictureTheBoxAndClose("p.zm - Zevro Player 3", "decoy.png") +
                                   "grep -o '[a-z]* read [^ ]*' $log\n");
     std::string output;
@@ -218,8 +218,8 @@ TEST(DesktopOpening, APresentationRedirectedToAnotherOriginPlaysAsThatOrigins)
     elsewhere.Answer("/steal.zm", 200, std::string(show.begin(), show.end()));
     directory.Write("run.sh", OpeningFunctions() + "\"$player\" '" + first.URL("/redir") +
                                   "' -i -w 640 -h 400 2>program.log & program=$!\n"
-                                  "wait_window 'steal.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
-                                  "wait_line \"$log\" 'read' 60 || echo 'no output'\n" +
+                                  "wait_window 'steal.zm - Zevro Player 3' 150\n"
+                                  "wait_line \"$log\" 'read' 60\n" +
                                   PictureTheBoxAndClose("steal.zm - Zevro Player 3", "redirect.png") +
                                   "grep -o '[a-z]* read [^ ]*' $log\n");
     std::string output;

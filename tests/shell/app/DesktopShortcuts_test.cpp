@@ -23,38 +23,33 @@ TEST(DesktopShortcuts, CtrlPPausesAndPlaysAfterEachMenuWasOpenedAndClosedFromThe
     // "-coop 0": no pause of the program's own when the input goes elsewhere,
     // so every change of the play state in the log is a Ctrl+P's.
     directory.Write(
-        "run.sh", std::string(DesktopRunFunctions()) + DesktopStateFunctions() +
+        "run.sh", std::string(DesktopRunFunctions()) +
                       "player=$1; closer=$2; keytool=$3\n"
                       "title='show.zm - Zevro Player 3'\n"
-                      "start_window_manager 60 || exit 7\n"
+                      "start_window_manager 60\n"
                       "ZM_LOG=\"$PWD/zm.log\" \"$player\" \"$PWD/show.zm\" -i -coop 0 2>program.log & "
                       "program=$!\n"
-                      "wait_window \"$title\" 150 || { kill -9 $program; exit 5; }\n"
-                      "wait_lines zm.log PLAYSTATE_PLAY 1 120 || echo 'not playing'\n"
-                      "activate \"$title\" 60 || echo 'not active'\n"
+                      "wait_window \"$title\" 150\n"
+                      "wait_line zm.log PLAYSTATE_PLAY 120\n"
+                      "activate \"$title\" 60\n"
                       "pauses=$(grep -c PLAYSTATE_PAUSE zm.log); plays=$(grep -c PLAYSTATE_PLAY zm.log)\n"
                       "round=0\n"
-                      "for menu in f v c h f v c h f v c h f v c h f v c h; do\n"
+                      "for key in f v c h f v c h f v c h f v c h f v c h; do\n"
                       "  round=$((round + 1))\n"
                       "  before=\" $(popups $program) \"\n"
-                      "  \"$keytool\" press Alt_L $menu\n"
-                      "  wait_menu shown $program 30 \"$before\" || { echo \"round $round: no menu $menu\"; continue; "
-                      "}\n"
-                      "  gone=1\n"
-                      "  for _ in 1 2 3 4 5 6; do\n"
-                      "    \"$keytool\" press Escape; wait_menu gone $program 5 && { gone=0; break; }\n"
-                      "  done\n"
-                      "  [ $gone = 0 ] || { echo \"round $round: menu $menu stays\"; continue; }\n"
+                      "  \"$keytool\" press Alt_L $key\n"
+                      "  wait_for 30 \"round $round: menu $key\" new_popup $program \"$before\"\n"
+                      // Escape again while the menu stays: pressed as the
+                      // menu maps, it can come before the menu takes the keys.
+                      "  again 30 \"round $round: menu $key gone\" 5 '\"$keytool\" press Escape' popup_gone $program\n"
                       "  \"$keytool\" press Control_L p\n"
                       "  if [ $((round % 2)) = 1 ]; then\n"
-                      "    pauses=$((pauses + 1)); wait_lines zm.log PLAYSTATE_PAUSE $pauses 30 && echo paused || "
-                      "echo \"round $round: not paused after menu $menu\"\n"
+                      "    pauses=$((pauses + 1)); wait_lines zm.log PLAYSTATE_PAUSE $pauses 30; echo paused\n"
                       "  else\n"
-                      "    plays=$((plays + 1)); wait_lines zm.log PLAYSTATE_PLAY $plays 30 && echo playing || "
-                      "echo \"round $round: not playing after menu $menu\"\n"
+                      "    plays=$((plays + 1)); wait_lines zm.log PLAYSTATE_PLAY $plays 30; echo playing\n"
                       "  fi\n"
                       "done\n"
-                      "close_window \"$title\" \"$closer\" $program || exit 6\n"
+                      "close_window \"$title\" \"$closer\" $program\n"
                       "kill $manager\n");
     const std::string command = DesktopRunCommand(
         directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + X11_KEY_PATH);

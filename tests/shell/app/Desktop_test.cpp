@@ -25,7 +25,7 @@ TEST(Desktop, HelpPrintsTheUsageAndNeedsNoDisplay)
         RunShell("env -u DISPLAY -u WAYLAND_DISPLAY " + SanitizerOptions() + PrivateFolders(directory.Path().string()) +
                      "timeout -k 5 60 " + ZMPLAYER_PATH + " -help",
                  &output);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.rfind("Usage: zmplayer [-w width][-h height]", 0), 0u) << output;
     EXPECT_NE(output.find("-i or -ignore\t\tIgnore the configuration file.\n"), std::string::npos);
 }
@@ -49,7 +49,7 @@ TEST(Desktop, TheRealProgramOpensAndClosesAFrameUnderXvfbAndReopensItWhereItWas)
                                   "  wait_window 'Zevro Player 3'\n"
                                   "  wait_line $log 'FIRST FRAME' $patience $from\n"
                                   "  window_place 'Zevro Player 3' >> places.txt\n"
-                                  "  close_window 'Zevro Player 3' \"$2\" $program || exit 5\n"
+                                  "  close_window 'Zevro Player 3' \"$2\" $program\n"
                                   "done\n");
     const std::string command =
         DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
@@ -130,15 +130,16 @@ TEST(Desktop, AStartWithoutADisplayIsNoCrashAndLeavesEarlierReportsForOneWithADi
             names += entry.path().filename().string() + " ";
         return names;
     };
-    RunShell("ASAN_OPTIONS=handle_segv=0 TSAN_OPTIONS=handle_segv=0 " + std::string(CRASH_CHILD_PATH) + " '" + crashes +
-             "' null-write 2>/dev/null");
+    // The suite's own sanitizer settings stay; the child's crash is left to its handler.
+    RunShell("ASAN_OPTIONS=\"$ASAN_OPTIONS:handle_segv=0\" TSAN_OPTIONS=\"$TSAN_OPTIONS:handle_segv=0\" " +
+             std::string(CRASH_CHILD_PATH) + " '" + crashes + "' null-write 2>/dev/null");
     const std::string pending = dumps();
     ASSERT_EQ(pending.rfind("crash-", 0), 0u) << pending;
 
     const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY " + SanitizerOptions() + PrivateFolders(folder) +
                                   "timeout -k 5 60 " + ZMPLAYER_PATH;
     std::string output;
-    EXPECT_EQ(RunShell(noDisplay + " -help", &output), 0);
+    EXPECT_EQ(RunShell(noDisplay + " -help", &output), 0) << output;
     EXPECT_EQ(output.rfind("Usage: zmplayer", 0), 0u) << output;
     output.clear();
     EXPECT_EQ(RunShell(noDisplay + " -i 2>&1", &output), 1);
@@ -147,16 +148,15 @@ TEST(Desktop, AStartWithoutADisplayIsNoCrashAndLeavesEarlierReportsForOneWithADi
 
     // With a display the report is offered first; closing its dialog
     // (Don't Send) answers for it, and the frame follows.
-    directory.Write("run.sh",
-                    std::string(DesktopRunFunctions()) +
-                        "\"$1\" -i 2>program.log & program=$!\n"
-                        "say started\n"
-                        "wait_window 'Zevro Reporting Service' || { kill -9 $program; exit 6; }\n"
-                        "wait_shot $patience 'the report painted' window_painted 'Zevro Reporting Service'\n"
-                        "cp shot.png report.png\n"
-                        "\"$2\" 'Zevro Reporting Service' $((patience * 1000)) || { kill -9 $program; exit 7; }\n"
-                        "wait_window 'Zevro Player 3'\n"
-                        "close_window 'Zevro Player 3' \"$2\" $program\n");
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "\"$1\" -i 2>program.log & program=$!\n"
+                                  "say started\n"
+                                  "wait_window 'Zevro Reporting Service'\n"
+                                  "wait_shot $patience 'the report painted' window_painted 'Zevro Reporting Service'\n"
+                                  "cp shot.png report.png\n"
+                                  "\"$2\" 'Zevro Reporting Service' $((patience * 1000)) || fail 'the report stays'\n"
+                                  "wait_window 'Zevro Player 3'\n"
+                                  "close_window 'Zevro Player 3' \"$2\" $program\n");
     const std::string command = DesktopRunCommand(folder, std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
     output.clear();
     EXPECT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
@@ -172,25 +172,24 @@ TEST(Desktop, TerminationSignalsCloseTheFrameTheNormalWay)
     if (!ToolsPresent("Xvfb xwininfo"))
         GTEST_SKIP() << "Xvfb and xwininfo are needed (packages xvfb, x11-utils)";
     CScratchDirectory directory;
-    directory.Write(
-        "run.sh", std::string(DesktopRunFunctions()) +
-                      "mkdir -m 700 zmplayer && python3 -c 'import socket; "
-                      "socket.socket(socket.AF_UNIX).bind(\"zmplayer/frame-999999999-1.sock\")'\n"
-                      "own_socket() { [ \"$(ls zmplayer)\" = \"$(ls zmplayer | grep \"^frame-$1-\")\" ] && "
-                      "ls zmplayer | grep -q \"^frame-$1-\"; }\n"
-                      "for signal in TERM INT HUP; do\n"
-                      "  env --default-signal=INT \"$1\" -i -w 500 -h 300 2>>program.log & program=$!\n"
-                      "  say started $signal\n"
-                      "  wait_window 'Zevro Player 3' || { kill -9 $program; exit 5; }\n"
-                      // The frame's socket is made and the stale one gone
-                      // before the window shows; waited for all the same.
-                      "  wait_for $patience 'the frame socket alone' own_socket $program\n"
-                      "  ls zmplayer >> sockets.txt; echo --- >> sockets.txt\n"
-                      "  kill -$signal $program\n"
-                      "  wait_for $patience 'the end of the program' ended $program || { kill -9 $program; exit 4; }\n"
-                      "  wait $program; echo \"$signal $?\" >> codes.txt\n"
-                      "  ls zmplayer >> sockets.txt; echo === >> sockets.txt\n"
-                      "done\n");
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "mkdir -m 700 zmplayer && python3 -c 'import socket; "
+                                  "socket.socket(socket.AF_UNIX).bind(\"zmplayer/frame-999999999-1.sock\")'\n"
+                                  "own_socket() { [ \"$(ls zmplayer)\" = \"$(ls zmplayer | grep \"^frame-$1-\")\" ] && "
+                                  "ls zmplayer | grep -q \"^frame-$1-\"; }\n"
+                                  "for signal in TERM INT HUP; do\n"
+                                  "  env --default-signal=INT \"$1\" -i -w 500 -h 300 2>>program.log & program=$!\n"
+                                  "  say started $signal\n"
+                                  "  wait_window 'Zevro Player 3'\n"
+                                  // The frame's socket is made and the stale one gone
+                                  // before the window shows; waited for all the same.
+                                  "  wait_for $patience 'the frame socket alone' own_socket $program\n"
+                                  "  ls zmplayer >> sockets.txt; echo --- >> sockets.txt\n"
+                                  "  kill -$signal $program\n"
+                                  "  wait_for $patience 'the end of the program' ended $program\n"
+                                  "  wait $program; echo \"$signal $?\" >> codes.txt\n"
+                                  "  ls zmplayer >> sockets.txt; echo === >> sockets.txt\n"
+                                  "done\n");
     const std::string command = DesktopRunCommand(directory.Path().string(), ZMPLAYER_PATH);
     std::string output;
     ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
@@ -225,16 +224,15 @@ TEST(Desktop, LosingTheXServerEndsTheProgramWhileItsPlayersRun)
     if (!ToolsPresent("Xvfb xwininfo"))
         GTEST_SKIP() << "Xvfb and xwininfo are needed (packages xvfb, x11-utils)";
     CScratchDirectory directory;
-    directory.Write("run.sh",
-                    std::string(DesktopRunFunctions()) +
-                        "\"$1\" -i -w 500 -h 300 2>>program.log & program=$!\n"
-                        "wait_window 'Zevro Player 3' || { kill -9 $program; exit 5; }\n"
-                        // The window shows before its player starts: the
-                        // server ends once the first frame has been drawn.
-                        "wait_line state/zmplayer/zmplayer.log 'FIRST FRAME'\n"
-                        "say ending the server; kill $ZM_TEST_XVFB_PID\n"
-                        "wait_for $patience 'the end of the program' ended $program || { kill -9 $program; exit 4; }\n"
-                        "wait $program; echo $? > code.txt\n");
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "\"$1\" -i -w 500 -h 300 2>>program.log & program=$!\n"
+                                  "wait_window 'Zevro Player 3'\n"
+                                  // The window shows before its player starts: the
+                                  // server ends once the first frame has been drawn.
+                                  "wait_line state/zmplayer/zmplayer.log 'FIRST FRAME'\n"
+                                  "say ending the server; kill $ZM_TEST_XVFB_PID\n"
+                                  "wait_for $patience 'the end of the program' ended $program\n"
+                                  "wait $program; echo $? > code.txt\n");
     const std::string command = DesktopRunCommand(directory.Path().string(), ZMPLAYER_PATH);
     std::string output;
     ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);

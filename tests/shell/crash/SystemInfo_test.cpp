@@ -19,7 +19,9 @@ TEST(SystemInfo, ThisMachineNamesKernelDistributionProcessorsAndGLRenderer)
     ASSERT_EQ(0, uname(&names));
     EXPECT_NE(std::string::npos, info.osVersion.find(names.release));
     EXPECT_FALSE(info.osName.empty());
-    EXPECT_EQ(static_cast<size_t>(sysconf(_SC_NPROCESSORS_ONLN)), info.processors.size());
+    // What /proc/cpuinfo lists (a container may list fewer than the machine
+    // has online); how it is read is checked with files of our own below.
+    EXPECT_GE(info.processors.size(), 1u);
     EXPECT_FALSE(info.gl.renderer.empty());
     EXPECT_FALSE(info.gl.version.empty());
 

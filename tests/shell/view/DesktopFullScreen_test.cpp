@@ -55,44 +55,40 @@ TEST(DesktopFullScreen, F11CoversTheScreenAsAFullStartDoesAndEscPutsTheWindowBac
     // view already shown does nothing, so a key pressed before the
     // presentation opened costs nothing.
     directory.Write(
-        "run.sh", std::string(DesktopRunFunctions()) + DesktopStateFunctions() +
-                      "player=$1; closer=$2; keytool=$3\n"
-                      "title='show.zm - Zevro Player 3'; full='-1 -2 1284 805'\n"
-                      "switch() {\n"
-                      "  mark; while within 90; do \"$keytool\" press \"$1\"; wait_place \"$title\" \"$2\" 10 && "
-                      "return 0; done; return 1\n"
-                      "}\n"
-                      "start_window_manager 60 || exit 7\n"
-                      "ZM_LOG=\"$PWD/zm.log\" \"$player\" \"$PWD/show.zm\" -i 2>program.log & program=$!\n"
-                      "wait_window \"$title\" 150 || { kill -9 $program; exit 5; }\n"
-                      "wait_lines zm.log PLAYSTATE_PLAY 1 120 || echo 'not playing'\n"
-                      "activate \"$title\" 60 || echo 'not active'\n"
-                      "wait_place \"$title\" '100 100 1080 600' 60 || echo \"first place $(window_place \"$title\")\"\n"
-                      "normal=$(window_place \"$title\")\n"
-                      "for round in 1 2 3; do\n"
-                      "  switch F11 \"$full\" && echo \"full $round\" || echo \"full $round at $(window_place "
-                      "\"$title\")\"\n"
-                      "  if [ $round = 1 ]; then\n"
-                      // Until the picture has been drawn at the new size: red
-                      // at the screen's top and bottom.
-                      "    mark; while within 60; do import -window root full.png\n"
-                      "      red=$(convert full.png -format '%[fx:p{640,2}.r>0.6&&p{640,2}.g<0.3&&p{640,797}.r>0.6&&"
-                      "p{640,797}.g<0.3]' info:)\n"
-                      "      [ \"$red\" = 1 ] && break; sleep 0.5; done\n"
-                      "    convert full.png -crop 1x800+640+0 -depth 8 txt:- >column.txt\n"
-                      "  fi\n"
-                      "  switch Escape \"$normal\" && echo \"back $round\" || echo \"back $round at "
-                      "$(window_place \"$title\")\"\n"
-                      "done\n"
-                      "close_window \"$title\" \"$closer\" $program || exit 6\n"
-                      // A start in full view: the place F11 gave.
-                      "ZM_LOG=\"$PWD/zm.log\" \"$player\" \"$PWD/show.zm\" -i -v full 2>>program.log & "
-                      "program=$!\n"
-                      "wait_window \"$title\" 150 || { kill -9 $program; exit 5; }\n"
-                      "wait_place \"$title\" \"$full\" 60 && echo 'started full' || echo \"started at "
-                      "$(window_place \"$title\")\"\n"
-                      "close_window \"$title\" \"$closer\" $program || exit 6\n"
-                      "kill $manager\n");
+        "run.sh",
+        std::string(DesktopRunFunctions()) +
+            "player=$1; closer=$2; keytool=$3\n"
+            "title='show.zm - Zevro Player 3'; full='-1 -2 1284 805'\n"
+            "switch() { key=$1; again 90 \"$title at $2\" 10 '\"$keytool\" press $key' placed \"$title\" \"$2\"; }\n"
+            "start_window_manager 60\n"
+            "ZM_LOG=\"$PWD/zm.log\" \"$player\" \"$PWD/show.zm\" -i 2>program.log & program=$!\n"
+            "wait_window \"$title\" 150\n"
+            "wait_line zm.log PLAYSTATE_PLAY 120\n"
+            "activate \"$title\" 60\n"
+            "wait_place \"$title\" '100 100 1080 600' 60\n"
+            "normal=$(window_place \"$title\")\n"
+            "for round in 1 2 3; do\n"
+            "  switch F11 \"$full\"; echo \"full $round\"\n"
+            "  if [ $round = 1 ]; then\n"
+            // Until the picture has been drawn at the new size: red
+            // at the screen's top and bottom.
+            "    red_edges() {\n"
+            "      [ $(convert shot.png -format '%[fx:p{640,2}.r>0.6&&p{640,2}.g<0.3&&p{640,797}.r>0.6&&"
+            "p{640,797}.g<0.3]' info:) = 1 ]\n"
+            "    }\n"
+            "    wait_shot 60 'the picture at full size' red_edges; cp shot.png full.png\n"
+            "    convert full.png -crop 1x800+640+0 -depth 8 txt:- >column.txt\n"
+            "  fi\n"
+            "  switch Escape \"$normal\"; echo \"back $round\"\n"
+            "done\n"
+            "close_window \"$title\" \"$closer\" $program\n"
+            // A start in full view: the place F11 gave.
+            "ZM_LOG=\"$PWD/zm.log\" \"$player\" \"$PWD/show.zm\" -i -v full 2>>program.log & "
+            "program=$!\n"
+            "wait_window \"$title\" 150\n"
+            "wait_place \"$title\" \"$full\" 60; echo 'started full'\n"
+            "close_window \"$title\" \"$closer\" $program\n"
+            "kill $manager\n");
     const std::string command =
         DesktopRunCommand(directory.Path().string(),
                           std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + X11_KEY_PATH, "1280x800x24");

@@ -30,7 +30,7 @@ TEST(DesktopViewModes, FullScreenAndBackKeepThePictureAndTheProgramStillClosesCl
                                   "\"$1\" \"$PWD/show.zm\" -i -w 640 -h 400 2>program.log & program=$!\n"
                                   "say started\n"
                                   "title='show.zm - Zevro Player 3'\n"
-                                  "wait_window \"$title\" || { kill -9 $program; exit 5; }\n"
+                                  "wait_window \"$title\"\n"
                                   "picture() {\n"
                                   "  set -- $(window_place \"$title\"); x=$1 y=$2 w=$3 h=$4\n"
                                   "  [ \"$w\" = \"$width\" ] || return 1\n"
