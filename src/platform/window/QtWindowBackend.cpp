@@ -247,13 +247,28 @@ QString ToQString(const CString& text)
     return QString::fromUtf16(text.GetText(), text.GetLength());
 }
 
+// A dropped file's path byte for byte: its URL's escapes decoded here, since
+// Qt's own decoding turns a byte that is not UTF-8 into U+FFFD, which names
+// another file. A path holding a zero byte names none.
+CString DroppedPath(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return CString();
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!url.host().isEmpty())
+        path.prepend("//" + url.host(QUrl::FullyEncoded).toLatin1());
+    if (path.contains('\0'))
+        return CString();
+    return CString::FromAnsi(path.constData());
+}
+
 // Local files as paths; anything else stays in the list, empty, so that the
 // frame sees how many things were dropped.
 std::vector<CString> DroppedPaths(const QMimeData& data)
 {
     std::vector<CString> paths;
     for (const QUrl& url : data.urls())
-        paths.push_back(url.isLocalFile() ? CString(url.toLocalFile().toStdU16String()) : CString());
+        paths.push_back(DroppedPath(url));
     return paths;
 }
 
