@@ -47,6 +47,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "foundation/text/TextConvert.h"
 #include "foundation/threads/Cancellation.h"
 #include "foundation/threads/StartupMarks.h"
 #include "platform/gl/QtGLBinding.h"
@@ -242,9 +243,15 @@ CWindowRect ToWindowRect(const QRect& rect)
     return CWindowRect{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 
+// A byte of a name that is not UTF-8 (kept as U+DC80 to U+DCFF) shows as
+// U+FFFD, as file managers show it.
 QString ToQString(const CString& text)
 {
-    return QString::fromUtf16(text.GetText(), text.GetLength());
+    QString shown = QString::fromUtf16(text.GetText(), text.GetLength());
+    for (QChar& c : shown)
+        if (IsKeptByte(c.unicode()))
+            c = QChar::ReplacementCharacter;
+    return shown;
 }
 
 // A dropped file's path byte for byte: its URL's escapes decoded here, since
