@@ -9,23 +9,68 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/files/UserStateFolder.h"
 #include "foundation/text/TextConvert.h"
+#include "foundation/text/VisibleText.h"
 
 namespace {
 
-// Every line of the text begins with the stamp and a space.
-std::string StampLines(const std::string& text, const std::string& stamp)
+// An entry longer than this is cut: one entry quoting a presentation's text
+// (an address, a script's output) cannot fill the file by itself.
+constexpr size_t kEntryChars = 8192;
+
+std::u16string CutEntry(std::u16string text)
+{
+    if (text.size() <= kEntryChars)
+        return text;
+    size_t keep = kEntryChars;
+    if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF)
+        --keep;  // never half a pair
+    const size_t rest = text.size() - keep;
+    text.resize(keep);
+    text += u" [" + Utf8ToUtf16(std::to_string(rest)) + u" more characters not logged]";
+    return text;
+}
+
+// An entry as the lines of the file. A line break is "\n" or "\r\n"; one at
+// the very end closes the entry. Whatever would break a line otherwise, hide
+// text or move it (a lone "\r", escapes, separators, marks that turn text
+// around) is written out as "⟨U+XXXX⟩", and so is a byte of a name that is
+// not UTF-8 (U+DC80 to U+DCFF), so that the file stays UTF-8.
+std::vector<std::string> EntryLines(std::u16string text)
+{
+    if (text.ends_with(u'\n')) {
+        text.pop_back();
+        if (text.ends_with(u'\r'))
+            text.pop_back();
+    }
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find(u'\n', at);
+        if (end == std::u16string::npos)
+            end = text.size();
+        const size_t next = end + 1;
+        if (end > at && end < text.size() && text[end - 1] == u'\r')
+            --end;
+        lines.push_back(Utf16ToUtf8(MakeHiddenCharactersVisible(std::u16string_view(text).substr(at, end - at))));
+        at = next;
+    }
+    return lines;
+}
+
+// Every line begins with the stamp: the first with a blank, every further
+// one with "| ", so that nothing inside an entry (a script's text, an
+// address) can begin what reads as an entry of its own.
+std::string StampLines(const std::vector<std::string>& lines, const std::string& stamp)
 {
     std::string stamped;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        const size_t next = end == std::string::npos ? text.size() : end + 1;
+    for (size_t i = 0; i < lines.size(); ++i) {
         stamped += stamp;
-        stamped += ' ';
-        stamped.append(text, at, next - at);
-        at = next;
+        stamped += i == 0 ? " " : " | ";
+        stamped += lines[i];
+        stamped += '\n';
     }
     return stamped;
 }
@@ -40,27 +85,24 @@ public:
 
     int32_t Log(const CLogRecord& record) override
     {
-        // One line per entry: "time category file(line): text". The text
-        // keeps its own prefix ("PLAYER: ...").
-        std::string line;
+        // "time [category] file(line): text". The text keeps its own prefix
+        // ("PLAYER: ...").
         char head[64];
         std::snprintf(head, sizeof head, "[%04X] ", record.category);
-        line += head;
+        std::u16string entry = Utf8ToUtf16(head);
         if (record.file[0]) {
-            line += Utf16ToUtf8(record.file, WideTextLength(record.file));
-            line += "(" + std::to_string(record.line) + "): ";
+            entry.append(record.file, WideTextLength(record.file));
+            entry += Utf8ToUtf16("(" + std::to_string(record.line) + "): ");
         }
-        line += Utf16ToUtf8(record.FormatText());
-        if (line.empty() || line.back() != '\n')
-            line += '\n';
-        Write(line);
+        entry += record.FormatText();
+        Write(CutEntry(std::move(entry)));
         return 0;
     }
 
     void WriteText(int32_t, const char16_t* text) override
     {
-        if (text)
-            Write(Utf16ToUtf8(text, WideTextLength(text)));
+        if (text && text[0])
+            Write(CutEntry(std::u16string(text, WideTextLength(text))));
     }
 
     void Close() override
@@ -73,13 +115,14 @@ public:
     }
 
 private:
-    void Write(const std::string& written)
+    void Write(std::u16string entry)
     {
+        const std::vector<std::string> lines = EntryLines(std::move(entry));
         std::lock_guard<std::mutex> lock(m_Lock);  // threads log at once
         if (!m_File)
             return;
         // Stamped under the lock, so that the times go up line by line.
-        const std::string text = StampLines(written, LogTimeStamp());
+        const std::string text = StampLines(lines, LogTimeStamp());
         if (m_Size > 0 && m_Size + static_cast<int64_t>(text.size()) > m_Limit)
             BeginNewFile();
         if (!m_File)

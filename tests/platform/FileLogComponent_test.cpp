@@ -94,8 +94,76 @@ TEST_F(FileLogComponentTest, EveryLineBeginsWithTheTimeItWasWritten)
         EXPECT_LE(parts[1].str(), after) << line;
         texts.push_back(parts[2]);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"[0020] PLAYER: first", "second line of the same entry",
-                                               "a finished text", "of two lines"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"[0020] PLAYER: first", "| second line of the same entry",
+                                               "a finished text", "| of two lines"}));
+}
+
+// A presentation's text inside an entry (a script's output, an address it
+// named) cannot make a line that reads as one of the program's: every line
+// that follows a break within an entry is marked as the entry's, and what
+// would break, hide or move a line any other way is written out.
+TEST_F(FileLogComponentTest, TextInsideAnEntryCannotBeginALineOfItsOwn)
+{
+    const std::string path = m_Directory.Of("forged.log");
+    const std::u16string forged = u"[0020] src/shell/view/PlayerContainer.cpp(662): PLAYER: Error 0x80004005: none";
+    const std::u16string texts[] = {
+        u"ok\n" + forged,
+        u"ok\r\n" + forged + u"\r\n",
+        u"ok\r" + forged,
+        u"ok\u2028" + forged + u"\u2029" + forged + u"\u0085" + forged,
+        u"ok\x1B[2K\x1B[1G" + forged + u"\x0B" + forged + u"\x0C" + forged,
+        u"ok \u202E" + forged,
+        u"ok, a name that is not UTF-8: a\xDCFF.zm",
+    };
+    const std::regex entry(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[([0-9A-F]{4})\] (.*)$)");
+    const std::regex further(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \| (.*)$)");
+    for (const std::u16string& text : texts) {
+        std::filesystem::remove(path);
+        std::unique_ptr<ILogComponent> component = CreateFileLogComponentAt(path, kLogFileLimit);
+        ASSERT_NE(component, nullptr);
+        const CFormatArg args[] = {CFormatArg(text.c_str())};
+        CLogRecord record;
+        std::copy_n(u"SCRIPT: %s", 10, record.format);
+        record.args = args;
+        std::copy_n(u"src/shell/app/ScriptOutputLog.cpp", 33, record.file);
+        record.line = 7;
+        component->Log(record);
+        component->Close();
+        const std::string written = m_Directory.Read("forged.log");
+        SCOPED_TRACE(written);
+        std::istringstream lines(written);
+        std::vector<std::string> entries;
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch parts;
+            if (std::regex_match(line, parts, entry))
+                entries.push_back(parts[1].str() + " " + parts[2].str());
+            else
+                EXPECT_TRUE(std::regex_match(line, further)) << line;
+        }
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(entries[0].starts_with("0000 src/shell/app/ScriptOutputLog.cpp(7): SCRIPT: ok")) << entries[0];
+        // Nothing a terminal or an editor would take as a break or a move is left.
+        for (const char* hidden : {"\r", "\x1B", "\x0B", "\x0C", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xAE"})
+            EXPECT_EQ(written.find(hidden), std::string::npos);
+    }
+    // Written out, a stray byte of a name keeps the file UTF-8 and says which byte it was.
+    EXPECT_NE(m_Directory.Read("forged.log").find("a\u27E8U+DCFF\u27E9.zm"), std::string::npos);
+}
+
+// One entry is cut to a bound, whatever text of a presentation's it quotes,
+// and says how much it left out.
+TEST_F(FileLogComponentTest, AnEntryIsCutToItsBound)
+{
+    const std::string path = m_Directory.Of("long.log");
+    std::unique_ptr<ILogComponent> component = CreateFileLogComponentAt(path, kLogFileLimit);
+    ASSERT_NE(component, nullptr);
+    const std::u16string quoted = u"COMPONENT: the presentation may not read \"" + std::u16string(100000, u'x') + u"\"";
+    component->WriteText(0, quoted.c_str());
+    component->Close();
+    const std::string written = m_Directory.Read("long.log");
+    EXPECT_LT(written.size(), 8300u);
+    const std::string cut = "x [" + std::to_string(quoted.size() - 8192) + " more characters not logged]\n";
+    EXPECT_TRUE(written.ends_with(cut)) << written.substr(8100);
 }
 
 TEST_F(FileLogComponentTest, WithoutZM_LOGTheLogIsInTheUsersOwnStateFolderAndAnEmptyOneTurnsItOff)

@@ -7,6 +7,31 @@
 
 #include <cstring>
 
+// Whether the window's title is the given one: its UTF-8 title (a title
+// outside Latin-1 has no plain WM_NAME), else its WM_NAME.
+inline bool HasTitle(Display* display, Window window, const char* title)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* utf8 = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 4096, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &utf8) == Success &&
+        utf8 != nullptr) {
+        const bool same = format == 8 && count == std::strlen(title) && std::memcmp(utf8, title, count) == 0;
+        XFree(utf8);
+        return same;
+    }
+    char* name = nullptr;
+    if (!XFetchName(display, window, &name) || name == nullptr)
+        return false;
+    const bool same = std::strcmp(name, title) == 0;
+    XFree(name);
+    return same;
+}
+
 // The first mapped window below the parent whose title is the given one, 0
 // when there is none.
 inline Window FindViewable(Display* display, Window parent, const char* title)
@@ -19,14 +44,10 @@ inline Window FindViewable(Display* display, Window parent, const char* title)
         return 0;
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
         XWindowAttributes attributes;
-        if (XFetchName(display, children[i], &name) && name != nullptr) {
-            if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable)
-                found = children[i];
-            XFree(name);
-        }
+        if (HasTitle(display, children[i], title) && XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+            found = children[i];
         if (found == 0)
             found = FindViewable(display, children[i], title);
     }

@@ -18,6 +18,38 @@ std::u16string AbsolutePath(std::u16string path, const std::u16string& base)
     return path;
 }
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+        return (c | 0x20) - 'a' + 10;
+    return -1;
+}
+
+// A "file" address's path, its escapes decoded as the bytes they stand for
+// ("%FF" the byte 0xFF, as a byte that is not UTF-8 in a path is), so that
+// it names the file the address names, never the one called with U+00FF or
+// U+FFFD. "%00" stays as written: no file's name holds a zero byte, and one
+// would cut the name short, to another file's.
+std::u16string DecodeFileURLPath(const std::u16string& path)
+{
+    const std::string text = Utf16ToUtf8(path);
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0)) {
+            bytes += text[i];
+            continue;
+        }
+        bytes += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return Utf8ToUtf16KeepingBytes(bytes);
+}
+
 std::u16string WebAddress(const std::u16string& address)
 {
     // Against itself: an absolute reference only loses its "." and ".."
@@ -44,7 +76,7 @@ CString CanonicalSourceName(const CString& given, const CString& base)
     const std::u16string_view scheme = URLSchemeOf(text);
     if (EqualsAsciiNoCase(scheme, u"file")) {
         const std::optional<std::u16string> path = FileURLToPath(text);
-        return CString(AbsolutePath(UnescapeURLText(path ? *path : std::u16string()), base.ToU16String()));
+        return CString(AbsolutePath(DecodeFileURLPath(path ? *path : std::u16string()), base.ToU16String()));
     }
     if (EqualsAsciiNoCase(scheme, u"http") || EqualsAsciiNoCase(scheme, u"https"))
         return CString(WebAddress(text));
@@ -83,5 +115,5 @@ CString FileURLForPath(const std::string& path)
         else
             text += c;
     }
-    return CString(Utf8ToUtf16(text));
+    return CString(Utf8ToUtf16KeepingBytes(text));
 }

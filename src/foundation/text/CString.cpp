@@ -740,7 +740,7 @@ char* WideToMultiByteText(char* out, const char16_t* text, int32_t bufferSize, u
 
 std::u16string AnsiToWide(const char* text)
 {
-    return text ? Utf8ToUtf16(text, std::strlen(text)) : std::u16string();
+    return text ? Utf8ToUtf16KeepingBytes(text, std::strlen(text)) : std::u16string();
 }
 
 void WidenAsciiText(const char* text, int32_t count, char16_t* out)

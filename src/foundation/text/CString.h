@@ -31,7 +31,9 @@ public:
     explicit CString(const std::u16string& text);
     ~CString();
 
-    // The ANSI constructor: 8-bit text in the host code page (UTF-8).
+    // The ANSI constructor: 8-bit text in the host code page (UTF-8). A byte
+    // that is not UTF-8 is kept (Utf8ToUtf16KeepingBytes): GetAnsiText gives
+    // the same bytes back, so a name from the host names the same file.
     static CString FromAnsi(const char* text);
 
     CString& operator=(const CString& other);

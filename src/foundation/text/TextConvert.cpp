@@ -43,6 +43,9 @@ std::string Utf16ToUtf8(const char16_t* text, size_t length)
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
+        } else if (IsKeptByte(text[i])) {
+            out += static_cast<char>(text[i] - 0xDC00);
+            continue;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
@@ -56,7 +59,12 @@ std::string Utf16ToUtf8(const std::u16string& text)
     return Utf16ToUtf8(text.data(), text.size());
 }
 
-std::u16string Utf8ToUtf16(const char* text, size_t length)
+namespace {
+
+// One decoder for both forms: a byte that starts no well-formed sequence
+// becomes what badByte makes of it.
+template <class BadByte>
+std::u16string DecodeUtf8(const char* text, size_t length, BadByte badByte)
 {
     std::u16string out;
     out.reserve(length);
@@ -66,7 +74,7 @@ std::u16string Utf8ToUtf16(const char* text, size_t length)
         unsigned char b = s[i];
         int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
         if (extra < 0 || i + static_cast<size_t>(extra) >= length) {
-            out += u'\xFFFD';
+            out += badByte(b);
             ++i;
             continue;
         }
@@ -82,7 +90,7 @@ std::u16string Utf8ToUtf16(const char* text, size_t length)
         }
         static const char32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
         if (!ok || c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out += u'\xFFFD';
+            out += badByte(b);
             ++i;
             continue;
         }
@@ -92,9 +100,27 @@ std::u16string Utf8ToUtf16(const char* text, size_t length)
     return out;
 }
 
+}  // namespace
+
+std::u16string Utf8ToUtf16(const char* text, size_t length)
+{
+    return DecodeUtf8(text, length, [](unsigned char) { return u'\xFFFD'; });
+}
+
 std::u16string Utf8ToUtf16(const std::string& text)
 {
     return Utf8ToUtf16(text.data(), text.size());
+}
+
+std::u16string Utf8ToUtf16KeepingBytes(const char* text, size_t length)
+{
+    // A byte below 0x80 always starts a well-formed sequence.
+    return DecodeUtf8(text, length, [](unsigned char b) { return static_cast<char16_t>(0xDC00 + b); });
+}
+
+std::u16string Utf8ToUtf16KeepingBytes(const std::string& text)
+{
+    return Utf8ToUtf16KeepingBytes(text.data(), text.size());
 }
 
 size_t WideTextLength(const char16_t* text)

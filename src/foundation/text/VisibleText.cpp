@@ -42,9 +42,7 @@ void AppendEscaped(std::u16string& out, char32_t c)
     out += u'\u27E9';
 }
 
-}  // namespace
-
-std::u16string MakeTextVisible(std::u16string_view text)
+std::u16string WriteOutHidden(std::u16string_view text, bool markBlanks)
 {
     std::u16string out;
     out.reserve(text.size());
@@ -59,7 +57,9 @@ std::u16string MakeTextVisible(std::u16string_view text)
             }
             ++i;
         }
-        if (c == u' ') {
+        if (c == u' ' && !markBlanks) {
+            out += u' ';
+        } else if (c == u' ') {
             const bool alone = i > 0 && i + 1 < text.size() && text[i - 1] != u' ' && text[i + 1] != u' ';
             out += alone ? u' ' : kBlankMark;
         } else if (IsHidden(c)) {
@@ -69,4 +69,16 @@ std::u16string MakeTextVisible(std::u16string_view text)
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::u16string MakeTextVisible(std::u16string_view text)
+{
+    return WriteOutHidden(text, true);
+}
+
+std::u16string MakeHiddenCharactersVisible(std::u16string_view text)
+{
+    return WriteOutHidden(text, false);
 }

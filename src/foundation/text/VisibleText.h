@@ -12,6 +12,10 @@
 #include "foundation/text/CString.h"
 
 std::u16string MakeTextVisible(std::u16string_view text);
+// The same without the blank marks: only what would show as nothing, as a
+// blank, or would move what follows is written out ("a b" stays "a b"). A
+// line of the program's log is written this way.
+std::u16string MakeHiddenCharactersVisible(std::u16string_view text);
 inline CString MakeTextVisible(const CString& text)
 {
     return CString(MakeTextVisible(std::u16string_view(text.GetText(), static_cast<size_t>(text.GetLength()))));

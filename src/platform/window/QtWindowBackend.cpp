@@ -47,6 +47,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "foundation/text/TextConvert.h"
 #include "foundation/threads/Cancellation.h"
 #include "foundation/threads/StartupMarks.h"
 #include "platform/gl/QtGLBinding.h"
@@ -243,9 +244,30 @@ CWindowRect ToWindowRect(const QRect& rect)
     return CWindowRect{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 
+// A byte of a name that is not UTF-8 (kept as U+DC80 to U+DCFF) shows as
+// U+FFFD, as file managers show it.
 QString ToQString(const CString& text)
 {
-    return QString::fromUtf16(text.GetText(), text.GetLength());
+    QString shown = QString::fromUtf16(text.GetText(), text.GetLength());
+    for (QChar& c : shown)
+        if (IsKeptByte(c.unicode()))
+            c = QChar::ReplacementCharacter;
+    return shown;
+}
+
+// A dropped file's path byte for byte: its URL's escapes decoded here, since
+// Qt's own decoding turns a byte that is not UTF-8 into U+FFFD, which names
+// another file. A path holding a zero byte names none.
+CString DroppedPath(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return CString();
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!url.host().isEmpty())
+        path.prepend("//" + url.host(QUrl::FullyEncoded).toLatin1());
+    if (path.contains('\0'))
+        return CString();
+    return CString::FromAnsi(path.constData());
 }
 
 // Local files as paths; anything else stays in the list, empty, so that the
@@ -254,7 +276,7 @@ std::vector<CString> DroppedPaths(const QMimeData& data)
 {
     std::vector<CString> paths;
     for (const QUrl& url : data.urls())
-        paths.push_back(url.isLocalFile() ? CString(url.toLocalFile().toStdU16String()) : CString());
+        paths.push_back(DroppedPath(url));
     return paths;
 }
 

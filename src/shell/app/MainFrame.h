@@ -17,6 +17,7 @@
 #include "foundation/threads/Cancellation.h"
 #include "shell/app/MessageLoop.h"
 #include "shell/app/ScriptHostObject.h"
+#include "shell/app/ScriptOutputLog.h"
 #include "shell/app/WindowBackend.h"
 #include "shell/frame/LaunchGate.h"
 #include "shell/frame/LoadRequestChannel.h"
@@ -293,6 +294,8 @@ private:
     std::atomic<bool> m_ScriptErrorBoxEnabled{false};
     // Set by a ticked "do not display again", until the next presentation.
     std::atomic<bool> m_AlertsSuppressed{false};
+    // The scripts' "output" in the log, a share for each presentation opened.
+    CScriptOutputLog m_OutputLog;
     const std::shared_ptr<CCancellation> m_Closing = std::make_shared<CCancellation>();
     const std::shared_ptr<CLaunchGate> m_Launches = std::make_shared<CLaunchGate>();
     // Handed to the player's presentations, which the view ends before the frame goes.

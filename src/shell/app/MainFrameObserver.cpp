@@ -4,7 +4,6 @@
 // to the frame's own thread.
 #include <algorithm>
 
-#include "foundation/errors/Log.h"
 #include "foundation/settings/RegistrySettings.h"
 #include "foundation/text/VisibleText.h"
 #include "shell/app/MainFrame.h"
@@ -42,8 +41,8 @@ void CMainFrame::Output(const CString& text)
 {
     if (IPlayerObserver* plugins = PluginObserver())
         plugins->Output(text);
-    // What a debugger would show: the log.
-    ZV_LOG(LOG_ALWAYS, u"%s", text.GetText());
+    // What a debugger would show: the log, as the script's text.
+    m_OutputLog.Write(text);
 }
 
 void CMainFrame::Beep()

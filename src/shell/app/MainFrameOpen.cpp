@@ -22,6 +22,7 @@ bool CMainFrame::OpenPresentationFile(const CString& given, int32_t flags)
 {
     const CString name = CanonicalSourceName(given, m_Base.IsEmpty() ? GetFrameBase() : m_Base);
     m_CurrentName = name;
+    m_OutputLog.Restart();
     std::shared_ptr<COriginPolicy> ahead = std::exchange(m_AheadPolicy, nullptr);
     UseOriginPolicy(ahead && name == m_AheadName ? std::move(ahead) : COriginPolicy::ForSource(name, this));
     m_Loaded = false;
@@ -50,6 +51,7 @@ bool CMainFrame::OpenProjectorPresentation(int32_t flags)
     if (!m_Projector || !m_View)
         return false;
     m_Loaded = false;
+    m_OutputLog.Restart();
     UseOriginPolicy(COriginPolicy::ForProgram(GetProgramPath()));
     const bool opened = m_Projector->Open(m_View->GetContainer(), GetProgramPath(), flags);
     m_View->ShowErrorScreen();

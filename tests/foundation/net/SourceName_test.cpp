@@ -30,6 +30,13 @@ const NameCase kNames[] = {
     {"/base/dir/", "FILE:///x/y.zm", "/x/y.zm"},
     {"/base/dir/", "file://localhost/x/y.zm", "/x/y.zm"},
     {"/base/dir/", "file://rel/y.zm", "/base/dir/rel/y.zm"},
+    // Its escapes are bytes: one that is not UTF-8 is that byte, never U+00FF
+    // or U+FFFD; a zero byte would cut the name to another one's.
+    {"/base/dir/", "file:///x/a%FF.zm", "/x/a\xFF.zm"},
+    {"/base/dir/", "file:///x/a%EF%BF%BD.zm", "/x/a\xEF\xBF\xBD.zm"},
+    {"/base/dir/", "file:///x/a.zm%00.txt", "/x/a.zm%00.txt"},
+    // A name that is not UTF-8 keeps its bytes, and so does its folder.
+    {"/base/d\xFE/", "a\xFF.zm", "/base/d\xFE/a\xFF.zm"},
     // What it decodes to is a path, whatever it reads like.
     {"/base/dir/", "file://http:%2F%2Fh%2Fx.zm", "/base/dir/http://h/x.zm"},
     {"", "file://http:%2F%2Fh%2Fx.zm", "./http://h/x.zm"},
@@ -61,8 +68,8 @@ TEST(SourceName, EachNameIsDecidedOnceAndStaysAsDecided)
 
 TEST(SourceName, APathIsOpenedAsExactlyThatPath)
 {
-    for (const char* path :
-         {"/d/lin%25256b/p.zm", "/d/100%.zm", "/d/a#b/c?d.zm", "/d/%zz%4", "/d/é ü.zm", "/d/x://y.zm"}) {
+    for (const char* path : {"/d/lin%25256b/p.zm", "/d/100%.zm", "/d/a#b/c?d.zm", "/d/%zz%4", "/d/é ü.zm",
+                             "/d/x://y.zm", "/d\xFE/a\xFF.zm", "/d/a\xEF\xBF\xBD.zm", "/d/\xC3\xA9\xE9%E9.zm"}) {
         SCOPED_TRACE(path);
         const CString name = CString::FromAnsi(path);
         const CURL url = SourceNameURL(name);

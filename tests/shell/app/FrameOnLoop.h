@@ -18,9 +18,11 @@ struct CFrameOnLoop {
     CMainFrame frame;
     std::thread thread;
 
-    CFrameOnLoop(IWindowBackend& backend, const std::string& commandLine) : frame(backend)
+    // base: the folder the frame takes relative names and "startup.cfg" from,
+    // the working folder unless given.
+    CFrameOnLoop(IWindowBackend& backend, const std::string& commandLine, CString base = GetFrameBase())
+        : frame(backend)
     {
-        const CString base = GetFrameBase();
         ParseCommandLine(frame.GetOptions(), commandLine, base);
         EXPECT_TRUE(frame.Create(loop, {0, 0, 640, 480}, base));
         backend.ShowWindow(frame.GetWindow(), SW_SHOWNORMAL);
