@@ -304,8 +304,12 @@ protected:
     // False when the command was not handled.
     virtual bool RunCommandAndWait(int32_t command, CCommandWait& wait, intptr_t parameter);
     // Runs work on the control thread; false when it could not run there.
-    // An exception the work raised is raised again in the caller.
-    virtual bool RunOnControlThread(const std::function<void()>& work);
+    // An exception the work raised is raised again in the caller. With a
+    // limit, false also when the work had not ended by then: it may still
+    // run until the thread ends, so such work refers to nothing of the
+    // caller's.
+    virtual bool RunOnControlThread(const std::function<void()>& work,
+                                    int32_t waitMilliseconds = CConditional::kInfinite);
 
     void HandleAttachWindow(const CAttachRequest& request);
     void CreateRenderContext();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -311,6 +312,23 @@ bool WaitUntil(const std::function<bool()>& condition)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// A caller that waits for the control thread with a limit (as the player's
+// end does) goes on when the limit passes; the work it left behind runs
+// later without it.
+TEST(Player, AWaitForTheControlThreadWithALimitEndsByItsLimit)
+{
+    CPlayerWithPresentation fixture;
+    CGate gate;
+    std::thread holder([&] { fixture.player.RunOnControlThread([&] { gate.Enter(); }); });
+    ASSERT_TRUE(gate.WaitUntilEntered());
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_FALSE(fixture.player.RunOnControlThread([ran] { ran->store(true); }, 10));
+    EXPECT_FALSE(ran->load());
+    gate.Open();
+    holder.join();
+    EXPECT_TRUE(WaitUntil([&] { return ran->load(); }));
 }
 
 TEST(Player, AWaitingPaintWhoseCommandIsDiscardedResumesAndCopiesAreFreed)
