@@ -5,7 +5,8 @@
 // looked up as usual. The stub stands in for the C library's getaddrinfo in
 // the whole program, libcurl's resolver threads included. Preloaded into
 // another program, its lookups wait the limit: ZM_SLOW_LOOKUP_SECONDS, 120
-// unless set.
+// unless set; with ZM_SLOW_LOOKUP_LOG each lookup that begins adds a line
+// "lookup HOST" to that file.
 #pragma once
 
 class CSlowLookups {

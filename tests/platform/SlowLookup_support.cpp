@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -35,6 +36,19 @@ std::chrono::seconds Limit()
     return std::chrono::seconds(seconds > 0 ? seconds : 120);
 }
 
+// A line for each lookup that begins, when ZM_SLOW_LOOKUP_LOG names a file:
+// how a test tells from outside that a preloaded program is looking up.
+void NoteLookup(const char* node)
+{
+    const char* log = std::getenv("ZM_SLOW_LOOKUP_LOG");
+    if (!log)
+        return;
+    if (FILE* file = std::fopen(log, "a")) {
+        std::fprintf(file, "lookup %s\n", node);
+        std::fclose(file);
+    }
+}
+
 bool IsSlowName(const char* node)
 {
     const size_t length = std::strlen(node);
@@ -53,6 +67,7 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
         std::unique_lock<std::mutex> lock(state.lock);
         ++state.started;
         ++state.waiting;
+        NoteLookup(node);
         const unsigned generation = state.generation;
         state.changed.wait_for(lock, Limit(), [&] { return state.generation != generation; });
         --state.waiting;

@@ -107,7 +107,6 @@ public:
     int32_t GetFrameRate() const { return m_FrameRate.load(std::memory_order_relaxed); }
     // How long Stop waits for the thread (tests shorten it).
     void SetStopWait(int32_t milliseconds) { m_StopWaitMs.store(milliseconds, std::memory_order_relaxed); }
-    int32_t GetStopWait() const { return m_StopWaitMs.load(std::memory_order_relaxed); }
     // True on the controller's own thread.
     bool IsControlThread() const;
     // Hands every queued message to the client's discard. Control thread only.

@@ -100,10 +100,10 @@ void CPlayer::Destroy()
         // Script engines belong to the control thread and end with it: the
         // presentations' scripts stop there while it still runs. A thread
         // that does not get to it in time is given up below, as one that
-        // does not stop is: the wait has the same limit.
+        // does not stop is.
         if (CController* controller = GetController();
             controller && controller->IsStarted() != 0 && !controller->HasEnded() && !controller->IsControlThread())
-            RunOnControlThread([this] { m_PresentationManager.ShutdownScripting(); }, controller->GetStopWait());
+            RunOnControlThread([this] { m_PresentationManager.ShutdownScripting(); }, kScriptsEndWaitMs);
         ZV_LOG(LOG_PLAYER, u"PLAYER: Stopping Controller");
         StopClient();
         if (CController* controller = GetController())

@@ -88,6 +88,11 @@ public:
     static constexpr int32_t kPacedFrameRate = 30;
     static constexpr int32_t kUnpacedFrameRate = 10000;
     static constexpr int32_t kMaxFixedTimeStep = 1000;
+    // How long the player's end waits for its control thread to end the
+    // scripts. A thread still ending them is at work (seconds, on a busy
+    // machine), and one given up runs on among what the player frees: only
+    // a thread stuck for good should reach this.
+    static constexpr int32_t kScriptsEndWaitMs = 60000;
 
     explicit CPlayer(const CPlayerServiceBundle& services = CPlayerServiceBundle());
     // A player still created is destroyed first, so its thread never outlives it.

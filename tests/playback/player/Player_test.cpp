@@ -319,12 +319,19 @@ bool WaitUntil(const std::function<bool()>& condition)
 // later without it.
 TEST(Player, AWaitForTheControlThreadWithALimitEndsByItsLimit)
 {
-    CPlayerWithPresentation fixture;
+    struct CCallingPlayer : CPlayer {
+        using CPlayer::CPlayer;
+        using CPlayer::RunOnControlThread;
+    };
+    CCallLog log;
+    CRecordingHost host(log);
+    CCallingPlayer player(RecordingServices(log, host));
+    ASSERT_TRUE(player.OnCreate(0, nullptr, nullptr));
     CGate gate;
-    std::thread holder([&] { fixture.player.RunOnControlThread([&] { gate.Enter(); }); });
+    std::thread holder([&] { player.RunOnControlThread([&] { gate.Enter(); }); });
     ASSERT_TRUE(gate.WaitUntilEntered());
     auto ran = std::make_shared<std::atomic<bool>>(false);
-    EXPECT_FALSE(fixture.player.RunOnControlThread([ran] { ran->store(true); }, 10));
+    EXPECT_FALSE(player.RunOnControlThread([ran] { ran->store(true); }, 10));
     EXPECT_FALSE(ran->load());
     gate.Open();
     holder.join();

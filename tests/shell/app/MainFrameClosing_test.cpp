@@ -211,8 +211,9 @@ TEST_F(MainFrameClosing, APresentationServedTwoBytesASecond)
 }
 
 // Name lookups that take minutes, for loads and a post on the script's
-// thread and in the background, an image, music and the presentation's own
-// load: the close never waits for a lookup. Each lookup here would take two
+// thread and in the background and for the presentation's own load: the
+// close never waits for a lookup. (Music and pictures: the desktop test and
+// the image loader's own.) Each lookup here would take two
 // minutes; the close must be over well before.
 TEST_F(MainFrameClosing, NameLookupsThatTakeMinutes)
 {
@@ -226,8 +227,6 @@ TEST_F(MainFrameClosing, NameLookupsThatTakeMinutes)
         {"background loads",
          u"for (var i = 0; i < 8; ++i) { var d = new XML(); d.async = true; d.load('" + slow + u"/doc.xml'); }\n"},
         {"a post", u"new XML('<a/>').post('" + slow + u"/in');\n"},
-        {"an image", u"var i = new Image('i'); i.remoteSource = '" + slow + u"/p.png';\n"},
-        {"music", u"var m = new Music('m'); m.remoteSource = '" + slow + u"/m.ogg'; m.play();\n"},
         {"the presentation's own load", u""},
     };
     for (const auto& row : rows) {
