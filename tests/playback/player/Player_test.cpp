@@ -336,6 +336,8 @@ TEST(Player, AWaitForTheControlThreadWithALimitEndsByItsLimit)
     gate.Open();
     holder.join();
     EXPECT_TRUE(WaitUntil([&] { return ran->load(); }));
+    // Ended while the whole player still exists: its control thread calls it.
+    player.Destroy();
 }
 
 TEST(Player, AWaitingPaintWhoseCommandIsDiscardedResumesAndCopiesAreFreed)
