@@ -6,51 +6,20 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "platform/CurlLibrary.h"
+#include "platform/CurlRedirectTarget.h"
 
 namespace {
 
 constexpr int kPollMilliseconds = 1000;  // upper bound; Abort wakes the poll at once
 
-bool StartsWithNoCase(const char* text, size_t length, const char* prefix)
+// The answers whose Location is followed; any other is the final answer.
+bool IsFollowedRedirect(long status)
 {
-    size_t n = std::strlen(prefix);
-    if (length < n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    return true;
-}
-
-// The scheme, host and port of an absolute address, or of a reference
-// resolved against one; "" when it does not parse.
-std::string OriginOf(const CCurlFunctions& curl, const std::string& base, const std::string& reference)
-{
-    CURLU* url = curl.url();
-    if (!url)
-        return std::string();
-    std::string origin;
-    if (curl.urlSet(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        (reference.empty() || curl.urlSet(url, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK)) {
-        char* parts[3] = {};
-        const CURLUPart which[3] = {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT};
-        bool complete = true;
-        for (int i = 0; i < 3; ++i)
-            complete = curl.urlGet(url, which[i], &parts[i], CURLU_DEFAULT_PORT) == CURLUE_OK && complete;
-        if (complete) {
-            origin = std::string(parts[0]) + "://" + parts[1] + ":" + parts[2];
-            std::transform(origin.begin(), origin.end(), origin.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        }
-        for (char* part : parts)
-            curl.free(part);
-    }
-    curl.urlCleanup(url);
-    return origin;
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // The connection's socket, made close-on-exec as it is made: a program the
@@ -95,7 +64,13 @@ public:
     {
         if (m_Broken)
             return false;
-        PumpUntil([this] { return m_HeadDone || HasPending() || m_Paused; });
+        while (true) {
+            PumpUntil([this] { return m_HeadDone || HasPending() || m_Paused || !m_RedirectTo.empty(); });
+            if (m_Aborted.load() || m_RedirectTo.empty())
+                break;
+            if (!FollowRedirect())
+                return false;
+        }
         if (m_Aborted.load()) {
             m_Failure = "aborted";
             return false;
@@ -158,12 +133,12 @@ public:
 
     std::string GetFailureText() const override { return m_Failure; }
 
+    // Where libcurl says the last transfer went: the address the last
+    // redirect named, as it was checked.
     std::string GetRedirectedURL() const override
     {
-        long count = 0;
         char* url = nullptr;
-        if (m_Easy && m_Curl->easyGetinfo(m_Easy, CURLINFO_REDIRECT_COUNT, &count) == CURLE_OK && count > 0 &&
-            m_Curl->easyGetinfo(m_Easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+        if (m_Redirects > 0 && m_Curl->easyGetinfo(m_Easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
             return url;
         return std::string();
     }
@@ -172,12 +147,11 @@ private:
     bool Configure(const CHttpRequest& request, const CCurlTransportOptions& options)
     {
         m_ErrorText[0] = 0;
-        if (request.keepWithinOrigin) {
-            m_URL = request.url;
-            m_Origin = OriginOf(*m_Curl, request.url, std::string());
-            if (m_Origin.empty())
-                return false;
-        }
+        m_Rule.url = request.url;
+        m_Rule.keepWithinOrigin = request.keepWithinOrigin;
+        m_URL = request.url;
+        m_Method = request.method;
+        m_MaxRedirects = options.maxRedirects;
         for (const std::string& header : request.headers)
             m_Headers = m_Curl->slistAppend(m_Headers, header.c_str());
         // No "100-continue" round trip before a posted body.
@@ -192,11 +166,10 @@ private:
         set(CURLOPT_HTTPHEADER, m_Headers);
         set(CURLOPT_ERRORBUFFER, m_ErrorText);
         set(CURLOPT_NOSIGNAL, 1L);
-        // Only the web: a redirect cannot lead to a file, ftp or other scheme.
+        // Only the web. Redirects are followed here, not by libcurl: each
+        // address is checked before anything is sent to it.
         set(CURLOPT_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_FOLLOWLOCATION, 1L);
-        set(CURLOPT_MAXREDIRS, options.maxRedirects);
+        set(CURLOPT_FOLLOWLOCATION, 0L);
         // Certificates and host names are always checked; nothing turns it off.
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -225,7 +198,49 @@ private:
         set(CURLOPT_XFERINFOFUNCTION, &CCurlExchange::OnProgress);
         set(CURLOPT_XFERINFODATA, this);
         set(CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+        // Ending an exchange never waits for a name lookup under way: its
+        // thread is left to finish by itself. Older libraries lack the
+        // option and wait.
+        m_Curl->easySetopt(m_Easy, CURLOPT_QUICK_EXIT, 1L);
         return ok;
+    }
+
+    // Takes the next hop of the redirect the last head named, when the rule
+    // of the request allows it: a post answered with 301, 302 or 303 goes on
+    // as a GET, as browsers do; with 307 or 308 it is sent again as it was.
+    bool FollowRedirect()
+    {
+        const std::string target = std::exchange(m_RedirectTo, std::string());
+        if (m_Redirects >= m_MaxRedirects) {
+            m_Failure = "too many redirects";
+            return false;
+        }
+        const bool asGet = m_RedirectStatus <= 303 && m_Method != "GET";
+        const bool sendsAgain = !asGet && m_Method != "GET";
+        if (!MayFollowRedirect(m_Rule, m_URL, target, sendsAgain)) {
+            m_Failure = sendsAgain ? "a redirect would send the request again elsewhere"
+                                   : "a redirect leads where the request may not go";
+            return false;
+        }
+        m_Curl->multiRemoveHandle(m_Multi, m_Easy);
+        m_ErrorText[0] = 0;
+        bool ok = m_Curl->easySetopt(m_Easy, CURLOPT_URL, target.c_str()) == CURLE_OK;
+        if (asGet) {
+            ok = ok && m_Curl->easySetopt(m_Easy, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr)) == CURLE_OK &&
+                 m_Curl->easySetopt(m_Easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+            m_Method = "GET";
+        }
+        if (!ok || m_Curl->multiAddHandle(m_Multi, m_Easy) != CURLM_OK) {
+            m_Failure = "cannot follow the redirect";
+            m_Broken = true;
+            return false;
+        }
+        m_URL = target;
+        ++m_Redirects;
+        m_Done = false;
+        m_Result = CURLE_OK;
+        m_HeadDone = false;
+        return true;
     }
 
     bool HasPending() const { return m_PendingAt < m_Pending.size(); }
@@ -261,21 +276,6 @@ private:
         }
     }
 
-    // The redirect's target resolves against the first address: every
-    // earlier redirect stayed at its origin, so a relative target lands at
-    // the same origin either way.
-    bool RedirectStaysWithinOrigin(const char* header, size_t length)
-    {
-        std::string target(header + std::strlen("location:"), length - std::strlen("location:"));
-        const size_t first = target.find_first_not_of(" \t");
-        const size_t last = target.find_last_not_of(" \t\r\n");
-        target = first == std::string::npos ? std::string() : target.substr(first, last - first + 1);
-        if (OriginOf(*m_Curl, m_URL, target) == m_Origin)
-            return true;
-        m_Failure = "a redirect leaves the origin";
-        return false;
-    }
-
     void NoteCurlFailure()
     {
         if (m_Failure.empty())
@@ -297,29 +297,37 @@ private:
         return total;
     }
 
-    // Tells when the head of the final answer is complete: not an interim
-    // (1xx) one, and not a redirect that is about to be followed.
+    // Only where a head ends: what it said is asked of libcurl, which read
+    // it, never taken from the lines here.
     static size_t OnHeader(char* data, size_t size, size_t count, void* self)
     {
-        auto* exchange = static_cast<CCurlExchange*>(self);
-        size_t length = size * count;
-        if (StartsWithNoCase(data, length, "http/")) {
-            const char* space = static_cast<const char*>(std::memchr(data, ' ', length));
-            exchange->m_HeadStatus = space ? std::atoi(space + 1) : 0;
-            exchange->m_SawLocation = false;
-            exchange->m_HeadDone = false;
-        } else if (StartsWithNoCase(data, length, "location:")) {
-            exchange->m_SawLocation = true;
-            const bool redirect = exchange->m_HeadStatus >= 300 && exchange->m_HeadStatus < 400;
-            if (redirect && !exchange->m_Origin.empty() && !exchange->RedirectStaysWithinOrigin(data, length))
-                return 0;  // ends the transfer before the redirect is followed
-        } else if ((length == 2 && data[0] == '\r') || (length == 1 && data[0] == '\n')) {
-            int status = exchange->m_HeadStatus;
-            bool interim = status >= 100 && status < 200;
-            bool redirected = status >= 300 && status < 400 && exchange->m_SawLocation;
-            exchange->m_HeadDone = !interim && !redirected;
+        const size_t length = size * count;
+        const bool headEnds = (length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n');
+        if (!headEnds)
+            return length;
+        return static_cast<CCurlExchange*>(self)->OnHeadEnd() ? length : 0;
+    }
+
+    // False ends the transfer: its head is a redirect, which the exchange
+    // follows itself (or refuses) without reading the body.
+    bool OnHeadEnd()
+    {
+        long status = 0;
+        m_Curl->easyGetinfo(m_Easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200)
+            return true;  // no answer yet, or an interim one: another head follows
+        curl_header* location = nullptr;
+        if (IsFollowedRedirect(status) &&
+            m_Curl->easyHeader(m_Easy, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK && location &&
+            location->value && location->value[0]) {
+            m_RedirectTo = ResolveRedirectTarget(*m_Curl, m_URL, location->value);
+            m_RedirectStatus = status;
+            if (m_RedirectTo.empty())
+                m_Failure = "a redirect to an address that does not parse";
+            return false;
         }
-        return length;
+        m_HeadDone = true;
+        return true;
     }
 
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -341,10 +349,13 @@ private:
     bool m_Done = false;
     CURLcode m_Result = CURLE_OK;
     bool m_HeadDone = false;
-    bool m_SawLocation = false;
-    int m_HeadStatus = 0;
-    std::string m_URL;  // kept within its origin when m_Origin is set
-    std::string m_Origin;
+    CHttpRequest m_Rule;       // the address and its rule, no body
+    std::string m_URL;         // of the hop under way
+    std::string m_Method;      // of the hop under way
+    std::string m_RedirectTo;  // the next hop, once a head named it
+    long m_RedirectStatus = 0;
+    long m_Redirects = 0;
+    long m_MaxRedirects = 0;
 };
 
 class CCurlHttpTransport : public IHttpTransport {

@@ -19,8 +19,8 @@ const CCurlFunctions* Curl()
             find(found.easyInit, "curl_easy_init") && find(found.easyCleanup, "curl_easy_cleanup") &&
             find(found.easySetopt, "curl_easy_setopt") && find(found.easyGetinfo, "curl_easy_getinfo") &&
             find(found.easyPause, "curl_easy_pause") && find(found.easyStrerror, "curl_easy_strerror") &&
-            find(found.multiInit, "curl_multi_init") && find(found.multiCleanup, "curl_multi_cleanup") &&
-            find(found.multiAddHandle, "curl_multi_add_handle") &&
+            find(found.easyHeader, "curl_easy_header") && find(found.multiInit, "curl_multi_init") &&
+            find(found.multiCleanup, "curl_multi_cleanup") && find(found.multiAddHandle, "curl_multi_add_handle") &&
             find(found.multiRemoveHandle, "curl_multi_remove_handle") &&
             find(found.multiPerform, "curl_multi_perform") && find(found.multiPoll, "curl_multi_poll") &&
             find(found.multiWakeup, "curl_multi_wakeup") && find(found.multiInfoRead, "curl_multi_info_read") &&

@@ -9,12 +9,14 @@
 #include <future>
 #include <thread>
 
+#include "WaitUntil.h"
 #include "foundation/HeldDescriptors.h"
 #include "foundation/PointerTestSupport.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/net/Connection.h"
 #include "foundation/net/HTTPUtils.h"
 #include "platform/LoopbackHttpServer.h"
+#include "platform/SlowLookup.h"
 #include "platform/TlsTestServer.h"
 
 namespace {
@@ -160,6 +162,72 @@ TEST_F(CurlHttpTransport, RedirectsAreFollowedOnlyToTheWeb)
         auto refused = CConnection::Create(URLOf(server.URL(target)));
         EXPECT_EQ(ThrownCode([&] { refused->GetInputStream(); }), kErrorGeneric) << target;
     }
+}
+
+// What a head says is libcurl's reading of it: a line in it that looks like
+// a status is an ordinary header, and the redirect is the head's own.
+TEST_F(CurlHttpTransport, ALineLikeAStatusInAHeadIsAnOrdinaryHeader)
+{
+    server.Answer("/target", 200, "arrived");
+    for (const std::string fake : {"HTTP/1.1 150 x: y", "HTTP/1.0 200 x: y", "http/2 404 x: y"}) {
+        server.Route("/trick", [fake](const CReceivedRequest&, CReplyChannel& reply) {
+            reply.Send("HTTP/1.1 302 Found\r\n" + fake +
+                       "\r\nLocation: /target\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        });
+        server.Route("/plain", [fake](const CReceivedRequest&, CReplyChannel& reply) {
+            reply.Send("HTTP/1.1 200 OK\r\n" + fake + "\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody");
+        });
+        auto followed = CConnection::Create(URLOf(server.URL("/trick")));
+        EXPECT_EQ(ReadAll(*followed->GetInputStream()), "arrived") << fake;
+        EXPECT_EQ(followed->GetFinalURL().GetURL().ToUtf8(), server.URL("/target"));
+        auto plain = CConnection::Create(URLOf(server.URL("/plain")));
+        EXPECT_EQ(ReadAll(*plain->GetInputStream()), "body") << fake;
+    }
+}
+
+// Whatever presentation posts, its body goes again only to the origin it
+// was sent to: a 307 or 308 elsewhere ends the post, and the other server
+// hears nothing. Redirected with 302 or 303 it goes on as a GET.
+TEST_F(CurlHttpTransport, APostIsNeverSentAgainToAnotherOrigin)
+{
+    CLoopbackHttpServer other;
+    other.Answer("/inbox", 200, "ok");
+    server.Answer("/temporary", 307, "", {"Location: " + other.URL("/inbox")});
+    server.Answer("/permanent", 308, "", {"Location: " + other.URL("/inbox")});
+    server.Answer("/found", 302, "", {"Location: " + other.URL("/inbox")});
+    const CString body(u"<a>mine</a>");
+    EXPECT_FALSE(HTTPPostXML(CString::FromAnsi(server.URL("/temporary").c_str()), body, true));
+    EXPECT_FALSE(HTTPPostXML(CString::FromAnsi(server.URL("/permanent").c_str()), body, true));
+    EXPECT_TRUE(other.Requests().empty());
+    EXPECT_TRUE(HTTPPostXML(CString::FromAnsi(server.URL("/found").c_str()), body, true));
+    const std::vector<CReceivedRequest> requests = other.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].body, "");
+}
+
+// An exchange ended while its host's name is still being looked up goes at
+// once: nothing waits for the lookup, which here would take minutes.
+TEST_F(CurlHttpTransport, AnExchangeEndedDuringASlowLookupGoesAtOnce)
+{
+    setenv("no_proxy", "*", 1);
+    CSlowLookups lookups;
+    for (const char* method : {"GET", "POST"}) {
+        SCOPED_TRACE(method);
+        CHttpRequest request;
+        request.method = method;
+        request.url = std::string("http://") + CSlowLookups::kHost + "/doc.xml";
+        std::unique_ptr<IHttpExchange> exchange = CreateHttpExchange(request);
+        const int before = lookups.Started();
+        std::future<bool> started = std::async(std::launch::async, [&] { return exchange->Start(); });
+        ASSERT_TRUE(WaitUntil([&] { return lookups.Started() > before; })) << "the lookup never began";
+        exchange->Abort();
+        ASSERT_EQ(started.wait_for(kTestPatience), std::future_status::ready) << "Start waited for the lookup";
+        EXPECT_FALSE(started.get());
+        std::future<void> ended = std::async(std::launch::async, [&] { exchange.reset(); });
+        ASSERT_EQ(ended.wait_for(kTestPatience), std::future_status::ready) << "the end waited for the lookup";
+    }
+    EXPECT_EQ(CSlowLookups::Waiting(), 2);  // still looking: nobody waited for them
 }
 
 TEST_F(CurlHttpTransport, SlowBodyIsReadAsItArrives)

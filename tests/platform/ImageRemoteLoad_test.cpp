@@ -5,12 +5,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 
+#include "WaitUntil.h"
 #include "media/buffers/ImageBuffer.h"
 #include "media/buffers/ImageBufferLoader.h"
 #include "media/buffers/ImageBufferTestSupport.h"
 #include "platform/CurlHttpTransport.h"
 #include "platform/LoopbackHttpServer.h"
+#include "platform/SlowLookup.h"
 
 namespace {
 
@@ -100,6 +103,19 @@ TEST_F(ImageRemoteLoadTest, ANewAddressWhileLoadingStartsNothingAndDestroyingThe
     server.OpenGate();
     for (const CReceivedRequest& request : server.Requests())
         EXPECT_NE(request.target, "/other.png");
+}
+
+// A picture whose server's name takes minutes to look up: destroying the
+// buffer ends its load at once, without waiting for the lookup.
+TEST_F(ImageRemoteLoadTest, DestroyingTheBufferDuringASlowLookupEndsAtOnce)
+{
+    setenv("no_proxy", "*", 1);
+    CSlowLookups lookups;
+    auto buffer = std::make_unique<CImageBuffer>();
+    buffer->LoadRemoteSource(CString::FromAnsi((std::string("http://") + CSlowLookups::kHost + "/p.png").c_str()));
+    ASSERT_TRUE(WaitUntil([&] { return lookups.Started() > 0; })) << "the lookup never began";
+    std::future<void> ended = std::async(std::launch::async, [&] { buffer.reset(); });
+    ASSERT_EQ(ended.wait_for(kTestPatience), std::future_status::ready) << "the end waited for the lookup";
 }
 
 }  // namespace

@@ -194,6 +194,61 @@ TEST_F(XmlRemoteLoad, APresentationFromTheNetworkReachesOnlyItsOwnOrigin)
     EXPECT_EQ(targets, (std::vector<std::string>{"/shows/doc.xml", "/here", "/shows/doc.xml", "/away", "/post"}));
 }
 
+// A redirect whose head holds a line that looks like a status of its own:
+// the transport goes by libcurl's reading of the head, which takes the line
+// for an ordinary header, so the redirect to another origin is refused like
+// any other. The document there is never asked for, nor a post sent there
+// again.
+TEST_F(XmlRemoteLoad, ALineLikeAStatusInARedirectsHeadLeadsNowhereElse)
+{
+    services.baseURL = CString::FromAnsi(server.URL("/shows/p.zm").c_str());
+    const std::string elsewhere = "http://localhost:" + std::to_string(server.Port());
+    server.Answer("/secret.xml", 200, "<s>SECRET-OF-B</s>");
+    server.Answer("/inbox", 200, "ok");
+    const std::u16string trick = CString::FromAnsi(server.URL("/post-trick").c_str()).ToU16String();
+    for (const std::string fake : {"HTTP/1.1 150 x: y", "HTTP/1.0 200 x: y", "http/2 404 x: y"}) {
+        SCOPED_TRACE(fake);
+        auto redirect = [fake](int status, const std::string& to) {
+            return [fake, status, to](const CReceivedRequest&, CReplyChannel& reply) {
+                reply.Send("HTTP/1.1 " + std::to_string(status) + " Moved\r\n" + fake + "\r\nLocation: " + to +
+                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            };
+        };
+        server.Route("/trick", redirect(302, elsewhere + "/secret.xml"));
+        server.Route("/post-trick", redirect(307, elsewhere + "/inbox"));
+        EXPECT_EQ(LoadInBackground("/trick"), Lines{u"error XML Load Error: -2147467259"});
+        EXPECT_EQ(Global((u"var p = new XML('<a>mine</a>'); p.post('" + trick + u"'); p.errorString").c_str()),
+                  u"XML Post Error");
+    }
+    for (const CReceivedRequest& request : server.Requests()) {
+        EXPECT_NE(request.target, "/secret.xml");
+        EXPECT_NE(request.target, "/inbox");
+    }
+    EXPECT_EQ(server.Requests().size(), 6u);
+}
+
+// A post answered by a redirect within its origin: 307 and 308 send it
+// again as it was, 303 goes on as a GET.
+TEST_F(XmlRemoteLoad, APostRedirectedWithinItsOriginArrives)
+{
+    services.baseURL = CString::FromAnsi(server.URL("/shows/p.zm").c_str());
+    server.Answer("/inbox", 200, "ok");
+    server.Answer("/moved", 307, "", {"Location: /inbox"});
+    server.Answer("/moved-for-good", 308, "", {"Location: " + server.URL("/inbox")});
+    server.Answer("/see-other", 303, "", {"Location: /inbox"});
+    for (const char* target : {"/moved", "/moved-for-good", "/see-other"}) {
+        const std::u16string address = CString::FromAnsi(server.URL(target).c_str()).ToU16String();
+        EXPECT_EQ(Global((u"var p = new XML('<a>mine</a>'); p.post('" + address + u"'); p.error").c_str()), u"false")
+            << target;
+    }
+    std::vector<std::string> seen;
+    for (const CReceivedRequest& request : server.Requests())
+        seen.push_back(request.method + " " + request.target + " " + request.body);
+    EXPECT_EQ(seen, (std::vector<std::string>{"POST /moved <a>mine</a>", "POST /inbox <a>mine</a>",
+                                              "POST /moved-for-good <a>mine</a>", "POST /inbox <a>mine</a>",
+                                              "POST /see-other <a>mine</a>", "GET /inbox "}));
+}
+
 // A post takes the same way out as a load: through the proxy when one is set.
 TEST_F(XmlRemoteLoad, PostsGoThroughTheProxyLikeLoads)
 {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "foundation/net/WebOrigin.h"
 #include "foundation/threads/Cancellation.h"
 
 namespace {
@@ -10,19 +11,38 @@ namespace {
 std::mutex g_TransportLock;
 std::shared_ptr<IHttpTransport> g_Transport;
 
-class CCancellableExchange : public IHttpExchange {
+// Every exchange of the system: it ends with the thread's cancellation, and
+// what the transport says about where the answer came from is held to the
+// request's rule before the answer is handed on.
+class CCheckedExchange : public IHttpExchange {
 public:
-    explicit CCancellableExchange(std::unique_ptr<IHttpExchange> inner)
+    CCheckedExchange(const CHttpRequest& request, std::unique_ptr<IHttpExchange> inner)
         : m_Inner(std::move(inner)), m_Watch(CCancellation::Current(), [this] { Abort(); })
     {
+        // The rule only: a posted body is not kept twice.
+        m_Rule.url = request.url;
+        m_Rule.keepWithinOrigin = request.keepWithinOrigin;
     }
     // The watch goes first: no abort reaches the exchange once it is freed.
-    ~CCancellableExchange() override { m_Watch.Reset(); }
+    ~CCheckedExchange() override { m_Watch.Reset(); }
 
-    bool Start() override { return !m_Aborted.load() && m_Inner->Start(); }
+    bool Start() override
+    {
+        if (m_Aborted.load() || !m_Inner->Start())
+            return false;
+        const std::string redirected = m_Inner->GetRedirectedURL();
+        if (MayAnswerFrom(m_Rule, redirected.empty() ? m_Rule.url : redirected))
+            return true;
+        m_Refused = true;
+        Abort();
+        return false;
+    }
     int32_t GetStatus() const override { return m_Inner->GetStatus(); }
     std::string GetContentType() const override { return m_Inner->GetContentType(); }
-    int32_t Read(void* buffer, int32_t count) override { return m_Aborted.load() ? -1 : m_Inner->Read(buffer, count); }
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        return m_Aborted.load() || m_Refused ? -1 : m_Inner->Read(buffer, count);
+    }
     void Abort() override
     {
         m_Aborted.store(true);
@@ -30,17 +50,33 @@ public:
     }
     std::string GetFailureText() const override
     {
+        if (m_Refused)
+            return "the answer came from an address the request may not reach";
         return m_Watch.IsCancelled() ? std::string("cancelled") : m_Inner->GetFailureText();
     }
     std::string GetRedirectedURL() const override { return m_Inner->GetRedirectedURL(); }
 
 private:
+    CHttpRequest m_Rule;
     std::unique_ptr<IHttpExchange> m_Inner;
     std::atomic<bool> m_Aborted{false};
+    bool m_Refused = false;      // the owner's thread only
     CCancellationWatch m_Watch;  // last: watches only while the rest exists
 };
 
 }  // namespace
+
+bool MayAnswerFrom(const CHttpRequest& request, const std::string& address)
+{
+    if (!IsWebAddress(address))
+        return false;
+    return !request.keepWithinOrigin || IsSameWebOrigin(request.url, address);
+}
+
+bool MayFollowRedirect(const CHttpRequest& request, const std::string& from, const std::string& to, bool resendsBody)
+{
+    return MayAnswerFrom(request, to) && (!resendsBody || IsSameWebOrigin(from, to));
+}
 
 void SetHttpTransport(std::shared_ptr<IHttpTransport> transport)
 {
@@ -60,5 +96,5 @@ std::unique_ptr<IHttpExchange> CreateHttpExchange(const CHttpRequest& request)
     std::unique_ptr<IHttpExchange> exchange = transport ? transport->CreateExchange(request) : nullptr;
     if (!exchange)
         return nullptr;
-    return std::make_unique<CCancellableExchange>(std::move(exchange));
+    return std::make_unique<CCheckedExchange>(request, std::move(exchange));
 }

@@ -16,17 +16,28 @@ struct CHttpRequest {
     std::vector<std::string> headers;  // "Name: value"
     std::string body;                  // sent as it is with "POST"
     // Redirects may not leave the scheme, host and port of the address: a
-    // redirect elsewhere fails the request before it is followed.
+    // redirect elsewhere fails the request before it is followed, and an
+    // answer from elsewhere is never handed on.
     bool keepWithinOrigin = false;
 };
+
+// Where an exchange may go, whatever transport carries it; one rule for
+// every hop. An answer may be handed on only from an http(s) address, one
+// at the request's own origin when the request keeps within it.
+bool MayAnswerFrom(const CHttpRequest& request, const std::string& address);
+// A redirect is followed only to an address an answer may come from, and a
+// body sent again (a post answered with 307 or 308) only to the origin it
+// was sent to. Every transport asks before it follows a redirect, so
+// nothing is sent to an address refused here.
+bool MayFollowRedirect(const CHttpRequest& request, const std::string& from, const std::string& to, bool resendsBody);
 
 // One request and its answer, used by one thread, except Abort.
 class IHttpExchange {
 public:
     virtual ~IHttpExchange() = default;
     // Sends the request and waits for the head of the final answer, following
-    // redirects. False when no answer came (refused, time-out, certificate,
-    // a redirect to another scheme, abort).
+    // the redirects MayFollowRedirect allows. False when no answer came
+    // (refused, time-out, certificate, a redirect refused, abort).
     virtual bool Start() = 0;
     // The answer's status; 0 before one came.
     virtual int32_t GetStatus() const = 0;
@@ -59,5 +70,7 @@ std::shared_ptr<IHttpTransport> GetHttpTransport();
 
 // An exchange through the installed transport (null without one) that
 // belongs to the calling thread's cancellation: cancelling it aborts the
-// exchange, and an exchange made after that fails to start.
+// exchange, and an exchange made after that fails to start. Its Start fails
+// when the answer came from an address MayAnswerFrom refuses, before a byte
+// of it is read.
 std::unique_ptr<IHttpExchange> CreateHttpExchange(const CHttpRequest& request);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -15,21 +14,9 @@
 
 namespace {
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string SchemeOf(const CURL& url)
 {
-    return Lower(url.GetScheme().ToUtf8());
-}
-
-bool IsWebScheme(const std::string& scheme)
-{
-    return scheme == "http" || scheme == "https";
+    return LowerAscii(url.GetScheme().ToUtf8());
 }
 
 // The path of what the descriptor holds open; "" when there is none.
@@ -77,83 +64,11 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool IsHostCharacter(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
-}
-
-std::optional<int32_t> PortOf(const std::string& digits)
-{
-    if (digits.empty() || digits.size() > 5)
-        return std::nullopt;
-    int32_t port = 0;
-    for (char c : digits) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return std::nullopt;
-        port = port * 10 + (c - '0');
-    }
-    if (port == 0 || port > 65535)
-        return std::nullopt;
-    return port;
-}
-
 }  // namespace
 
 bool IsWebURL(const CURL& url)
 {
     return IsWebScheme(SchemeOf(url));
-}
-
-std::optional<CWebOrigin> WebOriginOf(const std::string& url)
-{
-    const size_t separator = url.find("://");
-    if (separator == std::string::npos)
-        return std::nullopt;
-    CWebOrigin origin;
-    origin.scheme = Lower(url.substr(0, separator));
-    if (!IsWebScheme(origin.scheme))
-        return std::nullopt;
-    const size_t start = separator + 3;
-    const size_t end = url.find_first_of("/?#", start);
-    const std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::string host = authority;
-    std::string port;
-    if (!authority.empty() && authority[0] == '[') {
-        const size_t close = authority.find(']');
-        if (close == std::string::npos)
-            return std::nullopt;
-        host = authority.substr(0, close + 1);
-        for (char c : host.substr(1, host.size() - 2))
-            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.')
-                return std::nullopt;
-        const std::string rest = authority.substr(close + 1);
-        if (!rest.empty()) {
-            if (rest[0] != ':')
-                return std::nullopt;
-            port = rest.substr(1);
-        }
-    } else {
-        const size_t colon = authority.find(':');
-        if (colon != std::string::npos) {
-            host = authority.substr(0, colon);
-            port = authority.substr(colon + 1);
-        }
-        for (char c : host)
-            if (!IsHostCharacter(c))
-                return std::nullopt;
-    }
-    if (host.empty())
-        return std::nullopt;
-    origin.host = Lower(host);
-    if (port.empty()) {
-        origin.port = origin.scheme == "https" ? 443 : 80;
-    } else {
-        std::optional<int32_t> number = PortOf(port);
-        if (!number)
-            return std::nullopt;
-        origin.port = *number;
-    }
-    return origin;
 }
 
 std::shared_ptr<COriginPolicy> COriginPolicy::ForSource(const CString& source, IPermissionAsker* asker)
@@ -278,9 +193,7 @@ std::optional<CAllowedAddress> COriginPolicy::AllowWebAddress(const CURL& addres
     const CString text = address.GetURL();
     if (m_Origin != EContentOrigin::kNetwork)
         return CAllowedAddress{text, false, {}};
-    std::optional<CWebOrigin> own = WebOriginOf(GetSource().ToUtf8());
-    std::optional<CWebOrigin> other = WebOriginOf(text.ToUtf8());
-    if (!own || !other || !(*own == *other))
+    if (!IsSameWebOrigin(GetSource().ToUtf8(), text.ToUtf8()))
         return std::nullopt;
     return CAllowedAddress{text, true, {}};
 }

@@ -28,6 +28,7 @@
 #include "foundation/files/FileDescriptor.h"
 #include "foundation/net/SourceName.h"
 #include "foundation/net/URL.h"
+#include "foundation/net/WebOrigin.h"
 #include "foundation/text/CString.h"
 
 // A loader refused the address: the presentation may not reach it.
@@ -143,15 +144,3 @@ private:
 
 // Whether the address is an http(s) one, its scheme written in any case.
 bool IsWebURL(const CURL& url);
-
-// The scheme, host and port of a web address, for comparing origins.
-struct CWebOrigin {
-    std::string scheme;  // "http" or "https"
-    std::string host;    // in lower case
-    int32_t port = 0;    // the scheme's default when none is written
-    bool operator==(const CWebOrigin&) const = default;
-};
-// Nothing for an address that is not http(s), or whose authority holds
-// anything but a host name (or bracketed IPv6 address) and a port: user
-// names, escapes and back-slashes can be read two ways.
-std::optional<CWebOrigin> WebOriginOf(const std::string& url);

@@ -98,10 +98,12 @@ void CPlayer::Destroy()
         ZV_LOG(LOG_PLAYER, u"PLAYER: Destroying Render Context");
         DestroyRenderContext();
         // Script engines belong to the control thread and end with it: the
-        // presentations' scripts stop there while it still runs.
+        // presentations' scripts stop there while it still runs. A thread
+        // that does not get to it in time is given up below, as one that
+        // does not stop is.
         if (CController* controller = GetController();
             controller && controller->IsStarted() != 0 && !controller->HasEnded() && !controller->IsControlThread())
-            RunOnControlThread([this] { m_PresentationManager.ShutdownScripting(); });
+            RunOnControlThread([this] { m_PresentationManager.ShutdownScripting(); }, kScriptsEndWaitMs);
         ZV_LOG(LOG_PLAYER, u"PLAYER: Stopping Controller");
         StopClient();
         if (CController* controller = GetController())

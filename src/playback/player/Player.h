@@ -88,6 +88,11 @@ public:
     static constexpr int32_t kPacedFrameRate = 30;
     static constexpr int32_t kUnpacedFrameRate = 10000;
     static constexpr int32_t kMaxFixedTimeStep = 1000;
+    // How long the player's end waits for its control thread to end the
+    // scripts. A thread still ending them is at work (seconds, on a busy
+    // machine), and one given up runs on among what the player frees: only
+    // a thread stuck for good should reach this.
+    static constexpr int32_t kScriptsEndWaitMs = 60000;
 
     explicit CPlayer(const CPlayerServiceBundle& services = CPlayerServiceBundle());
     // A player still created is destroyed first, so its thread never outlives it.
@@ -305,8 +310,12 @@ protected:
     // False when the command was not handled.
     virtual bool RunCommandAndWait(int32_t command, CCommandWait& wait, intptr_t parameter);
     // Runs work on the control thread; false when it could not run there.
-    // An exception the work raised is raised again in the caller.
-    virtual bool RunOnControlThread(const std::function<void()>& work);
+    // An exception the work raised is raised again in the caller. With a
+    // limit, false also when the work had not ended by then: it may still
+    // run until the thread ends, so such work refers to nothing of the
+    // caller's.
+    virtual bool RunOnControlThread(const std::function<void()>& work,
+                                    int32_t waitMilliseconds = CConditional::kInfinite);
 
     void HandleAttachWindow(const CAttachRequest& request);
     void CreateRenderContext();

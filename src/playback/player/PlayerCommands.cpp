@@ -26,8 +26,10 @@ void ReleaseCommandParameter(int32_t command, intptr_t parameter, bool handled, 
                 Finish(&reinterpret_cast<CAttachRequest*>(parameter)->wait, handled, failed);
             break;
         case kCommandRunOnControlThread:
-            if (parameter)
-                Finish(&reinterpret_cast<CControlThreadCall*>(parameter)->wait, handled, failed);
+            if (auto* call = reinterpret_cast<CControlThreadCall*>(parameter)) {
+                Finish(&call->wait, handled, failed);
+                call->LetGo();
+            }
             break;
         case kCommandSetViewRect:
         case kCommandSetViewportRect:

@@ -1,11 +1,13 @@
 // The commands a player posts to its own control thread, and what their
 // parameters carry. A command whose caller waits carries a CCommandWait on
-// the caller's stack: the caller waits only when the post succeeded, and the
-// handler, or the discard of a command never handled, always signals it.
+// the caller's stack (or, for work run on the thread, in a call the caller
+// and the command share): the caller waits only when the post succeeded, and
+// the handler, or the discard of a command never handled, always signals it.
 // Copies made for a command (rectangles, offsets, event records) are freed by
 // the handler or the discard.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -59,10 +61,19 @@ struct CPlayerEventRecord {
     int32_t presentationId = 0;
 };
 
+// Made by the caller, which may stop waiting for it: the caller and the
+// command each let go of it once, and the last one frees it.
 struct CControlThreadCall {
     CCommandWait wait;
     std::function<void()> work;
     std::exception_ptr error;
+    std::atomic<int> holders{2};
+
+    void LetGo()
+    {
+        if (holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
 };
 
 // Frees or signals what the parameter of a command holds: the command was

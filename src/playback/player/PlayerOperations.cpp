@@ -48,7 +48,7 @@ bool CPlayer::RunCommandAndWait(int32_t command, CCommandWait& wait, intptr_t pa
     return true;
 }
 
-bool CPlayer::RunOnControlThread(const std::function<void()>& work)
+bool CPlayer::RunOnControlThread(const std::function<void()>& work, int32_t waitMilliseconds)
 {
     CController* controller = GetController();
     if (!controller)
@@ -57,14 +57,21 @@ bool CPlayer::RunOnControlThread(const std::function<void()>& work)
         work();
         return true;
     }
-    CControlThreadCall call;
-    call.work = work;
-    if (!controller->PostMessage(kCommandRunOnControlThread, reinterpret_cast<intptr_t>(&call), kCommandPriority))
+    // Held by this caller and by the command: a caller that stops waiting
+    // leaves it to the command, or to the discard of a command never run.
+    auto* call = new CControlThreadCall;
+    call->work = work;
+    if (!controller->PostMessage(kCommandRunOnControlThread, reinterpret_cast<intptr_t>(call), kCommandPriority)) {
+        delete call;
         return false;
-    call.wait.done.Wait();
-    if (call.error)
-        std::rethrow_exception(call.error);
-    return call.wait.handled;
+    }
+    const bool ended = call->wait.done.Wait(waitMilliseconds);
+    const std::exception_ptr error = ended ? call->error : nullptr;
+    const bool handled = ended && call->wait.handled;
+    call->LetGo();
+    if (error)
+        std::rethrow_exception(error);
+    return handled;
 }
 
 bool CPlayer::IsPlaying() const

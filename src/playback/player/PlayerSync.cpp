@@ -57,7 +57,7 @@ bool CPlayerSync::RunCommandAndWait(int32_t command, CCommandWait&, intptr_t par
     return true;
 }
 
-bool CPlayerSync::RunOnControlThread(const std::function<void()>& work)
+bool CPlayerSync::RunOnControlThread(const std::function<void()>& work, int32_t)
 {
     work();
     return true;

@@ -41,7 +41,8 @@ public:
 protected:
     bool PostCommand(int32_t command, intptr_t parameter) override;
     bool RunCommandAndWait(int32_t command, CCommandWait& wait, intptr_t parameter) override;
-    bool RunOnControlThread(const std::function<void()>& work) override;
+    bool RunOnControlThread(const std::function<void()>& work,
+                            int32_t waitMilliseconds = CConditional::kInfinite) override;
 
 private:
     CInstanceCounter<g_ClassInfo_CPlayerSync, CPlayerSync> m_Instance;

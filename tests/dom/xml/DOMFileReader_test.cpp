@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "foundation/ScratchDirectory.h"
+#include "foundation/ScriptedHttpTransport.h"
 #include "foundation/net/OriginPolicy.h"
 
 namespace {
@@ -35,6 +36,30 @@ std::string LoadBeside(const COriginPolicy& policy, const CString& presentation,
     CDOMFileReader reader(std::move(*allowed));
     reader.Load();
     return ReadAll(*reader.GetStream());
+}
+
+// A document of a presentation from the network: bytes that came from
+// another origin, however the transfer got there, are never read.
+TEST(DOMFileReader, ADocumentFromTheNetworkIsReadOnlyWhenItCameFromItsOrigin)
+{
+    const CString presentation(u"http://a.example/shows/p.zm");
+    std::shared_ptr<COriginPolicy> policy = COriginPolicy::ForSource(presentation);
+    CScopedScriptedTransport transport;
+    transport->answer.body = "<s>SECRET-OF-B</s>";
+    const struct {
+        const char* redirectedTo;
+        const char* read;
+    } rows[] = {
+        {"", "<s>SECRET-OF-B</s>"},
+        {"http://a.example/elsewhere/doc.xml", "<s>SECRET-OF-B</s>"},
+        {"http://b.example/secret.xml", ""},
+        {"http://localhost/secret.xml", ""},
+    };
+    for (const auto& row : rows) {
+        transport->answer.redirectedTo = row.redirectedTo;
+        EXPECT_EQ(LoadBeside(*policy, presentation, u"doc.xml"), row.read) << row.redirectedTo;
+        EXPECT_TRUE(transport->requests.back().keepWithinOrigin);
+    }
 }
 
 // Renames an entry over another in one step, as an attacker racing the

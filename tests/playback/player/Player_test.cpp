@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -311,6 +312,32 @@ bool WaitUntil(const std::function<bool()>& condition)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// A caller that waits for the control thread with a limit (as the player's
+// end does) goes on when the limit passes; the work it left behind runs
+// later without it.
+TEST(Player, AWaitForTheControlThreadWithALimitEndsByItsLimit)
+{
+    struct CCallingPlayer : CPlayer {
+        using CPlayer::CPlayer;
+        using CPlayer::RunOnControlThread;
+    };
+    CCallLog log;
+    CRecordingHost host(log);
+    CCallingPlayer player(RecordingServices(log, host));
+    ASSERT_TRUE(player.OnCreate(0, nullptr, nullptr));
+    CGate gate;
+    std::thread holder([&] { player.RunOnControlThread([&] { gate.Enter(); }); });
+    ASSERT_TRUE(gate.WaitUntilEntered());
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_FALSE(player.RunOnControlThread([ran] { ran->store(true); }, 10));
+    EXPECT_FALSE(ran->load());
+    gate.Open();
+    holder.join();
+    EXPECT_TRUE(WaitUntil([&] { return ran->load(); }));
+    // Ended while the whole player still exists: its control thread calls it.
+    player.Destroy();
 }
 
 TEST(Player, AWaitingPaintWhoseCommandIsDiscardedResumesAndCopiesAreFreed)

@@ -13,6 +13,7 @@
 
 #include "foundation/ScratchDirectory.h"
 #include "platform/LoopbackHttpServer.h"
+#include "platform/SlowLookup.h"
 #include "presentations/ScriptFixtures.h"
 #include "shell/DesktopRun.h"
 
@@ -75,6 +76,54 @@ TEST(DesktopClosing, APresentationWithPendingLoadsAndABusyScriptClosesAndTheProg
     ASSERT_GE(closed, 0) << phases;
     ASSERT_GE(ended, closed) << phases;
     std::fprintf(stderr, "close request to exit: %lld ms\n", ended - closed);
+    RecordProperty("close_to_exit_ms", std::to_string(ended - closed));
+}
+
+// The real program looking names up that take ten minutes: background XML
+// loads, a music stream and, on the script's thread, a load that holds the
+// presentation's updates. Closed as a window manager would, the
+// program ends by itself long before any lookup would; the time from the
+// close request to the end is logged.
+TEST(DesktopClosing, NameLookupsThatTakeMinutesDoNotHoldTheClose)
+{
+    if (!ToolsPresent("Xvfb import"))
+        GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    CScratchDirectory directory;
+    const std::u16string slow = u"http://" + CString::FromAnsi(CSlowLookups::kHost).ToU16String();
+    const std::u16string script =
+        u"var docs = [];\n"
+        u"for (var i = 0; i < 8; ++i) { var d = new XML(); d.async = true; d.load('" +
+        slow +
+        u"/doc.xml'); docs.push(d); }\n"
+        u"var tune = new Music('tune'); tune.remoteSource = '" +
+        slow +
+        u"/m.ogg'; tune.startBuffering();\n"
+        u"output('lookups pending');\n"
+        u"var here = new XML(); here.load('" +
+        slow + u"/here.xml');\n";
+    const std::vector<uint8_t> show = tracetest::ScriptedPresentation({script.c_str()});
+    std::ofstream(directory.Of("show.zm"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(show.data()), static_cast<std::streamsize>(show.size()));
+    // Four background loads, the tune and the load on the script's thread
+    // look up at once.
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "no_proxy='*' ZM_SLOW_LOOKUP_SECONDS=600 ZM_SLOW_LOOKUP_LOG=\"$PWD/lookups.log\" "
+                                  "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" LD_PRELOAD=\"$3\" "
+                                  "\"$1\" \"$PWD/show.zm\" -i -w 640 -h 400 2>>program.log & program=$!\n"
+                                  "wait_window 'show.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
+                                  "wait_lines lookups.log lookup 6 150 || { kill -9 $program; exit 6; }\n"
+                                  "say pending\n"
+                                  "close_window 'show.zm - Zevro Player 3' \"$2\" $program\n");
+    std::string output;
+    const std::string command = DesktopRunCommand(
+        directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + SLOW_LOOKUP_PATH);
+    EXPECT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory) << directory.Read("lookups.log");
+    const std::string phases = directory.Read("phases.log");
+    const long long closed = PhaseTime(phases, "closed");
+    const long long ended = PhaseTime(phases, "end of the program");
+    ASSERT_GE(closed, 0) << phases;
+    ASSERT_GE(ended, closed) << phases;
+    std::fprintf(stderr, "close request to exit under slow lookups: %lld ms\n", ended - closed);
     RecordProperty("close_to_exit_ms", std::to_string(ended - closed));
 }
 

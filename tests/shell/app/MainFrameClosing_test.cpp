@@ -22,6 +22,7 @@
 #include "foundation/net/HttpTransport.h"
 #include "platform/CurlHttpTransport.h"
 #include "platform/LoopbackHttpServer.h"
+#include "platform/SlowLookup.h"
 #include "presentations/ScriptFixtures.h"
 #include "script/dom/DOMManager.h"
 #include "shell/app/FrameOnLoop.h"
@@ -75,6 +76,22 @@ protected:
                          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked)
                              .count()));
         return gone;
+    }
+
+    // Runs a frame on the command line and closes it once ready holds; how
+    // long from the close request to the end of the run, frame and player
+    // gone.
+    std::chrono::milliseconds CloseAndTime(const std::string& commandLine, const std::function<bool()>& ready)
+    {
+        std::chrono::steady_clock::time_point asked{};
+        RunWith(commandLine, [&] {
+            const FrameWindowId window = LiveWindow();
+            EXPECT_NE(window, kNoWindow);
+            EXPECT_TRUE(Backend::WaitUntil(ready, 60000)) << "never ready to close";
+            asked = std::chrono::steady_clock::now();
+            m_Backend.RequestClose(window);
+        });
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     }
 
     CLoopbackHttpServer server;
@@ -190,6 +207,36 @@ TEST_F(MainFrameClosing, APresentationServedTwoBytesASecond)
             }
         });
         RunWith(server.URL(target) + " -i", [&] { EXPECT_TRUE(CloseOnce([&] { return served >= 4; })); });
+    }
+}
+
+// Name lookups that take minutes, for loads and a post on the script's
+// thread and in the background and for the presentation's own load: the
+// close never waits for a lookup. (Music and pictures: the desktop test and
+// the image loader's own.) Each lookup here would take two
+// minutes; the close must be over well before.
+TEST_F(MainFrameClosing, NameLookupsThatTakeMinutes)
+{
+    setenv("no_proxy", "*", 1);
+    const std::u16string slow = u"http://" + CString::FromAnsi(CSlowLookups::kHost).ToU16String();
+    const struct {
+        const char* what;
+        std::u16string script;  // empty: the presentation itself is looked up
+    } rows[] = {
+        {"a load on the script's thread", u"var d = new XML(); d.load('" + slow + u"/doc.xml');\n"},
+        {"background loads",
+         u"for (var i = 0; i < 8; ++i) { var d = new XML(); d.async = true; d.load('" + slow + u"/doc.xml'); }\n"},
+        {"a post", u"new XML('<a/>').post('" + slow + u"/in');\n"},
+        {"the presentation's own load", u""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CSlowLookups lookups;
+        const std::string commandLine =
+            (row.script.empty() ? CString(slow + u"/show.zm").ToUtf8() : Presentation(row.script)) + " -i";
+        const std::chrono::milliseconds took = CloseAndTime(commandLine, [&] { return lookups.Started() > 0; });
+        std::fprintf(stderr, "%s: close request to the end %lld ms\n", row.what, static_cast<long long>(took.count()));
+        EXPECT_LT(took, std::chrono::seconds(60));
     }
 }
 
