@@ -21,8 +21,10 @@ struct CBaseScriptObjectAccess {
     // The engine stops counting the native's memory against the object.
     static void ForgetHeldBytes(CBaseScriptObject* native, JSObject* object)
     {
-        if (object && native->m_HeldBytes != 0)
-            JS::RemoveAssociatedMemory(object, std::exchange(native->m_HeldBytes, 0), kHeldMemory);
+        if (object && native->m_CountedBytes != 0)
+            JS::RemoveAssociatedMemory(object, std::exchange(native->m_CountedBytes, 0), kHeldMemory);
+        native->m_HeldBytes = 0;
+        native->m_OwnBytes = 0;
     }
 };
 
@@ -279,16 +281,33 @@ CBaseScriptObject::~CBaseScriptObject()
 
 void CBaseScriptObject::SetHeldNativeBytes(size_t bytes)
 {
+    if (!m_JSObject)
+        return;
+    m_HeldBytes = bytes;
+    CountNativeBytes();
+}
+
+void CBaseScriptObject::AddOwnNativeBytes(size_t bytes)
+{
+    if (!m_JSObject)
+        return;
+    m_OwnBytes += bytes;
+    CountNativeBytes();
+}
+
+void CBaseScriptObject::CountNativeBytes()
+{
     auto* object = static_cast<JSObject*>(m_JSObject);
-    if (!object || bytes == m_HeldBytes)
+    const size_t bytes = m_OwnBytes + m_HeldBytes;
+    if (bytes == m_CountedBytes)
         return;
     // Adding may ask the engine for a collection at its next chance; it
     // never collects here.
-    if (bytes > m_HeldBytes)
-        JS::AddAssociatedMemory(object, bytes - m_HeldBytes, CBaseScriptObjectAccess::kHeldMemory);
+    if (bytes > m_CountedBytes)
+        JS::AddAssociatedMemory(object, bytes - m_CountedBytes, CBaseScriptObjectAccess::kHeldMemory);
     else
-        JS::RemoveAssociatedMemory(object, m_HeldBytes - bytes, CBaseScriptObjectAccess::kHeldMemory);
-    m_HeldBytes = bytes;
+        JS::RemoveAssociatedMemory(object, m_CountedBytes - bytes, CBaseScriptObjectAccess::kHeldMemory);
+    m_CountedBytes = bytes;
 }
 
 int32_t CBaseScriptObject::GetPropertyType(int32_t) const

@@ -403,7 +403,7 @@ public:
 
 private:
     struct Statics {
-        CScriptClassRecord record{T::ClassName, T::ClassId, T::Constructible, &CreateThunk};
+        CScriptClassRecord record{T::ClassName, T::ClassId, T::Constructible, &CreateThunk, sizeof(T)};
         ScriptAccessorMap<T> accessors;
         ScriptMethodList methods;
     };

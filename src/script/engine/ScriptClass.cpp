@@ -146,6 +146,7 @@ bool ClassConstructor(JSContext* cx, unsigned argc, JS::Value* vp)
             return true;
         }
         ScriptAdapter::SetNative(object, native);
+        native->AddOwnNativeBytes(record->nativeBytes);
         native->OnScriptConstructed(scriptArgs);
         args.rval().setObject(*object);
         return true;
@@ -208,8 +209,10 @@ CBaseScriptObject* ScriptAdapter::ConstructNew(CScriptClassRecord& record, JSObj
     // The object stays rooted here while its native is made.
     SetConstructMode(object, mode);
     CBaseScriptObject* native = record.createInstance(mode, nullptr);
-    if (native)
+    if (native) {
         SetNative(object, native);
+        native->AddOwnNativeBytes(record.nativeBytes);
+    }
     return native;
 }
 

@@ -74,8 +74,13 @@ enum EScriptConstructMode : int32_t {
 // The process-wide record of one script class.
 struct CScriptClassRecord {
     using Factory = CBaseScriptObject* (*)(int32_t mode, CScriptCallArgs* args);
-    CScriptClassRecord(const char* name_, int32_t classId_, bool constructible_, Factory createInstance_)
-        : name(name_), classId(classId_), constructible(constructible_), createInstance(createInstance_)
+    CScriptClassRecord(const char* name_, int32_t classId_, bool constructible_, Factory createInstance_,
+                       size_t nativeBytes_ = 0)
+        : name(name_),
+          classId(classId_),
+          constructible(constructible_),
+          createInstance(createInstance_),
+          nativeBytes(nativeBytes_)
     {
     }
     CScriptClassRecord(const CScriptClassRecord&) = delete;
@@ -86,6 +91,9 @@ struct CScriptClassRecord {
     bool constructible;
     // Makes the native for a new engine object (the script's arguments in mode 0).
     Factory createInstance;
+    // What one native of the class takes: counted with each object made for
+    // a script (by its new, or by natives it calls) against the script memory.
+    size_t nativeBytes;
 
     std::mutex mutex;
     int32_t registrationCount = 0;
