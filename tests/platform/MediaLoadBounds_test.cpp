@@ -129,6 +129,8 @@ TEST_F(MediaLoadBoundsTest, StreamsFromAFastEndlessServerHoldTheirWindowsAndPlay
     })) << "every stream's window full";
     EXPECT_LE(mostThreads, static_cast<int>(CMediaLoads::kStreamThreads));
     const std::shared_ptr<CMediaMemory>& memory = streamLoads->GetMemory();
+    RecordProperty("most_stream_threads", mostThreads);
+    RecordProperty("held_bytes", std::to_string(memory->GetHeld()));
     EXPECT_EQ(memory->GetHeld(), int64_t{kStreams} * kWindow);
 
     std::vector<uint8_t> buffer(CMediaStream::kMaxRead);
@@ -164,6 +166,8 @@ TEST_F(MediaLoadBoundsTest, ImagesFromAFastEndlessServerStopAtTheirCap)
     })) << "every image load ended";
     EXPECT_LE(mostThreads, static_cast<int>(CMediaLoads::kImageThreads));
     EXPECT_LE(mostHeld, CMediaLoads::kHeldBytes);
+    RecordProperty("most_image_threads", mostThreads);
+    RecordProperty("most_held_bytes", std::to_string(mostHeld));
     for (const auto& buffer : buffers)
         EXPECT_FALSE(buffer->GetCompressedRecord()->HasBytes());
     EXPECT_EQ(loads->GetMemory()->GetHeld(), 0);
