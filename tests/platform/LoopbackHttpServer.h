@@ -1,7 +1,10 @@
 // A small HTTP/1.1 server for tests, on 127.0.0.1 and a port the system picks.
-// It serves one connection at a time on its own thread, records every request
-// and answers by route; unknown routes get 404. Every answer closes its
-// connection. A gate lets a handler hold its answer until the test opens it.
+// It serves one connection at a time on its own thread (or, made concurrent,
+// each connection on a thread of its own), records every request and answers
+// by route; unknown routes get 404. Every answer closes its connection. A
+// gate lets a handler hold its answer until the test opens it. Stopping the
+// server ends the connections still open, so a handler blocked in a send to
+// a client that does not read ends too.
 #pragma once
 
 #include <atomic>
@@ -10,7 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -45,7 +50,7 @@ class CLoopbackHttpServer {
 public:
     using Handler = std::function<void(const CReceivedRequest&, CReplyChannel&)>;
 
-    CLoopbackHttpServer();
+    explicit CLoopbackHttpServer(bool concurrent = false);
     ~CLoopbackHttpServer();
     CLoopbackHttpServer(const CLoopbackHttpServer&) = delete;
     CLoopbackHttpServer& operator=(const CLoopbackHttpServer&) = delete;
@@ -66,9 +71,14 @@ public:
 private:
     void Serve();
     void HandleConnection(int client);
+    // Handles the connection, then closes it.
+    void ServeConnection(int client);
 
+    const bool m_Concurrent;
     int m_Listener = -1;
     uint16_t m_Port = 0;
+    std::set<int> m_Clients;                   // open connections
+    std::vector<std::thread> m_ClientThreads;  // concurrent ones
     std::atomic<bool> m_Stopping{false};
     mutable std::mutex m_Lock;
     std::condition_variable m_GateChanged;

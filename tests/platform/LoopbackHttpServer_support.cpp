@@ -94,7 +94,7 @@ bool CReplyChannel::Send(std::string_view bytes)
     return true;
 }
 
-CLoopbackHttpServer::CLoopbackHttpServer()
+CLoopbackHttpServer::CLoopbackHttpServer(bool concurrent) : m_Concurrent(concurrent)
 {
     m_Listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -116,6 +116,13 @@ CLoopbackHttpServer::~CLoopbackHttpServer()
         m_GateChanged.notify_all();
     }
     m_Thread.join();
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        for (int client : m_Clients)
+            ::shutdown(client, SHUT_RDWR);
+    }
+    for (std::thread& thread : m_ClientThreads)
+        thread.join();
     ::close(m_Listener);
 }
 
@@ -168,9 +175,23 @@ void CLoopbackHttpServer::Serve()
         int client = ::accept4(m_Listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
-        HandleConnection(client);
-        ::close(client);
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Clients.insert(client);
+        }
+        if (m_Concurrent)
+            m_ClientThreads.emplace_back([this, client] { ServeConnection(client); });
+        else
+            ServeConnection(client);
     }
+}
+
+void CLoopbackHttpServer::ServeConnection(int client)
+{
+    HandleConnection(client);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Clients.erase(client);
+    ::close(client);
 }
 
 void CLoopbackHttpServer::HandleConnection(int client)

@@ -126,3 +126,38 @@ TEST(AssetScriptsEndToEnd, ScriptsMakeComponentsWithNew)
     EXPECT_EQ(output[0], "Output(\"true,true,1,5,true,object\")");
     EXPECT_EQ(output[1], "Output(\"Crowd,200\")");
 }
+
+// Components made without end count against the presentation's script
+// memory: at the cap the script gets its out-of-memory failure and nothing
+// more is made, while those made stay in the tree and the frames go on.
+// Ballast fills the memory to within a few MiB of the cap first, so that a
+// sanitizer build reaches it in a few frames.
+TEST(AssetScriptsEndToEnd, ComponentsMadeWithoutEndStopAtTheScriptMemoryCapAndTheFramesGoOn)
+{
+    testclasses::CScopedComponentClasses classes;
+    CScopedRealComponentClasses realClasses;
+    tracetest::CTraceOptions options;
+    options.frames = 12;
+    const tracetest::CTraceResult result =
+        tracetest::RunTrace(boxscripts::ScriptedBoxPresentation(
+                                u"var ballast = [], made = 0, failed = false, after = 0;\n"
+                                u"try { for (;;) ballast.push(new Uint8Array(4 << 20)); } catch (e) {}\n"
+                                u"function onUpdate() {\n"
+                                u"  var layer = scene.layers[0];\n"
+                                u"  if (failed) {\n"
+                                u"    if (after++ < 2) output('after: ' + (layer.groups.length == made));\n"
+                                u"    return;\n"
+                                u"  }\n"
+                                u"  try { for (var i = 0; i < 1000; ++i) { new Group('g', layer); ++made; } }\n"
+                                u"  catch (e) {\n"
+                                u"    failed = true;\n"
+                                u"    output(String(e) + ': ' + (made > 0) + ',' + (made < 2048));\n"
+                                u"  }\n"
+                                u"}\n"),
+                            options);
+    ASSERT_TRUE(result.completed) << result.text;
+    EXPECT_EQ(LinesStartingWith(result.text, "Output("),
+              (std::vector<std::string>{"Output(\"out of memory: true,true\")", "Output(\"after: true\")",
+                                        "Output(\"after: true\")"}))
+        << result.text;
+}

@@ -203,7 +203,7 @@ void CImage::LoadRemote(const CString& url)
         return;
     }
     if (m_ImageBuffer)
-        m_ImageBuffer->LoadRemoteSource(resolved);
+        m_ImageBuffer->LoadRemoteSource(resolved, GetPresentation() ? GetPresentation()->GetMediaLoads() : nullptr);
 }
 
 void CImage::SwapImageBuffer(CImage& other)

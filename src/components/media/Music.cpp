@@ -148,6 +148,7 @@ void CMusic::StartBuffering()
             ReportStreamError();
             return;
         }
+        buffer.GetMediaStream().SetMediaLoads(GetPresentation() ? GetPresentation()->GetMediaLoads() : nullptr);
         buffer.GetMediaStream().Open(address);
     } catch (...) {
         ReportStreamError();
@@ -168,10 +169,17 @@ void CMusic::LoadAndMeasure(const CString& address)
         return;
     CMediaStream& stream = m_Buffer.GetChecked().GetMediaStream();
     stream.Close();
+    stream.SetMediaLoads(GetPresentation() ? GetPresentation()->GetMediaLoads() : nullptr);
     stream.Open(address);
     while (!stream.IsComplete()) {
         if (stream.HasError() || m_Destroying.load())
             return;
+        // Longer than a stream may hold: it completes only as it is played,
+        // and its length stays unknown.
+        if (stream.IsHeldBack()) {
+            stream.Close();
+            return;
+        }
         // Closed or stopped by someone else: it will not complete now.
         if (!stream.IsDownloading()) {
             if (stream.IsComplete())

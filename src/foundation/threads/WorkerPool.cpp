@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/threads/Cancellation.h"
 #include "foundation/threads/Thread.h"
 
 class CWorkerPool::CWorker : public IRunnable {
@@ -20,7 +21,7 @@ private:
 };
 
 CWorkerPool::CWorkerPool(size_t maxThreads, const CString& threadName)
-    : m_MaxThreads(std::max<size_t>(maxThreads, 1)), m_ThreadName(threadName)
+    : m_MaxThreads(std::max<size_t>(maxThreads, 1)), m_ThreadName(threadName), m_Cancellation(CCancellation::Current())
 {
 }
 
@@ -53,6 +54,7 @@ uint64_t CWorkerPool::Submit(Job job)
     }
     if (made) {
         try {
+            const CCancellationScope scope(m_Cancellation);
             made->GetThread().Start();
         } catch (...) {
             // No thread: the job waits for the ones there are.

@@ -1,7 +1,8 @@
 // A few worker threads that run queued jobs in turn, for work that many
 // callers may ask for at once (background loads): the threads are made as
 // jobs come, up to a fixed number, and kept until the pool goes; past them
-// jobs wait in the queue, oldest first.
+// jobs wait in the queue, oldest first. The threads belong to the
+// cancellation of the thread that made the pool, whichever thread submits.
 #pragma once
 
 #include <condition_variable>
@@ -15,6 +16,7 @@
 
 #include "foundation/text/CString.h"
 
+class CCancellation;
 class CThread;
 
 class CWorkerPool {
@@ -44,6 +46,7 @@ private:
 
     const size_t m_MaxThreads;
     const CString m_ThreadName;
+    const std::shared_ptr<CCancellation> m_Cancellation;
     mutable std::mutex m_Lock;
     std::condition_variable m_Queued;  // a job came, or the pool ends
     std::condition_variable m_Ended;   // a job ended

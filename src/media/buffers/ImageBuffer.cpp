@@ -431,7 +431,8 @@ void CImageBuffer::SetCompressionSettings(const ImageCompressionSettings& settin
     }
 }
 
-void CImageBuffer::SetCompressedData(int32_t count, const uint8_t* bytes, const CGUID* contentId)
+void CImageBuffer::SetCompressedData(int32_t count, const uint8_t* bytes, const CGUID* contentId,
+                                     CMediaMemoryShare held)
 {
     if (bytes == nullptr)
         return;
@@ -452,6 +453,7 @@ void CImageBuffer::SetCompressedData(int32_t count, const uint8_t* bytes, const 
     record->SetEventHost(GetEventHost());
     record->Settings() = m_Backup->Settings();
     record->SetBytes(std::vector<uint8_t>(bytes, bytes + count));
+    record->HoldMediaMemory(std::move(held));
     if (contentId != nullptr && !contentId->IsNull()) {
         record->SetContentID(*contentId);
         m_ContentIdGiven = true;
@@ -556,23 +558,26 @@ void CImageBuffer::SetAnisotropyDegree(int32_t degree)
     m_TextureParamsChanged.store(true);
 }
 
-void CImageBuffer::LoadRemoteSource(const CString& url)
+void CImageBuffer::LoadRemoteSource(const CString& url, std::shared_ptr<CMediaLoads> loads)
 {
     std::lock_guard<std::mutex> lock(m_RemoteLock);
     if (m_Loading || m_RemoteSource.EqualsText(url.GetText(), url.GetLength(), false))
         return;
-    // A finished loader's thread is at its end: join it before the next one.
-    if (m_LoaderThread) {
-        m_LoaderThread->Join();
-        m_LoaderThread.reset();
-        m_Loader.reset();
-    }
+    // A finished loader's job is at its end: let it go before the next one.
+    if (m_LoaderTicket != 0)
+        m_Loads->GetImagePool().CancelOrWait(std::exchange(m_LoaderTicket, 0));
+    m_Loader.reset();
+    if (loads)
+        m_Loads = std::move(loads);
+    else if (!m_Loads)
+        m_Loads = std::make_shared<CMediaLoads>();
     m_Loading = true;
     m_RemoteSource = url;
     m_Loaded = false;
-    m_Loader = std::make_unique<CImageBufferLoader>(*this, url);
-    m_LoaderThread = std::make_unique<CThread>(m_Loader.get(), CString(CImageBufferLoader::kThreadName));
-    m_LoaderThread->Start();
+    m_Loader = std::make_unique<CImageBufferLoader>(*this, url, CImageBufferLoader::kMaxRemoteImageBytes,
+                                                    m_Loads->GetMemory());
+    CImageBufferLoader* loader = m_Loader.get();
+    m_LoaderTicket = m_Loads->GetImagePool().Submit([loader] { loader->Run(0); });
 }
 
 void CImageBuffer::OnRemoteLoadDone()
@@ -580,6 +585,7 @@ void CImageBuffer::OnRemoteLoadDone()
     std::lock_guard<std::mutex> lock(m_RemoteLock);
     m_Loading = false;
     m_Loaded = true;
+    m_RemoteDone.notify_all();
 }
 
 CString CImageBuffer::GetRemoteSource()
@@ -602,25 +608,33 @@ bool CImageBuffer::IsRemoteLoaded()
 
 void CImageBuffer::WaitForRemoteLoad()
 {
-    std::unique_ptr<CThread> thread;
-    std::unique_ptr<CImageBufferLoader> loader;
-    {
-        std::lock_guard<std::mutex> lock(m_RemoteLock);
-        thread = std::move(m_LoaderThread);
-        loader = std::move(m_Loader);
-    }
-    if (thread)
-        thread->Join();
+    std::unique_lock<std::mutex> lock(m_RemoteLock);
+    m_RemoteDone.wait(lock, [this] { return !m_Loading; });
+    const uint64_t ticket = std::exchange(m_LoaderTicket, 0);
+    std::unique_ptr<CImageBufferLoader> loader = std::move(m_Loader);
+    std::shared_ptr<CMediaLoads> loads = m_Loads;
+    lock.unlock();
+    // The job said it is done; it only returns now.
+    if (ticket != 0)
+        loads->GetImagePool().CancelOrWait(ticket);
 }
 
 void CImageBuffer::StopLoader()
 {
+    uint64_t ticket = 0;
+    std::unique_ptr<CImageBufferLoader> loader;
+    std::shared_ptr<CMediaLoads> loads;
     {
         std::lock_guard<std::mutex> lock(m_RemoteLock);
         if (m_Loader)
             m_Loader->Abort();
+        ticket = std::exchange(m_LoaderTicket, 0);
+        loader = std::move(m_Loader);
+        loads = m_Loads;
     }
-    WaitForRemoteLoad();
+    // A job not yet begun never runs; one under way ends at once.
+    if (ticket != 0)
+        loads->GetImagePool().CancelOrWait(ticket);
 }
 
 void CImageBuffer::AddSink(IImageSink* sink)

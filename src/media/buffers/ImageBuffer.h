@@ -11,11 +11,13 @@
 //
 // The pixel lock guards the pixels, formats and records; the remote lock the
 // remote source and its flags; the sink lock the image sinks. A remote load
-// runs on a loader thread the buffer owns: destroying the buffer aborts the
-// download and waits for the thread.
+// runs as a job of the presentation's image threads, with a loader the
+// buffer owns: destroying the buffer aborts the download and waits for the
+// job (or takes it back before it begins).
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,10 +28,10 @@
 #include "media/buffers/ImageBufferData.h"
 #include "media/buffers/ImageSink.h"
 #include "media/buffers/SharedBuffer.h"
+#include "media/stream/MediaLoads.h"
 #include "zmfile/image/ImagePixelFormat.h"
 
 class CImageBufferLoader;
-class CThread;
 
 // Failures of the image buffer.
 constexpr uint32_t kErrorImageBadSettings = 0x80043AC4u;  // reserved words, quality or size out of range
@@ -111,7 +113,9 @@ public:
     void SetCompressionSettings(const ImageCompressionSettings& settings);
     // Installs an image data block; the current record becomes the backup
     // when there is none. A null content id leaves the id to be computed.
-    void SetCompressedData(int32_t count, const uint8_t* bytes, const CGUID* contentId);
+    // The new record keeps the media memory its download took.
+    void SetCompressedData(int32_t count, const uint8_t* bytes, const CGUID* contentId,
+                           CMediaMemoryShare held = CMediaMemoryShare());
     bool RestoreCompressedBackup();
     bool HasCompressedBackup();
     // The unique id of the current record, after sharing an identical record
@@ -132,15 +136,16 @@ public:
     bool GetTextureParamsChanged() const { return m_TextureParamsChanged.load(); }
 
     // --- remote source
-    // Starts a loader thread unless one runs or the URL is the current one
-    // (compared without regard to case).
-    void LoadRemoteSource(const CString& url);
+    // Queues a loader on the image threads of the loads given (its own when
+    // none are) unless one runs or the URL is the current one (compared
+    // without regard to case).
+    void LoadRemoteSource(const CString& url, std::shared_ptr<CMediaLoads> loads = nullptr);
     // Called by the loader at its end.
     void OnRemoteLoadDone();
     CString GetRemoteSource();
     bool IsRemoteLoading();
     bool IsRemoteLoaded();
-    // Waits for a running loader thread to end (tests, shutdown).
+    // Waits for the loader under way, queued or running, to end (tests).
     void WaitForRemoteLoad();
 
     // --- image sinks
@@ -196,11 +201,13 @@ private:
     std::atomic<bool> m_TextureParamsChanged{true};
 
     std::mutex m_RemoteLock;
+    std::condition_variable m_RemoteDone;
     CString m_RemoteSource;
     bool m_Loading = false;
     bool m_Loaded = false;
     std::unique_ptr<CImageBufferLoader> m_Loader;
-    std::unique_ptr<CThread> m_LoaderThread;
+    std::shared_ptr<CMediaLoads> m_Loads;  // those of the last load
+    uint64_t m_LoaderTicket = 0;
 
     std::mutex m_SinkLock;
     std::vector<IImageSink*> m_Sinks;

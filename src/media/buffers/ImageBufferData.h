@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/buffers/SharedBuffer.h"
+#include "media/stream/MediaLoads.h"
 #include "zmfile/image/ImagePixelFormat.h"
 
 class CImageBufferData : public CSharedBuffer {
@@ -20,6 +21,9 @@ public:
     // Takes the bytes and sets the compressed byte count to their length.
     void SetBytes(std::vector<uint8_t> bytes);
     void FreeBytes();
+    // The presentation's media memory the bytes were downloaded into: held
+    // until they go (freed, replaced or with the record).
+    void HoldMediaMemory(CMediaMemoryShare held);
 
     ImageCompressionSettings& Settings() { return m_Settings; }
     const ImageCompressionSettings& Settings() const { return m_Settings; }
@@ -32,4 +36,5 @@ private:
     std::vector<uint8_t> m_Bytes;
     ImageCompressionSettings m_Settings;
     CGUID m_OwnerID;
+    CMediaMemoryShare m_Held;
 };

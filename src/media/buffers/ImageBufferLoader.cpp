@@ -1,5 +1,6 @@
 #include "media/buffers/ImageBufferLoader.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/bytes/DataStream.h"
@@ -8,6 +9,7 @@
 #include "foundation/net/Connection.h"
 #include "media/buffers/ImageBuffer.h"
 #include "zmfile/image/ImageBlockHeader.h"
+#include "zmfile/image/ImageFileShape.h"
 
 namespace {
 
@@ -40,9 +42,36 @@ void CImageBufferLoader::Abort()
         inet->Abort();
 }
 
-void CImageBufferLoader::ReadAll(CInputStream& input, std::vector<uint8_t>& block)
+void CImageBufferLoader::Reserve(std::vector<uint8_t>& block, size_t count)
+{
+    const size_t needed = block.size() + count;
+    if (needed <= block.capacity())
+        return;
+    // Doubling, but never past what the cap lets the block reach.
+    const size_t most = static_cast<size_t>(m_MaxBytes) + kImageBlockHeaderBytes;
+    const size_t capacity = std::max(needed, std::min(block.capacity() * 2, most));
+    ZV_CHECK(m_Held.Grow(static_cast<int64_t>(capacity - block.capacity())), kErrorGeneric,
+             "no room left in the presentation's media memory for a remote image");
+    block.reserve(capacity);
+}
+
+bool CImageBufferLoader::CheckShape(int32_t type, const std::vector<uint8_t>& block, bool ended)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    const EImageShapeScan scan = ScanImageFileShape(type, block.data() + kImageBlockHeaderBytes,
+                                                    block.size() - kImageBlockHeaderBytes, width, height);
+    ZV_CHECK(scan != EImageShapeScan::kInvalid, kErrorImageFileType, "remote image not a file of its kind");
+    ZV_CHECK(scan == EImageShapeScan::kFound || !ended, kErrorImageFileType, "remote image without its size");
+    ZV_CHECK(scan != EImageShapeScan::kFound || int64_t{width} * height <= kMaxRemoteImagePixels, kErrorGeneric,
+             "remote image larger than the image cap");
+    return scan == EImageShapeScan::kFound;
+}
+
+void CImageBufferLoader::ReadAll(CInputStream& input, int32_t type, std::vector<uint8_t>& block)
 {
     uint8_t chunk[kReadChunk];
+    bool shapeKnown = false;
     for (;;) {
         ZV_CHECK(!m_Aborted.load(), kErrorGeneric, "remote image load aborted");
         const int32_t read = input.Read(chunk, kReadChunk);
@@ -51,8 +80,14 @@ void CImageBufferLoader::ReadAll(CInputStream& input, std::vector<uint8_t>& bloc
         // A hostile server could send without end: stop at the image cap.
         ZV_CHECK(static_cast<int64_t>(block.size()) - kImageBlockHeaderBytes + read <= m_MaxBytes, kErrorGeneric,
                  "remote image above the size cap");
+        Reserve(block, static_cast<size_t>(read));
         block.insert(block.end(), chunk, chunk + read);
+        // The image the file declares is judged as soon as its size is in.
+        if (!shapeKnown)
+            shapeKnown = CheckShape(type, block, false);
     }
+    if (!shapeKnown)
+        CheckShape(type, block, true);
 }
 
 void CImageBufferLoader::Download(std::vector<uint8_t>& block, CGUID& contentId)
@@ -109,8 +144,11 @@ void CImageBufferLoader::Download(std::vector<uint8_t>& block, CGUID& contentId)
     uint8_t* data = nullptr;
     int32_t size = 0;
     memory.GetDataAndSize(data, size);
+    m_Held.Release();
+    block = std::vector<uint8_t>();
+    Reserve(block, static_cast<size_t>(size));
     block.assign(data, data + size);
-    ReadAll(*input, block);
+    ReadAll(*input, type, block);
     ComputeMD5ContentID(block.data() + kImageBlockHeaderBytes,
                         static_cast<uint32_t>(block.size() - kImageBlockHeaderBytes), contentId);
 }
@@ -125,10 +163,11 @@ int32_t CImageBufferLoader::Run(intptr_t /*argument*/)
         result = kEventIdBuffered;
     } catch (...) {
         block.clear();
+        m_Held.Release();
     }
     try {
         if (result == kEventIdBuffered)
-            m_Target.SetCompressedData(static_cast<int32_t>(block.size()), block.data(), &contentId);
+            m_Target.SetCompressedData(static_cast<int32_t>(block.size()), block.data(), &contentId, std::move(m_Held));
     } catch (...) {
         result = kEventIdMediaError;
     }

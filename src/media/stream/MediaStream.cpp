@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/InetInputStream.h"
 
 namespace {
 
-constexpr int32_t kBlockBytes = 100000;
 constexpr int32_t kChunkBytes = 8000;
 // Ahead of the reader: below this a buffered stream starves, above the
 // other one a stream with a good rate is buffered.
@@ -34,18 +34,24 @@ CMediaStream::~CMediaStream()
 void CMediaStream::StopDownload()
 {
     m_StopRequested.store(true, std::memory_order_release);
+    uint64_t ticket = 0;
+    std::shared_ptr<CMediaLoads> loads;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Active = false;
-        // A download blocked in the network ends at once.
+        m_Suspended = false;
+        // A download blocked in the network, connecting or reading, ends at once.
+        if (m_Connection)
+            m_Connection->Abort();
         if (auto* inet = dynamic_cast<CInetInputStream*>(m_Source))
             inet->Abort();
         m_DataChanged.notify_all();
+        // With the stop requested no reader queues another job.
+        ticket = std::exchange(m_Ticket, 0);
+        loads = m_Loads;
     }
-    if (m_Thread) {
-        m_Thread->Join();
-        m_Thread.reset();
-    }
+    if (ticket != 0)
+        loads->GetStreamPool().CancelOrWait(ticket);
 }
 
 void CMediaStream::Reset()
@@ -62,12 +68,16 @@ void CMediaStream::ClearState()
     m_Source = nullptr;
     std::free(m_Data);
     m_Data = nullptr;
+    m_Held.Release();
+    m_Base = 0;
     m_Downloaded = 0;
     m_Position = 0;
     m_Blocks = 0;
     m_ByteRate = kRateNotMeasured;
     m_Length = kLengthUnknown;
     m_Active = false;
+    m_Suspended = false;
+    m_Ticket = 0;
     m_Buffered = false;
     m_Complete = false;
     m_Error = false;
@@ -86,75 +96,152 @@ void CMediaStream::Open(const CString& address)
 {
     try {
         Close();
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            m_URL = std::make_unique<CURL>(address);
-            m_Active = true;
-        }
-        m_Thread = std::make_unique<CThread>(&m_Runner, CString(u"CMediaStream"));
-        m_Thread->Start();
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_URL = std::make_unique<CURL>(address);
+        if (m_NextLoads)
+            m_Loads = m_NextLoads;
+        else if (!m_Loads)
+            m_Loads = std::make_shared<CMediaLoads>();
+        m_Held = CMediaMemoryShare(m_Loads->GetMemory());
+        m_WindowBytes = std::max(m_Loads->GetStreamWindowBytes(), kBlockBytes);
+        m_Active = true;
+        m_Ticket = m_Loads->GetStreamPool().Submit([this] { RunJob(true); });
     } catch (...) {
-        m_Thread.reset();
         OnError();
     }
 }
 
-int32_t CMediaStream::Run()
+void CMediaStream::RunJob(bool connect)
 {
     m_Running.store(true, std::memory_order_release);
     try {
-        std::unique_ptr<CConnection> connection =
-            m_ConnectionFactory ? m_ConnectionFactory(*m_URL) : CConnection::Create(*m_URL);
-        ZV_CHECK(connection != nullptr, kErrorGeneric, "no connection for the address");
-        CInputStream* source = connection->GetInputStream();
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            m_Connection = std::move(connection);
-            m_Source = source;
+        if (connect) {
+            m_ScanFrom = 0;
+            m_Rate = 0.0;
+            std::unique_ptr<CConnection> connection =
+                m_ConnectionFactory ? m_ConnectionFactory(*m_URL) : CConnection::Create(*m_URL);
+            ZV_CHECK(connection != nullptr, kErrorGeneric, "no connection for the address");
+            CConnection* reachable = connection.get();
+            {
+                // Published before it opens, so that a stop also ends a
+                // server that never answers.
+                std::lock_guard<std::mutex> lock(m_Lock);
+                m_Connection = std::move(connection);
+                if (m_StopRequested.load(std::memory_order_acquire))
+                    return;
+            }
+            CInputStream* source = reachable->GetInputStream();
+            {
+                std::lock_guard<std::mutex> lock(m_Lock);
+                m_Source = source;
+            }
+            // A stop that came while connecting ends here.
+            if (m_StopRequested.load(std::memory_order_acquire))
+                return;
+            OnConnect();
         }
-        // A stop that came while connecting ends here.
-        if (m_StopRequested.load(std::memory_order_acquire))
-            return 0;
-        OnConnect();
         Download();
     } catch (...) {
         if (!m_StopRequested.load(std::memory_order_acquire))
             OnError();
     }
-    return 0;
+}
+
+int32_t CMediaStream::Droppable() const
+{
+    // After a seek past the bytes (a reader looking at the end) the reader
+    // comes back: nothing is dropped then.
+    if (m_Position > m_Downloaded)
+        return 0;
+    return std::max(0, m_Position - kKeepBehind - m_Base);
+}
+
+bool CMediaStream::HasRoom() const
+{
+    const int32_t capacity = m_Blocks * kBlockBytes;
+    if (capacity - (m_Downloaded - m_Base) >= kChunkBytes)
+        return true;
+    if (capacity < m_WindowBytes && m_Held.GetMemory() && m_Held.GetMemory()->GetAvailable() >= kBlockBytes)
+        return true;
+    // Dropping little at a time would move the block for every chunk.
+    return Droppable() >= std::max(kChunkBytes, capacity / 4);
+}
+
+CMediaStream::ERoom CMediaStream::MakeRoom()
+{
+    const int32_t capacity = m_Blocks * kBlockBytes;
+    const int32_t used = m_Downloaded - m_Base;
+    if (capacity - used >= kChunkBytes)
+        return ERoom::kMade;
+    bool refused = false;
+    if (capacity < m_WindowBytes) {
+        if (m_Held.Grow(kBlockBytes)) {
+            void* grown = std::realloc(m_Data, static_cast<size_t>(capacity) + kBlockBytes);
+            if (grown == nullptr) {
+                m_Held.Shrink(kBlockBytes);
+                ZV_THROW(kErrorGeneric, "no memory for the download");
+            }
+            m_Data = static_cast<uint8_t*>(grown);
+            ++m_Blocks;
+            return ERoom::kMade;
+        }
+        refused = true;
+    }
+    const int32_t droppable = Droppable();
+    if (droppable >= std::max(kChunkBytes, capacity / 4)) {
+        std::memmove(m_Data, m_Data + droppable, static_cast<size_t>(used - droppable));
+        m_Base += droppable;
+        return ERoom::kMade;
+    }
+    // Too little to play from: waiting for the reader would wait for ever.
+    return refused && capacity < m_WindowBytes / 8 ? ERoom::kRefused : ERoom::kNone;
+}
+
+void CMediaStream::ResumeIfRoom()
+{
+    if (!m_Suspended || m_StopRequested.load(std::memory_order_acquire) || !HasRoom())
+        return;
+    m_Suspended = false;
+    m_Ticket = m_Loads->GetStreamPool().Submit([this] { RunJob(false); });
 }
 
 void CMediaStream::Download()
 {
-    m_ScanFrom = 0;
     CPausableClock clock(false, m_TimeSource);
     int32_t mark = clock.GetTimeMs();
     int32_t sinceMark = 0;
-    double rate = 0.0;
     while (!IsComplete()) {
         if (m_StopRequested.load(std::memory_order_acquire))
             return;
         uint8_t* target = nullptr;
         CInputStream* source = nullptr;
+        ERoom room;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
-            if (int64_t{m_Blocks} * kBlockBytes < int64_t{m_Downloaded} + kChunkBytes) {
-                ZV_CHECK(m_Blocks < INT32_MAX / kBlockBytes, kErrorGeneric, "a download past 2 GB");
-                void* grown = std::realloc(m_Data, static_cast<size_t>(m_Blocks + 1) * kBlockBytes);
-                ZV_CHECK(grown != nullptr, kErrorGeneric, "no memory for the download");
-                m_Data = static_cast<uint8_t*>(grown);
-                ++m_Blocks;
-            }
-            // Only this thread moves the block, and readers stop at the downloaded count.
-            target = m_Data + m_Downloaded;
+            room = MakeRoom();
+            // Only this job moves the block, and readers stop at the downloaded count.
+            target = m_Data + (m_Downloaded - m_Base);
             source = m_Source;
+        }
+        ZV_CHECK(room != ERoom::kRefused, kErrorGeneric, "no room left in the presentation's media memory");
+        if (room == ERoom::kNone) {
+            // As much as the stream may hold is there: it can play.
+            if (!IsBuffered())
+                OnBuffered();
+            std::lock_guard<std::mutex> lock(m_Lock);
+            // The reader may have made room meanwhile; otherwise it queues
+            // the next job when it does.
+            if (HasRoom())
+                continue;
+            m_Suspended = true;
+            return;
         }
         const int32_t read = source->Read(target, kChunkBytes);
 
         sinceMark += read;
         const int32_t now = clock.GetTimeMs();
         if (now - mark > kRateIntervalMs) {
-            rate += (sinceMark * 1000.0 / (now - mark) - rate) * kRateSmoothing;
+            m_Rate += (sinceMark * 1000.0 / (now - mark) - m_Rate) * kRateSmoothing;
             sinceMark = 0;
             mark = now;
         }
@@ -168,7 +255,7 @@ void CMediaStream::Download()
                 MeasureRate();
             if (read == 0)
                 complete = true;
-            else if (!IsBuffered() && rate > m_ByteRate && m_Downloaded - m_Position > kBufferedAhead)
+            else if (!IsBuffered() && m_Rate > m_ByteRate && m_Downloaded - m_Position > kBufferedAhead)
                 buffered = true;
         }
         if (complete)
@@ -182,10 +269,12 @@ void CMediaStream::MeasureRate()
 {
     // The lock is held by the download loop. The bytes from the start up to
     // the reader's distance are looked at; those looked at before without a
-    // match are not looked at again (a header needs 4 bytes, so the last 3 are).
+    // match are not looked at again (a header needs 4 bytes, so the last 3
+    // are), nor those the window has dropped.
     const int32_t end = std::max(0, m_Downloaded - m_Position);
-    const int32_t from = std::min(m_ScanFrom, end);
-    m_Scanner.Scan(m_Data + from, end - from);
+    const int32_t from = std::min(std::max(m_ScanFrom, m_Base), end);
+    if (end > from)
+        m_Scanner.Scan(m_Data + (from - m_Base), std::min(end, m_Downloaded) - from);
     m_ScanFrom = std::max(from, end - 3);
     if (m_Scanner.IsFound())
         m_ByteRate = m_Scanner.GetBitRate() * 0.125;
@@ -199,7 +288,8 @@ int32_t CMediaStream::Seek(int32_t origin, int32_t offset)
         position = offset;
     else if (origin == kSeekCurrent)
         position = int64_t{m_Position} + offset;
-    if ((position >= 0 && position < m_Downloaded) || origin == kSeekEnd) {
+    // Bytes the window has dropped cannot be read again.
+    if ((position >= m_Base && position < m_Downloaded) || origin == kSeekEnd) {
         m_Position = static_cast<int32_t>(position);
         return 0;
     }
@@ -230,6 +320,7 @@ int32_t CMediaStream::Read(void* buffer, int32_t length)
             OnStarved();
         std::unique_lock<std::mutex> lock(m_Lock);
         if (!IsBuffered()) {
+            ResumeIfRoom();
             m_DataChanged.wait(lock, [this] { return IsBuffered() || IsComplete() || HasError() || !m_Active; });
             // Released by a failure or a close, not by data.
             if (!IsBuffered() && !IsComplete())
@@ -237,8 +328,9 @@ int32_t CMediaStream::Read(void* buffer, int32_t length)
         }
         const int32_t count = std::clamp(m_Downloaded - m_Position, 0, length);
         if (count > 0) {
-            std::memcpy(buffer, m_Data + m_Position, static_cast<size_t>(count));
+            std::memcpy(buffer, m_Data + (m_Position - m_Base), static_cast<size_t>(count));
             m_Position += count;
+            ResumeIfRoom();
         }
         return count;
     } catch (...) {
@@ -288,6 +380,18 @@ bool CMediaStream::IsDownloading()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     return m_Active;
+}
+
+bool CMediaStream::IsHeldBack()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Suspended;
+}
+
+int32_t CMediaStream::GetHeldBytes()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Blocks * kBlockBytes;
 }
 
 double CMediaStream::GetByteRate()

@@ -1,17 +1,25 @@
 // A progressive download seen as an input stream. Opened on an address, it
-// downloads on a thread of its own ("CMediaStream") into a growing block,
-// measures the download rate against the rate the content needs (read from
-// the first MPEG audio header), and declares itself buffered once it can be
-// played without pausing. Readers (the sound library's decoding side) read
-// the block while the download goes on; a reader that gets within 10,000
-// bytes of the download waits until enough is buffered again, or until the
-// download completes, fails or is closed, which release it with 0 bytes.
+// downloads as a job of its presentation's stream threads (CMediaLoads) into
+// a block, measures the download rate against the rate the content needs
+// (read from the first MPEG audio header), and declares itself buffered once
+// it can be played without pausing. Readers (the sound library's decoding
+// side) read the block while the download goes on; a reader that gets within
+// 10,000 bytes of the download waits until enough is buffered again, or until
+// the download completes, fails or is closed, which release it with 0 bytes.
+//
+// The block is a window (CMediaLoads::GetStreamWindowBytes) taken from the
+// bytes the presentation's media may hold together: a stream longer than the
+// window drops what lies well behind the reader (seeking back there is
+// refused), and when the window is full with nothing to drop, the stream
+// counts as buffered and its download pauses, giving its thread back, until
+// the reader makes room (the connection stays open, the server waits). A
+// stream refused room before it holds an eighth of its window fails.
 //
 // Open, Close and the queries run on the control thread, reads on the
-// reader's thread, the download on its own; the block, the counts and the
+// reader's thread, the download on a worker; the block, the counts and the
 // position sit under one lock, the four flags are atomic. The notification
 // operations (OnBuffered ... OnConnect) may be overridden; they run on
-// whatever thread reports, the download thread included, and never under the
+// whatever thread reports, the download's included, and never under the
 // lock.
 #pragma once
 
@@ -25,9 +33,9 @@
 #include "foundation/bytes/Stream.h"
 #include "foundation/net/Connection.h"
 #include "foundation/threads/PausableClock.h"
-#include "foundation/threads/Thread.h"
 #include "foundation/threads/TimeSource.h"
 #include "media/stream/AudioHeaderScanner.h"
+#include "media/stream/MediaLoads.h"
 
 class CMediaStream : public CInputStream {
 public:
@@ -37,6 +45,10 @@ public:
     static constexpr int32_t kLengthUnknown = 0x1FFFFFF;
     // Reads of more bytes are refused.
     static constexpr int32_t kMaxRead = 9999;
+    // The block grows by this much at a time.
+    static constexpr int32_t kBlockBytes = 100000;
+    // Bytes kept behind the reader when the window moves on.
+    static constexpr int32_t kKeepBehind = 64 * 1024;
 
     explicit CMediaStream(ITimeSource& timeSource = GetSystemTimeSource());
     ~CMediaStream() override;
@@ -59,15 +71,20 @@ public:
     CString GetContentType() override { return CString(); }
     CString GetPath() override { return CString(); }
 
-    // Closes, then downloads the address on the stream's thread. A failure
-    // is reported through OnError, never raised.
+    // Closes, then queues the download of the address on the stream threads
+    // of the media loads given (its own when none was). A failure is
+    // reported through OnError, never raised.
     virtual void Open(const CString& address);
+    // The presentation's media loads, for the downloads opened after.
+    void SetMediaLoads(std::shared_ptr<CMediaLoads> loads) { m_NextLoads = std::move(loads); }
     virtual bool IsComplete() const { return m_Complete.load(std::memory_order_acquire); }
     virtual bool IsBuffered() const { return m_Buffered.load(std::memory_order_acquire); }
     virtual bool HasError() const { return m_Error.load(std::memory_order_acquire); }
     virtual bool IsConnected() const { return m_Connected.load(std::memory_order_acquire); }
     // A download was opened and has neither completed, nor stopped, nor been closed.
     bool IsDownloading();
+    // The download waits for the reader to make room in the window.
+    bool IsHeldBack();
     // Stops a download under way and empties the stream.
     virtual void Reset();
 
@@ -86,39 +103,52 @@ public:
     double GetByteRate();
     int32_t GetDownloaded();
     int32_t GetLength();
+    // The bytes the window takes now.
+    int32_t GetHeldBytes();
 
 protected:
     // Download thread: reads the source to its end, measuring and buffering.
     virtual void Download();
     // Reads the content's byte rate from the first audio header downloaded.
     virtual void MeasureRate();
-    // Joins the download thread; derived streams call it first in their destructors.
+    // Ends the download and waits for its job; derived streams call it first
+    // in their destructors.
     void StopDownload();
 
 private:
-    class CRunner : public IRunnable {
-    public:
-        explicit CRunner(CMediaStream& owner) : m_Owner(owner) {}
-        int32_t Run(intptr_t /*argument*/) override { return m_Owner.Run(); }
+    enum class ERoom { kMade, kNone, kRefused };
 
-    private:
-        CMediaStream& m_Owner;
-    };
-
-    int32_t Run();
+    // A job of the stream threads: connects first, then downloads until the
+    // end or until the window is full.
+    void RunJob(bool connect);
     void ClearState();
+    // Under the lock: room for the next chunk, by growing the window or by
+    // dropping what lies behind the reader.
+    ERoom MakeRoom();
+    // Under the lock: whether MakeRoom would succeed now.
+    bool HasRoom() const;
+    int32_t Droppable() const;
+    // Under the lock: a download waiting for room goes on once there is some.
+    void ResumeIfRoom();
 
-    // Under the lock.
+    // Under the lock. The block holds the bytes from m_Base (a position in
+    // the whole download) to m_Downloaded.
     std::mutex m_Lock;
     std::condition_variable m_DataChanged;
     uint8_t* m_Data = nullptr;
+    int32_t m_Base = 0;
     int32_t m_Downloaded = 0;
     int32_t m_Position = 0;
     int32_t m_Blocks = 0;
+    CMediaMemoryShare m_Held;   // the block's bytes in the presentation's media memory
+    int32_t m_WindowBytes = 0;  // the most the block may take
     double m_ByteRate = kRateNotMeasured;
     int32_t m_Length = kLengthUnknown;
-    bool m_Active = false;  // a download runs: readers may wait for it
+    bool m_Active = false;     // a download runs: readers may wait for it
+    bool m_Suspended = false;  // the download waits for room; no job runs
     CInputStream* m_Source = nullptr;
+    std::shared_ptr<CMediaLoads> m_Loads;  // those the download was opened with
+    uint64_t m_Ticket = 0;                 // its last job
 
     std::atomic<bool> m_Buffered{false};
     std::atomic<bool> m_Complete{false};
@@ -127,15 +157,15 @@ private:
     std::atomic<bool> m_StopRequested{false};
     std::atomic<bool> m_Running{false};
 
-    // The download thread's own.
+    // The download job's own.
     CAudioHeaderScanner m_Scanner;
     int32_t m_ScanFrom = 0;
+    double m_Rate = 0.0;
     ITimeSource& m_TimeSource;
     std::unique_ptr<CConnection> m_Connection;
 
     // The control thread's own.
     CConnectionFactory m_ConnectionFactory;
     std::unique_ptr<CURL> m_URL;
-    CRunner m_Runner{*this};
-    std::unique_ptr<CThread> m_Thread;
+    std::shared_ptr<CMediaLoads> m_NextLoads;
 };

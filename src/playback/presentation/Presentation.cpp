@@ -16,6 +16,7 @@
 #include "foundation/values/ComponentTypes.h"
 #include "media/fonts/FontCache.h"
 #include "media/fonts/FontCatalogue.h"
+#include "media/stream/MediaLoads.h"
 #include "playback/aspects/SnapshotPaths.h"
 #include "playback/library/Library.h"
 #include "playback/player/PlayerHost.h"
@@ -55,6 +56,7 @@ CPresentation::CPresentation(void* owner, ITimeSource* timeSource)
       m_TimeManager(std::make_unique<CTimeManager>()),
       m_HoverTracker(std::make_unique<CHoverTracker>()),
       m_AssetMediator(std::make_unique<CVAssetMediator>(this)),
+      m_MediaLoads(std::make_shared<CMediaLoads>()),
       m_Library(std::make_unique<CLibrary>()),
       m_UpdateEvent(g_GlobalEventTarget, kEventOnUpdate),
       m_UpdateMessenger(std::make_unique<CUpdateMessenger>())

@@ -35,6 +35,7 @@ class CEventDispatch;
 class CFontCache;
 class CHoverTracker;
 class CLibrary;
+class CMediaLoads;
 class CPresentationData;
 class CPresentationLoader;
 class CScene;
@@ -310,6 +311,8 @@ public:
     // the policy of a presentation opened from its base address.
     void SetOriginPolicy(std::shared_ptr<COriginPolicy> policy);
     std::shared_ptr<COriginPolicy> GetOriginPolicy() const override;
+    // The threads and bytes the presentation's media downloads share.
+    const std::shared_ptr<CMediaLoads>& GetMediaLoads() const { return m_MediaLoads; }
     // The record of the component under the pointer.
     CHoverTracker* GetHoverTracker() const { return m_HoverTracker.get(); }
     // Mouse-over again, next frame, for the component under a still pointer.
@@ -472,6 +475,8 @@ private:
     std::unique_ptr<CTimeManager> m_TimeManager;
     std::unique_ptr<CHoverTracker> m_HoverTracker;
     std::unique_ptr<CVAssetMediator> m_AssetMediator;
+    // What its music and image downloads share; the downloads keep it too.
+    std::shared_ptr<CMediaLoads> m_MediaLoads;
     // After everything its sources and buffers use, so it goes first.
     std::unique_ptr<CLibrary> m_Library;
     // The root asset CreateDefaultScene made; goes first on destruction.

@@ -134,6 +134,11 @@ bool CPresentationData::CacheBuffer(const ZVSharedPtr<CAsset>& component, const 
     return GetLibrary()->CacheBuffer(component, bufferId, deduplicate);
 }
 
+std::shared_ptr<CMediaLoads> CPresentationData::GetMediaLoads()
+{
+    return m_Presentation->GetMediaLoads();
+}
+
 std::shared_ptr<COriginPolicy> CPresentationData::GetOriginPolicy()
 {
     return m_Presentation->GetOriginPolicy();

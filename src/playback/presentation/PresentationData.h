@@ -42,6 +42,7 @@ public:
     // The player's, handed to the presentation when it was registered.
     IInterpreterCoordinator* GetInterpreterCoordinator() override;
     std::shared_ptr<COriginPolicy> GetOriginPolicy() override;
+    std::shared_ptr<CMediaLoads> GetMediaLoads() override;
     // The presentation's library.
     CLibrary* GetLibrary();
 

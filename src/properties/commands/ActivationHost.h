@@ -16,6 +16,7 @@ class CEvent;
 class CEventController;
 class COriginPolicy;
 class CFontCache;
+class CMediaLoads;
 class CSharedBuffer;
 class CTimeManager;
 class CVAsset;
@@ -52,6 +53,9 @@ public:
     // What the presentation may reach; every loader of outside sources
     // asks it. None by default: hosts of tests that load freely.
     virtual std::shared_ptr<COriginPolicy> GetOriginPolicy() { return nullptr; }
+    // The threads and bytes the presentation's media downloads share; none
+    // by default: each download then has its own.
+    virtual std::shared_ptr<CMediaLoads> GetMediaLoads() { return nullptr; }
     // The presentation's reader of sources into components; none by default.
     virtual IInterpreterCoordinator* GetInterpreterCoordinator() { return nullptr; }
     // The presentation's mediator of its virtual assets; none by default.

@@ -90,6 +90,9 @@ CAssetScriptObject* CAssetScriptObject::CreateForAsset(int32_t typeCode, const C
     CGlobalScriptObject* global = CGlobalScriptObject::Current();
     CDOMObjectData* data = global ? global->GetDOMObjectData() : nullptr;
     ZV_CHECK(data && data->services, kErrorScriptObject, "a component made outside a presentation");
+    // At the cap the script gets its out-of-memory failure, and nothing is made.
+    if (!global->ReserveMemory(kScriptMadeComponentBytes))
+        throw CScriptPendingException();
     std::unique_ptr<CVAsset> asset;
     if (HasLibraryPrefix(text)) {
         asset.reset(data->services->InstantiateByName(typeCode, text.Mid(kLibraryPrefixLength)));
@@ -136,6 +139,8 @@ CAssetScriptObject* CAssetScriptObject::MakeObjectFor(CVAsset& asset)
     try {
         object->Bind(&asset);
         data->store.SetScriptObject(&asset, object);
+        if (asset.IsDynamic())
+            object->AddOwnNativeBytes(kScriptMadeComponentBytes);
     } catch (...) {
         object->Bind(nullptr);
         object->RemoveRoot();
@@ -174,6 +179,9 @@ CAssetScriptObject* CAssetScriptObject::ConstructForScript(int32_t typeCode, CSc
 CAssetScriptObject* CAssetScriptObject::CopyAsset()
 {
     GetComponent();  // bound, with its component loaded
+    CGlobalScriptObject* global = CGlobalScriptObject::Current();
+    if (global && !global->ReserveMemory(SubtreeOf(m_VAsset).size() * kScriptMadeComponentBytes))
+        throw CScriptPendingException();
     const int32_t slide = m_VAsset->GetTreeNode()->GetCurrentSlideIndex();
     std::unique_ptr<CVAsset> copy(m_VAsset->Clone(true, nullptr));
     ZV_CHECK(copy != nullptr, kErrorScriptObject, "no copy of an asset");

@@ -67,6 +67,13 @@ public:
 
     // ---- Made by a script's new
 
+    // What a component made by a script holds beside its script object (its
+    // asset, tree node, values and the component itself), counted with the
+    // object against the script memory: about 1.5 KiB for a group, the
+    // smallest, rounded up; what a larger component holds besides (an
+    // image's pixels) counts on its own.
+    static constexpr size_t kScriptMadeComponentBytes = 2048;
+
     // A new asset of the type code and its script object, bound and stored
     // on the asset. A text starting "library://" (any case) instantiates
     // the library's source asset named by the rest of it (none: script

@@ -21,21 +21,21 @@ struct CBaseScriptObjectAccess {
     // The engine stops counting the native's memory against the object.
     static void ForgetHeldBytes(CBaseScriptObject* native, JSObject* object)
     {
-        if (object && native->m_HeldBytes != 0)
-            JS::RemoveAssociatedMemory(object, std::exchange(native->m_HeldBytes, 0), kHeldMemory);
-        if (object && native->m_OwnBytes != 0)
-            JS::RemoveAssociatedMemory(object, std::exchange(native->m_OwnBytes, 0), kHeldMemory);
+        if (object && native->m_CountedBytes != 0)
+            JS::RemoveAssociatedMemory(object, std::exchange(native->m_CountedBytes, 0), kHeldMemory);
+        native->m_HeldBytes = 0;
+        native->m_OwnBytes = 0;
     }
     // The engine counts the native itself against its new object: a script
     // that makes an object each frame (an event, a vector) has them collected
     // as their natives add up, not only when their small engine objects fill
-    // the heap.
-    static void CountOwnBytes(CBaseScriptObject* native, JSObject* object)
+    // the heap, and the presentation's memory cap sees them.
+    static void CountOwnBytes(CBaseScriptObject* native)
     {
         if (native->m_OwnBytes != 0)
             return;
         native->m_OwnBytes = native->GetNativeSize();
-        JS::AddAssociatedMemory(object, native->m_OwnBytes, kHeldMemory);
+        native->CountNativeBytes();
     }
 };
 
@@ -191,7 +191,7 @@ void SetNative(JSObject* object, CBaseScriptObject* native)
 {
     JS::SetReservedSlot(object, kNativeSlot, JS::PrivateValue(native));
     Bind(native, object);
-    CBaseScriptObjectAccess::CountOwnBytes(native, object);
+    CBaseScriptObjectAccess::CountOwnBytes(native);
 }
 
 void Bind(CBaseScriptObject* native, JSObject* object)
@@ -293,16 +293,33 @@ CBaseScriptObject::~CBaseScriptObject()
 
 void CBaseScriptObject::SetHeldNativeBytes(size_t bytes)
 {
+    if (!m_JSObject)
+        return;
+    m_HeldBytes = bytes;
+    CountNativeBytes();
+}
+
+void CBaseScriptObject::AddOwnNativeBytes(size_t bytes)
+{
+    if (!m_JSObject)
+        return;
+    m_OwnBytes += bytes;
+    CountNativeBytes();
+}
+
+void CBaseScriptObject::CountNativeBytes()
+{
     auto* object = static_cast<JSObject*>(m_JSObject);
-    if (!object || bytes == m_HeldBytes)
+    const size_t bytes = m_OwnBytes + m_HeldBytes;
+    if (bytes == m_CountedBytes)
         return;
     // Adding may ask the engine for a collection at its next chance; it
     // never collects here.
-    if (bytes > m_HeldBytes)
-        JS::AddAssociatedMemory(object, bytes - m_HeldBytes, CBaseScriptObjectAccess::kHeldMemory);
+    if (bytes > m_CountedBytes)
+        JS::AddAssociatedMemory(object, bytes - m_CountedBytes, CBaseScriptObjectAccess::kHeldMemory);
     else
-        JS::RemoveAssociatedMemory(object, m_HeldBytes - bytes, CBaseScriptObjectAccess::kHeldMemory);
-    m_HeldBytes = bytes;
+        JS::RemoveAssociatedMemory(object, m_CountedBytes - bytes, CBaseScriptObjectAccess::kHeldMemory);
+    m_CountedBytes = bytes;
 }
 
 int32_t CBaseScriptObject::GetPropertyType(int32_t) const

@@ -179,11 +179,18 @@ public:
     // The native memory the object holds beyond its engine object (a
     // document's tree, an image's pixels). The engine counts it against its
     // heap, so a script that makes many such objects has them collected in
-    // time, not only when its own small objects fill the heap. Each figure
-    // replaces the last; it leaves the count with the engine object. Only
-    // on the thread that runs the scripts; ignored while there is no object.
+    // time, not only when its own small objects fill the heap, and the
+    // presentation's memory cap sees it. Each figure replaces the last; it
+    // leaves the count with the engine object. Only on the thread that runs
+    // the scripts; ignored while there is no object.
     void SetHeldNativeBytes(size_t bytes);
     size_t GetHeldNativeBytes() const { return m_HeldBytes; }
+    // What the native itself takes, and what it was made with for a script
+    // (a script-made component's asset): counted beside the figure above for
+    // as long as the engine object lives. Same thread and object rules.
+    void AddOwnNativeBytes(size_t bytes);
+    // Everything the engine counts for the object now.
+    size_t GetCountedNativeBytes() const { return m_CountedBytes; }
 
     // String and number properties go through a cache of the last value per
     // tiny id: while the native still reports the same text or number, a read
@@ -201,9 +208,12 @@ protected:
 private:
     friend struct CBaseScriptObjectAccess;
     friend class CScriptTracer;
+    // Tells the engine the sum of the two figures.
+    void CountNativeBytes();
     void* m_JSObject = nullptr;  // the engine object, kept current by the adapter
-    size_t m_HeldBytes = 0;      // what the engine counts against m_JSObject
-    size_t m_OwnBytes = 0;       // the native's own size, counted apart from m_HeldBytes
+    size_t m_HeldBytes = 0;      // the figure the native sets
+    size_t m_OwnBytes = 0;       // the native's own size and what it was made with
+    size_t m_CountedBytes = 0;   // what the engine counts against m_JSObject
     int32_t m_RootCount = 0;
     struct Root;
     struct RootDeleter {

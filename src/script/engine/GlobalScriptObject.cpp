@@ -100,6 +100,15 @@ uint64_t CGlobalScriptObject::GetMemoryBytes() const
     return global ? static_cast<uint64_t>(ScriptMemoryCap::MeasureBytes(cx, global)) : 0;
 }
 
+bool CGlobalScriptObject::ReserveMemory(uint64_t bytes) const
+{
+    CScriptRuntime& runtime = CScriptRuntime::ForThisThread();
+    runtime.CheckThread();
+    JSContext* cx = runtime.GetJSContext();
+    JS::RootedObject global(cx, ScriptAdapter::ObjectOf(this));
+    return !global || ScriptMemoryCap::Reserve(cx, global, static_cast<double>(bytes));
+}
+
 CScriptContext* CGlobalScriptObject::GetGlobalContext() const
 {
     ZV_CHECK(m_ScriptContext != nullptr, kErrorScriptEngine, "a global object without its context");

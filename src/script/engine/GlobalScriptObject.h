@@ -50,6 +50,10 @@ public:
     bool SetMemoryCap(uint64_t bytes);
     // The bytes the engine counts for the presentation now.
     uint64_t GetMemoryBytes() const;
+    // True when the presentation's scripts may hold that many bytes more
+    // (garbage collected first when needed); otherwise false with the
+    // engine's out-of-memory failure pending for the running script.
+    bool ReserveMemory(uint64_t bytes) const;
 
     // Deletes the global object's properties, and those of the objects they
     // hold, so nothing of the presentation's scripts outlives scripting.

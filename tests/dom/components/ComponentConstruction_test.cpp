@@ -4,11 +4,14 @@
 #include "components/asset/Asset.h"
 #include "components/node/Group.h"
 #include "dom/components/ComponentScriptFixture.h"
+#include "dom/values/VectorScriptObjects.h"
 #include "playback/library/Library.h"
 #include "playback/presentation/PresentationComponentFactory.h"
 #include "playback/vasset/DynamicObjectHelper.h"
 #include "playback/vasset/VAssetMediator.h"
 #include "playback/vasset/VAssetNode.h"
+#include "script/asset/AssetScriptObject.h"
+#include "script/engine/GlobalScriptObject.h"
 
 namespace {
 
@@ -92,6 +95,39 @@ TEST_F(ComponentConstructionTest, DroppedObjectsAreCollectedCleanly)
     CollectGarbage();
     EXPECT_EQ(Run(u"[kept.name, kept.fov, kept.fogColor.a].join()"), u"k,33,0");
     m_Presentation.GetAssetMediator().ProcessPendingDisposals();
+}
+
+// What scripts make counts against the presentation's script memory, the
+// native beside its engine object: components with their assets (refused
+// before anything is made) and value objects alike. At the
+// cap the script gets its out-of-memory failure (which compiled code cannot
+// catch), and once it lets go the memory serves again.
+TEST_F(ComponentConstructionTest, WhatScriptsMakeCountsAgainstTheScriptMemoryCap)
+{
+    constexpr uint64_t kCap = uint64_t{8} << 20;
+    ASSERT_TRUE(m_Dom.GetEngine()->GetGlobalObject()->SetMemoryCap(kCap));
+    const struct {
+        const char16_t* make;
+        size_t nativeBytes;  // what each one holds at least
+    } rows[] = {
+        {u"new Group('g')", CAssetScriptObject::kScriptMadeComponentBytes + sizeof(CAssetScriptObject)},
+        {u"new Vector(1, 2, 3)", sizeof(CVector3ScriptObject)},
+    };
+    EXPECT_EQ(Run(u"var proto = new Group('p'), made = 0, kept = null; 1"), u"1");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.make, row.make + std::char_traits<char16_t>::length(row.make)));
+        const std::u16string script =
+            u"made = 0; kept = []; for (;;) { kept.push(" + std::u16string(row.make) + u"); ++made; }";
+        EXPECT_NE(Run(script).find(u"out of memory"), std::u16string::npos);
+        EXPECT_EQ(Run(u"kept = null; 1"), u"1");
+        CollectGarbage();
+        const std::u16string count = Run(u"made");
+        const int64_t made = std::stoll(std::string(count.begin(), count.end()));
+        EXPECT_GT(made, 1000);
+        EXPECT_LE(static_cast<uint64_t>(made) * row.nativeBytes, kCap);
+        CollectGarbage();
+        m_Presentation.GetAssetMediator().ProcessPendingDisposals();
+    }
 }
 
 // copy makes a script-made copy of the component with its subtree, each copy

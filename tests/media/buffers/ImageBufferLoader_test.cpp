@@ -126,4 +126,73 @@ TEST_F(ImageBufferLoaderTest, AFileAboveTheCapStops)
     EXPECT_EQ(block.size(), png.size() + 64);
 }
 
+// A PNG's first bytes declaring a size, then filler.
+std::vector<uint8_t> PngDeclaring(uint32_t width, uint32_t height, size_t filler)
+{
+    std::vector<uint8_t> file = PngFile(4, 4);
+    file.resize(33);  // signature and header chunk
+    for (int i = 0; i < 4; ++i) {
+        file[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+        file[20 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+    }
+    file.insert(file.end(), filler, 0);
+    return file;
+}
+
+// What a file's first bytes declare is judged before the rest is kept: too
+// many pixels, no size at all, or bytes of another kind.
+TEST_F(ImageBufferLoaderTest, AFileIsJudgedByTheImageItsFirstBytesDeclare)
+{
+    const std::vector<uint8_t> jpeg = JpegFile(8, 8);
+    const std::vector<uint8_t> png = PngFile(8, 8);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::string failure;
+    } cases[] = {
+        {"4097 x 4096", PngDeclaring(4097, 4096, 100000), "0x80004005: remote image larger than the image cap"},
+        {"4096 x 4096", PngDeclaring(4096, 4096, 1000), ""},
+        {"70000 x 1", PngDeclaring(70000, 1, 10), ""},
+        {"1 x 16777217", PngDeclaring(1, 16777217, 10), "0x80004005: remote image larger than the image cap"},
+        {"cut before its size", std::vector<uint8_t>(png.begin(), png.begin() + 20),
+         "0x80043C2C: remote image without its size"},
+        {"a JPEG named .png", jpeg, "0x80043C2C: remote image not a file of its kind"},
+    };
+    for (const auto& c : cases) {
+        CImageBuffer buffer;
+        CImageBufferLoader loader(buffer, FileURL("judged.png", c.file));
+        std::vector<uint8_t> block;
+        CGUID id;
+        EXPECT_EQ(ThrownFailure([&] { loader.Download(block, id); }), c.failure) << c.what;
+    }
+}
+
+// The download takes its bytes from the presentation's media memory, and the
+// installed file keeps them until the image lets it go; no room fails the
+// load and keeps nothing.
+TEST_F(ImageBufferLoaderTest, TheFileHoldsItsBytesInThePresentationsMediaMemory)
+{
+    const std::vector<uint8_t> file = PngFile(64, 64);
+    const CString url = FileURL("held.png", file);
+    auto loads = std::make_shared<CMediaLoads>();
+    {
+        CImageBuffer buffer;
+        buffer.LoadRemoteSource(url, loads);
+        buffer.WaitForRemoteLoad();
+        ASSERT_TRUE(buffer.GetCompressedRecord()->HasBytes());
+        EXPECT_GE(loads->GetMemory()->GetHeld(), static_cast<int64_t>(file.size()));
+    }
+    EXPECT_EQ(loads->GetMemory()->GetHeld(), 0);
+
+    auto small = std::make_shared<CMediaLoads>(static_cast<int64_t>(file.size()) / 2);
+    CImageBuffer buffer;
+    CResultSink sink;
+    buffer.AddSink(&sink);
+    buffer.LoadRemoteSource(url, small);
+    buffer.WaitForRemoteLoad();
+    EXPECT_EQ(sink.results, std::vector<int32_t>{kEventIdMediaError});
+    EXPECT_FALSE(buffer.GetCompressedRecord()->HasBytes());
+    EXPECT_EQ(small->GetMemory()->GetHeld(), 0);
+}
+
 }  // namespace

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "foundation/errors/IOException.h"
 #include "media/stream/MediaStream.h"
@@ -21,12 +21,12 @@ public:
     int32_t Read(void* buffer, int32_t count) override
     {
         std::unique_lock<std::mutex> lock(m_Lock);
-        m_Changed.wait(lock, [this] { return !m_Bytes.empty() || m_Ended || m_Failed; });
-        if (!m_Bytes.empty()) {
-            const int32_t n = std::min(count, static_cast<int32_t>(m_Bytes.size()));
-            std::copy_n(m_Bytes.begin(), n, static_cast<uint8_t*>(buffer));
-            m_Bytes.erase(m_Bytes.begin(), m_Bytes.begin() + n);
-            return n;
+        m_Changed.wait(lock, [this] { return m_Taken < m_Bytes.size() || m_Ended || m_Failed; });
+        if (m_Taken < m_Bytes.size()) {
+            const size_t n = std::min(static_cast<size_t>(count), m_Bytes.size() - m_Taken);
+            std::memcpy(buffer, m_Bytes.data() + m_Taken, n);
+            m_Taken += n;
+            return static_cast<int32_t>(n);
         }
         ThrowIOExceptionIf(m_Failed);
         return 0;
@@ -39,6 +39,8 @@ public:
     void Feed(const std::vector<uint8_t>& bytes)
     {
         std::lock_guard<std::mutex> lock(m_Lock);
+        m_Bytes.erase(m_Bytes.begin(), m_Bytes.begin() + static_cast<std::ptrdiff_t>(m_Taken));
+        m_Taken = 0;
         m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
         m_Changed.notify_all();
     }
@@ -58,7 +60,8 @@ public:
 private:
     std::mutex m_Lock;
     std::condition_variable m_Changed;
-    std::deque<uint8_t> m_Bytes;
+    std::vector<uint8_t> m_Bytes;  // those before m_Taken were read
+    size_t m_Taken = 0;
     bool m_Ended = false;
     bool m_Failed = false;
 };

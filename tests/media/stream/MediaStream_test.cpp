@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,41 @@ std::vector<uint8_t> Mpeg(size_t size)
     const uint8_t header[] = {0xFF, 0xFB, 0x90, 0x00};
     std::copy(header, header + 4, bytes.begin());
     return bytes;
+}
+
+// The byte of a long download at a position: reading it back in order shows
+// that no byte was lost or repeated when the window moved.
+uint8_t PatternAt(int64_t position)
+{
+    return static_cast<uint8_t>((position * 7 + (position >> 8)) & 0xFF);
+}
+
+std::vector<uint8_t> Pattern(int64_t from, size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = PatternAt(from + static_cast<int64_t>(i));
+    return bytes;
+}
+
+// Reads the stream to its end, checking the bytes against the pattern and the
+// window against its bound; the bytes read.
+int64_t ReadPatternToTheEnd(CMediaStream& stream, const std::vector<uint8_t>& pattern, int32_t window)
+{
+    std::vector<uint8_t> buffer(CMediaStream::kMaxRead);
+    int64_t position = 0;
+    for (;;) {
+        const int32_t read = stream.Read(buffer.data(), CMediaStream::kMaxRead);
+        if (read == 0)
+            return position;
+        if (position + read > static_cast<int64_t>(pattern.size()) ||
+            std::memcmp(buffer.data(), pattern.data() + position, static_cast<size_t>(read)) != 0) {
+            ADD_FAILURE() << "the bytes after " << position << " differ";
+            return position;
+        }
+        position += read;
+        EXPECT_LE(stream.GetHeldBytes(), window);
+    }
 }
 
 class MediaStreamTest : public ::testing::Test {
@@ -186,6 +223,112 @@ TEST_F(MediaStreamTest, DownloadsALocalFileAndStartsOverOnOpen)
     stream.Close();
     EXPECT_EQ(stream.GetDownloaded(), 0);
     EXPECT_FALSE(stream.IsComplete());
+}
+
+// A stream longer than its window holds the window at most: full, it counts
+// as buffered and waits for the reader, which reads every byte in order to
+// the end; what the window left behind cannot be sought back to.
+TEST_F(MediaStreamTest, ALongStreamKeepsAWindowAndPlaysThroughEveryByte)
+{
+    constexpr int32_t kWindow = 1000 * 1000;
+    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, kWindow);
+    m_Stream.SetMediaLoads(loads);
+    const int64_t total = 3 * kWindow + 123;
+    const std::vector<uint8_t> pattern = Pattern(0, static_cast<size_t>(total));
+    m_Source.Feed(pattern);
+    m_Source.End();
+    m_Stream.Open(u"http://example.test/long.ogg");
+    ASSERT_TRUE(Eventually([&] { return m_Stream.IsHeldBack(); }));
+    EXPECT_EQ(m_Stream.GetHeldBytes(), kWindow);
+    EXPECT_EQ(loads->GetMemory()->GetHeld(), kWindow);
+    EXPECT_TRUE(m_Stream.IsBuffered());
+    EXPECT_FALSE(m_Stream.IsComplete());
+
+    EXPECT_EQ(ReadPatternToTheEnd(m_Stream, pattern, kWindow), total);
+    EXPECT_TRUE(m_Stream.IsComplete());
+    EXPECT_EQ(m_Stream.GetLength(), total);
+    EXPECT_FALSE(m_Stream.HasError());
+    EXPECT_EQ(m_Stream.Seek(kSeekBegin, 0), -1);
+    EXPECT_EQ(m_Stream.Seek(kSeekBegin, static_cast<int32_t>(total) - 1), 0);
+    m_Stream.Close();
+    EXPECT_EQ(loads->GetMemory()->GetHeld(), 0);
+}
+
+// The streams of a presentation share its media memory: one that fills it
+// waits for its reader; one that finds no room fails; room given back serves
+// the next download.
+TEST_F(MediaStreamTest, StreamsShareThePresentationsMediaMemory)
+{
+    const int64_t capacity = 25 * CMediaStream::kBlockBytes;
+    auto loads = std::make_shared<CMediaLoads>(capacity);
+    m_Stream.SetMediaLoads(loads);
+    m_Source.Feed(Pattern(0, 3 * 1000 * 1000));
+    m_Stream.Open(u"http://example.test/first.mp3");
+    ASSERT_TRUE(Eventually([&] { return m_Stream.IsHeldBack(); }));
+    EXPECT_EQ(loads->GetMemory()->GetHeld(), capacity);
+    EXPECT_TRUE(m_Stream.IsBuffered());
+
+    CFedSource otherSource;
+    CMediaStream other(m_Time);
+    DownloadFrom(other, otherSource);
+    other.SetMediaLoads(loads);
+    otherSource.Feed(Plain(1000));
+    otherSource.End();
+    other.Open(u"http://example.test/second.mp3");
+    ASSERT_TRUE(Eventually([&] { return other.HasError(); }));
+    EXPECT_EQ(other.GetHeldBytes(), 0);
+    EXPECT_EQ(loads->GetMemory()->GetHeld(), capacity);
+
+    m_Stream.Close();
+    EXPECT_EQ(loads->GetMemory()->GetHeld(), 0);
+    other.Open(u"http://example.test/second.mp3");
+    ASSERT_TRUE(Eventually([&] { return other.IsComplete(); }));
+    EXPECT_FALSE(other.HasError());
+    EXPECT_EQ(other.GetLength(), 1000);
+}
+
+// Downloads share the presentation's few stream threads: the others wait
+// their turn, and a stream that waits for its reader gives its thread back.
+TEST_F(MediaStreamTest, DownloadsPastTheStreamThreadsWaitTheirTurn)
+{
+    constexpr int32_t kWindow = 1000 * 1000;
+    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 2, 1, kWindow);
+    constexpr int kStreams = 5;
+    std::vector<std::unique_ptr<CFedSource>> sources;
+    std::vector<std::unique_ptr<CMediaStream>> streams;
+    for (int i = 0; i < kStreams; ++i) {
+        sources.push_back(std::make_unique<CFedSource>());
+        streams.push_back(std::make_unique<CMediaStream>(m_Time));
+        DownloadFrom(*streams.back(), *sources.back());
+        streams.back()->SetMediaLoads(loads);
+        streams.back()->Open(u"http://example.test/music.mp3");
+    }
+    auto connected = [&] {
+        return std::count_if(streams.begin(), streams.end(), [](const auto& s) { return s->IsConnected(); });
+    };
+    ASSERT_TRUE(Eventually([&] { return connected() == 2; }));
+    // A window filled and waiting for its reader lets the next one in.
+    const int32_t fed = 3 * kWindow;
+    sources[0]->Feed(Pattern(0, fed));
+    ASSERT_TRUE(Eventually([&] { return streams[0]->IsHeldBack(); }));
+    ASSERT_TRUE(Eventually([&] { return connected() == 3; }));
+    // A completed one too.
+    sources[1]->End();
+    ASSERT_TRUE(Eventually([&] { return connected() == 4; }));
+    EXPECT_LE(loads->GetStreamPool().GetThreadCount(), 2u);
+    // As its reader makes room, the first takes a thread again and goes on.
+    std::vector<uint8_t> buffer(CMediaStream::kMaxRead);
+    for (int32_t read = 0; read < kWindow / 2;)
+        read += streams[0]->Read(buffer.data(), CMediaStream::kMaxRead);
+    // Queued behind the last one, it goes on once two downloads end.
+    sources[2]->End();
+    sources[3]->End();
+    ASSERT_TRUE(Eventually([&] { return streams[0]->GetDownloaded() > kWindow; }));
+    EXPECT_LT(streams[0]->GetDownloaded(), fed);
+    for (auto& source : sources)
+        source->End();
+    for (auto& stream : streams)
+        stream->Close();
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#include "media/stream/MediaLoads.h"
+
+#include <algorithm>
+#include <utility>
+
+bool CMediaMemory::Take(int64_t bytes)
+{
+    int64_t held = m_Held.load(std::memory_order_relaxed);
+    do {
+        if (bytes > m_Capacity - held)
+            return false;
+    } while (!m_Held.compare_exchange_weak(held, held + bytes, std::memory_order_acq_rel));
+    return true;
+}
+
+void CMediaMemory::Give(int64_t bytes)
+{
+    m_Held.fetch_sub(bytes, std::memory_order_acq_rel);
+}
+
+CMediaMemoryShare::CMediaMemoryShare(CMediaMemoryShare&& other) noexcept
+    : m_Memory(std::move(other.m_Memory)), m_Bytes(std::exchange(other.m_Bytes, 0))
+{
+}
+
+CMediaMemoryShare& CMediaMemoryShare::operator=(CMediaMemoryShare&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_Memory = std::move(other.m_Memory);
+        m_Bytes = std::exchange(other.m_Bytes, 0);
+    }
+    return *this;
+}
+
+bool CMediaMemoryShare::Grow(int64_t bytes)
+{
+    if (m_Memory && !m_Memory->Take(bytes))
+        return false;
+    m_Bytes += bytes;
+    return true;
+}
+
+void CMediaMemoryShare::Shrink(int64_t bytes)
+{
+    bytes = std::min(bytes, m_Bytes);
+    if (m_Memory && bytes > 0)
+        m_Memory->Give(bytes);
+    m_Bytes -= bytes;
+}
+
+void CMediaMemoryShare::Release()
+{
+    if (m_Memory && m_Bytes > 0)
+        m_Memory->Give(m_Bytes);
+    m_Bytes = 0;
+}
+
+CMediaLoads::CMediaLoads(int64_t heldBytes, size_t streamThreads, size_t imageThreads, int32_t streamWindowBytes)
+    : m_Memory(std::make_shared<CMediaMemory>(heldBytes)),
+      m_StreamWindowBytes(streamWindowBytes),
+      m_StreamPool(streamThreads, CString(u"CMediaStream")),
+      m_ImagePool(imageThreads, CString(u"CImageBufferLoader"))
+{
+}

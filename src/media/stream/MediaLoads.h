@@ -1,0 +1,89 @@
+// What one presentation's media downloads share, so that no presentation can
+// hold the machine through its music and images:
+// - a few threads for remote music streams and a few for remote images
+//   (worker pools: a load past them waits its turn), made on the thread that
+//   makes this object and belonging to its cancellation;
+// - the bytes all those downloads may hold together (CMediaMemory), taken as
+//   they grow and given back when what holds them goes, and the window one
+//   music stream may hold of them.
+// The presentation makes one; a stream or an image buffer keeps it while it
+// loads. Without one (a component outside a presentation) each makes its own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "foundation/threads/WorkerPool.h"
+
+// Bytes several holders share up to a fixed total; any thread.
+class CMediaMemory {
+public:
+    explicit CMediaMemory(int64_t capacity) : m_Capacity(capacity) {}
+
+    // Takes the bytes when they fit under the total; false, taking nothing,
+    // when they do not.
+    bool Take(int64_t bytes);
+    void Give(int64_t bytes);
+    int64_t GetHeld() const { return m_Held.load(std::memory_order_acquire); }
+    int64_t GetCapacity() const { return m_Capacity; }
+    int64_t GetAvailable() const { return m_Capacity - GetHeld(); }
+
+private:
+    const int64_t m_Capacity;
+    std::atomic<int64_t> m_Held{0};
+};
+
+// One holder's part of a CMediaMemory: grown piece by piece, given back
+// whole when it is released, reset or destroyed. Used by one thread at a time.
+class CMediaMemoryShare {
+public:
+    CMediaMemoryShare() = default;
+    explicit CMediaMemoryShare(std::shared_ptr<CMediaMemory> memory) : m_Memory(std::move(memory)) {}
+    ~CMediaMemoryShare() { Release(); }
+    CMediaMemoryShare(CMediaMemoryShare&& other) noexcept;
+    CMediaMemoryShare& operator=(CMediaMemoryShare&& other) noexcept;
+    CMediaMemoryShare(const CMediaMemoryShare&) = delete;
+    CMediaMemoryShare& operator=(const CMediaMemoryShare&) = delete;
+
+    // Takes the bytes more from the memory; true without a memory.
+    bool Grow(int64_t bytes);
+    // Gives that many bytes back (at most those held).
+    void Shrink(int64_t bytes);
+    // Gives every byte back; the share keeps its memory.
+    void Release();
+    int64_t GetBytes() const { return m_Bytes; }
+    const std::shared_ptr<CMediaMemory>& GetMemory() const { return m_Memory; }
+
+private:
+    std::shared_ptr<CMediaMemory> m_Memory;
+    int64_t m_Bytes = 0;
+};
+
+class CMediaLoads {
+public:
+    // Downloads of music streams at once; the others wait their turn.
+    static constexpr size_t kStreamThreads = 4;
+    // Downloads of remote images at once.
+    static constexpr size_t kImageThreads = 4;
+    // What all the presentation's media downloads may hold together.
+    static constexpr int64_t kHeldBytes = int64_t{128} << 20;
+    // The most one music stream holds (about 7.6 MiB: eight minutes at 128 kbit/s).
+    static constexpr int32_t kStreamWindowBytes = 8000000;
+
+    explicit CMediaLoads(int64_t heldBytes = kHeldBytes, size_t streamThreads = kStreamThreads,
+                         size_t imageThreads = kImageThreads, int32_t streamWindowBytes = kStreamWindowBytes);
+    CMediaLoads(const CMediaLoads&) = delete;
+    CMediaLoads& operator=(const CMediaLoads&) = delete;
+
+    CWorkerPool& GetStreamPool() { return m_StreamPool; }
+    CWorkerPool& GetImagePool() { return m_ImagePool; }
+    const std::shared_ptr<CMediaMemory>& GetMemory() const { return m_Memory; }
+    int32_t GetStreamWindowBytes() const { return m_StreamWindowBytes; }
+
+private:
+    std::shared_ptr<CMediaMemory> m_Memory;
+    const int32_t m_StreamWindowBytes;
+    CWorkerPool m_StreamPool;
+    CWorkerPool m_ImagePool;
+};

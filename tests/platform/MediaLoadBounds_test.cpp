@@ -1,0 +1,204 @@
+// Music streams and remote images against hostile servers over real HTTP: a
+// fast one that never ends and a silent one. The presentation's media loads
+// keep the threads and the bytes within their bounds, and a long stream still
+// plays through.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WaitUntil.h"
+#include "media/buffers/ImageBuffer.h"
+#include "media/buffers/ImageBufferLoader.h"
+#include "media/buffers/ImageBufferTestSupport.h"
+#include "media/stream/MediaLoads.h"
+#include "media/stream/MediaStream.h"
+#include "platform/CurlHttpTransport.h"
+#include "platform/LoopbackHttpServer.h"
+
+namespace {
+
+// The process's threads whose name starts so (the system keeps 15 characters).
+int ThreadsNamed(const std::string& prefix)
+{
+    int count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return -1;
+    while (dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind(prefix, 0) == 0)
+            ++count;
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+const char* const kStreamThreads = "CMediaStream";
+const char* const kImageThreads = "CImageBufferLoa";
+
+// Takes connections and never answers them.
+class CSilentServer {
+public:
+    CSilentServer()
+    {
+        m_Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_Socket < 0 || ::bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_Socket, 4096) != 0 || ::getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            ADD_FAILURE() << "cannot listen on 127.0.0.1";
+        m_Port = ntohs(address.sin_port);
+    }
+    ~CSilentServer() { ::close(m_Socket); }
+    CString URL(const std::string& target) const
+    {
+        return CString::FromAnsi(("http://127.0.0.1:" + std::to_string(m_Port) + target).c_str());
+    }
+
+private:
+    int m_Socket = -1;
+    uint16_t m_Port = 0;
+};
+
+// Sends the head, then the filler after the start for as long as the client reads.
+void SendWithoutEnd(CReplyChannel& reply, const std::string& start)
+{
+    if (!reply.SendHead(200, {}) || !reply.Send(start))
+        return;
+    const std::string filler(64 * 1024, '\x5A');
+    while (reply.Send(filler)) {
+    }
+}
+
+class MediaLoadBoundsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        SetHttpTransport(CreateCurlHttpTransport({}));
+        server.Route("/endless.mp3",
+                     [](const CReceivedRequest&, CReplyChannel& reply) { SendWithoutEnd(reply, std::string()); });
+        server.Route("/endless.png", [](const CReceivedRequest&, CReplyChannel& reply) {
+            const std::vector<uint8_t> png = imagebuffertest::PngFile(100, 100);
+            SendWithoutEnd(reply, std::string(png.begin(), png.begin() + 33));
+        });
+    }
+    void TearDown() override { SetHttpTransport(nullptr); }
+    CString URL(const std::string& target) { return CString::FromAnsi(server.URL(target).c_str()); }
+
+    // Connections that never end, each served at once.
+    CLoopbackHttpServer server{true};
+    std::shared_ptr<CMediaLoads> loads = std::make_shared<CMediaLoads>();
+    // Music windows of a million bytes, to move less through the sanitizers.
+    static constexpr int32_t kWindow = 1000 * 1000;
+    std::shared_ptr<CMediaLoads> streamLoads = std::make_shared<CMediaLoads>(
+        CMediaLoads::kHeldBytes, CMediaLoads::kStreamThreads, CMediaLoads::kImageThreads, kWindow);
+};
+
+// Eight streams from a server that sends as fast as it can and never ends
+// hold one window each, on no more than the stream threads; one read on
+// plays five windows' worth through its own.
+TEST_F(MediaLoadBoundsTest, StreamsFromAFastEndlessServerHoldTheirWindowsAndPlayOn)
+{
+    constexpr int kStreams = 8;
+    std::vector<std::unique_ptr<CMediaStream>> streams;
+    for (int i = 0; i < kStreams; ++i) {
+        streams.push_back(std::make_unique<CMediaStream>());
+        streams.back()->SetMediaLoads(streamLoads);
+        streams.back()->Open(URL("/endless.mp3"));
+    }
+    int mostThreads = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        mostThreads = std::max(mostThreads, ThreadsNamed(kStreamThreads));
+        return std::all_of(streams.begin(), streams.end(), [](const auto& s) { return s->IsHeldBack(); });
+    })) << "every stream's window full";
+    EXPECT_LE(mostThreads, static_cast<int>(CMediaLoads::kStreamThreads));
+    const std::shared_ptr<CMediaMemory>& memory = streamLoads->GetMemory();
+    RecordProperty("most_stream_threads", mostThreads);
+    RecordProperty("held_bytes", std::to_string(memory->GetHeld()));
+    EXPECT_EQ(memory->GetHeld(), int64_t{kStreams} * kWindow);
+
+    std::vector<uint8_t> buffer(CMediaStream::kMaxRead);
+    int64_t played = 0;
+    while (played < 5 * kWindow) {
+        const int32_t read = streams[0]->Read(buffer.data(), CMediaStream::kMaxRead);
+        ASSERT_GT(read, 0) << "after " << played << " bytes";
+        played += read;
+        ASSERT_LE(streams[0]->GetHeldBytes(), kWindow);
+    }
+    EXPECT_FALSE(streams[0]->HasError());
+    EXPECT_LE(memory->GetHeld(), int64_t{kStreams} * kWindow);
+    streams.clear();
+    EXPECT_EQ(memory->GetHeld(), 0);
+}
+
+// Remote images that never end stop at the image cap, each failing on its
+// own, on no more than the image threads and within the media memory.
+TEST_F(MediaLoadBoundsTest, ImagesFromAFastEndlessServerStopAtTheirCap)
+{
+    constexpr int kImages = 8;
+    std::vector<std::unique_ptr<CImageBuffer>> buffers;
+    for (int i = 0; i < kImages; ++i) {
+        buffers.push_back(std::make_unique<CImageBuffer>());
+        buffers.back()->LoadRemoteSource(URL("/endless.png"), loads);
+    }
+    int mostThreads = 0;
+    int64_t mostHeld = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        mostThreads = std::max(mostThreads, ThreadsNamed(kImageThreads));
+        mostHeld = std::max(mostHeld, loads->GetMemory()->GetHeld());
+        return std::none_of(buffers.begin(), buffers.end(), [](const auto& b) { return b->IsRemoteLoading(); });
+    })) << "every image load ended";
+    EXPECT_LE(mostThreads, static_cast<int>(CMediaLoads::kImageThreads));
+    EXPECT_LE(mostHeld, CMediaLoads::kHeldBytes);
+    RecordProperty("most_image_threads", mostThreads);
+    RecordProperty("most_held_bytes", std::to_string(mostHeld));
+    for (const auto& buffer : buffers)
+        EXPECT_FALSE(buffer->GetCompressedRecord()->HasBytes());
+    EXPECT_EQ(loads->GetMemory()->GetHeld(), 0);
+}
+
+// A server that never answers holds no more threads than the pools have,
+// however many streams and images wait for it, and letting them go ends
+// every one at once.
+TEST_F(MediaLoadBoundsTest, ASilentServerHoldsOnlyThePoolsThreads)
+{
+    CSilentServer silent;
+    std::vector<std::unique_ptr<CMediaStream>> streams;
+    for (int i = 0; i < 300; ++i) {
+        streams.push_back(std::make_unique<CMediaStream>());
+        streams.back()->SetMediaLoads(loads);
+        streams.back()->Open(silent.URL("/music" + std::to_string(i) + ".mp3"));
+    }
+    std::vector<std::unique_ptr<CImageBuffer>> buffers;
+    for (int i = 0; i < 2000; ++i) {
+        buffers.push_back(std::make_unique<CImageBuffer>());
+        buffers.back()->LoadRemoteSource(silent.URL("/image" + std::to_string(i) + ".png"), loads);
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return loads->GetStreamPool().GetThreadCount() == CMediaLoads::kStreamThreads &&
+               loads->GetImagePool().GetThreadCount() == CMediaLoads::kImageThreads;
+    })) << "the pools' threads made";
+    EXPECT_EQ(ThreadsNamed(kStreamThreads), static_cast<int>(CMediaLoads::kStreamThreads));
+    EXPECT_EQ(ThreadsNamed(kImageThreads), static_cast<int>(CMediaLoads::kImageThreads));
+    streams.clear();
+    buffers.clear();
+    EXPECT_EQ(loads->GetMemory()->GetHeld(), 0);
+}
+
+}  // namespace
