@@ -37,6 +37,10 @@ void CAssetScriptObjectStore::ReleaseAll()
         if (CVAsset* asset = object->GetBoundAsset(); asset && asset->GetScriptObject(0) == object)
             asset->SetScriptObject(0, nullptr);
         object->Bind(nullptr);
+        // The holds of its asset's slot and of its parent end with the
+        // binding: kept, they would keep the presentation's whole script
+        // world (and every pending load in it) alive past its end.
+        object->DropRoots();
     }
     m_Bound.clear();
     // The assets scripts made go with scripting.

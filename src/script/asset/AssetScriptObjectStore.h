@@ -25,8 +25,9 @@ public:
     void TrackBound(CAssetScriptObject* object) { m_Bound.insert(object); }
     void ForgetBound(CAssetScriptObject* object) { m_Bound.erase(object); }
     bool IsBound(CAssetScriptObject* object) const { return m_Bound.count(object) != 0; }
-    // Takes every bound object off its asset and unbinds it: scripts that
-    // still hold one see an object without a component.
+    // Takes every bound object off its asset, unbinds it and drops the
+    // holds the components had on it: scripts that still hold one see an
+    // object without a component, and the collector may take the rest.
     void ReleaseAll();
     // The asset of that id among those bound to an object; null when none is.
     CVAsset* FindBoundAsset(const CGUID& id) const;

@@ -508,6 +508,12 @@ void CBaseScriptObject::RemoveRoot()
         m_Root.reset();
 }
 
+void CBaseScriptObject::DropRoots()
+{
+    m_RootCount = 0;
+    m_Root.reset();
+}
+
 void CBaseScriptObject::MakeScriptObject()
 {
     JSContext* cx = CScriptRuntime::ForThisThread().GetJSContext();

@@ -175,6 +175,9 @@ public:
     // Keep the engine object alive while native code needs it (counted).
     void AddRoot();
     void RemoveRoot();
+    // Lets go of every hold at once, for when scripting ends and nothing
+    // that took one will give it back.
+    void DropRoots();
 
     // The native memory the object holds beyond its engine object (a
     // document's tree, an image's pixels). The engine counts it against its

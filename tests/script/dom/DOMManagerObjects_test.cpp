@@ -3,6 +3,10 @@
 // component goes; a script that keeps one never reaches a freed component.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "dom/xml/XmlClasses.h"
+#include "playback/presentation/EventPoster.h"
 #include "playback/vasset/VAssetNode.h"
 #include "script/asset/AssetScriptFixture.h"
 #include "script/engine/ScriptEngine.h"
@@ -33,7 +37,50 @@ protected:
     CTestVAsset* m_Layer = nullptr;
 };
 
+// The event targets background loads registered and have not yet removed.
+class CTargetCountingPoster : public IEventPoster {
+public:
+    void PostLoadEvent(const CEvent&, int32_t) override {}
+    int32_t AddEventListener(const CGUID& target, const CString&, IEventListener*, int32_t) override
+    {
+        targets.insert(target);
+        return 1;
+    }
+    void RemoveEventTarget(const CGUID& target, int32_t) override { targets.erase(target); }
+    std::set<CGUID> targets;
+};
+
+class ScriptingEndTest : public DOMManagerObjectsTest {
+protected:
+    void SetUp() override
+    {
+        DOMManagerObjectsTest::SetUp();
+        m_Presentation.SetPlayerServices(nullptr, &m_Poster);
+    }
+    struct XmlClasses {
+        XmlClasses() { InstallXmlScriptClasses(); }
+    } m_Xml;
+    CTargetCountingPoster m_Poster;
+};
+
 }  // namespace
+
+// Scripting's end lets go of everything the presentation's scripts made,
+// also what only a component's object or a global variable still reaches:
+// documents with their loads under way end there, while the presentation
+// and the poster their loaders report to still exist, not whenever the
+// thread's engine goes.
+TEST_F(ScriptingEndTest, EndsWhatComponentsAndVariablesStillHeld)
+{
+    ASSERT_EQ(Run(u"var kept = new XML(); kept.async = true; kept.load('http://127.0.0.1:9/a.xml');"
+                  u" scene.doc = new XML(); scene.doc.async = true; scene.doc.load('http://127.0.0.1:9/b.xml');"
+                  u" typeof scene.doc"),
+              u"object");
+    EXPECT_EQ(m_Poster.targets.size(), 2u);
+    m_Dom.ShutdownScripting();
+    EXPECT_TRUE(m_Poster.targets.empty());
+    m_Presentation.SetPlayerServices(nullptr, nullptr);
+}
 
 TEST_F(DOMManagerObjectsTest, EveryComponentGetsOneBoundObject)
 {
