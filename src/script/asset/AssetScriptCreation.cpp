@@ -128,6 +128,15 @@ CAssetScriptObject* CAssetScriptObject::MakeObjectFor(CVAsset& asset)
     CDOMObjectData* data = global ? global->GetDOMObjectData() : nullptr;
     ZV_CHECK(data != nullptr, kErrorScriptObject, "a component's object made outside a presentation");
     CBaseScriptObject* prototype = nullptr;
+    if (CAssetScriptObject* announced = data->store.GetScriptObject(&asset)) {
+        // A copy is announced while it is cloned, and the presentation gave
+        // it its one object then: that object becomes the script's, held by
+        // the script's values alone as any made here is, not by the slot.
+        announced->RemoveRoot();
+        if (asset.IsDynamic())
+            announced->AddOwnNativeBytes(kScriptMadeComponentBytes);
+        return announced;
+    }
     if (!global->LookupPrototype(asset.GetTypeCode(), &prototype) || !prototype || !prototype->GetClassRecord())
         return nullptr;
     CAssetScriptObject* object = AssetObjectOf(

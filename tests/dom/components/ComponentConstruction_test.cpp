@@ -99,7 +99,7 @@ TEST_F(ComponentConstructionTest, DroppedObjectsAreCollectedCleanly)
 
 // What scripts make counts against the presentation's script memory, the
 // native beside its engine object: components with their assets (refused
-// before anything is made) and value objects alike. At the
+// before anything is made), copies and value objects alike. At the
 // cap the script gets its out-of-memory failure (which compiled code cannot
 // catch), and once it lets go the memory serves again.
 TEST_F(ComponentConstructionTest, WhatScriptsMakeCountsAgainstTheScriptMemoryCap)
@@ -112,6 +112,7 @@ TEST_F(ComponentConstructionTest, WhatScriptsMakeCountsAgainstTheScriptMemoryCap
     } rows[] = {
         {u"new Group('g')", CAssetScriptObject::kScriptMadeComponentBytes + sizeof(CAssetScriptObject)},
         {u"new Vector(1, 2, 3)", sizeof(CVector3ScriptObject)},
+        {u"proto.copy()", CAssetScriptObject::kScriptMadeComponentBytes + sizeof(CAssetScriptObject)},
     };
     EXPECT_EQ(Run(u"var proto = new Group('p'), made = 0, kept = null; 1"), u"1");
     for (const auto& row : rows) {
