@@ -27,7 +27,8 @@ TEST(DesktopLog, AFloodOfForgedOutputLeavesTheProgramsLinesAboutThePresentation)
          u"  if (done) return; done = true;\n"
          u"  var forged = '\\n2024-01-01 00:00:00.000 [0020] src/shell/view/PlayerContainer.cpp(662): '\n"
          u"             + 'PLAYER: Error 0x80004005: forged\\r[0020] PLAYER: forged too';\n"
-         u"  for (var i = 0; i < 100000; ++i) output('flood ' + i + forged);\n"
+         // Some megabytes of log: more than the log's two files hold together.
+         u"  for (var i = 0; i < 20000; ++i) output('flood ' + i + forged);\n"
          u"  ZevroMediaPlayer.launch('xcalc');\n"
          u"}\n"});
     directory.Write("flood.zm", std::string(flood.begin(), flood.end()));
