@@ -127,7 +127,6 @@ CAssetScriptObject* CAssetScriptObject::MakeObjectFor(CVAsset& asset)
     CGlobalScriptObject* global = CGlobalScriptObject::Current();
     CDOMObjectData* data = global ? global->GetDOMObjectData() : nullptr;
     ZV_CHECK(data != nullptr, kErrorScriptObject, "a component's object made outside a presentation");
-    CBaseScriptObject* prototype = nullptr;
     if (CAssetScriptObject* announced = data->store.GetScriptObject(&asset)) {
         // A copy is announced while it is cloned, and the presentation gave
         // it its one object then: that object becomes the script's, held by
@@ -137,6 +136,7 @@ CAssetScriptObject* CAssetScriptObject::MakeObjectFor(CVAsset& asset)
             announced->AddOwnNativeBytes(kScriptMadeComponentBytes);
         return announced;
     }
+    CBaseScriptObject* prototype = nullptr;
     if (!global->LookupPrototype(asset.GetTypeCode(), &prototype) || !prototype || !prototype->GetClassRecord())
         return nullptr;
     CAssetScriptObject* object = AssetObjectOf(

@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "shell/app/MainFrame.h"
+#include "shell/app/RunOnLoop.h"
 
 struct CFrameOnLoop {
     CMessageLoop loop;
@@ -38,30 +36,9 @@ struct CFrameOnLoop {
     CFrameOnLoop& operator=(const CFrameOnLoop&) = delete;
     void Command(uint32_t id) { loop.PostMessage(&frame, WM_COMMAND, id); }
 
-    // Whether the loop has handled everything posted to it before this call:
-    // a marker posted behind it comes back within the limit. A marker that
-    // did not come back is left to the loop rather than freed under it.
-    bool HandledWhatWasPosted(int32_t milliseconds = 60000)
+    // Whether the loop has handled everything posted to it before this call.
+    bool HandledWhatWasPosted()
     {
-        struct CMarker : IMessageTarget {
-            std::atomic<bool> handled{false};
-            intptr_t HandleMessage(uint32_t, uintptr_t, intptr_t) override
-            {
-                handled = true;
-                return 0;
-            }
-        };
-        auto marker = std::make_unique<CMarker>();
-        if (!loop.PostMessage(marker.get(), WM_NULL))
-            return false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (!marker->handled) {
-            if (std::chrono::steady_clock::now() >= end) {
-                marker.release();
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return RunOnLoop(loop, [] {});
     }
 };

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "platform/FontconfigFontLookup.h"
 #include "platform/window/HeadlessWindowBackend.h"
 #include "playback/player/Player.h"
+#include "shell/app/RunOnLoop.h"
 #include "shell/view/InputRecords.h"
 #include "shell/view/KeyTable.h"
 
@@ -194,29 +193,6 @@ struct CViewFixture {
     {
         return CHeadlessWindowBackend::WaitUntil([&] { return view.Sent().size() >= count; }, 10000);
     }
-    // Runs the call on the frame's thread, after what its loop already
-    // holds, as the frame's own close runs there; false when it did not run.
-    bool OnFrameThread(std::function<void()> call)
-    {
-        struct CCall : IMessageTarget {
-            std::function<void()> call;
-            std::atomic<bool> done{false};
-            intptr_t HandleMessage(uint32_t, uintptr_t, intptr_t) override
-            {
-                call();
-                done = true;
-                return 0;
-            }
-        };
-        // Left behind if the loop never takes it: a late call must find it.
-        auto* posted = new CCall;
-        posted->call = std::move(call);
-        if (!loop.PostMessage(posted, WM_USER) ||
-            !CHeadlessWindowBackend::WaitUntil([&] { return posted->done.load(); }, 60000))
-            return false;
-        delete posted;
-        return true;
-    }
 };
 
 // The sound library starts while the view is made and stays started until
@@ -343,7 +319,8 @@ TEST(PlayerView, ResizesReachTheContainerAndNothingReachesAMissingPlayer)
 {
     CViewFixture f;
     EXPECT_TRUE(f.backend.ResizeView(f.view.GetWindow(), 640, 480));
-    ASSERT_TRUE(f.OnFrameThread([&] { f.view.GetContainer().Close(); }));
+    // On the frame's thread, after the resize, as the frame's own close runs.
+    ASSERT_TRUE(RunOnLoop(f.loop, [&] { f.view.GetContainer().Close(); }));
     f.backend.FeedViewInput(f.view.GetWindow(), Key(EKind::kKeyDown, 0x41));
     f.backend.FeedViewInput(f.view.GetWindow(), Key(EKind::kKeyUp, 0x41));
     // Give the frame thread the chance to (wrongly) send them.
