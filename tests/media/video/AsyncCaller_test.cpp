@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "foundation/RecordingLog.h"
 
 namespace {
@@ -65,8 +66,10 @@ TEST(AsyncCallerTest, DestructionDeletesQueuedCallsUnrun)
         caller.Queue(gate.Blocker());
         for (int i = 0; i < 3; ++i)
             caller.Queue([kept, &ran] { ran.fetch_add(1); });
+        // Let go only once the destruction has stopped the caller: the calls
+        // behind the blocker must not run, however late the destructor starts.
         opener = std::thread([&] {
-            std::this_thread::sleep_for(20ms);
+            EXPECT_TRUE(WaitUntil([&] { return caller.IsStopped(); })) << "the caller stopped";
             gate.open.set_value();
         });
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "media/video/ScriptedVideoGraph.h"
 #include "media/video/VideoDirectShow.h"
 #include "media/video/VideoTestSupport.h"
@@ -155,8 +156,9 @@ TEST_F(MediaImplTest, DestroyingWithCallsQueuedRunsNoneAgainstTheBackend)
         doomed.Queue([released] { released.wait(); });
         doomed.SetWaitLimitMs(10);
         EXPECT_FALSE(doomed.CreateGraph());  // gives up: the worker is held
+        // Released only once the destruction has stopped the caller, however late it starts.
         opener = std::thread([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_TRUE(WaitUntil([&] { return doomed.IsStopped(); })) << "the caller stopped";
             release.set_value();
         });
     }
