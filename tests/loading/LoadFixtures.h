@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "WaitUntil.h"
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/ByteBuffer.h"
-#include "WaitUntil.h"
 #include "foundation/values/ComponentTypes.h"
 #include "loading/CanonicalLoadThread.h"
 #include "loading/LoadEventSink.h"

@@ -313,8 +313,8 @@ TEST_F(FfmpegVideoOverHttp, ASilentServerNeitherHangsABuildNorAnUnload)
     auto headSent = std::make_shared<std::atomic<bool>>(false);
     for (size_t sent : {size_t{300}, clip.size() * 2 / 3}) {
         // Sends the start of the clip, then nothing until the round ends (a minute at most).
-        server.Route("/slow.avi", [released, headSent, head = clip.substr(0, sent),
-                                   length = clip.size()](const CReceivedRequest&, CReplyChannel& reply) {
+        server.Route("/slow.avi", [released, headSent, head = clip.substr(0, sent), length = clip.size()](
+                                      const CReceivedRequest&, CReplyChannel& reply) {
             const int round = *released;
             reply.SendHead(200, {"Content-Length: " + std::to_string(length)});
             reply.Send(head);
