@@ -148,21 +148,13 @@ TEST_F(MediaImplTest, ASinkMayRemoveItselfWhileHearing)
 
 TEST_F(MediaImplTest, DestroyingWithCallsQueuedRunsNoneAgainstTheBackend)
 {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::thread opener;
     {
         CVideoMediaImpl doomed(&frames, &factory);
-        doomed.Queue([released] { released.wait(); });
+        // Holds the worker until the destruction has stopped the caller, however late it starts.
+        doomed.Queue([&doomed] { EXPECT_TRUE(WaitUntil([&] { return doomed.IsStopped(); })) << "the stop"; });
         doomed.SetWaitLimitMs(10);
         EXPECT_FALSE(doomed.CreateGraph());  // gives up: the worker is held
-        // Released only once the destruction has stopped the caller, however late it starts.
-        opener = std::thread([&] {
-            EXPECT_TRUE(WaitUntil([&] { return doomed.IsStopped(); })) << "the caller stopped";
-            release.set_value();
-        });
     }
-    opener.join();
     EXPECT_EQ(script->GetGraphsMade(), 0);
 }
 
