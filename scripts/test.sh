@@ -2,19 +2,4 @@
 # Installs the dependencies, builds the sanitizer configuration and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-# ZM_TEST_JOBS: how many compile jobs and tests run at once (one per core unless given).
-jobs=${ZM_TEST_JOBS:-$(nproc)}
-cmake --preset asan
-cmake --build --preset asan -j "$jobs"
-export SDL_AUDIODRIVER=dummy
-# Mesa's software rasteriser draws on the calling thread, and its shader cache is
-# off, so no driver thread is still running or ending when a test process exits:
-# such a thread can crash LeakSanitizer's exit-time check.
-export LP_NUM_THREADS=0
-export MESA_SHADER_CACHE_DISABLE=true
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# A test's limit only catches a hang: a desktop run on a loaded machine takes
-# minutes, and bounds itself at twenty.
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 1500
+exec bash scripts/run-suite.sh asan

@@ -118,8 +118,7 @@ TEST(CanonicalLoadThread, AStoppedLoadPostsOneErrorReport)
             CRecordingSink::PostLoadEvent(event, cookie);
             if (first.exchange(false)) {
                 reached = true;
-                while (!thread->IsStopRequested())
-                    std::this_thread::yield();
+                EXPECT_TRUE(HoldUntilStopAsked(*thread)) << "a stop while the load was held";
             }
         }
         std::atomic<bool> first{true};

@@ -187,7 +187,8 @@ TEST(ComponentPreparation, AComponentBeingChangedIsNotConverted)
 
 // The loading thread builds while the test thread, as the control thread
 // does, converts what it was handed: a whole load (whose end merges into
-// converted components), a failing file and a stop part-way. Nothing prepared
+// converted components), a failing file and a stop part-way (the load is held
+// at its third progress report until the stop was asked). Nothing prepared
 // may differ from a conversion of the finished tree, and after a failure
 // nothing is read from the freed tree.
 TEST(ComponentPreparation, ConvertingWhileTheFileIsReadIsSafeHoweverTheLoadEnds)
@@ -195,11 +196,12 @@ TEST(ComponentPreparation, ConvertingWhileTheFileIsReadIsSafeHoweverTheLoadEnds)
     struct CEndSink : ILoadEventSink {
         void PostLoadEvent(const CEvent& event, int32_t) override
         {
-            if (event.GetId() == kProgressId)
-                ++progress;
-            else
+            if (event.GetId() != kProgressId)
                 ended = true;
+            else if (++progress == 3 && stopping)
+                EXPECT_TRUE(HoldUntilStopAsked(*stopping)) << "a stop at the third progress report";
         }
+        const CCanonicalLoadThread* stopping = nullptr;
         std::atomic<int32_t> progress{0};
         std::atomic<bool> ended{false};
     };
@@ -222,6 +224,8 @@ TEST(ComponentPreparation, ConvertingWhileTheFileIsReadIsSafeHoweverTheLoadEnds)
         CEndSink sink;
         CCanonicalLoadThread thread(input.Get(), &loader, CEvent(Id(5), 0));
         thread.SetCallbackIds(&sink, 1, kProgressId, 2, 3);
+        if (c.stop)
+            sink.stopping = &thread;
         thread.Start();
         while (!sink.ended) {
             preparation.PrepareFinished();

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "WaitUntil.h"
 #include "foundation/bytes/BufferStream.h"
 #include "foundation/bytes/ByteBuffer.h"
 #include "foundation/values/ComponentTypes.h"
+#include "loading/CanonicalLoadThread.h"
 #include "loading/LoadEventSink.h"
 #include "properties/attributes/Attribute.h"
 #include "properties/events/Event.h"
@@ -111,5 +113,13 @@ private:
     mutable std::mutex m_Lock;
     std::vector<CPostedReport> m_Reports;
 };
+
+// Called from a sink on the loading thread: holds the load there until the
+// test has asked it to stop, so the stop meets a load still running however
+// fast the file reads. False when no stop came before the deadline.
+inline bool HoldUntilStopAsked(const CCanonicalLoadThread& thread)
+{
+    return WaitUntil([&] { return thread.IsStopRequested(); });
+}
 
 }  // namespace loadtest

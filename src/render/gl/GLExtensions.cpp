@@ -26,9 +26,9 @@ bool HasExtensionWord(const char* list, const char* name)
     return false;
 }
 
-void LogMissingExtension(const char* text)
+void LogMissingExtension(const char* feature)
 {
-    const std::string line = std::string(text) + " not available on this driver.";
+    const std::string line = std::string(feature) + " not available on this driver.";
     ZV_LOG(LOG_ALWAYS, u"%S", line.c_str());
 }
 
@@ -36,32 +36,32 @@ void ProbeGLExtensions(IGLExtensionSource& source)
 {
     GLExtensionState& state = GetGLExtensionState();
     if (!source.HasExtension("GL_EXT_draw_range_elements"))
-        LogMissingExtension("glDrawRangeElements function not available.");
+        LogMissingExtension("glDrawRangeElements function");
     if (!source.HasExtension("GL_ARB_multitexture"))
-        LogMissingExtension("GL_ARB_multitexture not available.");
+        LogMissingExtension("GL_ARB_multitexture");
     if (!source.HasExtension("GL_WIN_swap_hint"))
-        LogMissingExtension("GL_WIN_swap_hint not available.");
+        LogMissingExtension("GL_WIN_swap_hint");
     // Compressed textures are never used; the line only tells what the driver lacks.
     if (!source.HasExtension("GL_ARB_texture_compression") || !source.HasExtension("GL_EXT_texture_compression_s3tc"))
-        LogMissingExtension("OpenGL texture compression not available");
+        LogMissingExtension("OpenGL texture compression");
 
     const bool extCombine = source.HasExtension("GL_EXT_texture_env_combine");
     if (extCombine || source.HasExtension("GL_ARB_texture_env_combine"))
         state.combiner = true;
     else
-        LogMissingExtension("OpenGL programmable texture combiner operations not available");
+        LogMissingExtension("OpenGL programmable texture combiner operations");
 
     if (source.HasExtension("GL_ATI_envmap_bumpmap") && extCombine)
         state.atiBumpMap = true;
     else if (source.HasExtension("GL_NV_texture_shader"))
         state.textureShader = true;
     else
-        LogMissingExtension("OpenGL enviroment map bump mapping operations not available");
+        LogMissingExtension("OpenGL environment map bump mapping operations");
 
     if (source.HasExtension("GL_NV_texgen_reflection"))
         state.reflectionTexgen = true;
     else
-        LogMissingExtension("Reflection texture coordinate generation not available.");
+        LogMissingExtension("Reflection texture coordinate generation");
 
     state.multisample = source.HasExtension("GL_ARB_multisample");
 

@@ -39,5 +39,5 @@ void ProbeGLExtensions(IGLExtensionSource& source);
 // none): "GL_EXT_texture" is not found in "GL_EXT_texture3D".
 bool HasExtensionWord(const char* list, const char* name);
 
-// Logs "<text> not available on this driver." at level 1.
-void LogMissingExtension(const char* text);
+// Logs "<feature> not available on this driver." at level 1.
+void LogMissingExtension(const char* feature);

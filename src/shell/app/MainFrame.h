@@ -271,7 +271,8 @@ private:
     CLoadRequestServer m_Requests;
     bool m_SizeLocked = false;
     int32_t m_ViewMode = 0;
-    // The rectangle compact and normal view return to.
+    // The normal view's rectangle, as the window last left it; the compact
+    // view takes its size and the normal view returns to it.
     CWindowRect m_SavedRect;
     std::vector<CCommandState> m_ShownStates;
 

@@ -216,9 +216,10 @@ void CMainFrame::SetViewMode(int32_t mode, bool interactive)
     CViewModeRequest request;
     request.mode = mode;
     request.show = interactive;
-    // Full screen keeps the rectangle of the view before it, which the
-    // next normal or compact view returns to.
-    if (mode == kViewModeFullScreen || previous != kViewModeFullScreen)
+    // The rectangle is the normal view's, taken only as the window leaves
+    // it: the compact view is that size, centred, and both other views
+    // return to it, so any trip away and back leaves the window as it was.
+    if (previous == kViewModeNormal)
         SaveWindowRect();
     if (mode == kViewModeFullScreen) {
         const CWindowRect screen = m_Backend.GetScreenRect();
@@ -226,9 +227,7 @@ void CMainFrame::SetViewMode(int32_t mode, bool interactive)
         request.rect = {screen.left - 1, screen.top - 2, screen.right + 3, screen.bottom + 3};
         request.topmost = true;
     } else if (mode == kViewModeCompact) {
-        // One pixel taller, centred.
         request.rect = m_SavedRect;
-        request.rect.bottom += 1;
         request.centre = true;
     } else {
         request.rect = m_SavedRect;

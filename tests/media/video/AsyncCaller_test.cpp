@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "foundation/RecordingLog.h"
 
 namespace {
@@ -56,21 +57,16 @@ TEST(AsyncCallerTest, DrainWaitsForTheCallStillRunning)
 
 TEST(AsyncCallerTest, DestructionDeletesQueuedCallsUnrun)
 {
-    CGate gate;
     auto kept = std::make_shared<int>(0);
     std::atomic<int> ran{0};
-    std::thread opener;
     {
         CAsyncCaller caller;
-        caller.Queue(gate.Blocker());
+        // Holds the worker until the destruction has stopped the caller,
+        // however late it starts; the worker keeps the caller alive meanwhile.
+        caller.Queue([&caller] { EXPECT_TRUE(WaitUntil([&] { return caller.IsStopped(); })) << "the stop"; });
         for (int i = 0; i < 3; ++i)
             caller.Queue([kept, &ran] { ran.fetch_add(1); });
-        opener = std::thread([&] {
-            std::this_thread::sleep_for(20ms);
-            gate.open.set_value();
-        });
     }
-    opener.join();
     EXPECT_EQ(ran.load(), 0);
     EXPECT_EQ(kept.use_count(), 1);  // the calls and their copies are gone
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "media/video/ScriptedVideoGraph.h"
 #include "media/video/VideoDirectShow.h"
 #include "media/video/VideoTestSupport.h"
@@ -147,20 +148,13 @@ TEST_F(MediaImplTest, ASinkMayRemoveItselfWhileHearing)
 
 TEST_F(MediaImplTest, DestroyingWithCallsQueuedRunsNoneAgainstTheBackend)
 {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::thread opener;
     {
         CVideoMediaImpl doomed(&frames, &factory);
-        doomed.Queue([released] { released.wait(); });
+        // Holds the worker until the destruction has stopped the caller, however late it starts.
+        doomed.Queue([&doomed] { EXPECT_TRUE(WaitUntil([&] { return doomed.IsStopped(); })) << "the stop"; });
         doomed.SetWaitLimitMs(10);
         EXPECT_FALSE(doomed.CreateGraph());  // gives up: the worker is held
-        opener = std::thread([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            release.set_value();
-        });
     }
-    opener.join();
     EXPECT_EQ(script->GetGraphsMade(), 0);
 }
 

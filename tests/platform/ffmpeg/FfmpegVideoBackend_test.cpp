@@ -310,13 +310,15 @@ TEST_F(FfmpegVideoOverHttp, ASilentServerNeitherHangsABuildNorAnUnload)
     const std::string clip = media.Read(media.Clip());
     // Shared with the server's thread, which may still be in a handler when the test ends.
     auto released = std::make_shared<std::atomic<int>>(0);
+    auto headSent = std::make_shared<std::atomic<bool>>(false);
     for (size_t sent : {size_t{300}, clip.size() * 2 / 3}) {
         // Sends the start of the clip, then nothing until the round ends (a minute at most).
-        server.Route("/slow.avi", [released, head = clip.substr(0, sent), length = clip.size()](const CReceivedRequest&,
-                                                                                                CReplyChannel& reply) {
+        server.Route("/slow.avi", [released, headSent, head = clip.substr(0, sent), length = clip.size()](
+                                      const CReceivedRequest&, CReplyChannel& reply) {
             const int round = *released;
             reply.SendHead(200, {"Content-Length: " + std::to_string(length)});
             reply.Send(head);
+            *headSent = true;
             for (int i = 0; i < 6000 && *released == round; ++i)
                 std::this_thread::sleep_for(10ms);
         });
@@ -331,8 +333,9 @@ TEST_F(FfmpegVideoOverHttp, ASilentServerNeitherHangsABuildNorAnUnload)
         std::atomic<int32_t> result{1};
         std::thread build([&] { result = graph->RenderFile(TextOf(server.URL("/slow.avi"))); });
         if (sent == 300) {
-            // Stuck reading the header: the build is aborted.
-            std::this_thread::sleep_for(300ms);
+            // Stuck reading the header: the build, surely under way once the
+            // server has sent the start, is aborted.
+            EXPECT_TRUE(WaitUntil([&] { return headSent->load(); })) << "the start of the clip sent";
             graph->Abort();
             build.join();
             EXPECT_LT(result, 0);

@@ -73,13 +73,13 @@ TEST(GLExtensions, ADriverWithoutAnyFeatureLogsEachOnceInOrderAndKeepsEarlierFla
     ProbeGLExtensions(driver);
 
     const std::vector<std::u16string> expected = {
-        u"glDrawRangeElements function not available. not available on this driver.",
-        u"GL_ARB_multitexture not available. not available on this driver.",
-        u"GL_WIN_swap_hint not available. not available on this driver.",
-        u"OpenGL texture compression not available not available on this driver.",
-        u"OpenGL programmable texture combiner operations not available not available on this driver.",
-        u"OpenGL enviroment map bump mapping operations not available not available on this driver.",
-        u"Reflection texture coordinate generation not available. not available on this driver.",
+        u"glDrawRangeElements function not available on this driver.",
+        u"GL_ARB_multitexture not available on this driver.",
+        u"GL_WIN_swap_hint not available on this driver.",
+        u"OpenGL texture compression not available on this driver.",
+        u"OpenGL programmable texture combiner operations not available on this driver.",
+        u"OpenGL environment map bump mapping operations not available on this driver.",
+        u"Reflection texture coordinate generation not available on this driver.",
     };
     EXPECT_EQ(Texts(log), expected);
     for (const CLoggedEntry& entry : log.GetEntries())

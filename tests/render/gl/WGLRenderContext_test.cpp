@@ -138,7 +138,7 @@ TEST(WGLRenderContext, TheProbeOnMesaLogsOnlyWhatTheDriverLacks)
     context->Create(kWindow, {0, 0, 16, 16});
     ASSERT_EQ(log.GetEntries().size(), 1u);
     EXPECT_EQ(log.GetEntries()[0].text,
-              u"OpenGL enviroment map bump mapping operations not available not available on this driver.");
+              u"OpenGL environment map bump mapping operations not available on this driver.");
     EXPECT_TRUE(context->HasGLExtension("GL_WIN_swap_hint"));
     EXPECT_TRUE(context->HasGLExtension("GL_EXT_texture_env_combine"));
     EXPECT_FALSE(context->HasGLExtension("GL_EXT_texture_env"));

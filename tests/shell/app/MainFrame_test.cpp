@@ -547,18 +547,26 @@ TEST_F(MainFrameTest, TheCommandsDoTheirWorkAndTheirItemsFollow)
     EXPECT_EQ(rect().Width(), normal.Width());
     EXPECT_EQ(rect().Height(), normal.Height());
 
-    // Compact centres and grows a pixel; full screen from there returns to compact's place.
-    EXPECT_TRUE(m_Backend.ChooseMenuItem(window, ID_VIEW_COMPACT));
-    ASSERT_TRUE(Backend::WaitUntil([&] { return mode() == kViewModeCompact; }));
-    const CWindowRect compact = rect();
-    EXPECT_EQ(compact.Height(), normal.Height() + 1);
-    EXPECT_EQ(compact.left, (1280 - normal.Width()) / 2);
-    EXPECT_TRUE(m_Backend.PressKey(window, 0x7A, 0));
-    ASSERT_TRUE(Backend::WaitUntil([&] { return mode() == kViewModeFullScreen; }));
-    EXPECT_TRUE(m_Backend.PressKey(window, 0x78, 0));
-    ASSERT_TRUE(Backend::WaitUntil([&] { return mode() == kViewModeNormal; }));
-    EXPECT_EQ(rect().top, compact.top);
-    EXPECT_EQ(rect().Height(), compact.Height());
+    // Compact has the normal size, centred; trips there and back (one of them
+    // through full screen) leave the window as it stood, every time.
+    auto place = [&] {
+        const CWindowRect r = rect();
+        return std::vector<int32_t>{r.left, r.top, r.Width(), r.Height()};
+    };
+    const std::vector<int32_t> stood = place();
+    for (int trip = 1; trip <= 4; ++trip) {
+        EXPECT_TRUE(m_Backend.PressKey(window, 0x79, 0));
+        ASSERT_TRUE(Backend::WaitUntil([&] { return mode() == kViewModeCompact; })) << trip;
+        EXPECT_EQ(place(), (std::vector<int32_t>{(1280 - stood[2]) / 2, (800 - stood[3]) / 2, stood[2], stood[3]}))
+            << trip;
+        if (trip == 4) {
+            EXPECT_TRUE(m_Backend.PressKey(window, 0x7A, 0));
+            ASSERT_TRUE(Backend::WaitUntil([&] { return mode() == kViewModeFullScreen; }));
+        }
+        EXPECT_TRUE(m_Backend.PressKey(window, 0x1B, 0));
+        ASSERT_TRUE(Backend::WaitUntil([&] { return mode() == kViewModeNormal; })) << trip;
+        EXPECT_EQ(place(), stood) << trip;
+    }
 
     // Open asks for a file; About opens the about page.
     const size_t asked = m_Backend.GetOpenFilters().size();

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "WaitUntil.h"
 #include "foundation/ScratchDirectory.h"
 
 namespace {
@@ -44,10 +45,12 @@ struct CServedChannel {
     CLoadRequestServer server;
     std::vector<CLoadRequest> handled;
     std::atomic<bool> answering{true};
+    std::atomic<bool> posted{false};
 
     CServedChannel()
     {
         EXPECT_TRUE(server.Start([this] {
+            posted = true;
             if (!answering)
                 return true;  // posted, but nobody takes it
             std::thread([this] {
@@ -146,7 +149,7 @@ TEST_F(LoadRequestChannelTest, StoppingAnswersAWaitingRequestAndAnOpenFolderIsRe
         SendLoadRequest(channel.server.GetPath(), {CLoadRequest::kOpen, 0, CString(u"/a.zm")}, result);
     });
     // The request waits for the frame until the server stops.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(WaitUntil([&] { return channel.posted.load(); })) << "the request reached the server";
     channel.server.Stop();
     client.join();
     EXPECT_EQ(result, 0);
