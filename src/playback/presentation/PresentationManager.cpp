@@ -1,5 +1,7 @@
 #include "playback/presentation/PresentationManager.h"
 
+#include "foundation/threads/ThreadWatch.h"
+
 #include <algorithm>
 
 #include "components/traversal/PixelRect.h"
@@ -335,7 +337,7 @@ void CPresentationManager::AbandonPresentations()
 {
     CScopedLock lock(m_Lock);
     for (auto& entry : m_Presentations)
-        static_cast<void>(entry.second.release());
+        CThreadWatch::KeepForever(std::shared_ptr<CPresentation>(std::move(entry.second)));
     m_Presentations.clear();
     m_ActiveId.store(0, std::memory_order_release);
 }
