@@ -104,8 +104,7 @@ void CPlayer::Destroy()
         // does not stop is.
         if (CController* controller = GetController();
             controller && controller->IsStarted() != 0 && !controller->HasEnded() && !controller->IsControlThread())
-            RunOnControlThreadUnlessStalled([this] { m_PresentationManager.ShutdownScripting(); },
-                                            kScriptsEndWaitMs);
+            RunOnControlThreadUnlessStalled([this] { m_PresentationManager.ShutdownScripting(); }, kScriptsEndWaitMs);
         ZV_LOG(LOG_PLAYER, u"PLAYER: Stopping Controller");
         StopClient();
         if (CController* controller = GetController())

@@ -1,7 +1,5 @@
 #include "playback/presentation/PresentationManager.h"
 
-#include "foundation/threads/ThreadWatch.h"
-
 #include <algorithm>
 
 #include "components/traversal/PixelRect.h"
@@ -9,6 +7,7 @@
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
+#include "foundation/threads/ThreadWatch.h"
 #include "loading/ICECoordinator.h"
 #include "playback/player/PlayerHost.h"
 #include "playback/player/PlayerServices.h"
