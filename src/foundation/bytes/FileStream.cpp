@@ -30,7 +30,7 @@ int WhenceOf(int32_t origin)
 // A read may stall for good (a share that went away): it is made as an
 // outside wait, into a buffer of its own, so that a reader given up meanwhile
 // writes nothing its owner has freed.
-constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kReadChunk = 16 * 1024;
 
 ssize_t ReadChunk(int file, char* out, size_t count)
 {

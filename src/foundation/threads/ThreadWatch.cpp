@@ -57,12 +57,8 @@ bool CThreadWatch::WaitForEnd(const std::function<bool(int32_t)>& waitEnded, int
     const int64_t end = limitMs < 0 ? INT64_MAX : NowMs() + limitMs;
     for (;;) {
         const int64_t left = end - NowMs();
-        if (left <= 0) {
-            if (waitEnded(0))
-                return true;
-            GiveUp();
-            return false;
-        }
+        if (left <= 0)
+            return waitEnded(0);
         if (IsWaitingOutside(graceMs) && GiveUpInside())
             return false;
         if (waitEnded(static_cast<int32_t>(std::min<int64_t>(left, kWaitSliceMs))))

@@ -36,9 +36,9 @@ public:
 
     // Waits until the thread's work has ended: waitEnded waits at most the
     // milliseconds it is given and answers whether it has. Ends with false
-    // when the limit passes (negative: none), or when the thread has waited
-    // outside for the grace and is still inside that call; the thread is then
-    // given up.
+    // when the limit passes (negative: none; what then becomes of the thread
+    // is the caller's to decide), or when the thread has waited outside for
+    // the grace and is still inside that call: it is then given up.
     bool WaitForEnd(const std::function<bool(int32_t milliseconds)>& waitEnded, int32_t limitMs,
                     int32_t graceMs = kOutsideWaitGraceMs);
 
