@@ -10,6 +10,8 @@
 namespace {
 
 const CString kPercentDone(u"percentDone");
+// How often a wait looks for a thread not yet in its body.
+constexpr int32_t kWatchPollMs = 20;
 
 // About 5 percent of the total, rounded; 0 for totals below 10.
 int32_t ProgressStep(int32_t total)
@@ -61,9 +63,39 @@ CCanonicalLoadThread::~CCanonicalLoadThread()
 {
     if (!m_Started)
         return;
-    m_Done.Wait();
     // The body has signalled its last act; the join is short.
-    m_Thread.Join();
+    if (WaitForBody())
+        m_Thread.Join();
+}
+
+bool CCanonicalLoadThread::WaitForBody()
+{
+    if (m_GivenUp)
+        return false;
+    const auto ended = [this](int32_t milliseconds) {
+        if (!m_Done.Wait(milliseconds))
+            return false;
+        // Later waits (another Stop, the destructor) return at once.
+        m_Done.Signal();
+        return true;
+    };
+    std::shared_ptr<CThreadWatch> watch;
+    for (;;) {
+        {
+            std::lock_guard lock(m_WatchLock);
+            watch = m_Watch;
+        }
+        if (watch)
+            break;
+        // Not in its body yet: nothing of it can stall.
+        if (ended(kWatchPollMs))
+            return true;
+    }
+    if (watch->WaitForEnd(ended, -1))
+        return true;
+    m_GivenUp = true;
+    m_Thread.Detach();
+    return false;
 }
 
 void CCanonicalLoadThread::SetCallbackIds(ILoadEventSink* sink, int32_t cookie, int32_t progressId, int32_t errorId,
@@ -90,9 +122,7 @@ void CCanonicalLoadThread::Stop()
     // A read blocked on a silent server would never reach the next progress call.
     if (auto* web = dynamic_cast<CInetInputStream*>(m_Stream))
         web->Abort();
-    m_Done.Wait();
-    // Later waits (another Stop, the destructor) return at once.
-    m_Done.Signal();
+    WaitForBody();
 }
 
 void CCanonicalLoadThread::OnParseProgress(int32_t current, int32_t total)
@@ -113,6 +143,10 @@ void CCanonicalLoadThread::OnParseProgress(int32_t current, int32_t total)
 
 int32_t CCanonicalLoadThread::Run(intptr_t /*argument*/)
 {
+    {
+        std::lock_guard lock(m_WatchLock);
+        m_Watch = CThreadWatch::Current();
+    }
     RunLoad();
     // The last act: the owner may destroy this object once it is signalled.
     m_Done.Signal();

@@ -7,14 +7,20 @@
 // CStopLoadingException, and a read blocked on a web stream is aborted, so the
 // load ends with its error report even when the server has gone silent. Stop
 // returns once the thread body has finished; before Start it returns at once,
-// and so does the destructor of a thread never started.
+// and so does the destructor of a thread never started. A thread stalled in a
+// read nothing can end (a file on a share that went away) is given up after
+// a short grace instead: it stays inside that read for good and never touches
+// this object, the loader or the sink again.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "foundation/threads/Conditional.h"
 #include "foundation/threads/Thread.h"
+#include "foundation/threads/ThreadWatch.h"
 #include "loading/CanonicalLoader.h"
 #include "properties/events/Event.h"
 
@@ -37,6 +43,8 @@ public:
     void Start();
     void Stop();
     bool IsStopRequested() const { return m_StopRequested; }
+    // The thread stalled in a read and was left there.
+    bool IsGivenUp() const { return m_GivenUp; }
 
     void OnParseProgress(int32_t current, int32_t total) override;
     int32_t Run(intptr_t argument) override;
@@ -44,6 +52,8 @@ public:
 private:
     void Post(int32_t eventId);
     void RunLoad();
+    // Until the body has ended (true), or the thread was given up.
+    bool WaitForBody();
 
     CInputStream* m_Stream;
     std::atomic<bool> m_StopRequested{false};
@@ -59,4 +69,7 @@ private:
     CConditional m_Done;
     bool m_FinalProgressSent = false;
     bool m_Started = false;
+    bool m_GivenUp = false;
+    std::mutex m_WatchLock;
+    std::shared_ptr<CThreadWatch> m_Watch;
 };

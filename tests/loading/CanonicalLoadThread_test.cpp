@@ -1,13 +1,18 @@
 #include "loading/CanonicalLoadThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "LoadFixtures.h"
+#include "StalledRead.h"
+#include "WaitUntil.h"
 #include "foundation/RecordingLog.h"
 #include "zmfile/reader/ZVFileParser.h"
 
@@ -166,4 +171,38 @@ TEST(CanonicalLoadThread, AFailedLoadPostsOnlyAnErrorReport)
     EXPECT_EQ(reports[0].id, kError);
     EXPECT_EQ(reports[0].percentDone, -1.0f);
     EXPECT_EQ(loader.GetLastError(), kErrorBadHeader);
+}
+
+// A load whose read stalls for good (a file on a share that went away): Stop
+// gives the thread up after a short grace instead of waiting with it, and
+// once the read is let go the thread reports nothing and touches neither the
+// thread object, the loader nor the sink, all gone by then.
+TEST(CanonicalLoadThread, StopGivesUpALoadStalledInARead)
+{
+    CStalledRead stalled;
+    const int parkedBefore = CThreadWatch::GetParkedCount();
+    auto stream = std::make_unique<CStalledStream>(stalled);
+    auto loader = std::make_unique<CCanonicalLoader>();
+    auto sink = std::make_unique<CRecordingSink>();
+    auto thread = std::make_unique<CCanonicalLoadThread>(stream.get(), loader.get(), Template());
+    thread->SetCallbackIds(sink.get(), kCookie, kProgress, kError, kComplete);
+    thread->Start();
+    ASSERT_TRUE(WaitUntil([&] { return stalled.Entered() == 1; })) << "the load to stall in its read";
+
+    const auto before = std::chrono::steady_clock::now();
+    thread->Stop();
+    const auto stopMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count();
+    std::printf("stop of a stalled load: %lld ms\n", static_cast<long long>(stopMs));
+    EXPECT_TRUE(thread->IsGivenUp());
+    EXPECT_TRUE(sink->Reports().empty());
+    thread.reset();
+    sink.reset();
+    loader.reset();
+    stream.reset();
+
+    stalled.Release();
+    ASSERT_TRUE(WaitUntil([&] { return CThreadWatch::GetParkedCount() == parkedBefore + 1; }))
+        << "the load thread to park once let go";
+    EXPECT_EQ(stalled.Returned(), 0);
 }

@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include "foundation/threads/ThreadWatch.h"
 
 namespace {
 
@@ -23,6 +27,24 @@ int WhenceOf(int32_t origin)
     }
 }
 
+// A read may stall for good (a share that went away): it is made as an
+// outside wait, into a buffer of its own, so that a reader given up meanwhile
+// writes nothing its owner has freed.
+constexpr size_t kReadChunk = 16 * 1024;
+
+ssize_t ReadChunk(int file, char* out, size_t count)
+{
+    char chunk[kReadChunk];
+    ssize_t n;
+    {
+        const COutsideWait wait;
+        n = ::read(file, chunk, std::min(count, sizeof chunk));
+    }
+    if (n > 0)
+        std::memcpy(out, chunk, static_cast<size_t>(n));
+    return n;
+}
+
 void CloseFile(int& file)
 {
     if (file >= 0) {
@@ -37,7 +59,10 @@ void CloseFile(int& file)
 
 CFileInputStream::CFileInputStream(const CString& path) : m_Path(path)
 {
-    m_File = ::open(path.GetAnsiText(), O_RDONLY | O_CLOEXEC);
+    {
+        const COutsideWait wait;
+        m_File = ::open(path.GetAnsiText(), O_RDONLY | O_CLOEXEC);
+    }
     ThrowIOExceptionIf(m_File < 0);
     // Only existing files open for reading; a folder is not one.
     struct stat info {};
@@ -57,7 +82,7 @@ CFileInputStream::CFileInputStream(CFileDescriptor file, const CString& path) : 
 
 CFileInputStream::~CFileInputStream()
 {
-    CloseFile(m_File);
+    Close();
 }
 
 int32_t CFileInputStream::Seek(int32_t origin, int32_t offset)
@@ -75,8 +100,9 @@ int32_t CFileInputStream::Read(void* buffer, int32_t count)
     // may deliver less per call, so keep reading until the count or the end.
     auto* out = static_cast<char*>(buffer);
     int32_t done = 0;
+    const CReadingMark reading(m_Reading);
     while (done < count) {
-        ssize_t n = ::read(m_File, out + done, static_cast<size_t>(count - done));
+        ssize_t n = ReadChunk(m_File, out + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR)
             continue;
         ThrowIOExceptionIf(n < 0);
@@ -89,6 +115,9 @@ int32_t CFileInputStream::Read(void* buffer, int32_t count)
 
 void CFileInputStream::Close()
 {
+    // A reader given up may still wait in the descriptor: it stays open.
+    if (m_Reading.load(std::memory_order_acquire))
+        return;
     CloseFile(m_File);
 }
 

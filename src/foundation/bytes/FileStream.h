@@ -7,6 +7,8 @@
 // end counts from the highest position this object has written.
 #pragma once
 
+#include <atomic>
+
 #include "foundation/bytes/Stream.h"
 #include "foundation/files/FileDescriptor.h"
 
@@ -29,8 +31,21 @@ public:
     CString GetPath() override { return m_Path; }
 
 private:
+    // Set for the length of a read.
+    class CReadingMark {
+    public:
+        explicit CReadingMark(std::atomic<bool>& flag) : m_Flag(flag) { m_Flag.store(true, std::memory_order_release); }
+        ~CReadingMark() { m_Flag.store(false, std::memory_order_release); }
+        CReadingMark(const CReadingMark&) = delete;
+        CReadingMark& operator=(const CReadingMark&) = delete;
+
+    private:
+        std::atomic<bool>& m_Flag;
+    };
+
     CString m_Path;
     int m_File = -1;
+    std::atomic<bool> m_Reading{false};
 };
 
 class CFileOutputStream : public CSeekableOutputStream {

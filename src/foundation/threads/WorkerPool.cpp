@@ -1,19 +1,24 @@
 #include "foundation/threads/WorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "foundation/threads/Cancellation.h"
 #include "foundation/threads/Thread.h"
+#include "foundation/threads/ThreadWatch.h"
 
 class CWorkerPool::CWorker : public IRunnable {
 public:
     CWorker(CWorkerPool& pool, const CString& name) : m_Pool(pool), m_Thread(this, name) {}
     int32_t Run(intptr_t) override
     {
-        m_Pool.WorkerLoop();
+        m_Pool.WorkerLoop(*this);
         return 0;
     }
     CThread& GetThread() { return m_Thread; }
+
+    // Under the pool's lock.
+    std::shared_ptr<CThreadWatch> watch;
 
 private:
     CWorkerPool& m_Pool;
@@ -33,9 +38,22 @@ CWorkerPool::~CWorkerPool()
         m_Queue.clear();
     }
     m_Queued.notify_all();
-    // Only this thread adds workers, so the list holds still.
-    for (auto& worker : m_Workers)
-        worker->GetThread().Join();
+    // Only this thread adds workers, so the list holds still. A worker
+    // stalled in a read nothing can end is left there.
+    for (auto& worker : m_Workers) {
+        std::shared_ptr<CThreadWatch> watch;
+        {
+            std::lock_guard lock(m_Lock);
+            watch = worker->watch;
+        }
+        CThread& thread = worker->GetThread();
+        if (!watch) {
+            thread.Join();
+        } else if (!watch->WaitForEnd([&](int32_t milliseconds) { return thread.Join(milliseconds); }, -1)) {
+            thread.Detach();
+            CThreadWatch::KeepForever(std::shared_ptr<CWorker>(std::move(worker)));
+        }
+    }
 }
 
 uint64_t CWorkerPool::Submit(Job job)
@@ -64,16 +82,39 @@ uint64_t CWorkerPool::Submit(Job job)
     return ticket;
 }
 
-void CWorkerPool::CancelOrWait(uint64_t ticket)
+bool CWorkerPool::CancelOrWait(uint64_t ticket)
 {
     std::unique_lock lock(m_Lock);
     const auto queued =
         std::find_if(m_Queue.begin(), m_Queue.end(), [&](const auto& entry) { return entry.first == ticket; });
     if (queued != m_Queue.end()) {
         m_Queue.erase(queued);
-        return;
+        return true;
     }
-    m_Ended.wait(lock, [&] { return m_Running.count(ticket) == 0; });
+    const auto running = m_Running.find(ticket);
+    if (running == m_Running.end())
+        return true;
+    const std::shared_ptr<CThreadWatch> watch = running->second;
+    const auto ended = [&](int32_t milliseconds) {
+        return m_Ended.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                [&] { return m_Running.count(ticket) == 0; });
+    };
+    if (watch->WaitForEnd(ended, -1))
+        return true;
+    GiveUpWorker(watch.get());
+    return false;
+}
+
+void CWorkerPool::GiveUpWorker(const CThreadWatch* watch)
+{
+    const auto worker = std::find_if(m_Workers.begin(), m_Workers.end(),
+                                     [&](const auto& candidate) { return candidate->watch.get() == watch; });
+    if (worker == m_Workers.end())
+        return;
+    (*worker)->GetThread().Detach();
+    // Its thread still runs inside it, for good.
+    CThreadWatch::KeepForever(std::shared_ptr<CWorker>(std::move(*worker)));
+    m_Workers.erase(worker);
 }
 
 size_t CWorkerPool::GetThreadCount() const
@@ -82,9 +123,10 @@ size_t CWorkerPool::GetThreadCount() const
     return m_Workers.size();
 }
 
-void CWorkerPool::WorkerLoop()
+void CWorkerPool::WorkerLoop(CWorker& worker)
 {
     std::unique_lock lock(m_Lock);
+    worker.watch = CThreadWatch::Current();
     while (true) {
         ++m_Idle;
         m_Queued.wait(lock, [&] { return m_Ending || !m_Queue.empty(); });
@@ -93,7 +135,7 @@ void CWorkerPool::WorkerLoop()
             return;
         auto [ticket, job] = std::move(m_Queue.front());
         m_Queue.pop_front();
-        m_Running.insert(ticket);
+        m_Running.emplace(ticket, worker.watch);
         lock.unlock();
         try {
             job();

@@ -9,15 +9,16 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include "foundation/text/CString.h"
 
 class CCancellation;
 class CThread;
+class CThreadWatch;
 
 class CWorkerPool {
 public:
@@ -33,8 +34,11 @@ public:
     // ends quietly.
     uint64_t Submit(Job job);
     // A job not yet begun is taken out of the queue and never runs; one
-    // under way is waited for. Nothing for a job that has ended.
-    void CancelOrWait(uint64_t ticket);
+    // under way is waited for. Nothing for a job that has ended. A job
+    // stalled in a read nothing can end is given up after a short grace
+    // (false): its thread stays there for good and leaves the pool, which
+    // may make another in its place.
+    bool CancelOrWait(uint64_t ticket);
 
     // The threads made so far.
     size_t GetThreadCount() const;
@@ -42,7 +46,9 @@ public:
 
 private:
     class CWorker;
-    void WorkerLoop();
+    void WorkerLoop(CWorker& worker);
+    // Under the lock: the worker whose thread has this watch leaves the pool.
+    void GiveUpWorker(const CThreadWatch* watch);
 
     const size_t m_MaxThreads;
     const CString m_ThreadName;
@@ -51,7 +57,7 @@ private:
     std::condition_variable m_Queued;  // a job came, or the pool ends
     std::condition_variable m_Ended;   // a job ended
     std::deque<std::pair<uint64_t, Job>> m_Queue;
-    std::set<uint64_t> m_Running;
+    std::map<uint64_t, std::shared_ptr<CThreadWatch>> m_Running;  // each with its thread's watch
     uint64_t m_NextTicket = 1;
     size_t m_Idle = 0;  // threads waiting for a job
     bool m_Ending = false;

@@ -169,6 +169,10 @@ bool CController::IsControlThread() const
 
 int32_t CController::Run(intptr_t)
 {
+    {
+        std::lock_guard lock(m_EndMutex);
+        m_Watch = CThreadWatch::Current();
+    }
     m_ThreadIdentity.store(std::this_thread::get_id(), std::memory_order_release);
     try {
         InitializeControlThread();
@@ -411,18 +415,37 @@ bool CController::HasEnded()
 
 bool CController::WaitForEnd(int32_t milliseconds)
 {
-    std::unique_lock lock(m_EndMutex);
-    if (milliseconds < 0) {
-        m_EndChanged.wait(lock, [this] { return m_Ended; });
-        return true;
+    return WaitOnThread(
+        [this](int32_t slice) {
+            std::unique_lock lock(m_EndMutex);
+            return m_EndChanged.wait_for(lock, std::chrono::milliseconds(slice), [this] { return m_Ended; });
+        },
+        milliseconds);
+}
+
+bool CController::WaitOnThread(const std::function<bool(int32_t)>& waitDone, int32_t limitMs)
+{
+    std::shared_ptr<CThreadWatch> watch;
+    {
+        std::lock_guard lock(m_EndMutex);
+        watch = m_Watch;
     }
-    return m_EndChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_Ended; });
+    // Not running yet: nothing of it can stall, a watch of its own stands in.
+    if (!watch)
+        watch = std::make_shared<CThreadWatch>();
+    return watch->WaitForEnd(waitDone, limitMs);
 }
 
 void CController::GiveUpThread()
 {
     if (m_GivenUp.exchange(true))
         return;
+    {
+        // Inside a stalled read, or once it enters one, it stays there.
+        std::lock_guard lock(m_EndMutex);
+        if (m_Watch)
+            m_Watch->GiveUp();
+    }
     // The thread ends once its current call returns; it takes nothing more
     // from the queue.
     m_State.store(PLAYSTATE_STOP, std::memory_order_release);

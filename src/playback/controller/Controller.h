@@ -29,6 +29,7 @@
 #include "foundation/threads/MessageQueue.h"
 #include "foundation/threads/PausableClock.h"
 #include "foundation/threads/Thread.h"
+#include "foundation/threads/ThreadWatch.h"
 #include "foundation/threads/TimeSource.h"
 
 class CFrameRecord;
@@ -109,6 +110,11 @@ public:
     void SetStopWait(int32_t milliseconds) { m_StopWaitMs.store(milliseconds, std::memory_order_relaxed); }
     // True on the controller's own thread.
     bool IsControlThread() const;
+    // Waits for what waitDone waits on (at most the milliseconds it is given;
+    // true once done), at most the limit; a thread that has waited outside
+    // (a stalled read) for the grace meanwhile is given up at once, and the
+    // wait ends false.
+    bool WaitOnThread(const std::function<bool(int32_t milliseconds)>& waitDone, int32_t limitMs);
     // Hands every queued message to the client's discard. Control thread only.
     void DiscardQueuedMessages();
     // Hands only the queued messages the predicate picks to the client's
@@ -165,8 +171,9 @@ private:
     std::atomic<bool> m_Started{false};
     std::atomic<bool> m_GivenUp{false};
 
-    // The loop's end, for Stop to wait on.
+    // The loop's end, for Stop to wait on, and the thread's watch.
     std::mutex m_EndMutex;
+    std::shared_ptr<CThreadWatch> m_Watch;
     std::condition_variable m_EndChanged;
     bool m_Ended = false;
 

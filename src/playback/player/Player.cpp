@@ -7,6 +7,7 @@
 
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/threads/ThreadWatch.h"
 #include "loading/ICECoordinator.h"
 #include "media/sound/PlayerInstanceTable.h"
 #include "media/sound/SoundSystem.h"
@@ -51,7 +52,7 @@ CPlayer::~CPlayer()
         DestroyPlayerInstanceRecord(m_PlayerId);
     m_Coordinator.reset();
     if (m_ThreadGivenUp)
-        static_cast<void>(m_RenderContext.release());
+        CThreadWatch::KeepForever(std::shared_ptr<CRenderContext>(std::move(m_RenderContext)));
 }
 
 bool CPlayer::OnCreate(int32_t, IPlayerHost* host, CInputStream* builtInStream)
@@ -103,7 +104,7 @@ void CPlayer::Destroy()
         // does not stop is.
         if (CController* controller = GetController();
             controller && controller->IsStarted() != 0 && !controller->HasEnded() && !controller->IsControlThread())
-            RunOnControlThread([this] { m_PresentationManager.ShutdownScripting(); }, kScriptsEndWaitMs);
+            RunOnControlThreadUnlessStalled([this] { m_PresentationManager.ShutdownScripting(); }, kScriptsEndWaitMs);
         ZV_LOG(LOG_PLAYER, u"PLAYER: Stopping Controller");
         StopClient();
         if (CController* controller = GetController())

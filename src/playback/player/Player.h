@@ -316,6 +316,10 @@ protected:
     // caller's.
     virtual bool RunOnControlThread(const std::function<void()>& work,
                                     int32_t waitMilliseconds = CConditional::kInfinite);
+    // As RunOnControlThread with a limit, but a control thread stalled
+    // outside (a read that does not end) is given up at once rather than
+    // waited for: the player's end.
+    bool RunOnControlThreadUnlessStalled(const std::function<void()>& work, int32_t waitMilliseconds);
 
     void HandleAttachWindow(const CAttachRequest& request);
     void CreateRenderContext();
@@ -323,6 +327,9 @@ protected:
     void SetControllerStartResult(uint32_t value) { m_ControllerStartResult.store(value, std::memory_order_release); }
 
 private:
+    // Posts the work and waits for it as wait does (true: ended).
+    bool RunOnControlThreadWaiting(const std::function<void()>& work,
+                                   const std::function<bool(CConditional& done)>& wait);
     // Commands (control thread).
     void HandleCommand(int32_t command, intptr_t parameter);
     void HandleViewRect(const CPixelRect& rect);

@@ -50,6 +50,21 @@ bool CPlayer::RunCommandAndWait(int32_t command, CCommandWait& wait, intptr_t pa
 
 bool CPlayer::RunOnControlThread(const std::function<void()>& work, int32_t waitMilliseconds)
 {
+    return RunOnControlThreadWaiting(work, [&](CConditional& done) { return done.Wait(waitMilliseconds); });
+}
+
+bool CPlayer::RunOnControlThreadUnlessStalled(const std::function<void()>& work, int32_t waitMilliseconds)
+{
+    return RunOnControlThreadWaiting(work, [&](CConditional& done) {
+        CController* controller = GetController();
+        return controller &&
+               controller->WaitOnThread([&](int32_t slice) { return done.Wait(slice); }, waitMilliseconds);
+    });
+}
+
+bool CPlayer::RunOnControlThreadWaiting(const std::function<void()>& work,
+                                        const std::function<bool(CConditional& done)>& wait)
+{
     CController* controller = GetController();
     if (!controller)
         return false;
@@ -65,7 +80,7 @@ bool CPlayer::RunOnControlThread(const std::function<void()>& work, int32_t wait
         delete call;
         return false;
     }
-    const bool ended = call->wait.done.Wait(waitMilliseconds);
+    const bool ended = wait(call->wait.done);
     const std::exception_ptr error = ended ? call->error : nullptr;
     const bool handled = ended && call->wait.handled;
     call->LetGo();

@@ -7,6 +7,7 @@
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
+#include "foundation/threads/ThreadWatch.h"
 #include "loading/ICECoordinator.h"
 #include "playback/player/PlayerHost.h"
 #include "playback/player/PlayerServices.h"
@@ -335,7 +336,7 @@ void CPresentationManager::AbandonPresentations()
 {
     CScopedLock lock(m_Lock);
     for (auto& entry : m_Presentations)
-        static_cast<void>(entry.second.release());
+        CThreadWatch::KeepForever(std::shared_ptr<CPresentation>(std::move(entry.second)));
     m_Presentations.clear();
     m_ActiveId.store(0, std::memory_order_release);
 }

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "StalledRead.h"
+#include "WaitUntil.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -100,3 +103,48 @@ TEST(WorkerPool, CancelOrWaitTakesBackAQueuedJobAndWaitsForARunningOne)
 }
 
 }  // namespace
+
+// A job stalled for good in a read (a file on a share that went away) is
+// given up rather than waited for: its thread leaves the pool, the next job
+// runs on another, and the pool ends without it; once the read is let go,
+// the job goes no further.
+TEST(WorkerPool, AJobStalledInAReadIsGivenUpAndThePoolGoesOnWithoutIt)
+{
+    CStalledRead stalled;
+    const int parkedBefore = CThreadWatch::GetParkedCount();
+    std::atomic<int> after{0};
+    std::atomic<int> ran{0};
+    {
+        CWorkerPool pool(1, CString(u"PoolTest"));
+        const uint64_t ticket = pool.Submit([&] {
+            stalled.Read();
+            ++after;
+        });
+        ASSERT_TRUE(WaitUntil([&] { return stalled.Entered() == 1; })) << "the job to stall in its read";
+        EXPECT_FALSE(pool.CancelOrWait(ticket));
+        EXPECT_EQ(pool.GetThreadCount(), 0u);
+
+        pool.Submit([&] { ++ran; });
+        ASSERT_TRUE(WaitUntil([&] { return ran.load() == 1; })) << "the next job to run";
+    }
+    stalled.Release();
+    ASSERT_TRUE(WaitUntil([&] { return CThreadWatch::GetParkedCount() == parkedBefore + 1; }))
+        << "the stalled job's thread to park once let go";
+    EXPECT_EQ(after.load(), 0);
+}
+
+// The pool's end gives up a stalled job nobody cancelled, as CancelOrWait does.
+TEST(WorkerPool, ItsEndLeavesAJobStalledInAReadBehind)
+{
+    CStalledRead stalled;
+    const int parkedBefore = CThreadWatch::GetParkedCount();
+    {
+        CWorkerPool pool(2, CString(u"PoolTest"));
+        pool.Submit([&] { stalled.Read(); });
+        ASSERT_TRUE(WaitUntil([&] { return stalled.Entered() == 1; })) << "the job to stall in its read";
+    }
+    stalled.Release();
+    ASSERT_TRUE(WaitUntil([&] { return CThreadWatch::GetParkedCount() == parkedBefore + 1; }))
+        << "the stalled job's thread to park once let go";
+    EXPECT_EQ(stalled.Returned(), 0);
+}

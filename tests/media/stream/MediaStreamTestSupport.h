@@ -66,21 +66,23 @@ private:
     bool m_Failed = false;
 };
 
-class CFedConnection : public CConnection {
+// A connection whose input is a source the test keeps.
+class CSourceConnection : public CConnection {
 public:
-    CFedConnection(const CURL& url, CFedSource& source) : CConnection(url), m_Source(source) {}
+    CSourceConnection(const CURL& url, CInputStream& source) : CConnection(url), m_Source(source) {}
     CInputStream* GetInputStream() override { return &m_Source; }
     COutputStream* GetOutputStream() override { return nullptr; }
     CString GetLocalPath() override { return CString(); }
 
 private:
-    CFedSource& m_Source;
+    CInputStream& m_Source;
 };
 
 // Has the stream download from the source, whatever address it is given.
 inline void DownloadFrom(CMediaStream& stream, CFedSource& source)
 {
-    stream.SetConnectionFactory([&source](const CURL& url) { return std::make_unique<CFedConnection>(url, source); });
+    stream.SetConnectionFactory(
+        [&source](const CURL& url) { return std::make_unique<CSourceConnection>(url, source); });
 }
 
 // Waits a generous while for another thread to get somewhere.

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "StalledRead.h"
+#include "WaitUntil.h"
 #include "foundation/ScratchDirectory.h"
 #include "media/stream/MediaStreamTestSupport.h"
 
@@ -332,3 +336,30 @@ TEST_F(MediaStreamTest, DownloadsPastTheStreamThreadsWaitTheirTurn)
 }
 
 }  // namespace
+
+// A download stalled for good in a read of its source (a file on a share
+// that went away): the close gives its job up after a short grace rather
+// than wait with it, and the stream and its block go; once the read is let
+// go the job touches neither.
+TEST(MediaStreamStall, TheCloseGivesUpADownloadStalledInARead)
+{
+    CStalledRead stalled;
+    const int parkedBefore = CThreadWatch::GetParkedCount();
+    CStalledStream source(stalled);
+    {
+        CMediaStream stream;
+        stream.SetConnectionFactory([&](const CURL& url) { return std::make_unique<CSourceConnection>(url, source); });
+        stream.Open(u"http://example.test/music.mp3");
+        ASSERT_TRUE(WaitUntil([&] { return stalled.Entered() == 1; })) << "the download to stall in its read";
+        const auto before = std::chrono::steady_clock::now();
+        stream.Close();
+        const auto closeMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count();
+        std::printf("close of a stalled download: %lld ms\n", static_cast<long long>(closeMs));
+        EXPECT_FALSE(stream.IsDownloading());
+    }
+    stalled.Release();
+    ASSERT_TRUE(WaitUntil([&] { return CThreadWatch::GetParkedCount() == parkedBefore + 1; }))
+        << "the download's thread to park once let go";
+    EXPECT_EQ(stalled.Returned(), 0);
+}

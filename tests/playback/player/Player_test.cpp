@@ -4,12 +4,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
 
+#include "StalledRead.h"
+#include "WaitUntil.h"
 #include "foundation/threads/Profiler.h"
+#include "foundation/threads/ThreadWatch.h"
 #include "media/sound/PlayerInstanceTable.h"
 #include "playback/PlaybackDoubles.h"
 #include "playback/player/PlayerDoubles.h"
@@ -524,3 +528,56 @@ TEST(Player, TheLastClientModeSetByAnyPlayerDecidesTheProcessFlag)
 }
 
 }  // namespace
+
+// The player's end while its control thread stalls for good in a read (a
+// script loading a file from a share that went away): the end gives the
+// thread up within the grace instead of waiting a minute for it, and once
+// the read is let go the thread goes no further, into the player, its
+// presentation and its render context freed or left behind by then.
+TEST(Player, ItsEndGivesUpAControlThreadStalledInAReadWhichTouchesNothingOnceLetGo)
+{
+    struct CStallablePlayer : CPlayer {
+        using CPlayer::CPlayer;
+        using CPlayer::RunOnControlThread;
+    };
+    CStalledRead stalled;
+    const int parkedBefore = CThreadWatch::GetParkedCount();
+    CCallLog log;
+    CRecordingHost host(log);
+    auto player = std::make_unique<CStallablePlayer>(RecordingServices(log, host));
+    ASSERT_TRUE(player->OnCreate(0, nullptr, nullptr));
+    auto* presentation = new CRecordingPresentation(log);
+    ASSERT_EQ(player->GetPresentationManager().RegisterPresentation(presentation), 0);
+    player->SetActivePresentation(presentation->GetId());
+    ASSERT_TRUE(log.WaitForCall("Notify", {IPlayerHost::kNotifyPresentationActivated, presentation->GetId()}));
+
+    CPlayer* reached = player.get();
+    player->RunOnControlThread(
+        [reached, &stalled] {
+            stalled.Read();
+            // What a frame does once its script's read returns.
+            reached->GetPresentationManager().GetActivePresentationId();
+        },
+        0);
+    ASSERT_TRUE(WaitUntil([&] { return stalled.Entered() == 1; })) << "the control thread to stall in its read";
+
+    std::atomic<bool> closed{false};
+    const auto before = std::chrono::steady_clock::now();
+    std::thread closer([&] {
+        player.reset();
+        closed = true;
+    });
+    const bool closedInTime = WaitUntil([&] { return closed.load(); }, std::chrono::seconds(20));
+    const auto closeMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count();
+    std::printf("player's end with its control thread stalled in a read: %lld ms\n", static_cast<long long>(closeMs));
+    if (!closedInTime)
+        stalled.Release();  // lets the join below end, whatever becomes of it
+    closer.join();
+    ASSERT_TRUE(closedInTime) << "the player's end within 20 s (not the minute its scripts get)";
+
+    stalled.Release();
+    ASSERT_TRUE(WaitUntil([&] { return CThreadWatch::GetParkedCount() == parkedBefore + 1; }))
+        << "the control thread to park once let go";
+    EXPECT_EQ(stalled.Returned(), 0);
+}

@@ -127,4 +127,47 @@ TEST(DesktopClosing, NameLookupsThatTakeMinutesDoNotHoldTheClose)
     RecordProperty("close_to_exit_ms", std::to_string(ended - closed));
 }
 
+// The real program reading regular files beside its presentation whose reads
+// stall for good, as on a share that went away: a background XML load, a
+// music stream and, on the script's thread, an XML load that holds the
+// presentation's updates. Closed as a window manager would, the program ends
+// by itself within a few seconds, the threads stalled in their reads left
+// behind; the time from the close request to the end is logged.
+TEST(DesktopClosing, ReadsOfLocalFilesThatStallDoNotHoldTheClose)
+{
+    if (!ToolsPresent("Xvfb import"))
+        GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    CScratchDirectory directory;
+    const std::u16string script =
+        u"var doc = new XML(); doc.async = true; doc.load('doc.stall');\n"
+        u"var tune = new Music('tune'); tune.remoteSource = 'tune.stall'; tune.startBuffering();\n"
+        u"output('reads pending');\n"
+        u"var here = new XML(); here.load('here.stall');\n";
+    const std::vector<uint8_t> show = tracetest::ScriptedPresentation({script.c_str()});
+    std::ofstream(directory.Of("show.zm"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(show.data()), static_cast<std::streamsize>(show.size()));
+    for (const char* name : {"doc.stall", "tune.stall", "here.stall"})
+        directory.Write(name, "<doc>regular, but its reads stall</doc>\n");
+    directory.Write("run.sh", std::string(DesktopRunFunctions()) +
+                                  "ZM_STALLED_FILE_SECONDS=600 ZM_STALLED_FILE_LOG=\"$PWD/stalls.log\" "
+                                  "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" LD_PRELOAD=\"$3\" "
+                                  "\"$1\" \"$PWD/show.zm\" -i -w 640 -h 400 2>>program.log & program=$!\n"
+                                  "wait_window 'show.zm - Zevro Player 3' 150 || { kill -9 $program; exit 5; }\n"
+                                  "wait_line stalls.log 'here.stall' 150 || { kill -9 $program; exit 6; }\n"
+                                  "sleep 1; say pending\n"
+                                  "close_window 'show.zm - Zevro Player 3' \"$2\" $program\n");
+    std::string output;
+    const std::string command = DesktopRunCommand(
+        directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + STALLED_FILE_PATH);
+    EXPECT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory) << directory.Read("stalls.log");
+    const std::string phases = directory.Read("phases.log");
+    const long long closed = PhaseTime(phases, "closed");
+    const long long ended = PhaseTime(phases, "end of the program");
+    ASSERT_GE(closed, 0) << phases;
+    ASSERT_GE(ended, closed) << phases;
+    std::fprintf(stderr, "stalls: %s", directory.Read("stalls.log").c_str());
+    std::fprintf(stderr, "close request to exit with reads stalled: %lld ms\n", ended - closed);
+    RecordProperty("close_to_exit_ms", std::to_string(ended - closed));
+}
+
 }  // namespace
