@@ -1,6 +1,7 @@
 // Components made by scripts with new: the asset, its one script object, and
 // who owns the asset until a parent takes it.
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -280,23 +281,41 @@ void CAssetScriptObject::DisposeSubtree(CVAsset* root)
 void CAssetScriptObject::DisposeScriptMade(const std::vector<CVAsset*>& roots)
 {
     // Each once, however the trees overlap; the deepest first, so every
-    // asset still has its parent while it leaves it.
+    // asset still has its parent while it leaves it; and among siblings the
+    // last in the parent's list first, which the parent finds at once (in
+    // any other order, tens of thousands of made children took minutes).
     std::set<CVAsset*> unique;
     for (CVAsset* root : roots)
         for (CVAsset* asset : ScriptMadeSubtreeOf(root))
             unique.insert(asset);
-    auto depth = [](CVAsset* asset) {
-        int32_t levels = 0;
-        for (CVAsset* up = asset->GetTreeNode()->GetParent(); up; up = up->GetTreeNode()->GetParent())
-            ++levels;
-        return levels;
+    struct CPlace {
+        int32_t depth = 0;
+        int32_t sibling = 0;  // the place in the parent's list
+        CVAsset* asset = nullptr;
     };
-    std::vector<std::pair<int32_t, CVAsset*>> ordered;
-    for (CVAsset* asset : unique)
-        ordered.emplace_back(depth(asset), asset);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [level, asset] : ordered)
-        asset->Dispose(false);
+    std::vector<CPlace> ordered;
+    std::map<CVAsset*, int32_t> siblingOf;
+    for (CVAsset* asset : unique) {
+        CPlace place{0, 0, asset};
+        for (CVAsset* up = asset->GetTreeNode()->GetParent(); up; up = up->GetTreeNode()->GetParent())
+            ++place.depth;
+        ordered.push_back(place);
+        // Each parent's list is read once, whatever the number of its children.
+        CVAsset* parent = asset->GetTreeNode()->GetParent();
+        if (parent && !siblingOf.contains(parent)) {
+            siblingOf.emplace(parent, -1);
+            CVAssetNode* node = parent->GetTreeNode();
+            for (int32_t c = 0; c < node->GetChildCount(); ++c)
+                siblingOf[node->GetChild(c)] = c;
+        }
+    }
+    for (CPlace& place : ordered)
+        place.sibling = siblingOf.contains(place.asset) ? siblingOf[place.asset] : 0;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const CPlace& a, const CPlace& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.sibling > b.sibling;
+    });
+    for (const CPlace& place : ordered)
+        place.asset->Dispose(false);
 }
 
 CVAsset* CAssetScriptObject::TakeOwnedAsset(bool evenWithParent)

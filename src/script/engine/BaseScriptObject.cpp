@@ -122,7 +122,12 @@ const JSClassOps kGlobalClassOps = {
     &JS_GlobalObjectTraceHook,
 };
 const JSClass kGlobalScriptClass = {
-    "global", JSCLASS_GLOBAL_FLAGS, &kGlobalClassOps, JS_NULL_CLASS_SPEC, &kGlobalClassExtension, nullptr,
+    "global",
+    JSCLASS_GLOBAL_FLAGS_WITH_SLOTS(ScriptMemoryCap::kGlobalSlots),
+    &kGlobalClassOps,
+    JS_NULL_CLASS_SPEC,
+    &kGlobalClassExtension,
+    nullptr,
 };
 
 namespace ScriptAdapter {

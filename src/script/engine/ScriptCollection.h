@@ -27,10 +27,12 @@ CScriptCollectionThresholds GetScriptCollectionThresholds();
 
 // The engine's collections on the calling thread since its engine started:
 // how many, and how long they took in all and at most (milliseconds). All
-// zero on a thread that runs no script.
+// zero on a thread that runs no script. "capCount": those a presentation's
+// script memory cap asked for, among them.
 struct CScriptCollectionStats {
     uint32_t count = 0;
     double totalMs = 0;
     double longestMs = 0;
+    uint32_t capCount = 0;
 };
 CScriptCollectionStats GetScriptCollectionStats();

@@ -7,6 +7,7 @@
 #include <js/experimental/TypedData.h>
 #include <js/friend/ErrorMessages.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "script/engine/BufferConstructorGuard.h"
@@ -18,6 +19,20 @@ namespace {
 constexpr uint32_t kMemoryInfoSlot = 1;  // the engine's counters, read in the global's realm
 constexpr uint32_t kCapSlot = 2;         // the cap in bytes; undefined: none
 constexpr uint32_t kGuardSlot = 3;       // true once the buffer constructors are guarded
+// Past the engine's own slots: what the cap knows of the zone's collections.
+constexpr uint32_t kBaselineSlot = JSCLASS_GLOBAL_SLOT_COUNT;          // bytes at the first look after one
+constexpr uint32_t kBaselineOfSlot = JSCLASS_GLOBAL_SLOT_COUNT + 1;    // the thread's collection count then
+constexpr uint32_t kCollectedAtSlot = JSCLASS_GLOBAL_SLOT_COUNT + 2;   // when the cap's last one ended (ms)
+constexpr uint32_t kCollectedForSlot = JSCLASS_GLOBAL_SLOT_COUNT + 3;  // how long it took (ms)
+static_assert(ScriptMemoryCap::kGlobalSlots == 4);
+
+// A collection at the cap is worth its cost once this share of the cap has
+// been allocated since the zone's last one; after one, the zone must be at
+// least this share below the cap, or the script is refused.
+constexpr double kShare = 1.0 / 8;
+// Garbage dropped without allocating shows in no count: a collection for it
+// comes at most once in this many times the length of the cap's last one.
+constexpr double kPaceFactor = 10;
 
 const char* const kBufferConstructors[] = {
     "ArrayBuffer", "Int8Array",   "Uint8Array",   "Uint8ClampedArray", "Int16Array",    "Uint16Array",
@@ -42,6 +57,43 @@ bool IsBufferConstructorName(JSContext* cx, JS::HandleId id)
 double ToLengthOrZero(double n)
 {
     return std::isfinite(n) && n > 0 && n <= kLargestIndex ? std::floor(n) : 0;
+}
+
+double NowMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double SlotNumber(JSObject* global, uint32_t slot, double otherwise)
+{
+    const JS::Value& value = JS::GetReservedSlot(global, slot);
+    return value.isNumber() ? value.toNumber() : otherwise;
+}
+
+// The zone's bytes at the first look after its last collection: the
+// thread's collection count tells when another has ended since.
+double Baseline(JSObject* global, double now)
+{
+    const double collections = CScriptRuntime::ForThisThread().GetCollectionStats().count;
+    if (SlotNumber(global, kBaselineOfSlot, -1) == collections)
+        return SlotNumber(global, kBaselineSlot, now);
+    JS::SetReservedSlot(global, kBaselineSlot, JS::DoubleValue(now));
+    JS::SetReservedSlot(global, kBaselineOfSlot, JS::DoubleValue(collections));
+    return now;
+}
+
+// Over the cap a collection is tried when it may free enough to matter: a
+// share of the cap allocated since the last, or, for what the script let go
+// of without allocating, long enough after the cap's last that collections
+// take a small part of the thread's time. A script pressing on at the cap
+// is refused without one, instead of waiting for a whole collection of a
+// full zone at each step.
+bool WorthCollecting(JSObject* global, double now, double bytes, double limit)
+{
+    if (now + bytes - Baseline(global, now) >= limit * kShare)
+        return true;
+    const double at = SlotNumber(global, kCollectedAtSlot, -1);
+    return at < 0 || NowMs() - at >= kPaceFactor * SlotNumber(global, kCollectedForSlot, 0);
 }
 
 bool HasCap(JSObject* global)
@@ -258,12 +310,23 @@ bool Reserve(JSContext* cx, JS::HandleObject global, double bytes)
     if (!cap.isNumber())
         return true;
     const double limit = cap.toNumber();
-    if (MeasureBytes(cx, global) + bytes <= limit)
+    double now = MeasureBytes(cx, global);
+    if (now + bytes <= limit) {
+        Baseline(global, now);
         return true;
-    // Garbage counts until it is collected: once, then the count stands.
-    if (bytes <= limit) {
+    }
+    // Garbage counts until it is collected.
+    if (bytes <= limit && WorthCollecting(global, now, bytes, limit)) {
+        const double start = NowMs();
         CScriptRuntime::ForThisThread().CollectZoneOf(global);
-        if (MeasureBytes(cx, global) + bytes <= limit)
+        const double end = NowMs();
+        JS::SetReservedSlot(global, kCollectedAtSlot, JS::DoubleValue(end));
+        JS::SetReservedSlot(global, kCollectedForSlot, JS::DoubleValue(end - start));
+        now = MeasureBytes(cx, global);
+        Baseline(global, now);
+        // Within a share of the cap the script is at it: were it let on, it
+        // would be back in a few steps, each costing a collection.
+        if (now + bytes <= limit && now <= limit * (1 - kShare))
             return true;
     }
     JS_ReportOutOfMemory(cx);

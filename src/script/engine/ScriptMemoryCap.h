@@ -8,7 +8,9 @@
 //   script first names one of them) ask before they allocate;
 // - a running script is checked as it grows (after each collection and on
 //   the watchdog's tick, at its next step);
-// - before refusing, the zone is collected once, so garbage does not count.
+// - before refusing, the zone is collected, so garbage does not count; but
+//   not again until a share of the cap has been allocated since (or a while
+//   has passed), and after it the zone must be a share below the cap.
 // Past the cap the script gets the engine's out-of-memory failure.
 #pragma once
 
@@ -17,6 +19,9 @@
 #include "script/engine/JsAdapter.h"
 
 namespace ScriptMemoryCap {
+
+// The slots the cap keeps past the engine's own on the global's class.
+constexpr uint32_t kGlobalSlots = 4;
 
 // Sets the cap of the global's presentation (0: none). False when the
 // engine's counters could not be made.

@@ -250,6 +250,7 @@ void CScriptRuntime::OnGarbageCollection(JSContext* cx, JSGCStatus status, JS::G
 void CScriptRuntime::CollectZoneOf(JS::HandleObject global)
 {
     CheckThread();
+    ++m_CollectionStats.capCount;
     m_Collecting = true;
     JS::PrepareZoneForGC(m_Cx, js::GetObjectZoneFromAnyThread(global));
     JS::NonIncrementalGC(m_Cx, JS::GCOptions::Normal, JS::GCReason::API);

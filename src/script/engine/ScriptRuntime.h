@@ -43,7 +43,8 @@ public:
     // Raises kErrorScriptEngine unless called on the thread that owns this runtime.
     void CheckThread() const;
 
-    // Collects the zone of a presentation's global now (owner thread).
+    // Collects the zone of a presentation's global now, for its memory cap
+    // (owner thread).
     void CollectZoneOf(JS::HandleObject global);
 
     // Whether the last failed call was stopped by the time limit and not yet

@@ -101,11 +101,13 @@ TEST_F(ComponentConstructionTest, DroppedObjectsAreCollectedCleanly)
 // native beside its engine object: components with their assets (refused
 // before anything is made), copies and value objects alike. At the
 // cap the script gets its out-of-memory failure (which compiled code cannot
-// catch), and once it lets go the memory serves again.
+// catch), and once it lets go the memory serves again. Still at the cap, a
+// script that would let go may be refused too: the cap is lifted for that.
 TEST_F(ComponentConstructionTest, WhatScriptsMakeCountsAgainstTheScriptMemoryCap)
 {
     constexpr uint64_t kCap = uint64_t{8} << 20;
-    ASSERT_TRUE(m_Dom.GetEngine()->GetGlobalObject()->SetMemoryCap(kCap));
+    CGlobalScriptObject& global = *m_Dom.GetEngine()->GetGlobalObject();
+    ASSERT_TRUE(global.SetMemoryCap(kCap));
     const struct {
         const char16_t* make;
         size_t nativeBytes;  // what each one holds at least
@@ -120,8 +122,10 @@ TEST_F(ComponentConstructionTest, WhatScriptsMakeCountsAgainstTheScriptMemoryCap
         const std::u16string script =
             u"made = 0; kept = []; for (;;) { kept.push(" + std::u16string(row.make) + u"); ++made; }";
         EXPECT_NE(Run(script).find(u"out of memory"), std::u16string::npos);
+        ASSERT_TRUE(global.SetMemoryCap(0));
         EXPECT_EQ(Run(u"kept = null; 1"), u"1");
         CollectGarbage();
+        ASSERT_TRUE(global.SetMemoryCap(kCap));
         const std::u16string count = Run(u"made");
         const int64_t made = std::stoll(std::string(count.begin(), count.end()));
         EXPECT_GT(made, 1000);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "WaitUntil.h"
 #include "script/ScriptTestSupport.h"
+#include "script/engine/ScriptCollection.h"
 
 namespace {
 
@@ -158,6 +160,37 @@ TEST_F(ScriptMemoryCapTest, MemoryAScriptKeepsStopsAtTheCap)
         Global(u"keep = null");
         EXPECT_EQ(Attempt(u"new Uint8Array(32 << 20).fill(1)"), u"made");
     }
+}
+
+// A script pressing on at the cap is refused at once: one collection
+// finds the zone still near the cap, and the steps after it ask for none
+// (before, each step past the cap collected the whole zone).
+TEST_F(ScriptMemoryCapTest, AtTheCapTheStepsAfterTheRefusalCostNoCollection)
+{
+    Global(u"var keep = []");
+    const uint32_t before = GetScriptCollectionStats().capCount;
+    const std::u16string outcome = Attempt(u"for (;;) keep.push(new Array(1 << 12).fill(keep.length + 0.5))");
+    EXPECT_NE(outcome.find(u"out of memory"), std::u16string::npos) << CString(outcome.c_str()).ToUtf8();
+    EXPECT_EQ(
+        Global(u"var refused = 0;"
+               u" for (var i = 0; i < 300; ++i) try { keep.push(new Uint8Array(64 << 10)); } catch (e) { ++refused; }"
+               u" refused > 250"),
+        u"true");
+    EXPECT_LE(GetScriptCollectionStats().capCount - before, 3u);
+}
+
+// What a script lets go of at the cap is collected for a later request,
+// however small, though nothing was allocated since.
+TEST_F(ScriptMemoryCapTest, WhatAScriptLetsGoOfAtTheCapIsCollectedForALaterSmallRequest)
+{
+    Global(u"var keep = []");
+    for (const char16_t* fill :
+         {u"for (;;) keep.push(new Uint8Array(1 << 20))", u"for (;;) keep.push(new Uint8Array(1 << 10))"})
+        ASSERT_NE(Attempt(fill).find(u"out of memory"), std::u16string::npos);
+    ASSERT_NE(Attempt(u"new Uint8Array(1 << 10)"), u"made");
+    Global(u"keep = null");
+    EXPECT_TRUE(WaitUntil([&] { return Attempt(u"new Uint8Array(1 << 10)") == u"made"; }))
+        << "a small request stayed refused after the script let go of its memory";
 }
 
 }  // namespace
