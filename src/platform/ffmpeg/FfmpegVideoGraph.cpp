@@ -5,10 +5,14 @@
 #include <filesystem>
 #include <mutex>
 
+#include "media/stream/MediaLoads.h"
 #include "platform/ffmpeg/FfmpegLibraries.h"
 #include "zmfile/image/ImagePixelFormat.h"
 
 namespace {
+
+// What codecs add to a frame's sides for their alignment.
+constexpr int64_t kCodecPadding = 128;
 
 bool HasScheme(const CString& source)
 {
@@ -105,10 +109,15 @@ int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
     const int videoIndex = Ffmpeg().av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (videoIndex >= 0) {
         const AVCodecParameters* shape = context->streams[videoIndex]->codecpar;
-        // Checked before anything of the frame's size is made.
-        if (IsImageShapeAllowed(shape->width, shape->height, 4)) {
+        // Checked before anything of the frame's size is made; the renderer
+        // counts what the graph will hold for it.
+        if (IsImageShapeAllowed(shape->width, shape->height, 4) &&
+            int64_t{shape->width} * shape->height <= CMediaLoads::kMaxPicturePixels) {
             const CVideoMediaType type = CVideoMediaType::RGB32(shape->width, shape->height);
-            parts.video = CFfmpegDecoder::Open(context, videoIndex);
+            // Frames are counted at the declared size: a stream whose later
+            // frames grow past it (rows and columns padded as codecs do) is refused.
+            const int64_t padded = (int64_t{shape->width} + kCodecPadding) * (int64_t{shape->height} + kCodecPadding);
+            parts.video = CFfmpegDecoder::Open(context, videoIndex, padded);
             if (parts.video && m_Renderer->CheckMediaType(type) == kVideoOk &&
                 m_Renderer->SetMediaType(type) == kVideoOk) {
                 parts.width = shape->width;

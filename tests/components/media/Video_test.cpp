@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessThreads.h"
 #include "components/ComponentDoubles.h"
 #include "foundation/ThrownCode.h"
 #include "foundation/net/RecordingPermissionAsker.h"
@@ -29,6 +30,7 @@ class CVideoHost : public CEventHost {
 public:
     static constexpr int32_t kPlayer = 61;
     int32_t GetPlayerNumber() override { return kPlayer; }
+    std::shared_ptr<CMediaLoads> GetMediaLoads() override { return loads; }
     void PostLoadEvent(const CEvent& event) override
     {
         std::lock_guard<std::mutex> lock(m_Lock);
@@ -39,6 +41,8 @@ public:
         std::lock_guard<std::mutex> lock(m_Lock);
         return m_Posted;
     }
+
+    std::shared_ptr<CMediaLoads> loads;
 
 private:
     std::mutex m_Lock;
@@ -80,6 +84,29 @@ protected:
 private:
     std::vector<std::unique_ptr<CVideo>> m_Owned;
 };
+
+// A script may make videos by the hundred thousand: one without a source
+// takes no thread, and those asked to play share the presentation's few.
+TEST_F(VideoTest, HundredsOfVideosTakeNoThreadUntilAskedThenOnlyThePresentationsFew)
+{
+    host.loads = std::make_shared<CMediaLoads>();
+    const int before = ThreadsOfThisProcess();
+    constexpr int kVideos = 400;
+    std::vector<CVideo*> videos;
+    for (int i = 0; i < kVideos; ++i)
+        videos.push_back(&Make());
+    const int made = ThreadsOfThisProcess();
+    EXPECT_LE(made, before);
+    for (CVideo* video : videos) {
+        video->Play();
+        EXPECT_TRUE(video->GetVideoBuffer()->GetMedia().Pause());
+    }
+    const int asked = ThreadsOfThisProcess();
+    RecordProperty("threads_before", before);
+    RecordProperty("threads_after_400_made", made);
+    RecordProperty("threads_after_400_played", asked);
+    EXPECT_LE(asked, before + static_cast<int>(CMediaLoads::kVideoThreads));
+}
 
 TEST_F(VideoTest, LoadFromSetsTheSourceAndConnectAndWaitsForTheLoad)
 {

@@ -99,4 +99,34 @@ TEST(WorkerPool, CancelOrWaitTakesBackAQueuedJobAndWaitsForARunningOne)
     EXPECT_FALSE(queuedRan);
 }
 
+// A job that never returns (a read on a stalled share) does not hold the
+// pool's end past its wait: its thread is left to finish on its own, and
+// does so safely once the job returns.
+TEST(WorkerPool, TheEndLeavesAStuckJobsThreadBehindAndThatThreadEndsSafely)
+{
+    auto gate = std::make_shared<CGate>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    auto idleRan = std::make_shared<std::atomic<int>>(0);
+    {
+        CWorkerPool pool(2, CString(u"PoolTest"), 20);
+        pool.Submit([gate, finished] {
+            gate->Wait();
+            *finished = true;
+        });
+        ASSERT_TRUE(gate->WaitForWaiting(1));
+        pool.Submit([idleRan] { ++*idleRan; });
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (*idleRan == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(*idleRan, 1) << "the second thread ran its job";
+    }
+    // The end returned with the job still held at the gate.
+    EXPECT_FALSE(*finished);
+    gate->Open();
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!*finished && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(*finished) << "the left-behind job ended";
+}
+
 }  // namespace
