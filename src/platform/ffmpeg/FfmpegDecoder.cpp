@@ -37,8 +37,7 @@ std::unique_ptr<CFfmpegDecoder> CFfmpegDecoder::Open(AVFormatContext* context, i
     if (!decoder->m_Codec || Ffmpeg().avcodec_parameters_to_context(decoder->m_Codec.get(), stream->codecpar) < 0)
         return nullptr;
     AVDictionary* options = nullptr;
-    const int64_t cap = CFfmpegInput::MaxFramePixels();
-    Ffmpeg().av_dict_set_int(&options, "max_pixels", maxPixels > 0 && maxPixels < cap ? maxPixels : cap, 0);
+    Ffmpeg().av_dict_set_int(&options, "max_pixels", maxPixels > 0 ? maxPixels : CFfmpegInput::MaxFramePixels(), 0);
     Ffmpeg().av_dict_set(&options, "threads", kDecoderThreads, 0);
     const int opened = Ffmpeg().avcodec_open2(decoder->m_Codec.get(), codec, &options);
     Ffmpeg().av_dict_free(&options);

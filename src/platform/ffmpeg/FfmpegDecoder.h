@@ -12,9 +12,9 @@ class CFfmpegDecoder {
 public:
     enum class EReceive { Frame, NeedInput, End };
 
-    // Null when the stream's codec is missing or does not open. Frames above
-    // maxPixels (0: the picture cap) are refused by the codec before it
-    // makes them.
+    // Null when the stream's codec is missing or does not open. Pictures
+    // above maxPixels (0: the picture cap) are refused by the codec before
+    // it makes them.
     static std::unique_ptr<CFfmpegDecoder> Open(AVFormatContext* context, int32_t streamIndex, int64_t maxPixels = 0);
 
     // False when the decoder refuses the packet (it is then skipped); a null

@@ -11,8 +11,14 @@
 
 namespace {
 
-// What codecs add to a frame's sides for their alignment.
-constexpr int64_t kCodecPadding = 128;
+// The most pixels a decoder may make a picture of for a stream of the
+// declared size: codecs' own scratch pictures are up to twice the sides and
+// aligned (an MPEG-4 160 x 120 stream asks for 320 x 280).
+int64_t DecodedPixelsAllowed(int32_t width, int32_t height)
+{
+    constexpr int64_t kPadding = 64;
+    return 4 * (int64_t{width} + kPadding) * (int64_t{height} + kPadding);
+}
 
 bool HasScheme(const CString& source)
 {
@@ -115,9 +121,8 @@ int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
             int64_t{shape->width} * shape->height <= CMediaLoads::kMaxPicturePixels) {
             const CVideoMediaType type = CVideoMediaType::RGB32(shape->width, shape->height);
             // Frames are counted at the declared size: a stream whose later
-            // frames grow past it (rows and columns padded as codecs do) is refused.
-            const int64_t padded = (int64_t{shape->width} + kCodecPadding) * (int64_t{shape->height} + kCodecPadding);
-            parts.video = CFfmpegDecoder::Open(context, videoIndex, padded);
+            // frames grow well past it is refused by the decoder.
+            parts.video = CFfmpegDecoder::Open(context, videoIndex, DecodedPixelsAllowed(shape->width, shape->height));
             if (parts.video && m_Renderer->CheckMediaType(type) == kVideoOk &&
                 m_Renderer->SetMediaType(type) == kVideoOk) {
                 parts.width = shape->width;
