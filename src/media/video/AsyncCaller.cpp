@@ -68,6 +68,26 @@ void CAsyncCaller::Queue(std::function<void()> call)
     ScheduleLocked();
 }
 
+void CAsyncCaller::RunHereIfIdleOrQueue(std::function<void()> call, const std::function<bool()>& idle)
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    if (m_Quit)
+        return;
+    if (!m_Queue.empty() || m_Running || !idle()) {
+        m_Queue.push_back(std::make_unique<CAsyncCall>(std::move(call)));
+        ScheduleLocked();
+        return;
+    }
+    // In the queue's place: calls queued meanwhile wait for this one.
+    m_Running = true;
+    lock.unlock();
+    CAsyncCall(std::move(call)).Invoke();
+    lock.lock();
+    m_Running = false;
+    ScheduleLocked();
+    m_Changed.notify_all();
+}
+
 void CAsyncCaller::ScheduleLocked()
 {
     if (m_Scheduled || m_Quit || m_Queue.empty())

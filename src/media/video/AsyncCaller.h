@@ -48,6 +48,11 @@ public:
 
     // Queues the call at the back; once stopped, the call is dropped.
     void Queue(std::function<void()> call);
+    // Runs the call here and now when none is queued or running and idle
+    // answers true (asked under the caller's lock, so the state it reads
+    // holds still); else queues it. For calls that are trivial in that
+    // state, so that a caller asked only for them never takes a thread.
+    void RunHereIfIdleOrQueue(std::function<void()> call, const std::function<bool()>& idle);
     // Waits until the queue is empty and no call runs (not from the worker
     // itself); false when the wait ended otherwise.
     bool DrainQueue();

@@ -85,8 +85,9 @@ private:
     std::vector<std::unique_ptr<CVideo>> m_Owned;
 };
 
-// A script may make videos by the hundred thousand: one without a source
-// takes no thread, and those asked to play share the presentation's few.
+// A script may make videos by the hundred thousand: one never loaded takes
+// no thread, even asked to play; those that load share the presentation's
+// few, and stop loading once their frames fill its media memory.
 TEST_F(VideoTest, HundredsOfVideosTakeNoThreadUntilAskedThenOnlyThePresentationsFew)
 {
     host.loads = std::make_shared<CMediaLoads>();
@@ -101,11 +102,21 @@ TEST_F(VideoTest, HundredsOfVideosTakeNoThreadUntilAskedThenOnlyThePresentations
         video->Play();
         EXPECT_TRUE(video->GetVideoBuffer()->GetMedia().Pause());
     }
-    const int asked = ThreadsOfThisProcess();
+    const int played = ThreadsOfThisProcess();
+    int loaded = 0;
+    for (CVideo* video : videos)
+        loaded += video->LoadFrom(u"clip.avi");
+    const int afterLoads = ThreadsOfThisProcess();
     RecordProperty("threads_before", before);
     RecordProperty("threads_after_400_made", made);
-    RecordProperty("threads_after_400_played", asked);
-    EXPECT_LE(asked, before + static_cast<int>(CMediaLoads::kVideoThreads));
+    RecordProperty("threads_after_400_played", played);
+    RecordProperty("threads_after_400_loaded", afterLoads);
+    RecordProperty("videos_loaded", loaded);
+    EXPECT_LE(played, before);
+    EXPECT_LE(afterLoads, before + static_cast<int>(CMediaLoads::kVideoThreads));
+    // Those past the media memory fail.
+    const int64_t perVideo = CMediaLoads::VideoGraphBytes(320, 240) + 512 * 256 * 4;
+    EXPECT_EQ(loaded, static_cast<int>(CMediaLoads::kHeldBytes / perVideo));
 }
 
 TEST_F(VideoTest, LoadFromSetsTheSourceAndConnectAndWaitsForTheLoad)
