@@ -13,6 +13,7 @@
 #include "media/sound/ManualSoundOutput.h"
 #include "media/sound/PlayerInstanceTable.h"
 #include "media/sound/SoundSystem.h"
+#include "media/stream/MediaLoads.h"
 #include "properties/containers/ClientMode.h"
 #include "properties/events/Event.h"
 
@@ -24,6 +25,7 @@ public:
 
     int32_t GetPresentationId() override { return presentationId; }
     int32_t GetPlayerNumber() override { return playerNumber; }
+    std::shared_ptr<CMediaLoads> GetMediaLoads() override { return loads; }
     void PostLoadEvent(const CEvent& event) override
     {
         std::lock_guard<std::mutex> lock(m_Lock);
@@ -44,6 +46,8 @@ public:
 
     int32_t presentationId = 3;
     int32_t playerNumber = kPlayerNumber;
+    // The presentation's media loads; none: each component makes its own.
+    std::shared_ptr<CMediaLoads> loads;
 
 private:
     std::mutex m_Lock;

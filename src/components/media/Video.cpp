@@ -57,8 +57,13 @@ void CVideo::Initialize(IActivationHost* host)
 void CVideo::TakeVideoBackend()
 {
     IActivationHost* host = GetPresentation();
-    if (host && m_Buffer && !m_Buffer->HasVideoBackend())
+    if (!host || !m_Buffer)
+        return;
+    if (!m_Buffer->HasVideoBackend())
         m_Buffer->SetVideoBackend(FindPlayerVideoBackend(host->GetPlayerNumber()));
+    // The presentation's video threads and media memory.
+    if (std::shared_ptr<CMediaLoads> loads = host->GetMediaLoads())
+        m_Buffer->SetMediaLoads(std::move(loads));
 }
 
 CVideoBuffer& CVideo::RequireBuffer(const char* reason) const

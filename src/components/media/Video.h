@@ -8,7 +8,10 @@
 //
 // Graphs come from the video backend of the player showing the presentation
 // (the player instance table), taken when the component is initialised or
-// first loads; a test may hand the buffer one directly.
+// first loads; a test may hand the buffer one directly. The player's calls
+// run on the presentation's video threads and its frames count in the
+// presentation's media memory (CMediaLoads); a frame above the picture cap or
+// past that memory fails the load with "onMediaError".
 #pragma once
 
 #include <cstdint>

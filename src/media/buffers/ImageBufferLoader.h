@@ -39,8 +39,8 @@ class CImageBufferLoader : public IRunnable {
 public:
     // The most a remote image file may take.
     static constexpr int64_t kMaxRemoteImageBytes = int64_t{16} << 20;
-    // The most pixels it may declare (4096 x 4096, 64 MiB once decoded).
-    static constexpr int64_t kMaxRemoteImagePixels = int64_t{4096} * 4096;
+    // The most pixels it may declare, as a video frame may have.
+    static constexpr int64_t kMaxRemoteImagePixels = CMediaLoads::kMaxPicturePixels;
 
     // maxBytes bounds the file (tests give a small one); the download takes
     // its bytes from the memory given (none: no bound but maxBytes).

@@ -59,6 +59,28 @@ void CVideoBuffer::SetVideoBackend(std::shared_ptr<IVideoGraphFactory> backend)
     m_Backend.Set(std::move(backend));
 }
 
+void CVideoBuffer::SetMediaLoads(std::shared_ptr<CMediaLoads> loads)
+{
+    m_Media.SetMediaLoads(std::move(loads));
+}
+
+std::shared_ptr<CMediaMemory> CVideoBuffer::GetFrameMemory()
+{
+    std::shared_ptr<CMediaLoads> loads = m_Media.GetMediaLoads();
+    if (!loads) {
+        // Made here, so the calls and the frames share it.
+        loads = std::make_shared<CMediaLoads>();
+        m_Media.SetMediaLoads(loads);
+    }
+    return loads->GetMemory();
+}
+
+int64_t CVideoBuffer::GetHeldFrameBytes()
+{
+    std::lock_guard<std::recursive_mutex> lock(GetPixelLock());
+    return m_FrameHeld.GetBytes();
+}
+
 bool CVideoBuffer::HasVideoBackend()
 {
     return m_Backend.IsSet();
@@ -94,6 +116,8 @@ void CVideoBuffer::ResetFrame()
     }
     m_Media.DrainQueue();
     MakePlaceholder(IsClientModeSet());
+    std::lock_guard<std::recursive_mutex> lock(GetPixelLock());
+    m_FrameHeld.Release();
 }
 
 bool CVideoBuffer::UpdateOnce()
@@ -110,11 +134,20 @@ void CVideoBuffer::SetFrameSize(int32_t width, int32_t height, int32_t /*formatC
              "video frame side outside 1..2^20");
     const int32_t textureWidth = TextureSide(width);
     const int32_t textureHeight = TextureSide(height);
+    ZV_CHECK(int64_t{width} * height <= CMediaLoads::kMaxPicturePixels, kErrorGeneric,
+             "video frame above the picture cap");
     ZV_CHECK(IsImageShapeAllowed(textureWidth, textureHeight, 4), kErrorGeneric, "video texture above the image cap");
+    const int64_t bytes = int64_t{textureWidth} * textureHeight * 4;
+    std::shared_ptr<CMediaMemory> memory = GetFrameMemory();
     {
         std::lock_guard<std::recursive_mutex> lock(GetPixelLock());
+        // The old block goes before the new one is counted.
+        m_FramesReady.store(false, std::memory_order_release);
         std::vector<uint8_t>& pixels = DisplayPixels();
-        pixels.assign(static_cast<size_t>(textureWidth) * static_cast<size_t>(textureHeight) * 4, 0);
+        std::vector<uint8_t>().swap(pixels);
+        m_FrameHeld = CMediaMemoryShare(std::move(memory));
+        ZV_CHECK(m_FrameHeld.Grow(bytes), kErrorGeneric, "no room left in the presentation's media memory for a video");
+        pixels.assign(static_cast<size_t>(bytes), 0);
         ImagePixelFormat& format = DisplayFormat();
         format = ImagePixelFormat{};
         format.formatCode = kVideoFrameFormatRGB32;

@@ -3,6 +3,11 @@
 // implementation whose worker runs the graph operations) and is the frame
 // sink the player's renderer delivers to.
 //
+// Its player's calls run on the video pool of the media loads it is given
+// (the presentation's), and its display block counts in their media memory:
+// a frame larger than the picture cap, or one whose block does not fit in
+// what is left, fails the load.
+//
 // Three threads meet here: the control thread (components: users, updates,
 // sizes and scales), the player's worker (frame size after a load) and the
 // graph's streaming thread (frames). The pixel lock guards the display
@@ -30,6 +35,11 @@ public:
     ~CVideoBuffer() override;
 
     CVideoMediaImpl& GetMedia() { return m_Media; }
+    // The pool the player's calls run on, and the memory its frames count
+    // in, from the next load; without any, the buffer makes its own.
+    void SetMediaLoads(std::shared_ptr<CMediaLoads> loads);
+    // The bytes the display block holds of the media memory.
+    int64_t GetHeldFrameBytes();
     void SetVideoBackend(std::shared_ptr<IVideoGraphFactory> backend);
     bool HasVideoBackend();
 
@@ -61,9 +71,11 @@ public:
 
     // --- frame sink
     // The display block becomes the smallest powers of two (at least 2) that
-    // hold the frame. Sides outside 1..2^20, or a block above the image cap,
-    // raise 0x80004005 and leave the buffer as it was (the load fails).
+    // hold the frame. Sides outside 1..2^20, a frame above the picture cap,
+    // or a block the media memory has no room for raise 0x80004005 and leave
+    // the buffer without a block (the load fails).
     void SetFrameSize(int32_t width, int32_t height, int32_t formatCode) override;
+    std::shared_ptr<CMediaMemory> GetFrameMemory() override;
     // Copies the rows while frames are ready; a frame larger than the
     // display block is dropped.
     void DeliverFrame(int32_t width, int32_t rows, int32_t sourcePitch, const uint8_t* bytes,
@@ -109,6 +121,8 @@ private:
     std::atomic<bool> m_UpdateArmed{true};
     std::atomic<int32_t> m_Users{0};
     std::atomic<int32_t> m_Updates{0};
+    // The display block's bytes, under the pixel lock.
+    CMediaMemoryShare m_FrameHeld;
     // Last: its worker and graph stop before the members above go.
     CVideoMediaImpl m_Media;
 };

@@ -56,10 +56,18 @@ void CMediaMemoryShare::Release()
     m_Bytes = 0;
 }
 
-CMediaLoads::CMediaLoads(int64_t heldBytes, size_t streamThreads, size_t imageThreads, int32_t streamWindowBytes)
+int64_t CMediaLoads::VideoGraphBytes(int32_t width, int32_t height)
+{
+    const int64_t frame = int64_t{4} * std::max(width, 0) * std::max(height, 0);
+    return frame * (1 + kVideoDecodedFrames) + kVideoGraphFloorBytes;
+}
+
+CMediaLoads::CMediaLoads(int64_t heldBytes, size_t streamThreads, size_t imageThreads, int32_t streamWindowBytes,
+                         size_t videoThreads)
     : m_Memory(std::make_shared<CMediaMemory>(heldBytes)),
       m_StreamWindowBytes(streamWindowBytes),
       m_StreamPool(streamThreads, CString(u"CMediaStream")),
-      m_ImagePool(imageThreads, CString(u"CImageBufferLoader"))
+      m_ImagePool(imageThreads, CString(u"CImageBufferLoader")),
+      m_VideoPool(videoThreads, CString(u"CAsyncCaller"))
 {
 }

@@ -1,13 +1,16 @@
-// What one presentation's media downloads share, so that no presentation can
-// hold the machine through its music and images:
-// - a few threads for remote music streams and a few for remote images
-//   (worker pools: a load past them waits its turn), made on the thread that
-//   makes this object and belonging to its cancellation;
-// - the bytes all those downloads may hold together (CMediaMemory), taken as
-//   they grow and given back when what holds them goes, and the window one
-//   music stream may hold of them.
-// The presentation makes one; a stream or an image buffer keeps it while it
-// loads. Without one (a component outside a presentation) each makes its own.
+// What one presentation's media share, so that no presentation can hold the
+// machine through its music, images and videos:
+// - a few threads for remote music streams, a few for remote images and a
+//   few for the videos' players (worker pools: work past them waits its
+//   turn), made on the thread that makes this object and belonging to its
+//   cancellation;
+// - the bytes all of them may hold together (CMediaMemory), taken as they
+//   grow and given back when what holds them goes: downloads, the window one
+//   music stream may hold, and a video's frames;
+// - the largest picture a remote image or a video frame may have.
+// The presentation makes one; a stream, an image or video buffer keeps it
+// while it loads. Without one (a component outside a presentation) each
+// makes its own.
 #pragma once
 
 #include <atomic>
@@ -70,14 +73,30 @@ public:
     static constexpr int64_t kHeldBytes = int64_t{128} << 20;
     // The most one music stream holds (about 7.6 MiB: eight minutes at 128 kbit/s).
     static constexpr int32_t kStreamWindowBytes = 8000000;
+    // Videos whose player calls run at once; the others wait their turn.
+    static constexpr size_t kVideoThreads = 4;
+    // The most pixels a remote image declares or a video frame has (4096 x
+    // 4096, 64 MiB at 4 bytes a pixel).
+    static constexpr int64_t kMaxPicturePixels = int64_t{4096} * 4096;
+    // Decoded frames a video's graph may hold at once beside its converted one.
+    static constexpr int64_t kVideoDecodedFrames = 3;
+    // What a video's graph holds beyond its frames (its threads and buffers),
+    // so that tiny frames do not let a presentation load videos without end.
+    static constexpr int64_t kVideoGraphFloorBytes = int64_t{4} << 20;
+
+    // The bytes a video graph with frames of this size counts: its converted
+    // frame and decoded frames (4 bytes a pixel at most each), and the floor.
+    static int64_t VideoGraphBytes(int32_t width, int32_t height);
 
     explicit CMediaLoads(int64_t heldBytes = kHeldBytes, size_t streamThreads = kStreamThreads,
-                         size_t imageThreads = kImageThreads, int32_t streamWindowBytes = kStreamWindowBytes);
+                         size_t imageThreads = kImageThreads, int32_t streamWindowBytes = kStreamWindowBytes,
+                         size_t videoThreads = kVideoThreads);
     CMediaLoads(const CMediaLoads&) = delete;
     CMediaLoads& operator=(const CMediaLoads&) = delete;
 
     CWorkerPool& GetStreamPool() { return m_StreamPool; }
     CWorkerPool& GetImagePool() { return m_ImagePool; }
+    CWorkerPool& GetVideoPool() { return m_VideoPool; }
     const std::shared_ptr<CMediaMemory>& GetMemory() const { return m_Memory; }
     int32_t GetStreamWindowBytes() const { return m_StreamWindowBytes; }
 
@@ -86,4 +105,5 @@ private:
     const int32_t m_StreamWindowBytes;
     CWorkerPool m_StreamPool;
     CWorkerPool m_ImagePool;
+    CWorkerPool m_VideoPool;
 };

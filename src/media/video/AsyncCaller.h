@@ -1,6 +1,10 @@
-// A worker thread that runs calls one at a time, in the order they were
-// queued. The video's control thread never touches its graph: it queues the
-// graph operations here and, when it needs their effect, waits for them.
+// Runs calls one at a time, in the order they were queued, on the threads of
+// a worker pool: a video's control thread never touches its graph, it queues
+// the graph operations here and, when it needs their effect, waits for them.
+// No thread is taken before the first call; the calls of one caller never
+// overlap, and callers take turns on the pool (one call each, then the next).
+// The pool is the presentation's video pool (SetMediaLoads) or, without one,
+// a pool of the caller's own made at the first call.
 //
 // Every wait is bounded: it ends when the caller is being destroyed, and one
 // that passes the wait limit (10 s unless a test sets another) gives up,
@@ -17,7 +21,7 @@
 #include <mutex>
 #include <thread>
 
-#include "foundation/threads/Thread.h"
+#include "media/stream/MediaLoads.h"
 
 // One queued call, owned by the queue until it has run.
 class CAsyncCall {
@@ -35,8 +39,8 @@ class CAsyncCaller {
 public:
     static constexpr int32_t kDefaultWaitLimitMs = 10000;
 
-    // Starts the worker "CAsyncCaller".
-    CAsyncCaller();
+    // No thread yet: one is taken from the pool at the first call.
+    CAsyncCaller() = default;
     // Stops the worker; calls not yet run are deleted unrun.
     virtual ~CAsyncCaller();
     CAsyncCaller(const CAsyncCaller&) = delete;
@@ -44,6 +48,11 @@ public:
 
     // Queues the call at the back; once stopped, the call is dropped.
     void Queue(std::function<void()> call);
+    // Runs the call here and now when none is queued or running and idle
+    // answers true (asked under the caller's lock, so the state it reads
+    // holds still); else queues it. For calls that are trivial in that
+    // state, so that a caller asked only for them never takes a thread.
+    void RunHereIfIdleOrQueue(std::function<void()> call, const std::function<bool()>& idle);
     // Waits until the queue is empty and no call runs (not from the worker
     // itself); false when the wait ended otherwise.
     bool DrainQueue();
@@ -53,8 +62,11 @@ public:
     int32_t GetWaitLimitMs() const { return m_WaitLimitMs; }
     void SetWaitLimitMs(int32_t milliseconds) { m_WaitLimitMs = milliseconds; }
 
-    // The worker body: runs queued calls until stopped, then deletes the rest.
-    int32_t Run();
+    // The loads whose video pool runs the calls from the next time the
+    // caller has none queued or running.
+    void SetMediaLoads(std::shared_ptr<CMediaLoads> loads);
+    // Those in use, or to be used (null before any was set or made).
+    std::shared_ptr<CMediaLoads> GetMediaLoads();
 
 protected:
     // Waits, under the caller's lock, until done answers true: true then;
@@ -63,33 +75,30 @@ protected:
     bool WaitUntil(const std::function<bool()>& done, const char16_t* what);
     // Changes state under the caller's lock and wakes the waiters.
     void Publish(const std::function<void()>& change);
-    // Ends the worker and every wait; queued calls are deleted unrun. Safe
-    // to call twice. A derived class calls it first in its destructor, so no
-    // queued call runs against its members while they are destroyed.
+    // Ends the worker and every wait; queued calls are deleted unrun. Waits
+    // for a call under way (not on the worker itself). Safe to call twice. A
+    // derived class calls it first in its destructor, so no queued call runs
+    // against its members while they are destroyed.
     void StopWorker();
+    // True on the thread running one of this caller's calls, while it runs.
     bool IsWorkerThread() const { return std::this_thread::get_id() == m_WorkerId.load(); }
 
 private:
-    // The worker's runnable is a plain member, not this object: the worker
-    // may start before a derived class is built, and must not make a virtual
-    // call through an object still under construction.
-    class CWorkerBody : public IRunnable {
-    public:
-        explicit CWorkerBody(CAsyncCaller& owner) : m_Owner(owner) {}
-        int32_t Run(intptr_t /*argument*/) override { return m_Owner.Run(); }
-
-    private:
-        CAsyncCaller& m_Owner;
-    };
+    // The pool's job: runs the front call, then hands the pool back with a
+    // new job when more are queued.
+    void RunOne();
+    // Lock held: submits a job when none is submitted.
+    void ScheduleLocked();
 
     std::mutex m_Lock;
-    std::condition_variable m_Work;
     std::condition_variable m_Changed;
     std::deque<std::unique_ptr<CAsyncCall>> m_Queue;
-    bool m_Running = false;  // a call taken from the queue is running
+    bool m_Running = false;    // a call taken from the queue is running
+    bool m_Scheduled = false;  // a job is submitted to the pool or running
     bool m_Quit = false;
+    uint64_t m_Ticket = 0;                     // the job submitted last
+    std::shared_ptr<CMediaLoads> m_Loads;      // whose pool the job is on
+    std::shared_ptr<CMediaLoads> m_NextLoads;  // set while a job was on
     int32_t m_WaitLimitMs = kDefaultWaitLimitMs;
     std::atomic<std::thread::id> m_WorkerId{};
-    CWorkerBody m_Body{*this};
-    std::unique_ptr<CThread> m_Worker;
 };

@@ -11,7 +11,8 @@ namespace {
 bool IsFrameShapeAllowed(const CVideoMediaType& type)
 {
     const int64_t height = std::llabs(int64_t{type.height});
-    return type.bitCount % 8 == 0 && IsImageShapeAllowed(type.width, height, type.bitCount / 8);
+    return type.bitCount % 8 == 0 && IsImageShapeAllowed(type.width, height, type.bitCount / 8) &&
+           type.width * height <= CMediaLoads::kMaxPicturePixels;
 }
 
 }  // namespace
@@ -43,6 +44,14 @@ int32_t DirectShowFilter::SetMediaType(const CVideoMediaType& type)
     if (!IsFrameShapeAllowed(type))
         return kVideoFail;
     const int32_t height = type.height < 0 ? -type.height : type.height;
+    // Counted before the graph makes anything of the frame's size.
+    CMediaMemoryShare held(m_Sink->GetFrameMemory());
+    if (!held.Grow(CMediaLoads::VideoGraphBytes(type.width, height))) {
+        // A picture the graph cannot hold leaves the filter unconnected: the load fails.
+        m_Connected.store(false, std::memory_order_release);
+        return kVideoFail;
+    }
+    m_Held = std::move(held);
     m_Rect = CVideoRect{0, 0, type.width, height};
     m_BitsPerPixel = type.bitCount;
     m_BytesPerRow = type.bitCount / 8 * type.width;

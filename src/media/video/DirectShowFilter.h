@@ -4,7 +4,10 @@
 // the graph converts whatever the source holds to that. It remembers whether
 // a media type was ever accepted (a source without a picture leaves it
 // unconnected) and signals an event after every sample, which the player's
-// seek waits for.
+// seek waits for. Frames above the picture cap are refused; an accepted frame
+// size counts what the graph holds for it (CMediaLoads::VideoGraphBytes) in
+// the sink's media memory until the filter goes, so the graph's frames stay
+// within the presentation's bound.
 //
 // Threads: the graph offers media types while it builds (on the player's
 // thread) and renders samples on its streaming thread; the owner switches the
@@ -17,6 +20,7 @@
 #include "foundation/threads/Conditional.h"
 #include "foundation/threads/CriticalSection.h"
 #include "foundation/values/GUID.h"
+#include "media/stream/MediaLoads.h"
 #include "media/video/VideoFrameSink.h"
 #include "media/video/VideoMediaType.h"
 
@@ -39,8 +43,12 @@ public:
     int32_t CheckMediaType(const CVideoMediaType& type);
     // Takes the frame shape: rectangle (0, 0, width, |height|), bits per pixel,
     // bytes per row = bits per pixel / 8 x width; sets connected. A shape
-    // over the image cap is refused (kVideoFail) and changes nothing.
+    // over the picture cap is refused (kVideoFail) and changes nothing; one
+    // whose graph bytes the media memory has no room for is refused and
+    // leaves the filter unconnected.
     int32_t SetMediaType(const CVideoMediaType& type);
+    // The bytes counted for the graph's frames.
+    int64_t GetHeldBytes() const { return m_Held.GetBytes(); }
     // Streaming thread: delivers the sample's rows to the sink while active
     // (a sample too short for the frame is not delivered), then signals the
     // new-frame event. A sample whose bytes cannot be had raises 0x80004005
@@ -66,4 +74,5 @@ private:
     CCriticalSection m_Lock;  // orders changes of the active flag
     CConditional m_NewFrame;
     std::atomic<bool> m_Connected{false};
+    CMediaMemoryShare m_Held;  // the accepted shape's graph bytes
 };

@@ -84,11 +84,17 @@ bool CMediaImpl<Backend, Caller>::WaitFor(ECompletion kind, uint64_t ticket, con
 }
 
 template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::Post(std::function<void()> call)
+{
+    this->RunHereIfIdleOrQueue(std::move(call), [this] { return !m_Backend->HasGraph(); });
+}
+
+template <class Backend, class Caller>
 template <class Call>
-bool CMediaImpl<Backend, Caller>::QueueAndWait(ECompletion kind, const char16_t* what, Call&& call)
+bool CMediaImpl<Backend, Caller>::QueueAndWait(ECompletion kind, const char16_t* what, Call&& call, bool needsGraph)
 {
     const uint64_t ticket = TakeTicket(kind);
-    this->Queue([this, kind, ticket, call] {
+    auto queued = [this, kind, ticket, call] {
         // The completion is signalled even when the operation raised.
         try {
             call();
@@ -97,14 +103,18 @@ bool CMediaImpl<Backend, Caller>::QueueAndWait(ECompletion kind, const char16_t*
             throw;
         }
         Complete(kind, ticket);
-    });
+    };
+    if (needsGraph)
+        this->Queue(std::move(queued));
+    else
+        Post(std::move(queued));
     return WaitFor(kind, ticket, what);
 }
 
 template <class Backend, class Caller>
 void CMediaImpl<Backend, Caller>::Play()
 {
-    this->Queue([this] { m_Backend->Play(); });
+    Post([this] { m_Backend->Play(); });
 }
 
 template <class Backend, class Caller>
@@ -116,7 +126,7 @@ bool CMediaImpl<Backend, Caller>::Pause()
 template <class Backend, class Caller>
 void CMediaImpl<Backend, Caller>::Stop()
 {
-    this->Queue([this] { m_Backend->Stop(); });
+    Post([this] { m_Backend->Stop(); });
 }
 
 template <class Backend, class Caller>
@@ -128,13 +138,14 @@ bool CMediaImpl<Backend, Caller>::Suspend()
 template <class Backend, class Caller>
 void CMediaImpl<Backend, Caller>::Resume()
 {
-    this->Queue([this] { m_Backend->Resume(); });
+    Post([this] { m_Backend->Resume(); });
 }
 
 template <class Backend, class Caller>
 bool CMediaImpl<Backend, Caller>::CreateGraph()
 {
-    return QueueAndWait(kCreateDone, u"CreateGraph", [this] { m_Backend->CreateGraph(); });
+    return QueueAndWait(
+        kCreateDone, u"CreateGraph", [this] { m_Backend->CreateGraph(); }, true);
 }
 
 template <class Backend, class Caller>
@@ -146,7 +157,7 @@ bool CMediaImpl<Backend, Caller>::Unload()
 template <class Backend, class Caller>
 void CMediaImpl<Backend, Caller>::SetPosition(float seconds)
 {
-    this->Queue([this, seconds] { m_Backend->SetPosition(seconds); });
+    Post([this, seconds] { m_Backend->SetPosition(seconds); });
 }
 
 template <class Backend, class Caller>
@@ -166,7 +177,8 @@ template <class Backend, class Caller>
 bool CMediaImpl<Backend, Caller>::LoadAndWait(const CString& source)
 {
     m_LoadPending.store(1, std::memory_order_release);
-    const bool ended = QueueAndWait(kLoadDone, u"LoadAndWait", [this, source] { m_Backend->Load(source); });
+    const bool ended = QueueAndWait(
+        kLoadDone, u"LoadAndWait", [this, source] { m_Backend->Load(source); }, true);
     if (!ended) {
         // A load that never ends counts as failed, and says so.
         m_LoadPending.store(0, std::memory_order_release);
@@ -186,7 +198,7 @@ bool CMediaImpl<Backend, Caller>::Update()
 template <class Backend, class Caller>
 void CMediaImpl<Backend, Caller>::SetUnclocked(bool unclocked)
 {
-    this->Queue([this, unclocked] { m_Backend->SetUnclocked(unclocked); });
+    Post([this, unclocked] { m_Backend->SetUnclocked(unclocked); });
 }
 
 template <class Backend, class Caller>

@@ -94,8 +94,12 @@ private:
     void Complete(ECompletion kind, uint64_t ticket);
     bool WaitFor(ECompletion kind, uint64_t ticket, const char16_t* what);
     // Queues the call, then signals the ticket's completion once it ran.
+    // A call that does nothing but set flags while there is no graph runs at
+    // once on the calling thread then (Post), so a video never loaded takes
+    // no thread.
     template <class Call>
-    bool QueueAndWait(ECompletion kind, const char16_t* what, Call&& call);
+    bool QueueAndWait(ECompletion kind, const char16_t* what, Call&& call, bool needsGraph = false);
+    void Post(std::function<void()> call);
 
     std::unique_ptr<Backend> m_Backend;
     std::atomic<int32_t> m_LoadPending{0};

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "media/stream/MediaLoads.h"
 
 // The pixel format code of 32-bit frames (bytes blue, green, red, unused).
 constexpr int32_t kVideoFrameFormatRGB32 = 3;
@@ -13,6 +16,8 @@ public:
     virtual ~IVideoFrameSink() = default;
     // The format code is not used.
     virtual void SetFrameSize(int32_t width, int32_t height, int32_t formatCode) = 0;
+    // Where the graph counts the bytes of its frames (null: nowhere).
+    virtual std::shared_ptr<CMediaMemory> GetFrameMemory() { return nullptr; }
     // rows rows of sourcePitch bytes each, stored in the order given.
     virtual void DeliverFrame(int32_t width, int32_t rows, int32_t sourcePitch, const uint8_t* bytes,
                               int32_t formatCode) = 0;

@@ -17,12 +17,14 @@ namespace {
 #ifdef ZM_FFMPEG_ONE_THREAD
 constexpr const char* kDecoderThreads = "1";
 #else
-constexpr const char* kDecoderThreads = "auto";
+// A fixed few, so the frames a decoder holds stay as many as the media
+// memory counts for it (CMediaLoads::kVideoDecodedFrames).
+constexpr const char* kDecoderThreads = "2";
 #endif
 
 }  // namespace
 
-std::unique_ptr<CFfmpegDecoder> CFfmpegDecoder::Open(AVFormatContext* context, int32_t streamIndex)
+std::unique_ptr<CFfmpegDecoder> CFfmpegDecoder::Open(AVFormatContext* context, int32_t streamIndex, int64_t maxPixels)
 {
     if (!context || streamIndex < 0 || static_cast<unsigned>(streamIndex) >= context->nb_streams)
         return nullptr;
@@ -35,7 +37,7 @@ std::unique_ptr<CFfmpegDecoder> CFfmpegDecoder::Open(AVFormatContext* context, i
     if (!decoder->m_Codec || Ffmpeg().avcodec_parameters_to_context(decoder->m_Codec.get(), stream->codecpar) < 0)
         return nullptr;
     AVDictionary* options = nullptr;
-    Ffmpeg().av_dict_set_int(&options, "max_pixels", CFfmpegInput::MaxFramePixels(), 0);
+    Ffmpeg().av_dict_set_int(&options, "max_pixels", maxPixels > 0 ? maxPixels : CFfmpegInput::MaxFramePixels(), 0);
     Ffmpeg().av_dict_set(&options, "threads", kDecoderThreads, 0);
     const int opened = Ffmpeg().avcodec_open2(decoder->m_Codec.get(), codec, &options);
     Ffmpeg().av_dict_free(&options);

@@ -1,5 +1,5 @@
-// One decoded stream of an FFmpeg input: its codec, opened with the image
-// cap as the largest frame, and frame times in 100-ns units from the start
+// One decoded stream of an FFmpeg input: its codec, opened with the picture
+// cap as the largest frame and two threads at most, and frame times in 100-ns units from the start
 // of the media.
 #pragma once
 
@@ -12,8 +12,10 @@ class CFfmpegDecoder {
 public:
     enum class EReceive { Frame, NeedInput, End };
 
-    // Null when the stream's codec is missing or does not open.
-    static std::unique_ptr<CFfmpegDecoder> Open(AVFormatContext* context, int32_t streamIndex);
+    // Null when the stream's codec is missing or does not open. Pictures
+    // above maxPixels (0: the picture cap) are refused by the codec before
+    // it makes them.
+    static std::unique_ptr<CFfmpegDecoder> Open(AVFormatContext* context, int32_t streamIndex, int64_t maxPixels = 0);
 
     // False when the decoder refuses the packet (it is then skipped); a null
     // packet starts draining.

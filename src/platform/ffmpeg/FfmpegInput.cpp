@@ -8,6 +8,7 @@
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
 #include "foundation/net/InetInputStream.h"
+#include "media/stream/MediaLoads.h"
 #include "media/video/VideoGraph.h"
 #include "platform/ffmpeg/FfmpegLibraries.h"
 #include "zmfile/image/ImagePixelFormat.h"
@@ -33,7 +34,7 @@ void RegisterDevicesOnce()
 
 int64_t CFfmpegInput::MaxFramePixels()
 {
-    return kMaxImageBytes / 4;
+    return CMediaLoads::kMaxPicturePixels;
 }
 
 CFfmpegInput::CFfmpegInput() = default;

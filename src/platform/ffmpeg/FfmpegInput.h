@@ -5,7 +5,7 @@
 // used; demuxers limited to the registered kinds (AVI, QuickTime/MP4, MPEG
 // program and elementary streams, ASF/WMV), so no playlist or concat file
 // opens another source; a capture device through libavdevice's V4L2 input.
-// Decoders are told the largest frame the system takes (the image cap).
+// Decoders are told the largest frame the system takes (the picture cap).
 //
 // Interrupt may come from any thread: it ends a read under way (a blocked
 // network read too) and fails every later one.

@@ -5,10 +5,20 @@
 #include <filesystem>
 #include <mutex>
 
+#include "media/stream/MediaLoads.h"
 #include "platform/ffmpeg/FfmpegLibraries.h"
 #include "zmfile/image/ImagePixelFormat.h"
 
 namespace {
+
+// The most pixels a decoder may make a picture of for a stream of the
+// declared size: codecs' own scratch pictures are up to twice the sides and
+// aligned (an MPEG-4 160 x 120 stream asks for 320 x 280).
+int64_t DecodedPixelsAllowed(int32_t width, int32_t height)
+{
+    constexpr int64_t kPadding = 64;
+    return 4 * (int64_t{width} + kPadding) * (int64_t{height} + kPadding);
+}
 
 bool HasScheme(const CString& source)
 {
@@ -105,10 +115,14 @@ int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
     const int videoIndex = Ffmpeg().av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (videoIndex >= 0) {
         const AVCodecParameters* shape = context->streams[videoIndex]->codecpar;
-        // Checked before anything of the frame's size is made.
-        if (IsImageShapeAllowed(shape->width, shape->height, 4)) {
+        // Checked before anything of the frame's size is made; the renderer
+        // counts what the graph will hold for it.
+        if (IsImageShapeAllowed(shape->width, shape->height, 4) &&
+            int64_t{shape->width} * shape->height <= CMediaLoads::kMaxPicturePixels) {
             const CVideoMediaType type = CVideoMediaType::RGB32(shape->width, shape->height);
-            parts.video = CFfmpegDecoder::Open(context, videoIndex);
+            // Frames are counted at the declared size: a stream whose later
+            // frames grow well past it is refused by the decoder.
+            parts.video = CFfmpegDecoder::Open(context, videoIndex, DecodedPixelsAllowed(shape->width, shape->height));
             if (parts.video && m_Renderer->CheckMediaType(type) == kVideoOk &&
                 m_Renderer->SetMediaType(type) == kVideoOk) {
                 parts.width = shape->width;

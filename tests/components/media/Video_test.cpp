@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessThreads.h"
 #include "components/ComponentDoubles.h"
 #include "foundation/ThrownCode.h"
 #include "foundation/net/RecordingPermissionAsker.h"
@@ -29,6 +30,7 @@ class CVideoHost : public CEventHost {
 public:
     static constexpr int32_t kPlayer = 61;
     int32_t GetPlayerNumber() override { return kPlayer; }
+    std::shared_ptr<CMediaLoads> GetMediaLoads() override { return loads; }
     void PostLoadEvent(const CEvent& event) override
     {
         std::lock_guard<std::mutex> lock(m_Lock);
@@ -39,6 +41,8 @@ public:
         std::lock_guard<std::mutex> lock(m_Lock);
         return m_Posted;
     }
+
+    std::shared_ptr<CMediaLoads> loads;
 
 private:
     std::mutex m_Lock;
@@ -80,6 +84,40 @@ protected:
 private:
     std::vector<std::unique_ptr<CVideo>> m_Owned;
 };
+
+// A script may make videos by the hundred thousand: one never loaded takes
+// no thread, even asked to play; those that load share the presentation's
+// few, and stop loading once their frames fill its media memory.
+TEST_F(VideoTest, HundredsOfVideosTakeNoThreadUntilAskedThenOnlyThePresentationsFew)
+{
+    host.loads = std::make_shared<CMediaLoads>();
+    const int before = ThreadsOfThisProcess();
+    constexpr int kVideos = 400;
+    std::vector<CVideo*> videos;
+    for (int i = 0; i < kVideos; ++i)
+        videos.push_back(&Make());
+    const int made = ThreadsOfThisProcess();
+    EXPECT_LE(made, before);
+    for (CVideo* video : videos) {
+        video->Play();
+        EXPECT_TRUE(video->GetVideoBuffer()->GetMedia().Pause());
+    }
+    const int played = ThreadsOfThisProcess();
+    int loaded = 0;
+    for (CVideo* video : videos)
+        loaded += video->LoadFrom(u"clip.avi");
+    const int afterLoads = ThreadsOfThisProcess();
+    RecordProperty("threads_before", before);
+    RecordProperty("threads_after_400_made", made);
+    RecordProperty("threads_after_400_played", played);
+    RecordProperty("threads_after_400_loaded", afterLoads);
+    RecordProperty("videos_loaded", loaded);
+    EXPECT_LE(played, before);
+    EXPECT_LE(afterLoads, before + static_cast<int>(CMediaLoads::kVideoThreads));
+    // Those past the media memory fail.
+    const int64_t perVideo = CMediaLoads::VideoGraphBytes(320, 240) + 512 * 256 * 4;
+    EXPECT_EQ(loaded, static_cast<int>(CMediaLoads::kHeldBytes / perVideo));
+}
 
 TEST_F(VideoTest, LoadFromSetsTheSourceAndConnectAndWaitsForTheLoad)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ProcessThreads.h"
 #include "components/media/Video.h"
 #include "dom/components/MediaScriptFixture.h"
 
@@ -62,4 +63,21 @@ TEST_F(VideoScriptObjectTest, MethodsTakeTheirCountsAndUnboundDoNothing)
     EXPECT_EQ(Run(u"v.play(); v.startBuffering(); [v.width, v.balance].join()"), u"0,0");
     EXPECT_TRUE(Fails(u"v.remoteSource"));
     object->Bind(m_Video);
+}
+
+// A script making videos by the hundred takes no thread for them, nor
+// when it plays them before any loads.
+TEST_F(VideoScriptObjectTest, HundredsOfScriptMadeVideosTakeNoThreadOfTheirOwn)
+{
+    const int before = ThreadsOfThisProcess();
+    EXPECT_EQ(Run(u"var made = []; for (var i = 0; i < 400; ++i) made.push(new Video('V' + i, scene)); made.length"),
+              u"400");
+    const int made = ThreadsOfThisProcess();
+    EXPECT_EQ(Run(u"made.forEach(function (m) { m.play(); m.pause(); }); 'ok'"), u"ok");
+    const int played = ThreadsOfThisProcess();
+    RecordProperty("threads_before", before);
+    RecordProperty("threads_after_400_made", made);
+    RecordProperty("threads_after_400_played", played);
+    EXPECT_LE(made, before);
+    EXPECT_LE(played, before);
 }

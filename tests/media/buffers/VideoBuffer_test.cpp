@@ -83,8 +83,9 @@ TEST_F(VideoBufferTest, FrameSizeMakesTheSmallestPowerOfTwoBlock)
 TEST_F(VideoBufferTest, FrameSizesBeyondTheCapAreRefusedAndChangeNothing)
 {
     buffer.SetFrameSize(320, 240, kVideoFrameFormatRGB32);
-    for (auto [width, height] : {std::pair{1 << 20, 1 << 20}, std::pair{16384, 16384}, std::pair{0, 10},
-                                 std::pair{(1 << 20) + 1, 1}, std::pair{-4, 4}}) {
+    for (auto [width, height] :
+         {std::pair{1 << 20, 1 << 20}, std::pair{16384, 16384}, std::pair{0, 10}, std::pair{(1 << 20) + 1, 1},
+          std::pair{-4, 4}, std::pair{4097, 4096}, std::pair{8000, 8000}}) {
         EXPECT_EQ(ThrownCode([&] { buffer.SetFrameSize(width, height, kVideoFrameFormatRGB32); }), 0x80004005u);
         EXPECT_EQ(buffer.GetRawFormat().width, 512);
         EXPECT_EQ(buffer.GetVideoWidth(), 320);
@@ -99,6 +100,40 @@ TEST_F(VideoBufferTest, AnOversizedSourceFailsTheLoad)
     EXPECT_FALSE(buffer.GetMedia().LoadAndWait(u"/media/huge.avi"));
     EXPECT_TRUE(buffer.GetMedia().GetBackend().HasFailed());
     EXPECT_FALSE(buffer.AreFramesReady());
+}
+
+// The graph's frames count from the renderer's acceptance until the unload,
+// the display block until the frame is reset.
+TEST_F(VideoBufferTest, ALoadCountsItsGraphAndBlockInTheMediaMemoryUntilLetGo)
+{
+    auto loads = std::make_shared<CMediaLoads>();
+    buffer.SetMediaLoads(loads);
+    Load();
+    constexpr int64_t kBlock = 512 * 256 * 4;
+    const CMediaMemory& memory = *loads->GetMemory();
+    EXPECT_EQ(memory.GetHeld(), CMediaLoads::VideoGraphBytes(320, 240) + kBlock);
+    EXPECT_EQ(buffer.GetHeldFrameBytes(), kBlock);
+    ASSERT_TRUE(buffer.GetMedia().Unload());
+    EXPECT_EQ(memory.GetHeld(), kBlock);
+    buffer.ResetFrame();
+    EXPECT_EQ(memory.GetHeld(), 0);
+}
+
+// Room for neither the graph nor the block, then for the graph alone: each
+// load fails and holds nothing.
+TEST_F(VideoBufferTest, ALoadPastTheMediaMemoryFailsAndHoldsNothing)
+{
+    for (const int64_t room : {CMediaLoads::VideoGraphBytes(320, 240) - 1, CMediaLoads::VideoGraphBytes(320, 240)}) {
+        SCOPED_TRACE(room);
+        auto loads = std::make_shared<CMediaLoads>(room);
+        CVideoBuffer tight(factory);
+        tight.SetMediaLoads(loads);
+        ASSERT_TRUE(tight.GetMedia().CreateGraph());
+        EXPECT_FALSE(tight.GetMedia().LoadAndWait(u"/media/clip.avi"));
+        EXPECT_TRUE(tight.GetMedia().GetBackend().HasFailed());
+        EXPECT_FALSE(tight.AreFramesReady());
+        EXPECT_EQ(loads->GetMemory()->GetHeld(), 0);
+    }
 }
 
 TEST_F(VideoBufferTest, FramesAreCopiedOnlyWhileReadyAndWhenTheyFit)

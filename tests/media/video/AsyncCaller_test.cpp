@@ -88,6 +88,64 @@ TEST(AsyncCallerTest, AWaitOnAHungCallGivesUpAndLogs)
     EXPECT_TRUE(caller.DrainQueue());
 }
 
+// Callers take no thread until their first call, then share their loads'
+// video threads: many callers, each kept in its own order, on a few threads.
+TEST(AsyncCallerTest, CallersShareTheVideoThreadsAndKeepTheirOwnOrder)
+{
+    auto loads = std::make_shared<CMediaLoads>();
+    constexpr int kCallers = 40;
+    constexpr int kCalls = 20;
+    std::vector<std::unique_ptr<CAsyncCaller>> callers;
+    std::vector<std::vector<int>> orders(kCallers);
+    for (int i = 0; i < kCallers; ++i) {
+        callers.push_back(std::make_unique<CAsyncCaller>());
+        callers.back()->SetMediaLoads(loads);
+    }
+    EXPECT_EQ(loads->GetVideoPool().GetThreadCount(), 0u);
+    for (int call = 0; call < kCalls; ++call)
+        for (int i = 0; i < kCallers; ++i)
+            callers[i]->Queue([&orders, i, call] { orders[i].push_back(call); });
+    std::vector<int> expected(kCalls);
+    for (int call = 0; call < kCalls; ++call)
+        expected[call] = call;
+    for (int i = 0; i < kCallers; ++i) {
+        ASSERT_TRUE(callers[i]->DrainQueue());
+        EXPECT_EQ(orders[i], expected) << "caller " << i;
+    }
+    EXPECT_GE(loads->GetVideoPool().GetThreadCount(), 1u);
+    EXPECT_LE(loads->GetVideoPool().GetThreadCount(), CMediaLoads::kVideoThreads);
+}
+
+// A caller whose call hangs holds one thread: the others go on with theirs,
+// and the hung caller's end leaves the queued rest unrun.
+TEST(AsyncCallerTest, AHungCallerHoldsOneThreadAndTheOthersGoOn)
+{
+    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, CMediaLoads::kStreamWindowBytes, 2);
+    CGate gate;
+    std::atomic<bool> ranAfter{false};
+    std::thread opener;
+    {
+        CAsyncCaller hung;
+        hung.SetMediaLoads(loads);
+        hung.Queue(gate.Blocker());
+        hung.Queue([&] { ranAfter.store(true); });
+        CAsyncCaller other;
+        other.SetMediaLoads(loads);
+        for (int i = 0; i < 3; ++i) {
+            int ran = 0;
+            other.Queue([&] { ++ran; });
+            ASSERT_TRUE(other.DrainQueue());
+            EXPECT_EQ(ran, 1);
+        }
+        opener = std::thread([&] {
+            std::this_thread::sleep_for(20ms);
+            gate.open.set_value();
+        });
+    }
+    opener.join();
+    EXPECT_FALSE(ranAfter.load());
+}
+
 TEST(AsyncCallerTest, ACallQueuedAfterTheEndIsDropped)
 {
     struct CStopped : CAsyncCaller {
