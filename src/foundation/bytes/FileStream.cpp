@@ -1,11 +1,12 @@
 #include "foundation/bytes/FileStream.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <limits>
+
+#include "foundation/files/RegularFile.h"
 
 namespace {
 
@@ -37,14 +38,9 @@ void CloseFile(int& file)
 
 CFileInputStream::CFileInputStream(const CString& path) : m_Path(path)
 {
-    m_File = ::open(path.GetAnsiText(), O_RDONLY | O_CLOEXEC);
-    ThrowIOExceptionIf(m_File < 0);
-    // Only existing files open for reading; a folder is not one.
-    struct stat info {};
-    if (::fstat(m_File, &info) != 0 || S_ISDIR(info.st_mode)) {
-        CloseFile(m_File);
-        ThrowIOException();
-    }
+    CRegularFileOpen opened = OpenRegularFile(path.GetAnsiText());
+    ThrowIOExceptionIf(!opened.file.IsOpen(), opened.why);
+    m_File = opened.file.Release();
     ::posix_fadvise(m_File, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -192,20 +195,28 @@ TEST_F(MusicTest, SharersThatStartedBufferingEachHearEveryEventOnceOnTheControlT
             EXPECT_EQ(thread, std::this_thread::get_id());
 }
 
+// A FIFO without a writer and a terminal would wait for ever; they fail at
+// once like a missing file.
 TEST_F(MusicTest, FailuresReportMediaErrorAndMeasuringStopsAtThem)
 {
-    CMusic* music = MakeMusic();
-    CMediaEventLog log;
-    Listen(music, log);
-    music->SetSource(Address("missing.mp3"));
-    music->StartBuffering();
-    DeliverAfter(2);
-    EXPECT_EQ(log.ids, std::vector<int32_t>{kEventOnMediaError});
-    EXPECT_TRUE(music->HasError());
+    const std::string fifo = s_Folder->Of("fifo.mp3");
+    if (!std::filesystem::exists(fifo))
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const CString& source : {Address("missing.mp3"), Address("fifo.mp3"), CString(u"file:///dev/ptmx")}) {
+        SCOPED_TRACE(source.ToUtf8());
+        CMusic* music = MakeMusic();
+        CMediaEventLog log;
+        Listen(music, log);
+        music->SetSource(source);
+        music->StartBuffering();
+        DeliverAfter(2);
+        EXPECT_EQ(log.ids, std::vector<int32_t>{kEventOnMediaError});
+        EXPECT_TRUE(music->HasError());
 
-    music->SetDuration(5.0f);
-    music->LoadAndMeasure(Address("missing.mp3"));
-    EXPECT_EQ(music->GetDuration(), 0.0f);
+        music->SetDuration(5.0f);
+        music->LoadAndMeasure(source);
+        EXPECT_EQ(music->GetDuration(), 0.0f);
+    }
 }
 
 TEST_F(MusicTest, LocalFilesAreOutOfANetworkPresentationsReach)
