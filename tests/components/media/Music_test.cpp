@@ -197,27 +197,30 @@ TEST_F(MusicTest, SharersThatStartedBufferingEachHearEveryEventOnceOnTheControlT
 
 // A FIFO without a writer and a terminal would wait for ever; they fail at
 // once like a missing file.
-TEST_F(MusicTest, FailuresReportMediaErrorAndMeasuringStopsAtThem)
+class MusicFailureTest : public MusicTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MusicFailureTest, FailuresReportMediaErrorAndMeasuringStopsAtThem)
 {
     const std::string fifo = s_Folder->Of("fifo.mp3");
     if (!std::filesystem::exists(fifo))
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const CString& source : {Address("missing.mp3"), Address("fifo.mp3"), CString(u"file:///dev/ptmx")}) {
-        SCOPED_TRACE(source.ToUtf8());
-        CMusic* music = MakeMusic();
-        CMediaEventLog log;
-        Listen(music, log);
-        music->SetSource(source);
-        music->StartBuffering();
-        DeliverAfter(2);
-        EXPECT_EQ(log.ids, std::vector<int32_t>{kEventOnMediaError});
-        EXPECT_TRUE(music->HasError());
+    const std::string name = GetParam();
+    const CString source = name[0] == '/' ? CString::FromAnsi(("file://" + name).c_str()) : Address(name);
+    CMusic* music = MakeMusic();
+    CMediaEventLog log;
+    Listen(music, log);
+    music->SetSource(source);
+    music->StartBuffering();
+    DeliverAfter(2);
+    EXPECT_EQ(log.ids, std::vector<int32_t>{kEventOnMediaError});
+    EXPECT_TRUE(music->HasError());
 
-        music->SetDuration(5.0f);
-        music->LoadAndMeasure(source);
-        EXPECT_EQ(music->GetDuration(), 0.0f);
-    }
+    music->SetDuration(5.0f);
+    music->LoadAndMeasure(source);
+    EXPECT_EQ(music->GetDuration(), 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, MusicFailureTest, testing::Values("missing.mp3", "fifo.mp3", "/dev/ptmx"));
 
 TEST_F(MusicTest, LocalFilesAreOutOfANetworkPresentationsReach)
 {

@@ -54,6 +54,9 @@ TEST(DesktopLocalReads, AFifoOrATerminalNamedByThePresentationHoldsNeitherItNorT
     EXPECT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
     const std::string log = directory.Read("state/zmplayer/zmplayer.log");
     EXPECT_NE(log.find("reads asked"), std::string::npos) << DesktopRunLogs(directory);
+    // The video loads reached the FIFO and the terminal.
+    EXPECT_NE(log.find("Load ( " + CString(fifo).ToUtf8() + " )"), std::string::npos) << log;
+    EXPECT_NE(log.find("Load ( file:///dev/ptmx )"), std::string::npos) << log;
     EXPECT_EQ(log.find("given up"), std::string::npos) << DesktopRunLogs(directory);
     const std::string phases = directory.Read("phases.log");
     const long long closed = PhaseTime(phases, "closed");
