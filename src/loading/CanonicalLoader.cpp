@@ -27,11 +27,17 @@ bool CCanonicalLoader::Load(CInputStream* stream, CCFLoaderCallback* callback)
         Parse(stream, callback ? callback : this);
     } catch (const CZVExceptionClass& e) {
         m_LastError = e.GetCode();
+        m_LastReason = e.GetReason();
         DiscardTree();
         // The system's exceptions carry their reason, not a message text.
         ZV_LOG(LOG_LOADER, u"TRANSM: Parse exception [ %S, 0x%08X ]%s", e.GetReason(), e.GetCode(), reading.GetText());
+    } catch (const CIOException& e) {
+        m_LastError = kErrorParseUnknown;
+        m_LastReason = e.GetReason();
+        DiscardTree();
+        ZV_LOG(LOG_LOADER, u"TRANSM: Parse exception - Unknown (%s)%s", FailureTextOf(e).GetText(), reading.GetText());
     } catch (...) {
-        // Stop requests, stream failures and canonical-form faults alike.
+        // Stop requests and canonical-form faults alike.
         m_LastError = kErrorParseUnknown;
         DiscardTree();
         ZV_LOG(LOG_LOADER, u"TRANSM: Parse exception - Unknown (%s)%s", CurrentFailureText().GetText(),

@@ -46,6 +46,8 @@ public:
     // The tree (owned here), null until a load succeeded.
     CCFNode* GetRoot() const { return m_Root.get(); }
     uint32_t GetLastError() const { return m_LastError; }
+    // Why the last error came, as its thrower said (static text); "" when unknown.
+    const char* GetLastReason() const { return m_LastReason; }
     uint32_t GetRevision() const { return m_Revision; }
 
     // Puts the revision into the "Version" property of the tree's first
@@ -64,6 +66,7 @@ private:
 
     std::unique_ptr<CCFNode> m_Root;
     uint32_t m_LastError = 0;
+    const char* m_LastReason = "";
     uint32_t m_Revision = 0;
     IFinishedComponentSink* m_Sink = nullptr;
 };

@@ -69,8 +69,12 @@ TEST(CanonicalLoader, FailuresAreKeptAsTheLastErrorAndLogged)
          u"TRANSM: Parse exception [ a magic text other than the media file's, 0x80044288 ]"},
         {"newer revision", newer, kErrorNewerRevision,
          u"TRANSM: Parse exception [ a revision newer than this reader, 0x80044294 ]"},
-        {"truncated body", truncated, kErrorParseUnknown, u"TRANSM: Parse exception - Unknown (IOLibrary Exception)"},
-        {"empty", {}, kErrorParseUnknown, u"TRANSM: Parse exception - Unknown (IOLibrary Exception)"},
+        {"truncated body", truncated, kErrorParseUnknown,
+         u"TRANSM: Parse exception - Unknown (IOLibrary Exception: The data ends early)"},
+        {"empty",
+         {},
+         kErrorParseUnknown,
+         u"TRANSM: Parse exception - Unknown (IOLibrary Exception: The data ends early)"},
     };
     for (Case& c : cases) {
         CScopedRecordingLog log;
@@ -97,8 +101,9 @@ TEST(CanonicalLoader, AFailureReadingAFileNamesItInTheLog)
     CCanonicalLoader loader;
     EXPECT_FALSE(loader.Load(&file, nullptr));
     ASSERT_EQ(log.GetEntries().size(), 1u);
-    EXPECT_EQ(log.GetEntries()[0].text, u"TRANSM: Parse exception - Unknown (IOLibrary Exception) reading " +
-                                            CString(directory.Of("half.zm").c_str()).ToU16String());
+    EXPECT_EQ(log.GetEntries()[0].text,
+              u"TRANSM: Parse exception - Unknown (IOLibrary Exception: The data ends early) reading " +
+                  CString(directory.Of("half.zm").c_str()).ToU16String());
 }
 
 TEST(CanonicalLoader, AStopFromTheProgressCallbackFailsTheLoad)

@@ -6,6 +6,8 @@
 // show its window. Each phase is logged with its time for a failure's report.
 #pragma once
 
+#include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "BuiltInScene.h"
@@ -221,6 +223,22 @@ inline std::string DesktopRunLogs(const CScratchDirectory& directory)
     for (const char* name : {"phases.log", "program.log", "run.log", "openbox.log"})
         logs += std::string("--- ") + name + "\n" + directory.Read(name);
     return "why:\n" + ReasonLines(logs) + logs;
+}
+
+// Milliseconds since midnight of a phase's time in phases.log ("HH:MM:SS.mmm"
+// then the phase, as say writes it); -1 when the phase is not there.
+inline long long PhaseTime(const std::string& phases, const std::string& phase)
+{
+    std::istringstream lines(phases);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.size() > 13 && line.compare(13, phase.size(), phase) == 0) {
+            int hours = 0, minutes = 0, seconds = 0, millis = 0;
+            if (std::sscanf(line.c_str(), "%d:%d:%d.%d", &hours, &minutes, &seconds, &millis) == 4)
+                return ((hours * 60LL + minutes) * 60 + seconds) * 1000 + millis;
+        }
+    }
+    return -1;
 }
 
 // The earlier state functions, kept for the scripts written with them: each

@@ -80,7 +80,7 @@ void CDataInputStream::ReadExact(void* buffer, int32_t count)
         ThrowIOExceptionIf(n > count - done);
         done += n;
     }
-    ThrowIOExceptionIf(done != count);
+    ThrowIOExceptionIf(done != count, kEndsEarly);
 }
 
 CDataInputStream& CDataInputStream::Read(uint16_t& value)

@@ -1,7 +1,6 @@
 #include "foundation/bytes/FileStream.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/files/RegularFile.h"
 #include "foundation/threads/ThreadWatch.h"
 
 namespace {
@@ -59,17 +59,14 @@ void CloseFile(int& file)
 
 CFileInputStream::CFileInputStream(const CString& path) : m_Path(path)
 {
+    CRegularFileOpen opened;
     {
+        // A file on a share that stopped answering can hold the open too.
         const COutsideWait wait;
-        m_File = ::open(path.GetAnsiText(), O_RDONLY | O_CLOEXEC);
+        opened = OpenRegularFile(path.GetAnsiText());
     }
-    ThrowIOExceptionIf(m_File < 0);
-    // Only existing files open for reading; a folder is not one.
-    struct stat info {};
-    if (::fstat(m_File, &info) != 0 || S_ISDIR(info.st_mode)) {
-        CloseFile(m_File);
-        ThrowIOException();
-    }
+    ThrowIOExceptionIf(!opened.file.IsOpen(), opened.why);
+    m_File = opened.file.Release();
     ::posix_fadvise(m_File, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 

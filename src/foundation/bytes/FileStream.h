@@ -14,7 +14,8 @@
 
 class CFileInputStream : public CInputStream {
 public:
-    // Raises CIOException when the path names no readable file.
+    // Raises CIOException, saying why, when the path names no readable
+    // regular file; neither the open nor the check waits on what it names.
     explicit CFileInputStream(const CString& path);
     // Reads a file opened already, from where it stands; raises CIOException
     // when the descriptor is not open. The path only names it.

@@ -4,11 +4,15 @@
 // built from GetText alone said nothing.
 #pragma once
 
+#include "foundation/errors/IOException.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/text/CString.h"
 
-// "reason (0x80044xxx)", or the code alone when the thrower gave no reason.
+// "reason: detail (0x80044xxx)", leaving out what the thrower did not give.
 CString FailureTextOf(const CZVExceptionClass& failure);
+
+// "IOLibrary Exception: reason", or the text alone without a reason.
+CString FailureTextOf(const CIOException& failure);
 
 // The failure being handled; call only inside a catch block.
 CString CurrentFailureText();

@@ -1,7 +1,8 @@
 // The exception of streams, byte buffers and connections.
 //
-// It carries nothing but its text: a catch site learns only that an I/O
-// operation failed. It is a sibling of CZVExceptionClass, so a handler for
+// Its text is always the same: a catch site learns that an I/O operation
+// failed, and from the reason, where one was given, why (for logs). It is a
+// sibling of CZVExceptionClass, so a handler for
 // that class lets it pass; a handler for CZevroException catches both.
 #pragma once
 
@@ -9,16 +10,25 @@
 
 class CIOException : public CZevroException {
 public:
+    // The reason is static text ("" for none).
+    explicit CIOException(const char* reason = nullptr) : m_Reason(reason ? reason : "") {}
     const char16_t* GetText() const override { return u"IOLibrary Exception"; }
+    const char* GetReason() const { return m_Reason; }
+
+private:
+    const char* m_Reason;
 };
 
-[[noreturn]] inline void ThrowIOException()
+// The reason of a read that found fewer bytes than the data promised.
+inline constexpr const char* kEndsEarly = "The data ends early";
+
+[[noreturn]] inline void ThrowIOException(const char* reason = nullptr)
 {
-    throw CIOException();
+    throw CIOException(reason);
 }
 
-inline void ThrowIOExceptionIf(bool condition)
+inline void ThrowIOExceptionIf(bool condition, const char* reason = nullptr)
 {
     if (condition)
-        ThrowIOException();
+        ThrowIOException(reason);
 }

@@ -8,7 +8,16 @@ void CZVExceptionClass::Fill(int32_t line, uint32_t code, int32_t cause, const c
     m_Line = line;
     m_SubCode = 0;
     m_Message[0] = 0;
+    m_Detail[0] = 0;
     m_Stack.Capture();
+}
+
+void CZVExceptionClass::SetDetail(const char* detail)
+{
+    int n = 0;
+    for (; detail && detail[n] && n < kDetailBytes - 1; ++n)
+        m_Detail[n] = detail[n];
+    m_Detail[n] = 0;
 }
 
 CZVExceptionClass::CZVExceptionClass(const char16_t* file, int32_t line, uint32_t code, int32_t cause,

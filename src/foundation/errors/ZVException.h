@@ -9,6 +9,8 @@
 // A throw may add a short static text saying why ("a name outside a parameter
 // group"): codes stay what callers and tables test, the reason tells two
 // failures of one code apart in tests and logs. Only string literals are kept.
+// Where the cause is known only at run time (a server's status, the failure
+// beneath), SetDetail adds it as a short text of its own, kept in the object.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +40,7 @@ public:
     static constexpr int kFileChars = 260;
     static constexpr int kMessageChars = 2048;
     static constexpr int kStackBytes = static_cast<int>(CLazyStackText::kTextBytes);
+    static constexpr int kDetailBytes = 160;
 
     CZVExceptionClass(const char16_t* file, int32_t line, uint32_t code, int32_t cause, const char* reason = nullptr);
     CZVExceptionClass(const char* file, int32_t line, uint32_t code, int32_t cause, const char* reason = nullptr);
@@ -58,6 +61,10 @@ public:
     const char* GetStackText() const { return m_Stack.GetText(); }
     // Why the throw happened; "" when the thrower gave no reason.
     const char* GetReason() const { return m_Reason; }
+    // What lies beneath the reason, for logs; "" when nothing was added.
+    const char* GetDetail() const { return m_Detail; }
+    // Keeps a copy of the text, cut to fit; null clears it.
+    void SetDetail(const char* detail);
 
 private:
     void Fill(int32_t line, uint32_t code, int32_t cause, const char* reason);
@@ -71,6 +78,7 @@ private:
     int32_t m_Line;
     uint32_t m_SubCode;
     const char* m_Reason;  // static text, never freed
+    char m_Detail[kDetailBytes];
 };
 
 // A reason is a string literal; anything else after the code is accepted and ignored.
@@ -101,6 +109,16 @@ template <class File, class... Extra>
     throw CZVExceptionClass(file, line, code, 1, FirstReasonOf(extra...));
 }
 
+// Always throws, with cause 1 and the detail given (copied; null for none).
+template <class File, std::size_t N>
+[[noreturn]] void ThrowZVExceptionWithDetail(const File* file, int32_t line, uint32_t code, const char (&reason)[N],
+                                             const char* detail)
+{
+    CZVExceptionClass failure(file, line, code, 1, reason);
+    failure.SetDetail(detail);
+    throw failure;
+}
+
 // Throws when result is negative, keeping the result as the cause.
 template <class File, class... Extra>
 void ThrowIfFailed(int32_t result, const File* file, int32_t line, uint32_t code, const Extra&... extra)
@@ -113,6 +131,8 @@ void ThrowIfFailed(int32_t result, const File* file, int32_t line, uint32_t code
 #define ZV_THROW(code, ...) ThrowZVException(__FILE__, __LINE__, (code)__VA_OPT__(, ) __VA_ARGS__)
 #define ZV_THROW_IF_FAILED(result, code, ...) \
     ThrowIfFailed(static_cast<int32_t>(result), __FILE__, __LINE__, (code)__VA_OPT__(, ) __VA_ARGS__)
+// ZV_THROW_DETAIL(code, "reason", detail): a reason and a run-time detail.
+#define ZV_THROW_DETAIL(code, reason, detail) ThrowZVExceptionWithDetail(__FILE__, __LINE__, (code), reason, detail)
 // Throws when a condition is false.
 #define ZV_CHECK(condition, code, ...)                                              \
     do {                                                                            \

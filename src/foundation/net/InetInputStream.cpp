@@ -1,5 +1,7 @@
 #include "foundation/net/InetInputStream.h"
 
+#include <string>
+
 #include "foundation/errors/Log.h"
 #include "foundation/net/URLText.h"
 #include "foundation/text/TextConvert.h"
@@ -44,8 +46,10 @@ void CInetInputStream::Open(const CURL& url)
         Fail(why.c_str());
     }
     int32_t status = m_Exchange->GetStatus();
-    if (status <= 0 || status >= 300)
-        Fail("status not below 300");
+    if (status <= 0 || status >= 300) {
+        const std::string why = "HTTP status " + std::to_string(status);
+        Fail(why.c_str());
+    }
     const std::string redirected = m_Exchange->GetRedirectedURL();
     m_FinalURL = redirected.empty() ? url : CURL(CString(Utf8ToUtf16(redirected)));
 
@@ -62,8 +66,7 @@ void CInetInputStream::Fail(const char* reason)
 {
     ZV_LOG(LOG_LOADER, u"TRANSM: cannot open %s (%S)", m_URL, reason);
     Close();
-    // The line above says why; the failure's own reason is a fixed text.
-    ZV_THROW(kErrorGeneric, "the address could not be opened");
+    ZV_THROW_DETAIL(kErrorGeneric, "the address could not be opened", reason);
 }
 
 int32_t CInetInputStream::Read(void* buffer, int32_t count)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/errors/Log.h"
+#include "foundation/files/RegularFile.h"
 #include "foundation/net/URLText.h"
 #include "foundation/text/TextConvert.h"
 
@@ -125,12 +126,11 @@ const std::string& COriginPolicy::OwnFolder() const
 
 std::optional<CFileDescriptor> COriginPolicy::OpenOwnEntry(const std::string& name, std::string& opened) const
 {
-    // Without blocking: a pipe would wait for a writer; only regular files are kept.
-    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // Only regular files are kept; a link is not followed here.
     const int folder = m_FolderFile.Get();
     opened = name;
-    CFileDescriptor file(::openat(folder, name.c_str(), kFlags));
-    if (!file.IsOpen() && errno == ELOOP) {
+    CRegularFileOpen file = OpenRegularFile(name.c_str(), folder, O_NOFOLLOW);
+    if (file.error == ELOOP) {
         char text[NAME_MAX + 1];
         const ssize_t length = ::readlinkat(folder, name.c_str(), text, sizeof text);
         if (length <= 0 || static_cast<size_t>(length) >= sizeof text)
@@ -138,19 +138,15 @@ std::optional<CFileDescriptor> COriginPolicy::OpenOwnEntry(const std::string& na
         opened.assign(text, static_cast<size_t>(length));
         if (!IsPlainName(opened))
             return std::nullopt;
-        file = CFileDescriptor(::openat(folder, opened.c_str(), kFlags));
-        if (!file.IsOpen() && errno == ELOOP)
+        file = OpenRegularFile(opened.c_str(), folder, O_NOFOLLOW);
+        if (file.error == ELOOP)
             return std::nullopt;  // no second link
     }
-    if (!file.IsOpen())
+    if (file.error != 0)
         return CFileDescriptor();
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!file.file.IsOpen())
         return std::nullopt;
-    const int flags = ::fcntl(file.Get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return std::nullopt;
-    return file;
+    return std::move(file.file);
 }
 
 std::optional<CAllowedAddress> COriginPolicy::AllowDocumentRead(const CURL& resolved) const

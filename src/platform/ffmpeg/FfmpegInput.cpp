@@ -1,11 +1,16 @@
 #include "platform/ffmpeg/FfmpegInput.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <mutex>
 #include <vector>
 
 #include "foundation/bytes/Stream.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/files/RegularFile.h"
 #include "foundation/net/Connection.h"
 #include "foundation/net/InetInputStream.h"
 #include "media/stream/MediaLoads.h"
@@ -100,6 +105,34 @@ int64_t CFfmpegInput::SeekPacket(void* opaque, int64_t offset, int whence)
     }
 }
 
+int CFfmpegInput::ReadFilePacket(void* opaque, uint8_t* buffer, int size)
+{
+    auto* self = static_cast<CFfmpegInput*>(opaque);
+    for (;;) {
+        if (self->IsInterrupted())
+            return AVERROR_EXIT;
+        const ssize_t read = ::read(self->m_File.Get(), buffer, static_cast<size_t>(size));
+        if (read > 0)
+            return static_cast<int>(read);
+        if (read == 0)
+            return AVERROR_EOF;
+        if (errno != EINTR)
+            return AVERROR(errno);
+    }
+}
+
+int64_t CFfmpegInput::SeekFilePacket(void* opaque, int64_t offset, int whence)
+{
+    auto* self = static_cast<CFfmpegInput*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return self->m_StreamSize;
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+        return -1;
+    const off_t at = ::lseek(self->m_File.Get(), static_cast<off_t>(offset), whence);
+    return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+}
+
 int32_t CFfmpegInput::Open(const char* url, const void* format, AVDictionary** options)
 {
     if (!m_Context) {
@@ -130,17 +163,18 @@ int32_t CFfmpegInput::FindStreams()
 
 int32_t CFfmpegInput::OpenLocalFile(const CString& path)
 {
-    if (m_Context || path.IsEmpty() || !LoadFfmpeg())
+    if (m_Context || m_IO || path.IsEmpty() || !LoadFfmpeg())
         return kVideoFail;
+    // Read through a descriptor checked to be a regular file: a pipe or a
+    // device named here must not hold the open or a read.
+    CRegularFileOpen opened = OpenRegularFile(path.ToUtf8().c_str());
+    if (!opened.file.IsOpen())
+        return AVERROR(opened.error != 0 ? opened.error : EINVAL);
+    m_File = std::move(opened.file);
+    struct stat info {};
+    m_StreamSize = ::fstat(m_File.Get(), &info) == 0 ? info.st_size : -1;
     m_Seekable = true;
-    AVDictionary* options = nullptr;
-    Ffmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
-    Ffmpeg().av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
-    // The prefix keeps a path with a colon in it from naming another protocol.
-    const std::string url = "file:" + path.ToUtf8();
-    const int32_t result = Open(url.c_str(), nullptr, &options);
-    Ffmpeg().av_dict_free(&options);
-    return result;
+    return OpenIO(&CFfmpegInput::ReadFilePacket, &CFfmpegInput::SeekFilePacket);
 }
 
 int32_t CFfmpegInput::OpenAddress(const CString& address)
@@ -188,11 +222,15 @@ int32_t CFfmpegInput::OpenCustom(CInputStream* stream)
         m_Seekable = false;
         m_StreamSize = -1;
     }
+    return OpenIO(&CFfmpegInput::ReadPacket, &CFfmpegInput::SeekPacket);
+}
+
+int32_t CFfmpegInput::OpenIO(ReadFunction read, SeekFunction seek)
+{
     auto* buffer = static_cast<uint8_t*>(Ffmpeg().av_malloc(kIOBufferBytes));
     if (!buffer)
         return kVideoFail;
-    m_IO = Ffmpeg().avio_alloc_context(buffer, kIOBufferBytes, 0, this, &CFfmpegInput::ReadPacket, nullptr,
-                                       &CFfmpegInput::SeekPacket);
+    m_IO = Ffmpeg().avio_alloc_context(buffer, kIOBufferBytes, 0, this, read, nullptr, seek);
     if (!m_IO) {
         Ffmpeg().av_free(buffer);
         return kVideoFail;

@@ -1,6 +1,7 @@
 // One source opened for FFmpeg to demultiplex, in the standard safe form:
-// a local file through FFmpeg's "file" protocol only; any other address
-// through the system's own connections (http and https over the installed
+// a local file through a descriptor of ours, checked to be a regular file
+// before anything reads it; any other address through the system's own
+// connections (http and https over the installed
 // transport, rfile) as custom I/O, so FFmpeg's network protocols are never
 // used; demuxers limited to the registered kinds (AVI, QuickTime/MP4, MPEG
 // program and elementary streams, ASF/WMV), so no playlist or concat file
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/files/FileDescriptor.h"
 #include "foundation/text/CString.h"
 
 struct AVFormatContext;
@@ -56,6 +58,13 @@ private:
     static int InterruptCallback(void* opaque);
     static int ReadPacket(void* opaque, uint8_t* buffer, int size);
     static int64_t SeekPacket(void* opaque, int64_t offset, int whence);
+    static int ReadFilePacket(void* opaque, uint8_t* buffer, int size);
+    static int64_t SeekFilePacket(void* opaque, int64_t offset, int whence);
+    using ReadFunction = int (*)(void*, uint8_t*, int);
+    using SeekFunction = int64_t (*)(void*, int64_t, int);
+
+    // Custom I/O through the functions given, then the demuxer's open.
+    int32_t OpenIO(ReadFunction read, SeekFunction seek);
 
     int32_t OpenCustom(CInputStream* stream);
     int32_t Open(const char* url, const void* format, AVDictionary** options);
@@ -63,6 +72,7 @@ private:
 
     AVFormatContext* m_Context = nullptr;
     AVIOContext* m_IO = nullptr;
+    CFileDescriptor m_File;  // a local file's
     std::unique_ptr<CConnection> m_Connection;
     std::unique_ptr<CInputStream> m_OwnedStream;
     CInputStream* m_Stream = nullptr;

@@ -11,6 +11,7 @@
 #include "properties/events/Event.h"
 #include "properties/events/EventController.h"
 #include "properties/events/EventSourceManager.h"
+#include "zmfile/reader/ZVFileParser.h"
 
 namespace {
 
@@ -65,7 +66,12 @@ void CPresentationLoader::LoadSynchronously(CInputStream* stream, bool ownsStrea
     // A stream that does not parse fails the load with the parser's code,
     // like any other failure here; the presentation stays as it was.
     CCanonicalLoader& loader = load->GetCanonicalLoader();
-    ZV_CHECK(loader.Load(stream, nullptr), loader.GetLastError(), "the presentation does not parse");
+    // The parser's reason goes with it, for the failed open's log line.
+    if (!loader.Load(stream, nullptr)) {
+        if (loader.GetLastError() == kErrorBadHeader)
+            ZV_THROW_DETAIL(kErrorBadHeader, "not a presentation", loader.GetLastReason());
+        ZV_THROW_DETAIL(loader.GetLastError(), "the presentation does not parse", loader.GetLastReason());
+    }
     load->Realize();
     load->Activate(false);
 }

@@ -77,7 +77,7 @@ void CRecordInput::GetBytes(void* out, uint64_t count)
     CheckFits(count);
     size_t got = Deliver(static_cast<uint8_t*>(out), count, m_Budget);
     m_Budget -= got;
-    ThrowIOExceptionIf(got != count);
+    ThrowIOExceptionIf(got != count, kEndsEarly);
 }
 
 void CRecordInput::Skip(uint64_t count)
@@ -85,7 +85,7 @@ void CRecordInput::Skip(uint64_t count)
     CheckFits(count);
     size_t got = Discard(count);
     m_Budget -= got;
-    ThrowIOExceptionIf(got != count);
+    ThrowIOExceptionIf(got != count, kEndsEarly);
 }
 
 void CRecordInput::GetUnits(std::u16string& out, uint64_t count)

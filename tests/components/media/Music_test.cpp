@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -192,21 +195,32 @@ TEST_F(MusicTest, SharersThatStartedBufferingEachHearEveryEventOnceOnTheControlT
             EXPECT_EQ(thread, std::this_thread::get_id());
 }
 
-TEST_F(MusicTest, FailuresReportMediaErrorAndMeasuringStopsAtThem)
+// A FIFO without a writer and a terminal would wait for ever; they fail at
+// once like a missing file.
+class MusicFailureTest : public MusicTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MusicFailureTest, FailuresReportMediaErrorAndMeasuringStopsAtThem)
 {
+    const std::string fifo = s_Folder->Of("fifo.mp3");
+    if (!std::filesystem::exists(fifo))
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string name = GetParam();
+    const CString source = name[0] == '/' ? CString::FromAnsi(("file://" + name).c_str()) : Address(name);
     CMusic* music = MakeMusic();
     CMediaEventLog log;
     Listen(music, log);
-    music->SetSource(Address("missing.mp3"));
+    music->SetSource(source);
     music->StartBuffering();
     DeliverAfter(2);
     EXPECT_EQ(log.ids, std::vector<int32_t>{kEventOnMediaError});
     EXPECT_TRUE(music->HasError());
 
     music->SetDuration(5.0f);
-    music->LoadAndMeasure(Address("missing.mp3"));
+    music->LoadAndMeasure(source);
     EXPECT_EQ(music->GetDuration(), 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, MusicFailureTest, testing::Values("missing.mp3", "fifo.mp3", "/dev/ptmx"));
 
 TEST_F(MusicTest, LocalFilesAreOutOfANetworkPresentationsReach)
 {

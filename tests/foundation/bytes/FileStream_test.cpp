@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+
+#include "WaitUntil.h"
 
 namespace {
 
@@ -131,3 +138,49 @@ TEST_F(FileStream, FailuresRaiseTheStreamException)
 }
 
 }  // namespace
+
+// Only a regular file opens for reading, and neither the open nor its check
+// waits: a FIFO without a writer would hold a blocking open, a terminal the
+// first read. Each refusal says why.
+TEST_F(FileStream, OnlyARegularFileOpensAndNothingElseHoldsTheOpen)
+{
+    ASSERT_EQ(::mkfifo((m_Dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(m_Dir / "folder");
+    {
+        CFileOutputStream out(PathOf("plain"), false);
+        out.Write("abc", 3);
+    }
+    const struct {
+        std::string path;
+        const char* why;  // null: opens
+    } rows[] = {
+        {(m_Dir / "fifo").string(), "Not a regular file"},
+        {"/dev/ptmx", "Not a regular file"},
+        {(m_Dir / "folder").string(), "Is a directory"},
+        {(m_Dir / "missing").string(), "No such file or directory"},
+        {(m_Dir / "plain").string(), nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        std::future<std::string> outcome = std::async(std::launch::async, [&] {
+            try {
+                CFileInputStream in(CString::FromAnsi(row.path.c_str()));
+                std::string bytes(3, '\0');
+                bytes.resize(static_cast<size_t>(in.Read(bytes.data(), 3)));
+                return bytes;
+            } catch (const CIOException& e) {
+                return std::string("refused: ") + e.GetReason();
+            }
+        });
+        const bool ended =
+            WaitUntil([&] { return outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        if (!ended) {
+            // Lets a blocked open of the FIFO go before the test ends.
+            const int writer = ::open((m_Dir / "fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        ASSERT_TRUE(ended) << "the open of " << row.path << " did not come back";
+        EXPECT_EQ(outcome.get(), row.why ? std::string("refused: ") + row.why : "abc");
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -26,6 +28,12 @@ protected:
     {
         std::ofstream(m_Scratch.Of(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return CString::FromAnsi(("file://" + m_Scratch.Of(name)).c_str());
+    }
+    // A FIFO without a writer: a blocking open of it would wait for ever.
+    CString FifoURL(const std::string& name)
+    {
+        EXPECT_EQ(::mkfifo(m_Scratch.Of(name).c_str(), 0600), 0);
         return CString::FromAnsi(("file://" + m_Scratch.Of(name)).c_str());
     }
     CScratchDirectory m_Scratch;
@@ -98,6 +106,8 @@ TEST_F(ImageBufferLoaderTest, FailuresInstallNothingAndReportAMediaError)
     } cases[] = {
         {"a GIF", FileURL("picture.gif", png)},
         {"no file", CString::FromAnsi(("file://" + m_Scratch.Of("missing.png")).c_str())},
+        {"a FIFO", FifoURL("fifo.png")},
+        {"a terminal", CString(u"file:///dev/ptmx")},
         {"no dot", FileURL("nodot", png)},
         {"another scheme", CString(u"mailto:someone")},
     };

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -193,6 +195,25 @@ TEST_F(FfmpegVideoBackend, BrokenFilesFailCleanly)
         EXPECT_TRUE(player->HasFailed()) << c.name;
     }
     EXPECT_EQ(listener.GetFailed(), 4);
+}
+
+// Only a regular file is read: a FIFO without a writer would hold the open,
+// a terminal the first read, and a folder is no video. Each fails the load
+// at once, by a path or a "file" address.
+TEST_F(FfmpegVideoBackend, WhatIsNoRegularFileFailsTheLoadAtOnce)
+{
+    const std::string fifo = media.Write("fifo.avi", "");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = std::filesystem::path(fifo).parent_path().string();
+    const std::string sources[] = {fifo, "file://" + fifo, "/dev/ptmx", "file:///dev/ptmx", folder};
+    for (const std::string& source : sources) {
+        auto player = MakePlayer();
+        EXPECT_FALSE(player->Load(TextOf(source))) << source;
+        EXPECT_TRUE(player->HasFailed()) << source;
+    }
+    EXPECT_EQ(listener.GetFailed(), 5);
+    std::filesystem::remove(fifo);
 }
 
 // Writes a little-endian 32-bit value over the bytes at an offset.

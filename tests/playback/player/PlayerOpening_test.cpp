@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/RecordingLog.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/ScriptedHttpTransport.h"
 #include "foundation/net/OriginPolicy.h"
@@ -150,5 +154,60 @@ TEST(PlayerOpening, APresentationBehindARedirectHasTheOriginAndBaseOfWhereItCame
                 CURL::CreateRelative(presentation->GetBaseURL(), CString(u"data.xml"))));
         }
         f.player.Destroy();
+    }
+}
+
+// A bug report quotes the log: the line of a failed open says why, as the
+// system or the reader gave it.
+TEST(PlayerOpening, AFailedOpenSaysWhyInItsLogLine)
+{
+    CScratchDirectory scratch;
+    const std::vector<uint8_t> good = PresentationOfWidth(800);
+    WriteBytes(scratch.Path() / "half.zm", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2));
+    WriteBytes(scratch.Path() / "junk.zm", std::vector<uint8_t>(64, 0x5a));
+    WriteBytes(scratch.Path() / "locked.zm", good);
+    std::filesystem::permissions(scratch.Path() / "locked.zm", std::filesystem::perms::none);
+    std::filesystem::create_directories(scratch.Path() / "folder.zm");
+    ASSERT_EQ(::mkfifo(scratch.Of("fifo.zm").c_str(), 0600), 0);
+    CScopedScriptedTransport transport;
+    transport->answer.status = 404;
+
+    const struct {
+        std::string name;  // a local file in the scratch folder, or an address
+        const char* why;
+    } rows[] = {
+        {"gone away.zm", "IOLibrary Exception: No such file or directory"},
+        {"folder.zm", "IOLibrary Exception: Is a directory"},
+        {"locked.zm", "IOLibrary Exception: Permission denied"},
+        {"fifo.zm", "IOLibrary Exception: Not a regular file"},
+        {"half.zm", "the presentation does not parse: The data ends early (0x80044268)"},
+        {"junk.zm", "not a presentation: a header record out of its place (0x80044288)"},
+        {"http://a.example/gone.zm", "the address could not be opened: HTTP status 404 (0x80004005)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.name == "locked.zm" && ::geteuid() == 0)
+            continue;  // root reads anything
+        const bool isAddress = row.name.find("://") != std::string::npos;
+        const CString url = isAddress ? CString::FromAnsi(row.name.c_str())
+                                      : SourceNameURL(CString::FromAnsi(scratch.Of(row.name).c_str())).GetURL();
+        CScopedRecordingLog log;
+        {
+            CCreatedPlayer f;
+            ASSERT_TRUE(f.player.OnCreate(0, nullptr, nullptr));
+            EXPECT_EQ(f.player.OpenURL(url, 1), 0);
+            f.player.Destroy();
+        }
+        // The address's open or the stream's, whichever failed.
+        const std::u16string expected =
+            u" failed for " + url.ToU16String() + u": " + CString::FromAnsi(row.why).ToU16String();
+        bool found = false;
+        std::string lines;
+        for (const CLoggedEntry& entry : log.GetEntries()) {
+            for (const char16_t* open : {u"PLAYER: OpenURL", u"PLAYER: OpenStream"})
+                found = found || entry.text == open + expected;
+            lines += CString(entry.text).ToUtf8() + "\n";
+        }
+        EXPECT_TRUE(found) << "no line " << CString(expected).ToUtf8() << " among\n" << lines;
     }
 }

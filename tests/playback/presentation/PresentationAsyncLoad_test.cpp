@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 #include "../../foundation/ScratchDirectory.h"
@@ -62,11 +65,17 @@ protected:
 TEST_F(PresentationAsyncLoadTest, AnUnreachableSourceSendsTheTargetALoadErrorAtOnceAndStartsNothing)
 {
     ASSERT_NE(m_Target, nullptr);
+    // A FIFO without a writer and a terminal would hold the load for ever.
+    ASSERT_EQ(::mkfifo(m_Files.Of("fifo.zm").c_str(), 0600), 0);
+    std::filesystem::create_directories(m_Files.Path() / "folder.zm");
     const struct {
         const char16_t* source;
         int32_t code;
     } rows[] = {
-        {u"missing.zm", static_cast<int32_t>(0x800438BBu)},      // no such file
+        {u"missing.zm", static_cast<int32_t>(0x800438BBu)},  // no such file
+        {u"fifo.zm", static_cast<int32_t>(0x800438BBu)},
+        {u"folder.zm", static_cast<int32_t>(0x800438BBu)},
+        {u"file:///dev/ptmx", static_cast<int32_t>(0x800438BBu)},
         {u"mailto:someone", static_cast<int32_t>(0x800438BBu)},  // a scheme without connections
     };
     for (const auto& row : rows) {

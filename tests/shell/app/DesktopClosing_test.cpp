@@ -21,21 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Milliseconds since midnight of a "say" line's time, "HH:MM:SS.mmm".
-long long PhaseTime(const std::string& phases, const std::string& phase)
-{
-    std::istringstream lines(phases);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.size() > 13 && line.compare(13, phase.size(), phase) == 0) {
-            int hours = 0, minutes = 0, seconds = 0, millis = 0;
-            if (std::sscanf(line.c_str(), "%d:%d:%d.%d", &hours, &minutes, &seconds, &millis) == 4)
-                return ((hours * 60LL + minutes) * 60 + seconds) * 1000 + millis;
-        }
-    }
-    return -1;
-}
-
 TEST(DesktopClosing, APresentationWithPendingLoadsAndABusyScriptClosesAndTheProgramEnds)
 {
     if (!ToolsPresent("Xvfb import"))
