@@ -198,8 +198,9 @@ TEST(ComponentPreparation, ConvertingWhileTheFileIsReadIsSafeHoweverTheLoadEnds)
         {
             if (event.GetId() != kProgressId)
                 ended = true;
-            else if (++progress == 3 && stopping)
+            else if (++progress == 3 && stopping) {
                 EXPECT_TRUE(HoldUntilStopAsked(*stopping)) << "a stop at the third progress report";
+            }
         }
         const CCanonicalLoadThread* stopping = nullptr;
         std::atomic<int32_t> progress{0};

@@ -3,13 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <limits>
 
 #include "foundation/files/RegularFile.h"
-#include "foundation/threads/ThreadWatch.h"
 
 namespace {
 
@@ -27,24 +24,6 @@ int WhenceOf(int32_t origin)
     }
 }
 
-// A read may stall for good (a share that went away): it is made as an
-// outside wait, into a buffer of its own, so that a reader given up meanwhile
-// writes nothing its owner has freed.
-constexpr size_t kReadChunk = 16 * 1024;
-
-ssize_t ReadChunk(int file, char* out, size_t count)
-{
-    char chunk[kReadChunk];
-    ssize_t n;
-    {
-        const COutsideWait wait;
-        n = ::read(file, chunk, std::min(count, sizeof chunk));
-    }
-    if (n > 0)
-        std::memcpy(out, chunk, static_cast<size_t>(n));
-    return n;
-}
-
 void CloseFile(int& file)
 {
     if (file >= 0) {
@@ -59,12 +38,7 @@ void CloseFile(int& file)
 
 CFileInputStream::CFileInputStream(const CString& path) : m_Path(path)
 {
-    CRegularFileOpen opened;
-    {
-        // A file on a share that stopped answering can hold the open too.
-        const COutsideWait wait;
-        opened = OpenRegularFile(path.GetAnsiText());
-    }
+    CRegularFileOpen opened = OpenRegularFile(path.GetAnsiText());
     ThrowIOExceptionIf(!opened.file.IsOpen(), opened.why);
     m_File = opened.file.Release();
     ::posix_fadvise(m_File, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -99,7 +73,7 @@ int32_t CFileInputStream::Read(void* buffer, int32_t count)
     int32_t done = 0;
     const CReadingMark reading(m_Reading);
     while (done < count) {
-        ssize_t n = ReadChunk(m_File, out + done, static_cast<size_t>(count - done));
+        ssize_t n = ReadFileChunk(m_File, out + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR)
             continue;
         ThrowIOExceptionIf(n < 0);

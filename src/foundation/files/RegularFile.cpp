@@ -1,9 +1,14 @@
 #include "foundation/files/RegularFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
+
+#include "foundation/threads/ThreadWatch.h"
 
 namespace {
 
@@ -33,7 +38,10 @@ const char* KeepRegularFile(int fd)
 CRegularFileOpen OpenRegularFile(const char* path, int folder, int flags)
 {
     CRegularFileOpen result;
-    result.file = CFileDescriptor(::openat(folder, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags));
+    {
+        const COutsideWait wait;
+        result.file = CFileDescriptor(::openat(folder, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags));
+    }
     if (!result.file.IsOpen()) {
         result.error = errno;
         result.why = ErrorText(result.error);
@@ -43,4 +51,17 @@ CRegularFileOpen OpenRegularFile(const char* path, int folder, int flags)
     if (result.why)
         result.file.Close();
     return result;
+}
+
+ssize_t ReadFileChunk(int fd, void* out, size_t count)
+{
+    char chunk[16 * 1024];
+    ssize_t n;
+    {
+        const COutsideWait wait;
+        n = ::read(fd, chunk, std::min(count, sizeof chunk));
+    }
+    if (n > 0)
+        std::memcpy(out, chunk, static_cast<size_t>(n));
+    return n;
 }

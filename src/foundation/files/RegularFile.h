@@ -18,6 +18,12 @@ struct CRegularFileOpen {
 // own (O_NOFOLLOW, say).
 CRegularFileOpen OpenRegularFile(const char* path, int folder = AT_FDCWD, int flags = 0);
 
+// Reads at most count bytes of fd, as read(2) does. A file on a share that
+// went away can stall a read (or an open) for good: both are made as outside
+// waits (foundation/threads/ThreadWatch.h), the read into a buffer of its
+// own, so a reader given up meanwhile writes nothing its owner has freed.
+ssize_t ReadFileChunk(int fd, void* out, size_t count);
+
 // Checks a descriptor opened without blocking: null when it is a regular
 // file, whose reads now block; otherwise why it is refused.
 const char* KeepRegularFile(int fd);

@@ -111,7 +111,7 @@ int CFfmpegInput::ReadFilePacket(void* opaque, uint8_t* buffer, int size)
     for (;;) {
         if (self->IsInterrupted())
             return AVERROR_EXIT;
-        const ssize_t read = ::read(self->m_File.Get(), buffer, static_cast<size_t>(size));
+        const ssize_t read = ReadFileChunk(self->m_File.Get(), buffer, static_cast<size_t>(size));
         if (read > 0)
             return static_cast<int>(read);
         if (read == 0)

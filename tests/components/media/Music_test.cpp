@@ -202,8 +202,9 @@ class MusicFailureTest : public MusicTest, public testing::WithParamInterface<co
 TEST_P(MusicFailureTest, FailuresReportMediaErrorAndMeasuringStopsAtThem)
 {
     const std::string fifo = s_Folder->Of("fifo.mp3");
-    if (!std::filesystem::exists(fifo))
+    if (!std::filesystem::exists(fifo)) {
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    }
     const std::string name = GetParam();
     const CString source = name[0] == '/' ? CString::FromAnsi(("file://" + name).c_str()) : Address(name);
     CMusic* music = MakeMusic();
