@@ -171,11 +171,12 @@ TEST_F(ScriptMemoryCapTest, AtTheCapTheStepsAfterTheRefusalCostNoCollection)
     const uint32_t before = GetScriptCollectionStats().capCount;
     const std::u16string outcome = Attempt(u"for (;;) keep.push(new Array(1 << 12).fill(keep.length + 0.5))");
     EXPECT_NE(outcome.find(u"out of memory"), std::u16string::npos) << CString(outcome.c_str()).ToUtf8();
-    EXPECT_EQ(
-        Global(u"var refused = 0;"
-               u" for (var i = 0; i < 300; ++i) try { keep.push(new Uint8Array(64 << 10)); } catch (e) { ++refused; }"
-               u" refused > 250"),
-        u"true");
+    // A refusal may come between two statements as well as in the request:
+    // each step is its own script, and whatever it ends with counts.
+    int refused = 0;
+    for (int step = 0; step < 300; ++step)
+        refused += Attempt(u"keep.push(new Uint8Array(64 << 10))") != u"made";
+    EXPECT_GT(refused, 250);
     EXPECT_LE(GetScriptCollectionStats().capCount - before, 3u);
 }
 
