@@ -210,6 +210,9 @@ void CVideo::OnRemoteLoad(const CString& /*url*/)
 
 void CVideo::Reload()
 {
+    // A load a script asks for reports its end to the video as an
+    // activation's does: a script made video has no activation to do it.
+    AddSink();
     StopAndUnload();
     LoadAsync();
 }

@@ -334,6 +334,21 @@ TEST_F(VideoTest, AReloadUnloadsAndLoadsTheCurrentSource)
     EXPECT_EQ(script->GetGraphsAlive(), 1);  // the first file's graph is gone
 }
 
+// A script's load (a new source, startBuffering) is reported like an
+// activation's, though no activation ever added the video's sink.
+TEST_F(VideoTest, AReloadReportsItsEndToTheVideo)
+{
+    script->renderResult = kVideoFail;
+    CVideo& video = Make();
+    video.GetMemento().SetString(kPropertyRemoteSource, u"/media/missing.avi");
+    video.Reload();
+    ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
+    const std::vector<CEvent> posted = host.Posted();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].GetId(), kEventOnMediaError);
+    EXPECT_EQ(posted[0].GetTarget(), video.GetVirtualAssetId());
+}
+
 TEST_F(VideoTest, AssignAndMissingBuffersFail)
 {
     CVideo& video = Make();
