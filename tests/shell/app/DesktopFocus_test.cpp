@@ -48,58 +48,61 @@ TEST(DesktopFocus, TheProgramPausesWithoutTheInputAndItsScriptsSeeKeysAsTheyAre)
     // script sees them, the control thread pausing and playing again),
     // looking only at the lines that came after the step began. The time
     // away is kept for the clock's check.
-    directory.Write("run.sh",
-                    std::string(DesktopRunFunctions()) +
-                        "keytool=$3; key() { \"$keytool\" \"$1\" \"$2\"; }\n"
-                        "log=script.log; from=0\n"
-                        "here() { from=$(line_count $log); }\n"
-                        "seen() { wait_line $log \"$1\" 120 $from; }\n"
-                        "phase() { echo \"phase $1\" >> $log; say \"$1\"; }\n"
-                        "none='lshift=false rshift=false shift=false a=false'\n"
-                        // What the window manager and the server say has the
-                        // input, for the report of a run that waits in vain.
-                        "focus() { say \"active $(xdotool getactivewindow 2>/dev/null) focus "
-                        "$(xdotool getwindowfocus -f 2>/dev/null) player $player\"; }\n"
-                        // An activation the window manager does not carry out
-                        // (it decides by focus rules of its own) is asked for
-                        // again until the program plays; who had the input is
-                        // logged before each request.
-                        "come_back() {\n"
-                        "  again 300 'the program playing' 20 'focus; xdotool windowactivate $player' has_lines $log "
-                        "'OnPauseEvent::PLAYSTATE_PLAY' 1 $from\n"
-                        "}\n"
-                        "start_window_manager\n"
-                        "ZM_LOG=$log \"$1\" \"$PWD/show.zm\" -i -coop 1 2>program.log & program=$!\n"
-                        "title='show.zm - Zevro Player 3'\n"
-                        "wait_window \"$title\"\n"
-                        "player=$(window_id \"$title\")\n"
-                        "here; activate \"$title\"\n"
-                        "wait_lines $log 'clock [0-9]' 2 120 $from\n"
-                        "phase left\n"
-                        "here; key Shift_L down; seen 'keys lshift=true rshift=false shift=true a=false'\n"
-                        "here; key Shift_L up; seen \"keys $none\"\n"
-                        "phase right\n"
-                        "here; key Shift_R down; seen 'keys lshift=false rshift=true shift=true a=false'\n"
-                        "here; key Shift_R up; seen \"keys $none\"\n"
-                        "phase held\n"
-                        "here; key a down; seen 'keys lshift=false rshift=false shift=false a=true'\n"
-                        // The window manager may give the new window the input as it maps it.
-                        "here; xmessage -title other 'another program' & other=$!\n"
-                        "wait_window other\n"
-                        "activate other\n"
-                        "seen 'OnPauseEvent::PLAYSTATE_PAUSE'\n"
-                        "phase away; left=$(date +%s%N)\n"
-                        "key a up; shoot away.png\n"
-                        // How long the program is left: what the clock must not count.
-                        "sleep 3\n"
-                        "phase back; echo $((($(date +%s%N) - left) / 1000000)) > away.txt\n"
-                        "here; come_back; focus\n"
-                        "wait_lines $log 'clock [0-9]' 2 120 $from\n"
-                        "seen \"keys $none\"\n"
-                        "phase end\n"
-                        "kill $other\n"
-                        "close_window \"$title\" \"$2\" $program\n"
-                        "kill $manager\n");
+    directory.Write(
+        "run.sh", std::string(DesktopRunFunctions()) +
+                      "keytool=$3; key() { \"$keytool\" \"$1\" \"$2\"; }\n"
+                      "log=script.log; from=0\n"
+                      "here() { from=$(line_count $log); }\n"
+                      "seen() { wait_line $log \"$1\" 120 $from; }\n"
+                      "phase() { echo \"phase $1\" >> $log; say \"$1\"; }\n"
+                      "none='lshift=false rshift=false shift=false a=false'\n"
+                      // What the window manager and the server say has the
+                      // input, for the report of a run that waits in vain.
+                      "focus() { say \"active $(xdotool getactivewindow 2>/dev/null) focus "
+                      "$(xdotool getwindowfocus -f 2>/dev/null) player $player\"; }\n"
+                      // An activation the window manager does not carry out
+                      // (it decides by focus rules of its own), or one the
+                      // program missed, is asked for again until the program
+                      // plays: from the other window each time, since asking
+                      // a window that already has the input changes nothing.
+                      // Who had the input is logged before each request.
+                      "come_back() {\n"
+                      "  again 300 'the program playing' 20 'focus; activate other 60; xdotool windowactivate $player' "
+                      "has_lines $log "
+                      "'OnPauseEvent::PLAYSTATE_PLAY' 1 $from\n"
+                      "}\n"
+                      "start_window_manager\n"
+                      "ZM_LOG=$log \"$1\" \"$PWD/show.zm\" -i -coop 1 2>program.log & program=$!\n"
+                      "title='show.zm - Zevro Player 3'\n"
+                      "wait_window \"$title\"\n"
+                      "player=$(window_id \"$title\")\n"
+                      "here; activate \"$title\"\n"
+                      "wait_lines $log 'clock [0-9]' 2 120 $from\n"
+                      "phase left\n"
+                      "here; key Shift_L down; seen 'keys lshift=true rshift=false shift=true a=false'\n"
+                      "here; key Shift_L up; seen \"keys $none\"\n"
+                      "phase right\n"
+                      "here; key Shift_R down; seen 'keys lshift=false rshift=true shift=true a=false'\n"
+                      "here; key Shift_R up; seen \"keys $none\"\n"
+                      "phase held\n"
+                      "here; key a down; seen 'keys lshift=false rshift=false shift=false a=true'\n"
+                      // The window manager may give the new window the input as it maps it.
+                      "here; xmessage -title other 'another program' & other=$!\n"
+                      "wait_window other\n"
+                      "activate other\n"
+                      "seen 'OnPauseEvent::PLAYSTATE_PAUSE'\n"
+                      "phase away; left=$(date +%s%N)\n"
+                      "key a up; shoot away.png\n"
+                      // How long the program is left: what the clock must not count.
+                      "sleep 3\n"
+                      "phase back; echo $((($(date +%s%N) - left) / 1000000)) > away.txt\n"
+                      "here; come_back; focus\n"
+                      "wait_lines $log 'clock [0-9]' 2 120 $from\n"
+                      "seen \"keys $none\"\n"
+                      "phase end\n"
+                      "kill $other\n"
+                      "close_window \"$title\" \"$2\" $program\n"
+                      "kill $manager\n");
     const std::string command = DesktopRunCommand(
         directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + X11_KEY_PATH);
     std::string output;
