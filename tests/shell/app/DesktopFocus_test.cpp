@@ -75,7 +75,10 @@ TEST(DesktopFocus, TheProgramPausesWithoutTheInputAndItsScriptsSeeKeysAsTheyAre)
                       "ZM_LOG=$log \"$1\" \"$PWD/show.zm\" -i -coop 1 2>program.log & program=$!\n"
                       "title='show.zm - Zevro Player 3'\n"
                       "wait_window \"$title\"\n"
-                      "player=$(window_id \"$title\")\n"
+                      // The search for the id can miss a window that is there (the
+                      // window manager may be framing it): asked until known.
+                      "known() { player=$(window_id \"$title\"); [ -n \"$player\" ]; }\n"
+                      "wait_for 60 \"the id of $title\" known\n"
                       "here; activate \"$title\"\n"
                       "wait_lines $log 'clock [0-9]' 2 120 $from\n"
                       "phase left\n"
