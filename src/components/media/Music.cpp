@@ -231,11 +231,13 @@ void CMusic::PostTraverse(CUpdateMessenger& context)
         try {
             if (m_StreamId != kNoStream) {
                 const bool ended = m_SoundSystem->IsEnded(m_StreamId);
-                if (m_PlayState == kStopped || ended) {
-                    if (ended) {
-                        FireMediaComplete();
-                        m_PlayState = kStopped;
-                    }
+                if (ended) {
+                    // Stopped and closed before it is told: a handler of the
+                    // end may play it again, which the next frame does.
+                    m_PlayState = kStopped;
+                    CloseStream();
+                    FireEvent(kEventOnMediaComplete);
+                } else if (m_PlayState == kStopped) {
                     CloseStream();
                 } else {
                     m_SoundSystem->SetVolume(m_StreamId, GetVolume());

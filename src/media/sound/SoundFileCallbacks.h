@@ -58,23 +58,52 @@ public:
         }
         return total;
     }
-    bool Seek(int32_t position, int8_t mode) { return m_Callbacks.seek(m_Handle, position, mode) == 0; }
-    // True when seeks from the end land where their offsets say. A download
-    // still under way does not know its end: every seek from there lands on
-    // one place, and decoders must not look there. Leaves the position at 0.
+    // Seeks from the end go where their offsets say once the size is known
+    // (HasReliableEnd), also on a source that lands on its last byte.
+    bool Seek(int32_t position, int8_t mode)
+    {
+        if (mode == kSoundSeekEnd && m_SizeByLastByte) {
+            position += m_Size;
+            mode = kSoundSeekBegin;
+        }
+        if (SeekSource(position, mode))
+            return true;
+        // The end itself, which such a source refuses: onto its last byte and past it.
+        uint8_t last = 0;
+        return mode == kSoundSeekBegin && m_SizeByLastByte && position == m_Size &&
+               SeekSource(m_Size - 1, kSoundSeekBegin) && ReadSome(&last, 1) == 1;
+    }
+    // True when the stream's size is known: a seek to the end lands where it
+    // says (a file, memory), or it lands on a last byte after which nothing
+    // comes (a completed download lands there whatever the offset). A
+    // download still under way knows no end: every seek from there lands past
+    // its bytes, and decoders must not look there. Leaves the position at 0.
     bool HasReliableEnd()
     {
-        bool reliable = false;
-        if (Seek(0, kSoundSeekEnd)) {
+        m_SizeByLastByte = false;
+        m_Size = -1;
+        if (SeekSource(0, kSoundSeekEnd)) {
             const int32_t end = Tell();
-            reliable = end > 0 && Seek(-1, kSoundSeekEnd) && Tell() == end - 1;
+            if (end > 0 && SeekSource(-1, kSoundSeekEnd) && Tell() == end - 1) {
+                m_Size = end;
+            } else if (end > 0 && end < INT32_MAX && Tell() == end) {
+                uint8_t probe[2] = {};
+                if (ReadSome(probe, 2) == 1 && ReadSome(probe, 1) == 0) {
+                    m_Size = end + 1;
+                    m_SizeByLastByte = true;
+                }
+            }
         }
-        return Seek(0, kSoundSeekBegin) && reliable;
+        return SeekSource(0, kSoundSeekBegin) && m_Size > 0;
     }
     int32_t Tell() { return m_Callbacks.tell(m_Handle); }
     SoundFileHandle GetHandle() const { return m_Handle; }
 
 private:
+    bool SeekSource(int32_t position, int8_t mode) { return m_Callbacks.seek(m_Handle, position, mode) == 0; }
+
     CSoundFileCallbacks m_Callbacks;
     SoundFileHandle m_Handle;
+    int32_t m_Size = -1;
+    bool m_SizeByLastByte = false;
 };

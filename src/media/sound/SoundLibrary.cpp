@@ -117,7 +117,7 @@ CSoundLibraryStream* CSoundLibrary::OpenStream(const void* name, uint32_t mode, 
     auto reader = std::make_unique<CSoundFileReader>(callbacks, handle);
     std::unique_ptr<ISoundDecoder> decoder;
     try {
-        decoder = OpenSoundDecoder(*reader);
+        decoder = OpenStreamDecoder(*reader);
     } catch (...) {
         decoder.reset();
     }

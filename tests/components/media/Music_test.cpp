@@ -41,9 +41,20 @@ protected:
     {
         s_Folder = new CScratchDirectory;
         const CSoundBytes tone = MakeTone(ETone::Mp3, 2);
-        std::ofstream(s_Folder->Of("tone.mp3"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size()));
+        Write("tone.mp3", tone);
+        for (ETone kind : {ETone::Mp3, ETone::Ogg, ETone::Wav})
+            Write(SweepName(kind), MakeSweep(kind, kSweepSeconds));
     }
+    static void Write(const std::string& name, const CSoundBytes& bytes)
+    {
+        std::ofstream(s_Folder->Of(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    static std::string SweepName(ETone kind)
+    {
+        return kind == ETone::Mp3 ? "sweep.mp3" : kind == ETone::Ogg ? "sweep.ogg" : "sweep.wav";
+    }
+    static constexpr int kSweepSeconds = 6;
     static void TearDownTestSuite()
     {
         delete s_Folder;
@@ -194,6 +205,104 @@ TEST_F(MusicTest, SharersThatStartedBufferingEachHearEveryEventOnceOnTheControlT
         for (std::thread::id thread : log->threads)
             EXPECT_EQ(thread, std::this_thread::get_id());
 }
+
+// Plays each kind of file through its download, measuring where in the
+// sweep each stretch of sound comes from.
+class MusicPlaybackTest : public MusicTest, public testing::WithParamInterface<ETone> {
+protected:
+    // The next 0.1 s of sound, after one frame; where in the music it starts.
+    double HeardFrom()
+    {
+        m_Output->ClearSamples();
+        Frame(4410);
+        return SweepStartAt(m_Output->GetSamples());
+    }
+    // Frames until the music ended by itself and closed its stream.
+    bool PlaysToItsEnd(CMusic* music)
+    {
+        for (int i = 0; i < 2 * kSweepSeconds * 10 && music->GetStreamId() != -1; ++i)
+            Frame(4410);
+        return music->GetStreamId() == -1 && music->GetPlayState() == CMusic::kStopped;
+    }
+};
+
+TEST_P(MusicPlaybackTest, SeeksLandBothWaysAndEveryWayOfPlayingAgainStartsFromTheHeldBytes)
+{
+    constexpr double kNear = 0.02;
+    CMusic* music = MakeMusic(12);
+    music->SetSource(Address(SweepName(GetParam())));
+    CMediaEventLog log;
+    Listen(music, log);
+    m_Scene->AddChild(music);
+    music->StartBuffering();
+    ASSERT_TRUE(Eventually([&] { return music->IsComplete(); }));
+    m_Host.DeliverPosted();
+    log.ids.clear();
+    music->Play();
+    EXPECT_NEAR(HeardFrom(), 0.0, kNear);
+    const int32_t id = music->GetStreamId();
+    ASSERT_NE(id, -1);
+
+    music->Seek(4.0f);
+    EXPECT_NEAR(HeardFrom(), 4.0, kNear) << "forwards";
+    music->Seek(1.0f);
+    EXPECT_NEAR(HeardFrom(), 1.0, kNear) << "backwards";
+    EXPECT_NEAR(m_System->GetPosition(id), 1100, 2);
+    EXPECT_NEAR(HeardFrom(), 1.1, kNear) << "and plays on";
+
+    ASSERT_TRUE(PlaysToItsEnd(music));
+    EXPECT_EQ(log.ids, std::vector<int32_t>{kEventOnMediaComplete});
+    music->Play();
+    EXPECT_NEAR(HeardFrom(), 0.0, kNear) << "played again after its end";
+    music->Seek(3.0f);
+    EXPECT_NEAR(HeardFrom(), 3.0, kNear);
+
+    music->Stop();
+    Frame();
+    EXPECT_EQ(music->GetStreamId(), -1);
+    music->Play();
+    EXPECT_NEAR(HeardFrom(), 0.0, kNear) << "stopped, then played";
+
+    ASSERT_TRUE(PlaysToItsEnd(music));
+    music->Seek(0.0f);
+    music->Play();
+    EXPECT_NEAR(HeardFrom(), 0.0, kNear) << "sought to 0 after its end, then played";
+    EXPECT_EQ(log.ids, std::vector<int32_t>(2, kEventOnMediaComplete));
+}
+
+TEST_P(MusicPlaybackTest, AHandlerOfTheEndPlaysItAgain)
+{
+    CMusic* music = MakeMusic();
+    music->SetSource(Address(SweepName(GetParam())));
+    struct CReplay : IEventListener {
+        bool OnEvent(const CEvent&) override
+        {
+            music->Play();
+            return false;
+        }
+        CMusic* music = nullptr;
+    } replay;
+    replay.music = music;
+    ListenOn(m_Host, music, kEventOnMediaComplete, &replay);
+    m_Scene->AddChild(music);
+    music->StartBuffering();
+    ASSERT_TRUE(Eventually([&] { return music->IsComplete(); }));
+    music->Play();
+    Frame();
+    music->Seek(kSweepSeconds - 0.2f);
+    for (int i = 0; i < 20 && music->GetStreamId() != -1; ++i)
+        Frame(4410);
+    ASSERT_EQ(music->GetStreamId(), -1);
+    EXPECT_EQ(music->GetPlayState(), CMusic::kPlaying);
+    EXPECT_NEAR(HeardFrom(), 0.0, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MusicPlaybackTest, testing::Values(ETone::Mp3, ETone::Ogg, ETone::Wav),
+                         [](const testing::TestParamInfo<ETone>& info) {
+                             return std::string(info.param == ETone::Mp3   ? "Mp3"
+                                                : info.param == ETone::Ogg ? "Ogg"
+                                                                           : "Wav");
+                         });
 
 // A FIFO without a writer and a terminal would wait for ever; they fail at
 // once like a missing file.

@@ -131,6 +131,49 @@ TEST_F(SoundTest, SoundThatEndsIsClosedAtTheNextFrameReportsItAndPlaysAgain)
     EXPECT_EQ(log.targets.size(), 2u) << "a stop is no completion";
 }
 
+// Compressed sounds as WAV ones: each stretch of a sweep tells where it came from.
+class SoundKindTest : public SoundTest, public testing::WithParamInterface<ETone> {
+protected:
+    // The next 0.1 s of sound, after one frame; where in the sweep it starts.
+    double HeardFrom()
+    {
+        m_Output->ClearSamples();
+        Frame(kRate / 10);
+        return SweepStartAt(m_Output->GetSamples());
+    }
+};
+
+TEST_P(SoundKindTest, SeeksLandBothWaysAndPlayingAgainStartsAtTheStart)
+{
+    constexpr double kNear = 0.02;
+    CSound* sound = AttachedSound(0);
+    const CSoundBytes sweep = MakeSweep(GetParam(), 4);
+    sound->SetSoundData(sweep.data(), static_cast<int32_t>(sweep.size()));
+    sound->Play();
+    EXPECT_NEAR(HeardFrom(), 0.0, kNear);
+    sound->Seek(3.0f);
+    EXPECT_NEAR(HeardFrom(), 3.0, kNear) << "forwards";
+    sound->Seek(0.5f);
+    EXPECT_NEAR(HeardFrom(), 0.5, kNear) << "backwards";
+    EXPECT_NEAR(HeardFrom(), 0.6, kNear) << "and plays on";
+
+    sound->Seek(3.8f);
+    for (int i = 0; i < 10 && sound->GetInstanceCount() > 0; ++i)
+        Frame(kRate / 10);
+    ASSERT_EQ(sound->GetInstanceCount(), 0) << "ended";
+    sound->Play();
+    EXPECT_NEAR(HeardFrom(), 0.0, kNear) << "played again after its end";
+    sound->Stop();
+    Frame();
+    sound->Play();
+    EXPECT_NEAR(HeardFrom(), 0.0, kNear) << "stopped, then played";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SoundKindTest, testing::Values(ETone::Mp3, ETone::Ogg),
+                         [](const testing::TestParamInfo<ETone>& info) {
+                             return std::string(info.param == ETone::Mp3 ? "Mp3" : "Ogg");
+                         });
+
 TEST_F(SoundTest, RunStartsPlayingOnAttachAndDetachClosesEverything)
 {
     CSound* sound = MakeSound();

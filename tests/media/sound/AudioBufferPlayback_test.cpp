@@ -81,7 +81,46 @@ TEST_F(AudioBufferPlaybackTest, MusicPlaysWhileItDownloads)
     feeder.join();
 }
 
-TEST_F(AudioBufferPlaybackTest, OggDownloadPlaysWithoutLookingAtItsEnd)
+TEST_F(AudioBufferPlaybackTest, MusicOpenedBeforeItsEndWasKnownSeeksBothWaysAsItDownloads)
+{
+    const CSoundBytes mp3 = MakeSweep(ETone::Mp3, 6);
+    ASSERT_GT(mp3.size(), 60000u);
+    const size_t held = mp3.size() - 24000;
+    CManualTimeSource time;
+    CFedSource source;
+    CMusicBuffer buffer(time);
+    CMediaStream& stream = buffer.GetMediaStream();
+    DownloadFrom(stream, source);
+    stream.Open(u"http://example.test/sweep.mp3");
+    // Faster than the music needs, but the last 24,000 bytes are held back.
+    for (size_t at = 0; at < held; at += 8000) {
+        time.AdvanceMilliseconds(200);
+        const size_t end = std::min(at + 8000, held);
+        source.Feed(CSoundBytes(mp3.begin() + static_cast<ptrdiff_t>(at), mp3.begin() + static_cast<ptrdiff_t>(end)));
+        ASSERT_TRUE(Eventually([&] { return stream.GetDownloaded() == static_cast<int32_t>(end); }));
+    }
+    ASSERT_TRUE(stream.IsBuffered());
+    m_System->CreateStream(&stream, 7, false, 0, 100, 0);
+    m_System->Play(7);
+    const auto heard = [&] { return SweepStartAt(Pump(4410)); };
+    EXPECT_NEAR(heard(), 0.0, 0.02);
+    m_System->SetTime(7, 2.5f);
+    EXPECT_NEAR(heard(), 2.5, 0.02) << "forwards while it downloads";
+    m_System->SetTime(7, 1.0f);
+    EXPECT_NEAR(heard(), 1.0, 0.02) << "backwards while it downloads";
+
+    source.Feed(CSoundBytes(mp3.begin() + static_cast<ptrdiff_t>(held), mp3.end()));
+    source.End();
+    ASSERT_TRUE(Eventually([&] { return stream.IsComplete(); }));
+    m_System->SetTime(7, 5.0f);
+    EXPECT_NEAR(heard(), 5.0, 0.02) << "forwards once complete";
+    m_System->SetTime(7, 0.5f);
+    EXPECT_NEAR(heard(), 0.5, 0.02) << "backwards once complete";
+    EXPECT_FALSE(m_System->IsEnded(7));
+    m_System->CloseStream(7);
+}
+
+TEST_F(AudioBufferPlaybackTest, CompletedOggDownloadKnowsItsLengthAndPlaysToItsEnd)
 {
     CScratchDirectory scratch;
     const CSoundBytes ogg = MakeTone(ETone::Ogg);
@@ -90,9 +129,10 @@ TEST_F(AudioBufferPlaybackTest, OggDownloadPlaysWithoutLookingAtItsEnd)
     CMediaStream& stream = buffer.GetMediaStream();
     stream.Open(scratch.TextOf("tone.ogg"));
     ASSERT_TRUE(Eventually([&] { return stream.IsComplete(); }));
-    // A download's end is not where a seek from the end lands: no length.
+    // Its seeks from the end land on its last byte, whatever the offset; the
+    // length is known all the same.
     m_System->CreateStream(&stream, 7, false, 0, 100, 0);
-    EXPECT_EQ(m_System->GetLength(7), 0);
+    EXPECT_EQ(m_System->GetLength(7), 1000);
     m_System->Play(7);
     Pump(44100 - 1);
     EXPECT_FALSE(m_System->IsEnded(7));

@@ -206,3 +206,57 @@ protected:
     std::vector<std::unique_ptr<CCountingSource>> m_Sources;
     std::unique_ptr<CSoundSystem> m_System;
 };
+
+// A stereo sweep at 44,100 Hz rising linearly from kSweepFromHz by
+// kSweepHzPerSecond, made by ffmpeg as WAV, then turned into Ogg (sox) or
+// MP3 (ffmpeg): any stretch of it tells where in the stream it comes from
+// (SweepStartAt).
+constexpr double kSweepFromHz = 300.0;
+constexpr double kSweepHzPerSecond = 200.0;
+
+inline CSoundBytes MakeSweep(ETone kind, int seconds)
+{
+    CScratchDirectory scratch;
+    const std::string wav = scratch.Of("sweep.wav");
+    const std::string path = kind == ETone::Wav ? wav : scratch.Of(kind == ETone::Ogg ? "sweep.ogg" : "sweep.mp3");
+    // The phase of a linear sweep: 2 pi (f0 t + k t^2 / 2).
+    std::string command = "ffmpeg -nostdin -loglevel error -f lavfi -i 'aevalsrc=0.5*sin(2*PI*(" +
+                          std::to_string(kSweepFromHz) + "*t+" + std::to_string(kSweepHzPerSecond / 2) +
+                          "*t*t)):s=44100:d=" + std::to_string(seconds) + "' -ac 2 -c:a pcm_s16le '" + wav + "'";
+    if (kind == ETone::Ogg)
+        command += " && sox -q '" + wav + "' '" + path + "'";
+    else if (kind == ETone::Mp3)
+        command += " && ffmpeg -nostdin -loglevel error -i '" + wav + "' -c:a libmp3lame -b:a 128k '" + path + "'";
+    if (kind == ETone::Mp2 || std::system(command.c_str()) != 0) {
+        ADD_FAILURE() << "could not make the test sweep: " << command;
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    return CSoundBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Where in a sweep interleaved stereo samples at 44,100 Hz start, in seconds:
+// the frequency, from the rising zero crossings of the left channel, is the
+// sweep's at the middle of the samples. -1 when there are too few crossings.
+inline double SweepStartAt(const std::vector<int16_t>& samples)
+{
+    const size_t frames = samples.size() / 2;
+    double first = -1.0;
+    double last = -1.0;
+    int32_t crossings = 0;
+    for (size_t i = 1; i < frames; ++i) {
+        const double a = samples[2 * (i - 1)];
+        const double b = samples[2 * i];
+        if (a < 0.0 && b >= 0.0) {
+            const double at = static_cast<double>(i - 1) + a / (a - b);
+            if (first < 0.0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    if (crossings < 3)
+        return -1.0;
+    const double hertz = (crossings - 1) * 44100.0 / (last - first);
+    return (hertz - kSweepFromHz) / kSweepHzPerSecond - static_cast<double>(frames) / 44100.0 / 2.0;
+}

@@ -32,6 +32,9 @@ public:
 // The decoder that fits the stream, positioned at its first frame; null when
 // none does. The reader must outlive the decoder.
 std::unique_ptr<ISoundDecoder> OpenSoundDecoder(CSoundFileReader& reader);
+// OpenSoundDecoder's decoder made able to seek anywhere in the bytes the
+// stream holds, even when it was opened before the stream knew its end.
+std::unique_ptr<ISoundDecoder> OpenStreamDecoder(CSoundFileReader& reader);
 
 std::unique_ptr<ISoundDecoder> OpenWavDecoder(CSoundFileReader& reader);
 std::unique_ptr<ISoundDecoder> OpenVorbisDecoder(CSoundFileReader& reader);

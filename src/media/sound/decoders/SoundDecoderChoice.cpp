@@ -5,6 +5,9 @@
 std::unique_ptr<ISoundDecoder> OpenSoundDecoder(CSoundFileReader& reader)
 {
     uint8_t head[12] = {};
+    // A source played before stands wherever its last reader left it.
+    if (!reader.Seek(0, kSoundSeekBegin))
+        return nullptr;
     const int32_t got = reader.ReadFull(head, sizeof head);
     // Every decoder starts from the first byte again.
     if (got < 4 || !reader.Seek(0, kSoundSeekBegin))
