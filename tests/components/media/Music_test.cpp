@@ -297,6 +297,22 @@ TEST_P(MusicPlaybackTest, AHandlerOfTheEndPlaysItAgain)
     EXPECT_NEAR(HeardFrom(), 0.0, 0.02);
 }
 
+TEST_P(MusicPlaybackTest, ALoopingMusicGoesOnFromItsStart)
+{
+    CMusic* music = MakeMusic();
+    music->SetSource(Address(SweepName(GetParam())));
+    music->SetLoop(true);
+    m_Scene->AddChild(music);
+    music->StartBuffering();
+    ASSERT_TRUE(Eventually([&] { return music->IsComplete(); }));
+    music->Play();
+    Frame();
+    music->Seek(kSweepSeconds - 0.25f);
+    Frame(44100 / 4);
+    EXPECT_NEAR(HeardFrom(), 0.0, 0.02);
+    EXPECT_NEAR(HeardFrom(), 0.1, 0.02);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, MusicPlaybackTest, testing::Values(ETone::Mp3, ETone::Ogg, ETone::Wav),
                          [](const testing::TestParamInfo<ETone>& info) {
                              return std::string(info.param == ETone::Mp3   ? "Mp3"
