@@ -247,6 +247,11 @@ void CMusic::PostTraverse(CUpdateMessenger& context)
                     else if (m_PlayState == kPaused)
                         m_SoundSystem->Pause(m_StreamId, true);
                 }
+            } else if (m_PlayState == kPlaying && IsBuffered() &&
+                       !m_Buffer.GetChecked().GetMediaStream().HoldsItsStart()) {
+                // Longer than its window, the download has let its first
+                // bytes go: played again, it is fetched again.
+                StartBuffering();
             } else if (m_PlayState == kPlaying && IsBuffered()) {
                 const uint32_t presentation =
                     GetPresentation() ? static_cast<uint32_t>(GetPresentation()->GetPresentationId()) : 0;

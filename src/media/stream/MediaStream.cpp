@@ -394,6 +394,12 @@ int32_t CMediaStream::GetHeldBytes()
     return m_Blocks * kBlockBytes;
 }
 
+bool CMediaStream::HoldsItsStart()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Base == 0;
+}
+
 double CMediaStream::GetByteRate()
 {
     std::lock_guard<std::mutex> lock(m_Lock);

@@ -105,6 +105,9 @@ public:
     int32_t GetLength();
     // The bytes the window takes now.
     int32_t GetHeldBytes();
+    // False once the window has let the first bytes go: read from its start
+    // again, the address must be downloaded again.
+    bool HoldsItsStart();
 
 protected:
     // Download thread: reads the source to its end, measuring and buffering.

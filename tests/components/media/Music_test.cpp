@@ -313,6 +313,33 @@ TEST_P(MusicPlaybackTest, ALoopingMusicGoesOnFromItsStart)
     EXPECT_NEAR(HeardFrom(), 0.1, 0.02);
 }
 
+TEST_F(MusicPlaybackTest, AMusicLongerThanItsWindowIsFetchedAgainToPlayAgain)
+{
+    // The WAV sweep takes about 1 MB.
+    m_Host.loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, 300000);
+    CMusic* music = MakeMusic();
+    music->SetSource(Address(SweepName(ETone::Wav)));
+    CMediaEventLog log;
+    Listen(music, log);
+    m_Scene->AddChild(music);
+    music->StartBuffering();
+    ASSERT_TRUE(Eventually([&] { return music->IsBuffered(); }));
+    music->Play();
+    EXPECT_NEAR(HeardFrom(), 0.0, 0.02);
+    ASSERT_TRUE(PlaysToItsEnd(music));
+    m_Host.DeliverPosted();
+    log.ids.clear();
+
+    music->Play();
+    ASSERT_TRUE(Eventually([&] {
+        Frame(0);
+        return music->GetStreamId() != -1;
+    }));
+    EXPECT_NEAR(HeardFrom(), 0.0, 0.02);
+    m_Host.DeliverPosted();
+    EXPECT_NE(std::find(log.ids.begin(), log.ids.end(), kEventOnBuffered), log.ids.end());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, MusicPlaybackTest, testing::Values(ETone::Mp3, ETone::Ogg, ETone::Wav),
                          [](const testing::TestParamInfo<ETone>& info) {
                              return std::string(info.param == ETone::Mp3   ? "Mp3"
