@@ -209,7 +209,7 @@ void CVideo::Reload()
     AddSink();
     StopAndUnload();
     LoadAsync();
-    if (m_Buffer && m_Buffer->IsLoadRequested())
+    if (!m_Activated && m_Buffer && m_Buffer->IsLoadRequested())
         m_LoadedAhead = ResolveSource();
 }
 
@@ -266,6 +266,7 @@ bool CVideo::IsReady()
 void CVideo::Restart()
 {
     AddSink();
+    m_Activated = true;
     const CString ahead = m_LoadedAhead;
     m_LoadedAhead = CString();
     // The script set the source before the video was activated: that load
@@ -375,6 +376,7 @@ void CVideo::AddSink()
 
 void CVideo::RemoveSink()
 {
+    m_Activated = false;
     if (m_Buffer)
         m_Buffer->GetMedia().RemoveSink(this);
 }

@@ -76,7 +76,7 @@ public:
     // The player has loaded and the load did not fail.
     bool IsReady();
     // Listens again, unloads, and loads anew; a load a Reload asked for
-    // before (the source set ahead of the activation) is kept, not repeated.
+    // before the activation (the source set ahead of it) is kept, not repeated.
     virtual void Restart();
     virtual void Play();
     virtual void Pause();
@@ -138,6 +138,8 @@ private:
     ZVSharedPtr<CVideoBuffer> m_Buffer;
     CString m_Text;
     int32_t m_Unclocked = 0;
-    // The source a Reload loads that no activation has restarted yet.
+    // The source a Reload asked for before the activation, which it keeps.
     CString m_LoadedAhead;
+    // Between the activation's Restart and the deactivation's RemoveSink.
+    bool m_Activated = false;
 };
