@@ -1,7 +1,5 @@
 #include "components/media/Video.h"
 
-#include <thread>
-
 #include "components/asset/ComponentErrors.h"
 #include "foundation/net/OriginPolicy.h"
 #include "foundation/net/URL.h"
@@ -16,14 +14,6 @@
 #include "properties/events/EventParameters.h"
 #include "properties/events/EventTargets.h"
 #include "properties/ids/PropertyTable.h"
-
-namespace {
-
-// Between the unload and the new load of a restart, so the old graph's
-// threads are gone before the new one starts.
-constexpr int32_t kRestartPauseMs = 10;
-
-}  // namespace
 
 CVideo::CVideo()
     : CImageBase(GetComponentTypeName(kTypeVideo), kTypeVideo),
@@ -121,10 +111,13 @@ void CVideo::OnAttachedChanged(bool attached)
         m_Buffer->ReleaseUser();
 }
 
+// None of the media commands waits for the player: a load under way or a
+// stalled read must never hold the control thread; what they change is
+// reported through the video's events.
 void CVideo::Freeze()
 {
     if (m_Buffer)
-        m_Buffer->GetMedia().Suspend();
+        m_Buffer->GetMedia().PostSuspend();
 }
 
 void CVideo::Thaw()
@@ -156,7 +149,8 @@ bool CVideo::SyncToTimeline(int32_t elapsedMs)
     if (!IsLoaded())
         return false;
     buffer.SetLoadRequested(false);
-    return buffer.GetMedia().Seek(static_cast<float>(elapsedMs * 0.001));
+    buffer.GetMedia().PostSeek(static_cast<float>(elapsedMs * 0.001));
+    return true;
 }
 
 void CVideo::SetMementoFrom(const CMemento* source)
@@ -215,6 +209,8 @@ void CVideo::Reload()
     AddSink();
     StopAndUnload();
     LoadAsync();
+    if (!m_Activated && m_Buffer && m_Buffer->IsLoadRequested())
+        m_LoadedAhead = ResolveSource();
 }
 
 bool CVideo::HasAlpha()
@@ -259,7 +255,7 @@ void CVideo::SetCue(float seconds)
 
 bool CVideo::IsLoaded()
 {
-    return m_Buffer && m_Buffer->GetMedia().GetBackend().IsLoaded();
+    return m_Buffer && m_Buffer->IsPlayerLoaded();
 }
 
 bool CVideo::IsReady()
@@ -270,23 +266,27 @@ bool CVideo::IsReady()
 void CVideo::Restart()
 {
     AddSink();
+    m_Activated = true;
+    const CString ahead = m_LoadedAhead;
+    m_LoadedAhead = CString();
+    // The script set the source before the video was activated: that load
+    // stands (a second one would only repeat it).
+    if (!ahead.IsEmpty() && m_Buffer && (m_Buffer->IsLoadRequested() || IsLoaded()) && ahead == ResolveSource())
+        return;
     StopAndUnload();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kRestartPauseMs));
     LoadAsync();
 }
 
 void CVideo::Play()
 {
-    if (!m_Buffer)
-        return;
-    m_Buffer->GetMedia().Play();
-    m_Buffer->GetMedia().DrainQueue();
+    if (m_Buffer)
+        m_Buffer->GetMedia().Play();
 }
 
 void CVideo::Pause()
 {
     if (m_Buffer)
-        m_Buffer->GetMedia().Pause();
+        m_Buffer->GetMedia().PostPause();
 }
 
 void CVideo::Stop()
@@ -297,10 +297,8 @@ void CVideo::Stop()
 
 void CVideo::Seek(float seconds)
 {
-    if (!m_Buffer)
-        return;
-    m_Buffer->GetMedia().SetPosition(seconds);
-    m_Buffer->GetMedia().DrainQueue();
+    if (m_Buffer)
+        m_Buffer->GetMedia().SetPosition(seconds);
 }
 
 void CVideo::SetVolume(float percent)
@@ -358,10 +356,7 @@ void CVideo::StopAndUnload()
 {
     if (!m_Buffer)
         return;
-    CVideoMediaImpl& media = m_Buffer->GetMedia();
-    media.Stop();
-    media.Unload();
-    media.DrainQueue();
+    m_Buffer->UnloadWithoutWaiting();
     m_Buffer->SetLoadRequested(false);
 }
 
@@ -381,6 +376,7 @@ void CVideo::AddSink()
 
 void CVideo::RemoveSink()
 {
+    m_Activated = false;
     if (m_Buffer)
         m_Buffer->GetMedia().RemoveSink(this);
 }
@@ -404,22 +400,33 @@ bool CVideo::Load(bool wait)
     CVideoBuffer& buffer = RequireBuffer("video loaded without a buffer");
     if (buffer.IsLoadRequested() || IsLoaded())
         return true;
+    // Without a source there is nothing to load (the base URL alone names
+    // the presentation itself).
+    const CString source = ResolveSource();
+    if (source.IsEmpty())
+        return false;
     buffer.SetLoadRequested(true);
-    const CString remote = GetRemoteSource();
-    const bool capture = remote == CVideoDirectShow::CaptureSource();
-    const CString source = capture ? remote : CombineURL(GetBaseURL(), remote);
+    const bool capture = source == CVideoDirectShow::CaptureSource();
     // Refused once, it stays refused until the source is loaded anew.
     if (capture ? !MayUseCaptureDevice() : !MayReadSource(source)) {
         OnMediaError(CString(u"refused"));
         return false;
     }
     TakeVideoBackend();
+    // The load makes its graph itself: nothing here waits on the player.
     CVideoMediaImpl& media = buffer.GetMedia();
-    media.CreateGraph();
     if (wait)
         return media.LoadAndWait(source);
     media.LoadAsync(source);
     return true;
+}
+
+CString CVideo::ResolveSource() const
+{
+    const CString remote = GetRemoteSource();
+    if (remote.IsEmpty() || remote == CVideoDirectShow::CaptureSource())
+        return remote;
+    return CombineURL(GetBaseURL(), remote);
 }
 
 bool CVideo::MayUseCaptureDevice() const

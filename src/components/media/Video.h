@@ -75,7 +75,8 @@ public:
     bool IsLoaded();
     // The player has loaded and the load did not fail.
     bool IsReady();
-    // Listens again, unloads, and loads anew.
+    // Listens again, unloads, and loads anew; a load a Reload asked for
+    // before the activation (the source set ahead of it) is kept, not repeated.
     virtual void Restart();
     virtual void Play();
     virtual void Pause();
@@ -102,7 +103,8 @@ public:
     virtual int32_t LoadFrom(const CString& address);
     // Creates the graph and loads RemoteSource (resolved against the base
     // URL; "cam" as it stands), waiting for the load's end when asked.
-    // True at once when a load was requested already or the player is loaded.
+    // True at once when a load was requested already or the player is loaded;
+    // false, loading nothing, without a source.
     // A source the presentation may not reach (or a capture device the user
     // did not allow) is an error of the media: false.
     virtual bool Load(bool wait);
@@ -130,8 +132,14 @@ private:
     void TakeVideoBackend();
     void ReapplyVolume();
     void PostMediaEvent(int32_t eventId);
+    // RemoteSource as the player opens it ("" without one).
+    CString ResolveSource() const;
 
     ZVSharedPtr<CVideoBuffer> m_Buffer;
     CString m_Text;
     int32_t m_Unclocked = 0;
+    // The source a Reload asked for before the activation, which it keeps.
+    CString m_LoadedAhead;
+    // Between the activation's Restart and the deactivation's RemoveSink.
+    bool m_Activated = false;
 };

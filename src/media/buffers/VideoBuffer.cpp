@@ -99,9 +99,7 @@ int32_t CVideoBuffer::ReleaseUser()
     } while (!m_Users.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
     --count;
     if (count == 0 && !IsClientModeSet()) {
-        m_Media.Stop();
-        m_Media.Unload();
-        m_Media.DrainQueue();
+        UnloadWithoutWaiting();
         SetLoadRequested(false);
         ResetFrame();
     }
@@ -114,7 +112,8 @@ void CVideoBuffer::ResetFrame()
         std::lock_guard<std::recursive_mutex> lock(GetPixelLock());
         m_FramesReady.store(false, std::memory_order_release);
     }
-    m_Media.DrainQueue();
+    // Frames are copied only while ready, checked under the pixel lock, so
+    // nothing lands on the placeholder: no need to wait for the player.
     MakePlaceholder(IsClientModeSet());
     std::lock_guard<std::recursive_mutex> lock(GetPixelLock());
     m_FrameHeld.Release();
@@ -125,7 +124,22 @@ bool CVideoBuffer::UpdateOnce()
     if (!m_UpdateArmed.exchange(false, std::memory_order_acq_rel))
         return true;
     m_Updates.fetch_add(1, std::memory_order_acq_rel);
-    return m_Media.Update();
+    // Queued, not waited for: the frame shows whatever the stream delivered.
+    m_Media.PostUpdate();
+    return true;
+}
+
+bool CVideoBuffer::IsPlayerLoaded()
+{
+    return !m_UnloadAsked.load(std::memory_order_acquire) && m_Media.GetBackend().IsLoaded();
+}
+
+void CVideoBuffer::UnloadWithoutWaiting()
+{
+    m_UnloadAsked.store(true, std::memory_order_release);
+    m_Media.AbortLoads();
+    m_Media.Stop();
+    m_Media.PostUnload();
 }
 
 void CVideoBuffer::SetFrameSize(int32_t width, int32_t height, int32_t /*formatCode*/)

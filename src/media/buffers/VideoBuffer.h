@@ -52,14 +52,26 @@ public:
     // gradient in client mode.
     void ResetFrame();
     // The player's per-frame step, once per ArmUpdate however many
-    // components share the buffer; false when the step's wait gave up.
+    // components share the buffer; queued, never waited for (true).
     bool UpdateOnce();
+    // Ends a load under way and queues the stop and the unload; waits for
+    // none of them.
+    void UnloadWithoutWaiting();
     void ArmUpdate() { m_UpdateArmed.store(true, std::memory_order_release); }
     // Per-frame steps run so far.
     int32_t GetUpdateCount() const { return m_Updates.load(std::memory_order_acquire); }
 
     bool IsLoadRequested() const { return m_LoadRequested.load(std::memory_order_acquire); }
-    void SetLoadRequested(bool requested) { m_LoadRequested.store(requested, std::memory_order_release); }
+    // A load asked for ends the unload asked before it.
+    void SetLoadRequested(bool requested)
+    {
+        if (requested)
+            m_UnloadAsked.store(false, std::memory_order_release);
+        m_LoadRequested.store(requested, std::memory_order_release);
+    }
+    // Whether the player is loaded, not counting a graph whose unload is
+    // asked for and not yet done.
+    bool IsPlayerLoaded();
     bool AreFramesReady() const { return m_FramesReady.load(std::memory_order_acquire); }
 
     // Video size / texture size, so a texture coordinate of 1 reaches the
@@ -113,6 +125,7 @@ private:
 
     CBackendSlot m_Backend;
     std::atomic<bool> m_LoadRequested{false};
+    std::atomic<bool> m_UnloadAsked{false};
     std::atomic<float> m_ScaleU{1.0f};
     std::atomic<float> m_ScaleV{1.0f};
     std::atomic<int32_t> m_VideoHeight{0};

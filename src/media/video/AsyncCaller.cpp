@@ -4,6 +4,26 @@
 #include <utility>
 
 #include "foundation/errors/Log.h"
+#include "foundation/threads/Thread.h"
+#include "foundation/threads/ThreadWatch.h"
+
+namespace {
+
+// The body of the thread a call that may block runs on.
+class CBlockingBody : public IRunnable {
+public:
+    explicit CBlockingBody(std::function<void()> body) : m_Body(std::move(body)) {}
+    int32_t Run(intptr_t) override
+    {
+        m_Body();
+        return 0;
+    }
+
+private:
+    std::function<void()> m_Body;
+};
+
+}  // namespace
 
 void CAsyncCall::Invoke() noexcept
 {
@@ -56,6 +76,45 @@ void CAsyncCaller::StopWorker()
     // this is its own thread.
     if (loads && !IsWorkerThread())
         loads->GetVideoPool().CancelOrWait(ticket);
+    EndBlockingThread();
+}
+
+void CAsyncCaller::EndBlockingThread()
+{
+    std::shared_ptr<CThread> thread;
+    std::shared_ptr<CAsyncCall> call;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        thread = std::move(m_BlockingThread);
+        call = std::move(m_BlockingCall);
+    }
+    if (!thread)
+        return;
+    const auto keep = [&] {
+        thread->Detach();
+        // What it may still reach while it runs on or stays parked.
+        CThreadWatch::KeepForever(thread);
+        CThreadWatch::KeepForever(m_BlockingBody);
+        if (call)
+            CThreadWatch::KeepForever(call);
+    };
+    if (IsWorkerThread()) {
+        keep();
+        return;
+    }
+    std::shared_ptr<CThreadWatch> watch;
+    while (!watch) {
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            watch = m_BlockingWatch;
+        }
+        if (!watch && thread->Join(5))
+            return;
+    }
+    // A call stalled in a read is given up: it parks when the read returns
+    // and never comes back into this caller.
+    if (!watch->WaitForEnd([&](int32_t milliseconds) { return thread->Join(milliseconds); }, -1, kGiveUpGraceMs))
+        keep();
 }
 
 void CAsyncCaller::Queue(std::function<void()> call)
@@ -66,6 +125,29 @@ void CAsyncCaller::Queue(std::function<void()> call)
         return;
     m_Queue.push_back(std::move(queued));
     ScheduleLocked();
+}
+
+uint64_t CAsyncCaller::QueueMayBlock(std::function<void()> call)
+{
+    auto queued = std::make_unique<CAsyncCall>(std::move(call), true);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Quit)
+        return m_BlockingQueued;
+    ++m_BlockingPending;
+    m_Queue.push_back(std::move(queued));
+    ScheduleLocked();
+    return ++m_BlockingQueued;
+}
+
+bool CAsyncCaller::WaitForBlocking(uint64_t number, const char16_t* what)
+{
+    return WaitUntil([&] { return m_BlockingEnded >= number; }, what, true);
+}
+
+bool CAsyncCaller::IsBlockingCallPending()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_BlockingPending > 0;
 }
 
 void CAsyncCaller::RunHereIfIdleOrQueue(std::function<void()> call, const std::function<bool()>& idle)
@@ -90,7 +172,9 @@ void CAsyncCaller::RunHereIfIdleOrQueue(std::function<void()> call, const std::f
 
 void CAsyncCaller::ScheduleLocked()
 {
-    if (m_Scheduled || m_Quit || m_Queue.empty())
+    // A call running (here, inline, or on its own thread) schedules the
+    // next when it ends; a job also joins the thread of an ended load.
+    if (m_Scheduled || m_Running || m_Quit || (m_Queue.empty() && !m_BlockingThread))
         return;
     if (m_NextLoads)
         m_Loads = std::move(m_NextLoads);
@@ -115,22 +199,23 @@ bool CAsyncCaller::IsStopped()
 
 bool CAsyncCaller::DrainQueue()
 {
-    return WaitUntil([this] { return m_Queue.empty() && !m_Running; }, u"DrainQueue");
+    return WaitUntil([this] { return m_Queue.empty() && !m_Running; }, u"DrainQueue", true);
 }
 
-bool CAsyncCaller::WaitUntil(const std::function<bool()>& done, const char16_t* what)
+bool CAsyncCaller::WaitUntil(const std::function<bool()>& done, const char16_t* what, bool behindBlocking)
 {
     if (IsWorkerThread())
         return false;
     std::unique_lock<std::mutex> lock(m_Lock);
     const auto limit = std::chrono::milliseconds(m_WaitLimitMs);
-    const bool ended = m_Changed.wait_for(lock, limit, [&] { return m_Quit || done(); });
+    const bool ended =
+        m_Changed.wait_for(lock, limit, [&] { return m_Quit || done() || (!behindBlocking && m_BlockingPending > 0); });
     if (!ended) {
         lock.unlock();
         ZV_LOG(LOG_SCENE, u"CAsyncCaller: %s gave up after %d ms", what, m_WaitLimitMs);
         return false;
     }
-    return !m_Quit || done();
+    return done();
 }
 
 void CAsyncCaller::Publish(const std::function<void()>& change)
@@ -145,8 +230,29 @@ void CAsyncCaller::Publish(const std::function<void()>& change)
 void CAsyncCaller::RunOne()
 {
     std::unique_lock<std::mutex> lock(m_Lock);
-    if (m_Quit || m_Queue.empty()) {
+    // The thread of the last call that may block has ended that call:
+    // joined here, so it holds nothing while its caller waits for more.
+    if (!m_Running) {
+        if (std::shared_ptr<CThread> ended = std::move(m_BlockingThread)) {
+            lock.unlock();
+            ended->Join();
+            ended.reset();
+            lock.lock();
+        }
+    }
+    // A call run in the queue's place ends by scheduling the next itself.
+    if (m_Quit || m_Queue.empty() || m_Running) {
         m_Scheduled = false;
+        m_Changed.notify_all();
+        return;
+    }
+    if (m_Queue.front()->MayBlock()) {
+        std::unique_ptr<CAsyncCall> call = std::move(m_Queue.front());
+        m_Queue.pop_front();
+        m_Running = true;
+        m_Scheduled = false;
+        StartBlockingLocked(std::move(call));
+        m_Changed.notify_all();
         return;
     }
     std::unique_ptr<CAsyncCall> call = std::move(m_Queue.front());
@@ -164,5 +270,47 @@ void CAsyncCaller::RunOne()
     ScheduleLocked();
     // Under the lock: once m_Scheduled is clear, StopWorker no longer waits
     // for this job, and the caller may go as soon as the lock is let go.
+    m_Changed.notify_all();
+}
+
+void CAsyncCaller::StartBlockingLocked(std::unique_ptr<CAsyncCall> call)
+{
+    m_BlockingCall = std::move(call);
+    m_BlockingWatch.reset();
+    if (!m_BlockingBody)
+        m_BlockingBody = std::make_shared<CBlockingBody>([this] { RunBlocking(); });
+    auto thread = std::make_shared<CThread>(m_BlockingBody.get(), CString(u"CVideoLoad"));
+    try {
+        thread->Start();
+        m_BlockingThread = std::move(thread);
+    } catch (...) {
+        // No thread to spare: the call fails as a load that ended at once.
+        m_BlockingCall.reset();
+        --m_BlockingPending;
+        ++m_BlockingEnded;
+        m_Running = false;
+        ScheduleLocked();
+    }
+}
+
+void CAsyncCaller::RunBlocking()
+{
+    std::shared_ptr<CAsyncCall> call;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_BlockingWatch = CThreadWatch::Current();
+        m_WorkerId.store(std::this_thread::get_id());
+        call = m_BlockingCall;
+    }
+    if (call)
+        call->Invoke();
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_BlockingCall.reset();
+    m_WorkerId.store(std::thread::id());
+    m_Running = false;
+    if (m_BlockingPending > 0)
+        --m_BlockingPending;
+    ++m_BlockingEnded;
+    ScheduleLocked();
     m_Changed.notify_all();
 }

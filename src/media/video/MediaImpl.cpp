@@ -14,8 +14,10 @@ CMediaImpl<Backend, Caller>::CMediaImpl(IVideoFrameSink* sink, IVideoGraphFactor
 template <class Backend, class Caller>
 CMediaImpl<Backend, Caller>::~CMediaImpl()
 {
-    // A call under way ends its graph waits; then no call runs again.
-    m_Backend->SetAbort();
+    // A call under way ends its graph waits and a load its reads; then no
+    // call runs again.
+    m_LoadGeneration.fetch_add(1, std::memory_order_acq_rel);
+    m_Backend->AbortLoad();
     this->StopWorker();
     m_Backend.reset();
 }
@@ -78,12 +80,6 @@ void CMediaImpl<Backend, Caller>::Complete(ECompletion kind, uint64_t ticket)
 }
 
 template <class Backend, class Caller>
-bool CMediaImpl<Backend, Caller>::WaitFor(ECompletion kind, uint64_t ticket, const char16_t* what)
-{
-    return this->WaitUntil([&] { return m_Done[kind] >= ticket; }, what);
-}
-
-template <class Backend, class Caller>
 void CMediaImpl<Backend, Caller>::Post(std::function<void()> call)
 {
     this->RunHereIfIdleOrQueue(std::move(call), [this] { return !m_Backend->HasGraph(); });
@@ -91,7 +87,7 @@ void CMediaImpl<Backend, Caller>::Post(std::function<void()> call)
 
 template <class Backend, class Caller>
 template <class Call>
-bool CMediaImpl<Backend, Caller>::QueueAndWait(ECompletion kind, const char16_t* what, Call&& call, bool needsGraph)
+bool CMediaImpl<Backend, Caller>::QueueAndWait(ECompletion kind, const char16_t* what, Call&& call, EQueue how)
 {
     const uint64_t ticket = TakeTicket(kind);
     auto queued = [this, kind, ticket, call] {
@@ -104,11 +100,11 @@ bool CMediaImpl<Backend, Caller>::QueueAndWait(ECompletion kind, const char16_t*
         }
         Complete(kind, ticket);
     };
-    if (needsGraph)
+    if (how == EQueue::kQueue)
         this->Queue(std::move(queued));
     else
         Post(std::move(queued));
-    return WaitFor(kind, ticket, what);
+    return this->WaitUntil([&] { return m_Done[kind] >= ticket; }, what);
 }
 
 template <class Backend, class Caller>
@@ -145,7 +141,7 @@ template <class Backend, class Caller>
 bool CMediaImpl<Backend, Caller>::CreateGraph()
 {
     return QueueAndWait(
-        kCreateDone, u"CreateGraph", [this] { m_Backend->CreateGraph(); }, true);
+        kCreateDone, u"CreateGraph", [this] { m_Backend->CreateGraph(); }, EQueue::kQueue);
 }
 
 template <class Backend, class Caller>
@@ -167,18 +163,48 @@ bool CMediaImpl<Backend, Caller>::Seek(float seconds)
 }
 
 template <class Backend, class Caller>
+std::function<void()> CMediaImpl<Backend, Caller>::MakeLoad(const CString& source)
+{
+    const uint64_t generation = m_LoadGeneration.load(std::memory_order_acquire);
+    return [this, source, generation] {
+        if (generation != m_LoadGeneration.load(std::memory_order_acquire))
+            return;
+        m_RunningLoad.store(generation, std::memory_order_release);
+        try {
+            m_Backend->CreateGraph();
+        } catch (...) {
+            // Without a graph the load fails, and says so.
+        }
+        m_Backend->Load(source);
+    };
+}
+
+template <class Backend, class Caller>
+bool CMediaImpl<Backend, Caller>::IsRunningLoadAborted() const
+{
+    return m_RunningLoad.load(std::memory_order_acquire) != m_LoadGeneration.load(std::memory_order_acquire);
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::AbortLoads()
+{
+    m_LoadGeneration.fetch_add(1, std::memory_order_acq_rel);
+    if (m_LoadPending.exchange(0, std::memory_order_acq_rel) != 0)
+        m_Backend->AbortLoad();
+}
+
+template <class Backend, class Caller>
 void CMediaImpl<Backend, Caller>::LoadAsync(const CString& source)
 {
     m_LoadPending.store(1, std::memory_order_release);
-    this->Queue([this, source] { m_Backend->Load(source); });
+    this->QueueMayBlock(MakeLoad(source));
 }
 
 template <class Backend, class Caller>
 bool CMediaImpl<Backend, Caller>::LoadAndWait(const CString& source)
 {
     m_LoadPending.store(1, std::memory_order_release);
-    const bool ended = QueueAndWait(
-        kLoadDone, u"LoadAndWait", [this, source] { m_Backend->Load(source); }, true);
+    const bool ended = this->WaitForBlocking(this->QueueMayBlock(MakeLoad(source)), u"LoadAndWait");
     if (!ended) {
         // A load that never ends counts as failed, and says so.
         m_LoadPending.store(0, std::memory_order_release);
@@ -193,6 +219,41 @@ template <class Backend, class Caller>
 bool CMediaImpl<Backend, Caller>::Update()
 {
     return QueueAndWait(kUpdateDone, u"Update", [this] { m_Backend->Update(); });
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::PostPause()
+{
+    Post([this] { m_Backend->Pause(); });
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::PostSuspend()
+{
+    Post([this] { m_Backend->Suspend(); });
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::PostUnload()
+{
+    Post([this] { m_Backend->Unload(); });
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::PostSeek(float seconds)
+{
+    Post([this, seconds] { m_Backend->Seek(seconds); });
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::PostUpdate()
+{
+    if (m_UpdateQueued.exchange(true, std::memory_order_acq_rel))
+        return;
+    Post([this] {
+        m_UpdateQueued.store(false, std::memory_order_release);
+        m_Backend->Update();
+    });
 }
 
 template <class Backend, class Caller>
@@ -222,6 +283,9 @@ void CMediaImpl<Backend, Caller>::OnMediaEnded()
 template <class Backend, class Caller>
 void CMediaImpl<Backend, Caller>::OnLoaded()
 {
+    // An aborted load is over for its owner: a later one may be pending.
+    if (IsRunningLoadAborted())
+        return;
     m_LoadPending.store(0, std::memory_order_release);
     NotifySinks([](IVideoEventSink& sink) { sink.OnBuffered(); });
 }
@@ -229,6 +293,8 @@ void CMediaImpl<Backend, Caller>::OnLoaded()
 template <class Backend, class Caller>
 void CMediaImpl<Backend, Caller>::OnLoadFailed(const CString& message)
 {
+    if (IsRunningLoadAborted())
+        return;
     m_LoadPending.store(0, std::memory_order_release);
     NotifySinks([&](IVideoEventSink& sink) { sink.OnMediaError(message); });
 }

@@ -4,6 +4,13 @@
 // effect it needs, waits for their completion; the back end's reports go to
 // the media-event sinks, also on the worker.
 //
+// A load runs as a call that may block (on a thread of its own): the other
+// operations queue behind it and their waits end at once while it is under
+// way, so nothing waits on a server or a stalled read. A video's owner uses
+// the Post forms, which never wait; the waiting forms are for those that need
+// the effect of a healthy graph at once. Unloading first ends the load under
+// way (AbortLoads), whose outcome is then reported to no sink.
+//
 // Each waiting operation takes a ticket of its completion kind when it is
 // queued and waits for that ticket, so a wait that gave up never lets a late
 // completion answer a later wait.
@@ -69,6 +76,17 @@ public:
     bool LoadAndWait(const CString& source);
     // Queued: the per-frame step, waited for.
     bool Update();
+
+    // Queued, never waited for. PostUpdate queues no second step while one
+    // is still queued.
+    void PostPause();
+    void PostSuspend();
+    void PostUnload();
+    void PostSeek(float seconds);
+    void PostUpdate();
+    // Ends the loads asked for so far: one under way stops at its next read,
+    // ones queued never start, and none reports. From any thread but the worker.
+    void AbortLoads();
     // Queued: set, the graph runs without its clock and the sound is muted;
     // clear, the clock comes back.
     void SetUnclocked(bool unclocked);
@@ -92,17 +110,25 @@ private:
     // A ticket of the kind, taken before the call is queued.
     uint64_t TakeTicket(ECompletion kind);
     void Complete(ECompletion kind, uint64_t ticket);
-    bool WaitFor(ECompletion kind, uint64_t ticket, const char16_t* what);
     // Queues the call, then signals the ticket's completion once it ran.
     // A call that does nothing but set flags while there is no graph runs at
     // once on the calling thread then (Post), so a video never loaded takes
     // no thread.
+    enum class EQueue { kPost, kQueue };
     template <class Call>
-    bool QueueAndWait(ECompletion kind, const char16_t* what, Call&& call, bool needsGraph = false);
+    bool QueueAndWait(ECompletion kind, const char16_t* what, Call&& call, EQueue how = EQueue::kPost);
     void Post(std::function<void()> call);
+    // The load call: makes the graph and loads, unless a later AbortLoads
+    // came first.
+    std::function<void()> MakeLoad(const CString& source);
+    // Whether the load running now was aborted since it was asked for.
+    bool IsRunningLoadAborted() const;
 
     std::unique_ptr<Backend> m_Backend;
     std::atomic<int32_t> m_LoadPending{0};
+    std::atomic<uint64_t> m_LoadGeneration{0};
+    std::atomic<uint64_t> m_RunningLoad{0};  // the generation of the load that runs
+    std::atomic<bool> m_UpdateQueued{false};
     // The sink list is walked on the worker and changed on the control
     // thread; a sink may change it from inside a report (the walk follows).
     std::recursive_mutex m_SinkLock;

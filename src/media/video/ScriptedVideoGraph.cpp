@@ -109,6 +109,8 @@ int32_t CScriptedVideoGraph::Connect()
 int32_t CScriptedVideoGraph::RenderFile(const CString& source)
 {
     m_Script->Log("RenderFile " + source.ToUtf8());
+    if (m_Script->onRender)
+        m_Script->onRender(source);
     if (m_Script->renderResult < 0)
         return m_Script->renderResult;
     Connect();

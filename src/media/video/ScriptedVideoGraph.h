@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,10 @@ public:
     bool cueFrames = true;
     // GetState answers "on its way" this many times before the state.
     int32_t intermediateStates = 0;
+    // Called by RenderFile before it renders (on the loading thread), so a
+    // test can hold a load as a server or a stalled read would; set before
+    // the load.
+    std::function<void(const CString& source)> onRender;
 
     CVideoGraphEvents events;
 

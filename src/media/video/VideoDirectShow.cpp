@@ -1,6 +1,7 @@
 #include "media/video/VideoDirectShow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "foundation/errors/Log.h"
@@ -260,7 +261,7 @@ void CVideoDirectShow::Seek(float seconds)
     m_Graph->Pause();
     WaitForState(kGraphPaused, kStateWaitMs);
     if (result == kVideoOk && m_Renderer) {
-        for (int32_t i = 0; i < kNewFrameWaits; ++i) {
+        for (int32_t i = 0; i < kNewFrameWaits && !m_Abort.load(std::memory_order_acquire); ++i) {
             if (m_Renderer->WaitForNewFrame(kNewFrameWaitMs))
                 break;
         }
@@ -354,11 +355,20 @@ bool CVideoDirectShow::WaitForEvent(int32_t code, int32_t budgetMs)
     return false;
 }
 
+void CVideoDirectShow::AbortLoad()
+{
+    SetAbort();
+    std::lock_guard<std::mutex> lock(m_GraphLock);
+    if (m_Graph)
+        m_Graph->Abort();
+}
+
 bool CVideoDirectShow::WaitForState(int32_t state, int32_t timeoutMs)
 {
     if (!m_Graph)
         return false;
-    while (!m_Abort.load(std::memory_order_acquire)) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStateWaitLimitMs);
+    while (!m_Abort.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < limit) {
         int32_t reached = -1;
         const int32_t result = m_Graph->GetState(timeoutMs, &reached);
         if (result == kVideoOk && reached == state)

@@ -30,6 +30,9 @@ constexpr uint32_t kErrorVideoPlayer = ModuleErrorCode(22000);  // 0x800455F0
 class CVideoDirectShow {
 public:
     static constexpr int32_t kStateWaitMs = 100;
+    // A graph still on its way after this long is left to get there: a
+    // stream stalled in a read must not hold the player's thread.
+    static constexpr int32_t kStateWaitLimitMs = 500;
     static constexpr int32_t kEventPassMs = 10;
     static constexpr int32_t kNewFrameWaitMs = 5;
     static constexpr int32_t kNewFrameWaits = 101;
@@ -78,6 +81,9 @@ public:
     void ShowPropertyPages() {}
     // Ends the waits below, from any thread.
     void SetAbort() { m_Abort.store(true, std::memory_order_release); }
+    // SetAbort, and ends the build of a load under way on another thread
+    // (its reads fail from now on); from any thread.
+    void AbortLoad();
     // The media implementation's clock switch: stores the flag as muted;
     // set, it stops the graph and takes its reference clock away (frames
     // unpaced); clear, it gives the clock back.
@@ -88,7 +94,8 @@ public:
     // error abort end a wait for another code without success.
     bool WaitForEvent(int32_t code, int32_t budgetMs);
     // Asks the graph's state with the time-out until the state is reached
-    // (true) or the graph answers other than "still on its way" (false).
+    // (true) or the graph answers other than "still on its way" (false), for
+    // at most kStateWaitLimitMs when the time-out is spent on each answer.
     bool WaitForState(int32_t state, int32_t timeoutMs);
 
     void SetAutoPlay(bool autoPlay) { m_AutoPlay.store(autoPlay, std::memory_order_relaxed); }

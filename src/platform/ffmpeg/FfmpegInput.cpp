@@ -13,6 +13,7 @@
 #include "foundation/files/RegularFile.h"
 #include "foundation/net/Connection.h"
 #include "foundation/net/InetInputStream.h"
+#include "foundation/threads/ThreadWatch.h"
 #include "media/stream/MediaLoads.h"
 #include "media/video/VideoGraph.h"
 #include "platform/ffmpeg/FfmpegLibraries.h"
@@ -182,8 +183,17 @@ int32_t CFfmpegInput::OpenAddress(const CString& address)
     if (m_Context)
         return kVideoFail;
     try {
-        m_Connection = CConnection::Create(CURL(address));
-        CInputStream* stream = m_Connection->GetInputStream();
+        // The server's answer is waited for where Interrupt cannot reach:
+        // marked, so an owner that goes gives the thread up; only locals
+        // are written meanwhile.
+        std::unique_ptr<CConnection> connection;
+        CInputStream* stream = nullptr;
+        {
+            const COutsideWait wait;
+            connection = CConnection::Create(CURL(address));
+            stream = connection->GetInputStream();
+        }
+        m_Connection = std::move(connection);
         if (!stream)
             return kVideoFail;
         return OpenCustom(stream);

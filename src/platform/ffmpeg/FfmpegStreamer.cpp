@@ -62,7 +62,21 @@ CFfmpegStreamer::~CFfmpegStreamer()
     m_Reached.notify_all();
     // A read blocked in the input (a silent server) ends now.
     m_Parts.input->Interrupt();
-    m_Thread.Join();
+    std::shared_ptr<CThreadWatch> watch;
+    while (!watch) {
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            watch = m_Watch;
+        }
+        if (!watch && m_Thread.Join(5))
+            return;
+    }
+    if (!watch->WaitForEnd([this](int32_t milliseconds) { return m_Thread.Join(milliseconds); }, -1,
+                           kStalledReadGraceMs)) {
+        m_Thread.Detach();
+        // The input its read is inside of stays, for good.
+        CThreadWatch::KeepForever(std::shared_ptr<CFfmpegInput>(std::move(m_Parts.input)));
+    }
 }
 
 void CFfmpegStreamer::SetTarget(int32_t state)
@@ -143,6 +157,7 @@ void CFfmpegStreamer::SetClocked(bool clocked)
 int32_t CFfmpegStreamer::Run(intptr_t /*argument*/)
 {
     std::unique_lock<std::mutex> lock(m_Lock);
+    m_Watch = CThreadWatch::Current();
     while (!m_Quit) {
         if (m_SeekTo >= 0) {
             const int64_t to = m_SeekTo;

@@ -10,7 +10,9 @@
 // position, the rate and the clock under the streamer's lock; the thread
 // holds the lock only between steps, never while it reads, decodes or calls
 // the renderer. Destroying the streamer interrupts the input and joins the
-// thread, so the renderer is never called afterwards.
+// thread, so the renderer is never called afterwards; a thread stalled in a
+// read nothing can end (a local file that stops answering) is given up
+// instead: it parks when the read returns, before it touches anything.
 #pragma once
 
 #include <condition_variable>
@@ -19,6 +21,7 @@
 #include <mutex>
 
 #include "foundation/threads/Thread.h"
+#include "foundation/threads/ThreadWatch.h"
 #include "foundation/threads/TimeSource.h"
 #include "media/video/DirectShowFilter.h"
 #include "media/video/VideoGraphEvents.h"
@@ -44,6 +47,9 @@ public:
     // How long the thread sleeps at most before it looks at the clock again,
     // so a manual time source is followed too.
     static constexpr int32_t kPacingSliceMs = 10;
+    // How long the end waits for a read under way before it gives the
+    // thread up (a sound read is over long before).
+    static constexpr int32_t kStalledReadGraceMs = 50;
 
     CFfmpegStreamer(CParts parts, ITimeSource& time, CVideoGraphEvents& events);
     ~CFfmpegStreamer() override;
@@ -99,5 +105,6 @@ private:
     uint32_t m_SeekGeneration = 0;
     int64_t m_Position = 0;
 
+    std::shared_ptr<CThreadWatch> m_Watch;  // the thread's, under the lock
     CThread m_Thread;
 };

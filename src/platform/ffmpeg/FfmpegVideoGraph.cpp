@@ -88,6 +88,8 @@ int32_t CFfmpegVideoGraph::Render(std::unique_ptr<CFfmpegInput> input,
         return kVideoFail;
     {
         std::lock_guard<std::mutex> lock(m_BuildLock);
+        if (m_Aborted)
+            return kVideoAbort;
         m_Building = input.get();
     }
     int32_t result = open(*input);
@@ -159,6 +161,7 @@ int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
 void CFfmpegVideoGraph::Abort()
 {
     std::lock_guard<std::mutex> lock(m_BuildLock);
+    m_Aborted = true;
     if (m_Building)
         m_Building->Interrupt();
 }

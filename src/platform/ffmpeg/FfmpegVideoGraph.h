@@ -58,9 +58,11 @@ private:
     int64_t m_Duration = -1;
     uint32_t m_Capabilities = 0;
 
-    // Abort reaches the input being opened from another thread.
+    // Abort reaches the input being opened from another thread; once
+    // aborted, no build begins (an abort may come before the build does).
     std::mutex m_BuildLock;
     CFfmpegInput* m_Building = nullptr;
+    bool m_Aborted = false;
 
     // Levels may come from another thread while the soundtrack is made or dropped.
     std::mutex m_LevelsLock;

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProcessThreads.h"
+#include "StalledRead.h"
+#include "WaitUntil.h"
 #include "components/ComponentDoubles.h"
 #include "foundation/ThrownCode.h"
 #include "foundation/net/RecordingPermissionAsker.h"
@@ -216,8 +221,10 @@ TEST_F(VideoTest, TwoVideosSharingABufferUpdateOncePerFrameAndUnloadWhenBothLeav
         EXPECT_EQ(buffer.GetUpdateCount(), frame);
     }
     first.SetAttached(false);
+    ASSERT_TRUE(buffer.GetMedia().DrainQueue());
     EXPECT_TRUE(second.IsLoaded());
     second.SetAttached(false);
+    ASSERT_TRUE(buffer.GetMedia().DrainQueue());
     EXPECT_FALSE(second.IsLoaded());
     EXPECT_EQ(script->GetGraphsAlive(), 0);
     EXPECT_EQ(buffer.GetRawFormat().width, 16);  // the placeholder
@@ -257,15 +264,17 @@ TEST_F(VideoTest, NoUpdateWhileDetachedInactiveOrAfterAFailedLoad)
     EXPECT_EQ(buffer.GetUpdateCount(), 0);
 }
 
-TEST_F(VideoTest, PlayThenSeekHaveBothRunWhenSeekReturns)
+TEST_F(VideoTest, PlayThenSeekRunInQueueOrder)
 {
     CVideo& video = Make();
     ASSERT_EQ(video.LoadFrom(u"/media/clip.avi"), 1);
     script->ClearCalls();
     video.Play();
     video.Seek(2.0f);
+    ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
     EXPECT_EQ(script->GetCalls(), (Calls{"Run", "SetPositions 20000000"}));
     video.Pause();
+    ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
     EXPECT_EQ(script->GetCalls().back(), "Pause");
 }
 
@@ -300,10 +309,12 @@ TEST_F(VideoTest, AnUnclockedVideoFollowsConnectAndSeeksToTheSlideTime)
     ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
     ASSERT_TRUE(video.IsLoaded());
     EXPECT_TRUE(video.SyncToTimeline(1500));
+    ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
     EXPECT_EQ(script->LastCall("SetPositions"), "SetPositions 15000000");
     EXPECT_FALSE(video.GetVideoBuffer()->IsLoadRequested());
     video.SetConnect(false);
-    EXPECT_FALSE(video.SyncToTimeline(1600));
+    video.SyncToTimeline(1600);
+    ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
     EXPECT_FALSE(video.IsLoaded());
 }
 
@@ -319,6 +330,7 @@ TEST_F(VideoTest, MementoInUnclockedModeLoadsOrUnloadsByConnect)
     EXPECT_TRUE(video.IsLoaded());
     memento->SetBool(kPropertyConnect, false);
     video.SetMementoFrom(memento.Get());
+    ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
     EXPECT_FALSE(video.IsLoaded());
 }
 
@@ -371,6 +383,132 @@ TEST_F(VideoTest, TheSoleOwnerUnloadsOnDestructionASharerDoesNot)
     EXPECT_EQ(script->GetGraphsAlive(), 1);  // the buffer lives on with its holder
     kept = ZVSharedPtr<CVideoBuffer>();
     EXPECT_EQ(script->GetGraphsAlive(), 0);
+}
+
+// Sources whose loads never answer (a silent server, a read that stalls
+// for good) hold no command of the control thread, no update, no teardown,
+// and no other video's load, however many there are; what they hold is given
+// up, and comes back into nothing once its read returns.
+TEST_F(VideoTest, LoadsThatNeverAnswerHoldNoCommandAndNoOtherLoad)
+{
+    CStalledRead stalled;
+    const int parkedBefore = CThreadWatch::GetParkedCount();
+    script->onRender = [&](const CString& source) {
+        if (source.Find(CString(u"dead")) >= 0)
+            stalled.Read();
+    };
+    host.loads = std::make_shared<CMediaLoads>();
+    constexpr int kDead = static_cast<int>(CMediaLoads::kVideoThreads) + 1;
+    std::vector<std::unique_ptr<CVideo>> dead;
+    for (int i = 0; i < kDead; ++i) {
+        dead.push_back(std::make_unique<CVideo>());
+        CVideo& video = *dead.back();
+        video.Initialize(&host);
+        // A wait on the load would now last for good: the test would see it.
+        video.GetVideoBuffer()->GetMedia().SetWaitLimitMs(INT32_MAX);
+        video.SetAttached(true);
+        video.SetRemoteSource(u"/media/dead.avi");
+        video.Restart();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return stalled.Entered() == kDead; })) << "every load to stall";
+
+    std::atomic<bool> done{false};
+    CVideo& live = Make();
+    live.AddSink();
+    std::thread control([&] {
+        for (auto& video : dead) {
+            video->Play();
+            video->Seek(2.0f);
+            video->Pause();
+            video->SetActive(false);
+            video->SetActive(true);
+            video->GetVideoBuffer()->ArmUpdate();
+            video->Sync(0, 0, 0);
+            video->Stop();
+        }
+        EXPECT_EQ(live.LoadFrom(u"/media/clip.avi"), 1);
+        dead[0]->StopAndUnload();
+        dead[1]->SetAttached(false);
+        dead.clear();
+        done = true;
+    });
+    const bool returned = WaitUntil([&] { return done.load(); });
+    EXPECT_TRUE(returned) << "a command, the other load or a teardown waited on a load that never answers";
+    if (!returned) {
+        for (int i = 0; i < kDead; ++i)
+            stalled.Release();
+    }
+    control.join();
+    EXPECT_TRUE(live.IsReady());
+    for (const CEvent& event : host.Posted())
+        EXPECT_EQ(event.GetId(), kEventOnBuffered) << "an abandoned load reported";
+
+    for (int i = 0; i < kDead; ++i)
+        stalled.Release();
+    ASSERT_TRUE(WaitUntil([&] { return CThreadWatch::GetParkedCount() == parkedBefore + kDead; }))
+        << "the given-up loads to park once let go";
+    EXPECT_EQ(stalled.Returned(), 0);
+}
+
+// A new source while the old one's server never answers: the old load ends
+// at once, reports nothing, and the new source loads.
+TEST_F(VideoTest, AReloadEndsTheLoadUnderWayAndHearsNothingOfIt)
+{
+    script->onRender = [&](const CString& source) {
+        if (source.Find(CString(u"silent")) >= 0)
+            WaitUntil([&] { return script->WasCalled("Abort"); });
+    };
+    CVideo& video = Make();
+    video.GetVideoBuffer()->GetMedia().SetWaitLimitMs(INT32_MAX);
+    video.AddSink();
+    video.SetRemoteSource(u"/media/silent.avi");
+    video.LoadAsync();
+    ASSERT_TRUE(WaitUntil([&] { return script->WasCalled("RenderFile /media/silent.avi"); }));
+    video.SetRemoteSource(u"/media/clip.avi");
+    video.Reload();
+    ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
+    EXPECT_TRUE(video.IsReady());
+    EXPECT_EQ(script->GetGraphsAlive(), 1);
+    const std::vector<CEvent> posted = host.Posted();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].GetId(), kEventOnBuffered);
+}
+
+int32_t CountCalls(const CVideoGraphScript& script, const std::string& line)
+{
+    int32_t count = 0;
+    for (const std::string& call : script.GetCalls())
+        count += call == line ? 1 : 0;
+    return count;
+}
+
+// Without a source a video opens nothing (its base URL alone names the
+// presentation); a source a script sets before the activation is loaded
+// once, and a later activation loads it anew.
+TEST_F(VideoTest, NoSourceLoadsNothingAndASourceSetAheadLoadsOnce)
+{
+    CVideo& empty = Make();
+    empty.SetBaseURL(u"http://shows.example/p.zm");
+    empty.SetAttached(true);
+    empty.Restart();
+    empty.Reload();
+    empty.LoadAsync();
+    ASSERT_TRUE(empty.GetVideoBuffer()->GetMedia().DrainQueue());
+    EXPECT_EQ(script->GetGraphsMade(), 0);
+    EXPECT_FALSE(empty.GetVideoBuffer()->IsLoadRequested());
+    EXPECT_TRUE(host.Posted().empty());
+
+    CVideo& video = Make();
+    video.SetRemoteSource(u"/media/clip.avi");
+    video.Reload();
+    video.SetAttached(true);
+    video.Restart();
+    ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
+    EXPECT_TRUE(video.IsReady());
+    EXPECT_EQ(CountCalls(*script, "RenderFile /media/clip.avi"), 1);
+    video.Restart();
+    ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
+    EXPECT_EQ(CountCalls(*script, "RenderFile /media/clip.avi"), 2);
 }
 
 }  // namespace

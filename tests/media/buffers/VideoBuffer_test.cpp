@@ -172,6 +172,7 @@ TEST_F(VideoBufferTest, ReleasingTheLastUserUnloadsAndShowsThePlaceholder)
     EXPECT_EQ(buffer.ReleaseUser(), 1);
     EXPECT_EQ(script->GetGraphsAlive(), 1);
     EXPECT_EQ(buffer.ReleaseUser(), 0);
+    ASSERT_TRUE(buffer.GetMedia().DrainQueue());
     EXPECT_EQ(script->GetGraphsAlive(), 0);
     EXPECT_FALSE(buffer.IsLoadRequested());
     EXPECT_FALSE(buffer.AreFramesReady());

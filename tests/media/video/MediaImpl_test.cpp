@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -132,6 +134,39 @@ TEST_F(MediaImplTest, ALoadThatNeverEndsCountsAsFailed)
     media.SetWaitLimitMs(CAsyncCaller::kDefaultWaitLimitMs);
     EXPECT_TRUE(media.DrainQueue());
     EXPECT_EQ(first.Heard().size(), 1u);
+}
+
+// While a load hangs (a server that does not answer), the waiting forms
+// return at once, unanswered, and hold no thread of the pool; once the load
+// ends, they wait for their effect again.
+TEST_F(MediaImplTest, WaitsDoNotWaitBehindALoadUnderWay)
+{
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    script->onRender = [answered](const CString&) { answered.wait(); };
+    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, CMediaLoads::kStreamWindowBytes, 1);
+    media.SetMediaLoads(loads);
+    media.SetWaitLimitMs(INT32_MAX);  // a wait behind the load would last for good
+    media.AddSink(&first);
+    media.LoadAsync(u"/media/clip.avi");
+    ASSERT_TRUE(WaitUntil([&] { return script->WasCalled("RenderFile /media/clip.avi"); }));
+    EXPECT_FALSE(media.Pause());
+    EXPECT_FALSE(media.Suspend());
+    EXPECT_FALSE(media.Seek(1.0f));
+    EXPECT_FALSE(media.Update());
+    EXPECT_FALSE(media.Unload());
+    // The one thread of the pool is free for another video.
+    CRecordingFrameSink otherFrames;
+    CVideoMediaImpl other(&otherFrames, &factory);
+    other.SetMediaLoads(loads);
+    std::atomic<bool> ran{false};
+    other.Queue([&] { ran = true; });
+    EXPECT_TRUE(WaitUntil([&] { return ran.load(); }));
+    EXPECT_TRUE(media.IsLoadPending());
+    answer.set_value();
+    ASSERT_TRUE(media.DrainQueue());
+    EXPECT_EQ(first.Heard(), (Lines{"buffered"}));
+    media.RemoveSink(&first);
 }
 
 TEST_F(MediaImplTest, ASinkMayRemoveItselfWhileHearing)

@@ -8,10 +8,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
+#include "StalledRead.h"
 #include "WaitUntil.h"
 #include "foundation/RecordingLog.h"
 #include "foundation/net/HttpTransport.h"
@@ -373,6 +375,75 @@ TEST_F(FfmpegVideoOverHttp, ASilentServerNeitherHangsABuildNorAnUnload)
         // Far below the minute the server stays silent.
         EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << sent;
         ++*released;
+    }
+}
+
+// A source whose reads stall for good once its first two thirds are read,
+// as a file on a share that went away does: nothing can end such a read.
+class CStallingTransport : public IHttpTransport {
+public:
+    CStallingTransport(std::string bytes, CStalledRead& stalled) : m_Bytes(std::move(bytes)), m_Stalled(stalled) {}
+    std::unique_ptr<IHttpExchange> CreateExchange(const CHttpRequest&) override
+    {
+        return std::make_unique<CExchange>(m_Bytes, m_Stalled);
+    }
+
+private:
+    class CExchange : public IHttpExchange {
+    public:
+        CExchange(const std::string& bytes, CStalledRead& stalled) : m_Bytes(bytes), m_Stalled(stalled) {}
+        bool Start() override { return true; }
+        int32_t GetStatus() const override { return 200; }
+        std::string GetContentType() const override { return "video/avi"; }
+        int32_t Read(void* buffer, int32_t count) override
+        {
+            const size_t until = m_Bytes.size() * 2 / 3;
+            if (m_At >= until)
+                return m_Stalled.Read();
+            const size_t n = std::min(static_cast<size_t>(count), until - m_At);
+            std::memcpy(buffer, m_Bytes.data() + m_At, n);
+            m_At += n;
+            return static_cast<int32_t>(n);
+        }
+        void Abort() override {}
+        std::string GetFailureText() const override { return std::string(); }
+        std::string GetRedirectedURL() const override { return std::string(); }
+
+    private:
+        const std::string& m_Bytes;
+        CStalledRead& m_Stalled;
+        size_t m_At = 0;
+    };
+    const std::string m_Bytes;
+    CStalledRead& m_Stalled;
+};
+
+// The streaming thread stalls in a read nothing ends: the unload gives it
+// up rather than wait with it, and once let go it comes back into nothing.
+TEST_F(FfmpegVideoBackend, AnUnloadGivesUpAStreamStalledInARead)
+{
+    CStalledRead stalled;
+    const int parkedBefore = CThreadWatch::GetParkedCount();
+    SetHttpTransport(std::make_shared<CStallingTransport>(media.Read(media.Clip()), stalled));
+    auto player = MakePlayer();
+    ASSERT_TRUE(player->Load(u"http://stalls.test/clip.avi"));
+    player->SetUnclocked(true);
+    player->Play();
+    ASSERT_TRUE(WaitUntil([&] { return stalled.Entered() == 1; })) << "the stream to stall in its read";
+    std::atomic<bool> unloaded{false};
+    std::thread owner([&] {
+        player->Unload();
+        unloaded = true;
+    });
+    const bool returned = WaitUntil([&] { return unloaded.load(); });
+    EXPECT_TRUE(returned) << "the unload waited for the stalled read";
+    stalled.Release();
+    owner.join();
+    SetHttpTransport(nullptr);
+    if (returned) {
+        ASSERT_TRUE(WaitUntil([&] { return CThreadWatch::GetParkedCount() == parkedBefore + 1; }))
+            << "the stream's thread to park once let go";
+        EXPECT_EQ(stalled.Returned(), 0);
     }
 }
 
