@@ -91,9 +91,18 @@ CGLTexture::~CGLTexture()
 void CGLTexture::Create(CImageBuffer& image, int32_t kind)
 {
     ReadImageSettings(image);
-    std::vector<uint8_t> pixels;
-    ImagePixelFormat format;
-    image.GetRawBuffer(pixels, format);
+    // From the buffer's own pixels, under its lock: a video's frame is not
+    // copied once more for every upload.
+    image.UseRawBuffer(
+        [&](const std::vector<uint8_t>& pixels, const ImagePixelFormat& format) { Upload(pixels, format, kind); });
+    // Decoded images are made again from their compressed form on demand;
+    // text and video pixels are written directly and have no other copy.
+    if (image.GetKind() == kBufferKindImage)
+        image.ReleaseDisplayPixels();
+}
+
+void CGLTexture::Upload(const std::vector<uint8_t>& pixels, const ImagePixelFormat& format, int32_t kind)
+{
     const int32_t width = format.width;
     const int32_t height = format.height;
     ZV_CHECK(RoundUpPow2(width) == width && RoundUpPow2(height) == height, kErrorBadSize,
@@ -127,10 +136,6 @@ void CGLTexture::Create(CImageBuffer& image, int32_t kind)
             m_LevelCount = l + 1;
         }
     }
-    // Decoded images are made again from their compressed form on demand;
-    // text and video pixels are written directly and have no other copy.
-    if (image.GetKind() == kBufferKindImage)
-        image.ReleaseDisplayPixels();
 }
 
 void CGLTexture::Release()

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "render/Texture.h"
 #include "render/TextureManager.h"
+#include "zmfile/image/ImagePixelFormat.h"
 
 class CGLTexture : public CTexture {
 public:
@@ -32,6 +34,8 @@ public:
     uint32_t GetName() const { return m_TextureName; }
 
 private:
+    void Upload(const std::vector<uint8_t>& pixels, const ImagePixelFormat& format, int32_t kind);
+
     uint32_t m_TextureName = 0;
     int32_t m_MaxWidth = 0;
     int32_t m_MaxHeight = 0;
