@@ -101,6 +101,33 @@ void CGLTexture::Create(CImageBuffer& image, int32_t kind)
         image.ReleaseDisplayPixels();
 }
 
+void CGLTexture::Recreate(CImageBuffer& image, int32_t kind)
+{
+    ReadImageSettings(image);
+    bool updated = false;
+    if (m_TextureName != 0 && !HasMipMaps() && kind == m_Kind) {
+        image.UseRawBuffer([&](const std::vector<uint8_t>& pixels, const ImagePixelFormat& format) {
+            const UploadFormats formats = ChooseFormats(format.formatCode, kind);
+            if (format.width != m_SourceWidth || format.height != m_SourceHeight || format.formatCode != m_FormatCode ||
+                formats.IsBumpPairs() ||
+                pixels.size() < static_cast<size_t>(format.width) * static_cast<size_t>(format.height) * 4u)
+                return;
+            const GLTextureCalls& gl = GLTextureCallTable();
+            gl.bindTexture(GL_TEXTURE_2D, m_TextureName);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, format.width, format.height, formats.source, formats.type,
+                             pixels.data());
+            updated = true;
+        });
+    }
+    if (!updated) {
+        CTexture::Recreate(image, kind);
+        return;
+    }
+    if (image.GetKind() == kBufferKindImage)
+        image.ReleaseDisplayPixels();
+}
+
 void CGLTexture::Upload(const std::vector<uint8_t>& pixels, const ImagePixelFormat& format, int32_t kind)
 {
     const int32_t width = format.width;
@@ -114,6 +141,8 @@ void CGLTexture::Upload(const std::vector<uint8_t>& pixels, const ImagePixelForm
              "texture pixels shorter than their shape");
     m_SourceWidth = width;
     m_SourceHeight = height;
+    m_FormatCode = format.formatCode;
+    m_Kind = kind;
     const GLTextureCalls& gl = GLTextureCallTable();
     glGenTextures(1, &m_TextureName);
     gl.bindTexture(GL_TEXTURE_2D, m_TextureName);
