@@ -160,7 +160,9 @@ void CVideoBuffer::SetFrameSize(int32_t width, int32_t height, int32_t /*formatC
         std::vector<uint8_t>& pixels = DisplayPixels();
         std::vector<uint8_t>().swap(pixels);
         m_FrameHeld = CMediaMemoryShare(std::move(memory));
-        ZV_CHECK(m_FrameHeld.Grow(bytes), kErrorGeneric, "no room left in the presentation's media memory for a video");
+        if (!m_FrameHeld.Grow(bytes))
+            ZV_THROW_DETAIL(kErrorGeneric, "no room for a video's display block",
+                            m_FrameHeld.GetMemory()->DescribeRefusal(bytes).c_str());
         pixels.assign(static_cast<size_t>(bytes), 0);
         ImagePixelFormat& format = DisplayFormat();
         format = ImagePixelFormat{};
@@ -188,25 +190,43 @@ void CVideoBuffer::DeliverFrameFlipped(int32_t width, int32_t rows, int32_t sour
     CopyFrame(width, rows, sourcePitch, bytes, formatCode, true);
 }
 
-void CVideoBuffer::CopyFrame(int32_t width, int32_t rows, int32_t sourcePitch, const uint8_t* bytes, int32_t formatCode,
-                             bool flipped)
+std::vector<uint8_t>* CVideoBuffer::FrameTarget(int32_t width, int32_t rows, int32_t formatCode)
 {
-    std::lock_guard<std::recursive_mutex> lock(GetPixelLock());
     // Checked under the lock, so no frame lands on the placeholder of ResetFrame.
     if (!m_FramesReady.load(std::memory_order_acquire))
-        return;
+        return nullptr;
     ImagePixelFormat& format = DisplayFormat();
     format.formatCode = formatCode;
     format.alpha = false;  // frames are opaque
     std::vector<uint8_t>& pixels = DisplayPixels();
-    if (pixels.empty() || !bytes || width <= 0 || rows <= 0 || sourcePitch <= 0 || width > format.width ||
-        rows > format.height)
+    if (pixels.empty() || width <= 0 || rows <= 0 || width > format.width || rows > format.height)
+        return nullptr;
+    return &pixels;
+}
+
+void CVideoBuffer::CopyFrame(int32_t width, int32_t rows, int32_t sourcePitch, const uint8_t* bytes, int32_t formatCode,
+                             bool flipped)
+{
+    std::lock_guard<std::recursive_mutex> lock(GetPixelLock());
+    std::vector<uint8_t>* target = FrameTarget(width, rows, formatCode);
+    if (!target || !bytes || sourcePitch <= 0)
         return;
-    const size_t count = static_cast<size_t>(std::min(format.pitch, sourcePitch));
+    const int32_t pitch = DisplayFormat().pitch;
+    const size_t count = static_cast<size_t>(std::min(pitch, sourcePitch));
     for (int32_t row = 0; row < rows; ++row) {
-        const int32_t target = flipped ? rows - 1 - row : row;
-        std::memcpy(&pixels[static_cast<size_t>(target) * static_cast<size_t>(format.pitch)],
+        const int32_t to = flipped ? rows - 1 - row : row;
+        std::memcpy(&(*target)[static_cast<size_t>(to) * static_cast<size_t>(pitch)],
                     bytes + static_cast<size_t>(row) * static_cast<size_t>(sourcePitch), count);
     }
     SetDirty(true);
+}
+
+void CVideoBuffer::DeliverSample(int32_t width, int32_t rows, int32_t rowBytes, IVideoMediaSample& sample,
+                                 int32_t formatCode)
+{
+    std::lock_guard<std::recursive_mutex> lock(GetPixelLock());
+    std::vector<uint8_t>* target = FrameTarget(width, rows, formatCode);
+    const int32_t pitch = DisplayFormat().pitch;
+    if (target && rowBytes > 0 && sample.WriteRows(target->data(), pitch, std::min(pitch, rowBytes), rows))
+        SetDirty(true);
 }

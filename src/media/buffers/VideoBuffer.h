@@ -94,6 +94,9 @@ public:
                       int32_t formatCode) override;
     void DeliverFrameFlipped(int32_t width, int32_t rows, int32_t sourcePitch, const uint8_t* bytes,
                              int32_t formatCode) override;
+    // The sample writes its rows straight into the display block.
+    void DeliverSample(int32_t width, int32_t rows, int32_t rowBytes, IVideoMediaSample& sample,
+                       int32_t formatCode) override;
 
     // --- image buffer overrides: the frame pixels stay, the pure size is the
     // video's, and a video has no compressed data (its own id stands for it).
@@ -122,6 +125,9 @@ private:
 
     void CopyFrame(int32_t width, int32_t rows, int32_t sourcePitch, const uint8_t* bytes, int32_t formatCode,
                    bool flipped);
+    // Under the pixel lock while frames are ready: the display pixels when a
+    // frame of this shape fits them (the format then takes the code), else null.
+    std::vector<uint8_t>* FrameTarget(int32_t width, int32_t rows, int32_t formatCode);
 
     CBackendSlot m_Backend;
     std::atomic<bool> m_LoadRequested{false};

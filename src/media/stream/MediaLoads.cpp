@@ -13,6 +13,12 @@ bool CMediaMemory::Take(int64_t bytes)
     return true;
 }
 
+std::string CMediaMemory::DescribeRefusal(int64_t bytes) const
+{
+    return "over the presentation's media bound: needs " + std::to_string(bytes) + " bytes, " +
+           std::to_string(GetHeld()) + " of " + std::to_string(m_Capacity) + " in use";
+}
+
 void CMediaMemory::Give(int64_t bytes)
 {
     m_Held.fetch_sub(bytes, std::memory_order_acq_rel);
@@ -56,10 +62,33 @@ void CMediaMemoryShare::Release()
     m_Bytes = 0;
 }
 
-int64_t CMediaLoads::VideoGraphBytes(int32_t width, int32_t height)
+int32_t CMediaLoads::VideoDecoderThreads(int32_t width, int32_t height)
 {
-    const int64_t frame = int64_t{4} * std::max(width, 0) * std::max(height, 0);
-    return frame * (1 + kVideoDecodedFrames) + kVideoGraphFloorBytes;
+    return int64_t{width} * height > int64_t{1280} * 720 ? 2 : 1;
+}
+
+int32_t CMediaLoads::VideoDecodedFrames(int32_t width, int32_t height)
+{
+    return 7 + 2 * (VideoDecoderThreads(width, height) - 1);
+}
+
+int64_t CMediaLoads::VideoDecodedFrameBytes(int32_t width, int32_t height, int32_t bitsPerPixel)
+{
+    constexpr int64_t kMargin = 64;
+    const int64_t pixels = (std::max(width, 0) + kMargin) * (std::max(height, 0) + kMargin);
+    return (pixels * std::clamp(bitsPerPixel, 1, 64) + 7) / 8;
+}
+
+int64_t CMediaLoads::VideoPacketBytes(int32_t width, int32_t height)
+{
+    return std::max<int64_t>(int64_t{256} << 10, int64_t{std::max(width, 0)} * std::max(height, 0) / 2);
+}
+
+int64_t CMediaLoads::VideoGraphBytes(int32_t width, int32_t height, int32_t decodedBitsPerPixel)
+{
+    const int64_t pixels = int64_t{std::max(width, 0)} * std::max(height, 0);
+    return VideoDecodedFrames(width, height) * VideoDecodedFrameBytes(width, height, decodedBitsPerPixel) +
+           VideoPacketBytes(width, height) + kVideoSoundtrackBytes + kVideoGraphFloorBytes + pixels / 4;
 }
 
 CMediaLoads::CMediaLoads(int64_t heldBytes, size_t streamThreads, size_t imageThreads, int32_t streamWindowBytes,

@@ -6,7 +6,7 @@
 //   cancellation;
 // - the bytes all of them may hold together (CMediaMemory), taken as they
 //   grow and given back when what holds them goes: downloads, the window one
-//   music stream may hold, and a video's frames;
+//   music stream may hold, and what a video's graph and display block hold;
 // - the largest picture a remote image or a video frame may have.
 // The presentation makes one; a stream, an image or video buffer keeps it
 // while it loads. Without one (a component outside a presentation) each
@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "foundation/threads/WorkerPool.h"
 
@@ -31,6 +32,9 @@ public:
     int64_t GetHeld() const { return m_Held.load(std::memory_order_acquire); }
     int64_t GetCapacity() const { return m_Capacity; }
     int64_t GetAvailable() const { return m_Capacity - GetHeld(); }
+    // Why bytes were refused, with the figures: "over the presentation's media
+    // bound: needs N bytes, M of L in use".
+    std::string DescribeRefusal(int64_t bytes) const;
 
 private:
     const int64_t m_Capacity;
@@ -69,8 +73,9 @@ public:
     static constexpr size_t kStreamThreads = 4;
     // Downloads of remote images at once.
     static constexpr size_t kImageThreads = 4;
-    // What all the presentation's media downloads may hold together.
-    static constexpr int64_t kHeldBytes = int64_t{128} << 20;
+    // What all the presentation's media may hold together: room for one
+    // 3840 x 2160 video and sixteen of 640 x 360 at once, with music and images.
+    static constexpr int64_t kHeldBytes = int64_t{384} << 20;
     // The most one music stream holds (about 7.6 MiB: eight minutes at 128 kbit/s).
     static constexpr int32_t kStreamWindowBytes = 8000000;
     // Videos whose player calls run at once; the others wait their turn.
@@ -78,15 +83,31 @@ public:
     // The most pixels a remote image declares or a video frame has (4096 x
     // 4096, 64 MiB at 4 bytes a pixel).
     static constexpr int64_t kMaxPicturePixels = int64_t{4096} * 4096;
-    // Decoded frames a video's graph may hold at once beside its converted one.
-    static constexpr int64_t kVideoDecodedFrames = 3;
-    // What a video's graph holds beyond its frames (its threads and buffers),
-    // so that tiny frames do not let a presentation load videos without end.
-    static constexpr int64_t kVideoGraphFloorBytes = int64_t{4} << 20;
+    // A video's sound: its ready samples (2 s of stereo 16-bit at 48 kHz) and
+    // the resampler's buffers.
+    static constexpr int64_t kVideoSoundtrackBytes = int64_t{512} << 10;
+    // What a video's graph holds beside its frames, packets and sound (codec
+    // contexts, I/O buffers, threads), before the per-pixel part of its codec
+    // tables and scaler lines.
+    static constexpr int64_t kVideoGraphFloorBytes = int64_t{1} << 20;
 
-    // The bytes a video graph with frames of this size counts: its converted
-    // frame and decoded frames (4 bytes a pixel at most each), and the floor.
-    static int64_t VideoGraphBytes(int32_t width, int32_t height);
+    // Decoding threads for frames of this size: one up to 1280 x 720, two
+    // above, where one alone falls behind the frame rate.
+    static int32_t VideoDecoderThreads(int32_t width, int32_t height);
+    // Decoded frames a video's decoder may hold at once: the references and
+    // reordering of H.264 as encoders usually write it (five), the frame that
+    // waits for its time, one to decode into, and one more for a second thread.
+    static int32_t VideoDecodedFrames(int32_t width, int32_t height);
+    // One decoded frame of this many bits a pixel, with the margins codecs
+    // align their planes to.
+    static int64_t VideoDecodedFrameBytes(int32_t width, int32_t height, int32_t bitsPerPixel);
+    // Compressed picture read ahead while the soundtrack fills.
+    static int64_t VideoPacketBytes(int32_t width, int32_t height);
+    // The bytes a video graph with frames of this size holds: its decoded
+    // frames (of the decoder's bits a pixel; 32 when unknown), the packets read
+    // ahead, the soundtrack and the rest. The frames are converted straight
+    // into the display block, which the video buffer counts.
+    static int64_t VideoGraphBytes(int32_t width, int32_t height, int32_t decodedBitsPerPixel = 32);
 
     explicit CMediaLoads(int64_t heldBytes = kHeldBytes, size_t streamThreads = kStreamThreads,
                          size_t imageThreads = kImageThreads, int32_t streamWindowBytes = kStreamWindowBytes,

@@ -45,12 +45,16 @@ int32_t DirectShowFilter::SetMediaType(const CVideoMediaType& type)
         return kVideoFail;
     const int32_t height = type.height < 0 ? -type.height : type.height;
     // Counted before the graph makes anything of the frame's size.
+    const int64_t bytes =
+        CMediaLoads::VideoGraphBytes(type.width, height, type.decodedBitCount > 0 ? type.decodedBitCount : 32);
     CMediaMemoryShare held(m_Sink->GetFrameMemory());
-    if (!held.Grow(CMediaLoads::VideoGraphBytes(type.width, height))) {
+    if (!held.Grow(bytes)) {
         // A picture the graph cannot hold leaves the filter unconnected: the load fails.
+        m_Refusal = held.GetMemory()->DescribeRefusal(bytes);
         m_Connected.store(false, std::memory_order_release);
         return kVideoFail;
     }
+    m_Refusal.clear();
     m_Held = std::move(held);
     m_Rect = CVideoRect{0, 0, type.width, height};
     m_BitsPerPixel = type.bitCount;
@@ -65,8 +69,8 @@ int32_t DirectShowFilter::DoRenderSample(IVideoMediaSample& sample)
     const int32_t result = sample.GetPointer(&bytes);
     ZV_THROW_IF_FAILED(result, kErrorGeneric, "a video sample without its bytes");
     const int64_t frameBytes = int64_t{m_BytesPerRow} * m_Rect.Height();
-    if (IsActive() && bytes && frameBytes > 0 && sample.GetSize() >= frameBytes)
-        m_Sink->DeliverFrame(m_Rect.Width(), m_Rect.Height(), m_BytesPerRow, bytes, kVideoFrameFormatRGB32);
+    if (IsActive() && frameBytes > 0 && sample.GetSize() >= frameBytes)
+        m_Sink->DeliverSample(m_Rect.Width(), m_Rect.Height(), m_BytesPerRow, sample, kVideoFrameFormatRGB32);
     m_NewFrame.Signal();
     return result;
 }

@@ -5,9 +5,10 @@
 // a media type was ever accepted (a source without a picture leaves it
 // unconnected) and signals an event after every sample, which the player's
 // seek waits for. Frames above the picture cap are refused; an accepted frame
-// size counts what the graph holds for it (CMediaLoads::VideoGraphBytes) in
-// the sink's media memory until the filter goes, so the graph's frames stay
-// within the presentation's bound.
+// size counts what the graph holds for it (CMediaLoads::VideoGraphBytes, of
+// the decoder's bits a pixel) in the sink's media memory until the filter
+// goes, so the graph stays within the presentation's bound; a refusal keeps
+// its reason with the figures for the load's failure.
 //
 // Threads: the graph offers media types while it builds (on the player's
 // thread) and renders samples on its streaming thread; the owner switches the
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "foundation/threads/Conditional.h"
 #include "foundation/threads/CriticalSection.h"
@@ -47,10 +49,12 @@ public:
     // whose graph bytes the media memory has no room for is refused and
     // leaves the filter unconnected.
     int32_t SetMediaType(const CVideoMediaType& type);
-    // The bytes counted for the graph's frames.
+    // The bytes counted for the graph.
     int64_t GetHeldBytes() const { return m_Held.GetBytes(); }
-    // Streaming thread: delivers the sample's rows to the sink while active
-    // (a sample too short for the frame is not delivered), then signals the
+    // Why the last media type was refused for want of memory; "" otherwise.
+    const std::string& GetRefusal() const { return m_Refusal; }
+    // Streaming thread: has the sink take the sample's rows while active (a
+    // sample too short for the frame is not delivered), then signals the
     // new-frame event. A sample whose bytes cannot be had raises 0x80004005
     // with the sample's result as cause.
     int32_t DoRenderSample(IVideoMediaSample& sample);
@@ -75,4 +79,5 @@ private:
     CConditional m_NewFrame;
     std::atomic<bool> m_Connected{false};
     CMediaMemoryShare m_Held;  // the accepted shape's graph bytes
+    std::string m_Refusal;
 };

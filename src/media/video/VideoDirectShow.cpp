@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "foundation/errors/Log.h"
@@ -60,12 +61,14 @@ bool CVideoDirectShow::Load(const CString& source)
     // Each load reports its own outcome, whatever the last one was.
     m_Failed.store(false, std::memory_order_release);
     int32_t built = kVideoFail;
+    std::string reason;  // with its figures, when memory was refused
     if (m_Graph) {
         try {
             built = source == CaptureSource() ? BuildCaptureGraph() : BuildFileGraph(source);
         } catch (const CZVExceptionClass& e) {
             // A build that raises is a failed load: the listener must still hear of it.
             built = static_cast<int32_t>(e.GetCode());
+            reason = e.GetDetail();
         } catch (...) {
             built = kVideoFail;
         }
@@ -82,6 +85,7 @@ bool CVideoDirectShow::Load(const CString& source)
         } catch (const CZVExceptionClass& e) {
             // A sink that cannot hold the frames fails the load.
             built = static_cast<int32_t>(e.GetCode());
+            reason = e.GetDetail();
             result = false;
         }
     }
@@ -90,16 +94,22 @@ bool CVideoDirectShow::Load(const CString& source)
         m_Renderer->SetActive(true);
         ApplyVolume(IsMuted() ? kVideoVolumeSilent : GetVolume());
     } else {
+        if (m_Renderer && !m_Renderer->GetRefusal().empty())
+            reason = m_Renderer->GetRefusal();
         // Without a graph nothing could load: that is a failure too, not a load.
         DestroyGraph();
         m_Renderer.reset();
         m_Failed.store(true, std::memory_order_release);
-        ZV_LOG(LOG_SCENE, u"L\"CVideoDirectShow::Load ( %s )\"", source);
+        if (reason.empty())
+            ZV_LOG(LOG_SCENE, u"L\"CVideoDirectShow::Load ( %s )\"", source);
+        else
+            ZV_LOG(LOG_SCENE, u"L\"CVideoDirectShow::Load ( %s )\": %s", source, CString::FromAnsi(reason.c_str()));
     }
     m_Loaded.store(result, std::memory_order_release);
     ReadDuration();
+    // A refusal for memory tells why, with its figures; other failures name the source.
     if (HasFailed())
-        m_Listener->OnLoadFailed(source);
+        m_Listener->OnLoadFailed(reason.empty() ? source : CString::FromAnsi(reason.c_str()));
     else
         m_Listener->OnLoaded();
     return result;

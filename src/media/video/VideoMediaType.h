@@ -37,6 +37,9 @@ struct CVideoMediaType {
     int32_t width = 0;
     int32_t height = 0;
     uint16_t bitCount = 0;
+    // Bits a pixel of the frames the graph decodes before it converts them
+    // (what its decoder holds); 0 when unknown, counted as 32.
+    uint16_t decodedBitCount = 0;
 
     // Video, 32-bit RGB, video information header.
     static CVideoMediaType RGB32(int32_t width, int32_t height);
@@ -47,6 +50,12 @@ class IVideoMediaSample {
 public:
     virtual ~IVideoMediaSample() = default;
     // kVideoOk and the bytes, or a failure.
+    // A sample that writes its rows itself may give no bytes (kVideoOk, null).
     virtual int32_t GetPointer(const uint8_t** bytes) = 0;
     virtual int32_t GetSize() const = 0;
+    // Writes rows rows of rowBytes bytes each, in the order the sample stores
+    // them, to target rows pitch bytes apart; false when it could not. This
+    // copies from GetPointer; a graph that converts its frames writes them
+    // straight to the target, so it holds no converted frame of its own.
+    virtual bool WriteRows(uint8_t* target, int32_t pitch, int32_t rowBytes, int32_t rows);
 };

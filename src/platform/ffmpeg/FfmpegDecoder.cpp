@@ -1,5 +1,7 @@
 #include "platform/ffmpeg/FfmpegDecoder.h"
 
+#include <algorithm>
+
 #include "platform/ffmpeg/FfmpegInput.h"
 
 namespace {
@@ -15,16 +17,20 @@ namespace {
 #endif
 #endif
 #ifdef ZM_FFMPEG_ONE_THREAD
-constexpr const char* kDecoderThreads = "1";
+constexpr bool kOneThread = true;
 #else
-// A fixed few, so the frames a decoder holds stay as many as the media
-// memory counts for it (CMediaLoads::kVideoDecodedFrames).
-constexpr const char* kDecoderThreads = "2";
+constexpr bool kOneThread = false;
 #endif
 
 }  // namespace
 
-std::unique_ptr<CFfmpegDecoder> CFfmpegDecoder::Open(AVFormatContext* context, int32_t streamIndex, int64_t maxPixels)
+std::unique_ptr<CFfmpegDecoder> CFfmpegDecoder::Open(AVFormatContext* context, int32_t streamIndex)
+{
+    return Open(context, streamIndex, COptions());
+}
+
+std::unique_ptr<CFfmpegDecoder> CFfmpegDecoder::Open(AVFormatContext* context, int32_t streamIndex,
+                                                     const COptions& settings)
 {
     if (!context || streamIndex < 0 || static_cast<unsigned>(streamIndex) >= context->nb_streams)
         return nullptr;
@@ -36,9 +42,14 @@ std::unique_ptr<CFfmpegDecoder> CFfmpegDecoder::Open(AVFormatContext* context, i
     decoder->m_Codec.reset(Ffmpeg().avcodec_alloc_context3(codec));
     if (!decoder->m_Codec || Ffmpeg().avcodec_parameters_to_context(decoder->m_Codec.get(), stream->codecpar) < 0)
         return nullptr;
+    if (settings.poolFrames > 0) {
+        decoder->m_Pool = std::make_unique<CFfmpegFramePool>(settings.poolFrames);
+        decoder->m_Pool->Attach(decoder->m_Codec.get());
+    }
     AVDictionary* options = nullptr;
-    Ffmpeg().av_dict_set_int(&options, "max_pixels", maxPixels > 0 ? maxPixels : CFfmpegInput::MaxFramePixels(), 0);
-    Ffmpeg().av_dict_set(&options, "threads", kDecoderThreads, 0);
+    Ffmpeg().av_dict_set_int(&options, "max_pixels",
+                             settings.maxPixels > 0 ? settings.maxPixels : CFfmpegInput::MaxFramePixels(), 0);
+    Ffmpeg().av_dict_set_int(&options, "threads", kOneThread ? 1 : std::max(settings.threads, 1), 0);
     const int opened = Ffmpeg().avcodec_open2(decoder->m_Codec.get(), codec, &options);
     Ffmpeg().av_dict_free(&options);
     if (opened < 0)

@@ -1,10 +1,10 @@
 // Turns decoded frames of any format and size into the renderer's frames:
 // 32-bit, bytes blue, green, red, 255, bottom row first, at the size the
-// renderer accepted (a stream that changes size mid-way is scaled to it).
+// renderer accepted (a stream that changes size mid-way is scaled to it),
+// written straight into the block they are shown from.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/ffmpeg/FfmpegLibraries.h"
 
@@ -13,15 +13,15 @@ public:
     // The size was accepted by the renderer, so it is within the image cap.
     CFfmpegFrameConverter(int32_t width, int32_t height);
 
-    // False when the frame cannot be converted (the bytes are then unchanged).
-    bool Convert(const AVFrame* frame);
-    const std::vector<uint8_t>& GetBytes() const { return m_Bytes; }
-    int32_t GetPitch() const { return 4 * m_Width; }
+    // Writes the frame's rows, bottom row first, to target rows pitch bytes
+    // apart (each GetRowBytes long); false when the frame cannot be converted.
+    bool Convert(const AVFrame* frame, uint8_t* target, int32_t pitch);
+    int32_t GetRowBytes() const { return 4 * m_Width; }
+    int32_t GetHeight() const { return m_Height; }
 
 private:
     const int32_t m_Width;
     const int32_t m_Height;
-    std::vector<uint8_t> m_Bytes;
     SwsContext* m_Scaler = nullptr;  // reused while frames keep their shape
     CSwsContextPtr m_Owner;
 };

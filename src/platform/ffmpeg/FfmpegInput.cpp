@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kIOBufferBytes = 32768;
+constexpr int64_t kProbeBytes = int64_t{2} << 20;
+constexpr int64_t kAnalyzeSeconds = 2;
 
 // Nested opens (a reference to another file inside a container) are refused
 // for sources that came as custom I/O: their bytes chose the name.
@@ -143,6 +145,9 @@ int32_t CFfmpegInput::Open(const char* url, const void* format, AVDictionary** o
     }
     m_Context->interrupt_callback.callback = &CFfmpegInput::InterruptCallback;
     m_Context->interrupt_callback.opaque = this;
+    // Finding the streams reads and keeps no more than this.
+    m_Context->probesize = kProbeBytes;
+    m_Context->max_analyze_duration = kAnalyzeSeconds * AV_TIME_BASE;
     const int result =
         Ffmpeg().avformat_open_input(&m_Context, url, static_cast<const AVInputFormat*>(format), options);
     // A failed open frees the context.

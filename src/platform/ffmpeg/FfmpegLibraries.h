@@ -12,8 +12,10 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
@@ -24,11 +26,14 @@ extern "C" {
 
 // clang-format off
 #define ZM_FFMPEG_FUNCTIONS(F) \
+    F(av_buffer_alloc) F(av_buffer_pool_get) F(av_buffer_pool_init2) F(av_buffer_pool_uninit) \
     F(av_channel_layout_copy) F(av_channel_layout_default) F(av_channel_layout_uninit) F(av_dict_free) \
     F(av_dict_set) F(av_dict_set_int) F(av_find_best_stream) F(av_find_input_format) F(av_frame_alloc) \
-    F(av_frame_free) F(av_frame_unref) F(av_free) F(av_freep) F(av_log_set_level) F(av_malloc) \
-    F(av_packet_alloc) F(av_packet_free) F(av_packet_unref) F(av_pix_fmt_desc_get) F(av_read_frame) \
-    F(av_rescale) F(av_rescale_q) F(av_seek_frame) F(avcodec_alloc_context3) F(avcodec_find_decoder) \
+    F(av_frame_free) F(av_frame_unref) F(av_free) F(av_freep) F(av_get_bits_per_pixel) \
+    F(av_image_fill_linesizes) F(av_image_fill_plane_sizes) F(av_log_set_level) F(av_malloc) \
+    F(av_packet_alloc) F(av_packet_free) F(av_packet_move_ref) F(av_packet_unref) F(av_pix_fmt_desc_get) \
+    F(av_read_frame) F(av_rescale) F(av_rescale_q) F(av_seek_frame) F(avcodec_align_dimensions2) \
+    F(avcodec_alloc_context3) F(avcodec_default_get_buffer2) F(avcodec_find_decoder) \
     F(avcodec_flush_buffers) F(avcodec_free_context) F(avcodec_open2) F(avcodec_parameters_to_context) \
     F(avcodec_receive_frame) F(avcodec_send_packet) F(avdevice_register_all) F(avformat_alloc_context) \
     F(avformat_close_input) F(avformat_find_stream_info) F(avformat_open_input) F(avio_alloc_context) \

@@ -60,11 +60,25 @@ void CFfmpegSoundtrack::Push(const AVFrame* frame)
         return;
     const int32_t room = static_cast<int32_t>(std::min<int64_t>(wanted, kMaxFrameSamples));
     m_Samples.resize(2 * static_cast<size_t>(room));
+    m_SampleBytes.store(static_cast<int64_t>(m_Samples.capacity() * sizeof(int16_t)), std::memory_order_release);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m_Samples.data())};
     const int converted = Ffmpeg().swr_convert(m_Resampler.get(), out, room,
                                                const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (converted > 0)
         m_Pcm->Write(m_Samples.data(), converted);
+}
+
+int32_t CFfmpegSoundtrack::GetQueuedMs() const
+{
+    if (!m_Pcm || m_Rate <= 0)
+        return 0;
+    return static_cast<int32_t>(int64_t{m_Pcm->GetQueuedFrames()} * 1000 / m_Rate);
+}
+
+int64_t CFfmpegSoundtrack::GetHeldBytes() const
+{
+    const int64_t ring = m_Pcm ? int64_t{m_Pcm->GetCapacity()} * 2 * sizeof(int16_t) : 0;
+    return ring + m_SampleBytes.load(std::memory_order_acquire);
 }
 
 void CFfmpegSoundtrack::Clear()

@@ -35,12 +35,17 @@ public:
     void SetBalance(int32_t balance);
 
     const CSoundPcmChannel* GetChannel() const { return m_Pcm.get(); }
+    // The samples written and not yet mixed, in milliseconds.
+    int32_t GetQueuedMs() const;
+    // The samples' ring and the resampler's output block.
+    int64_t GetHeldBytes() const;
 
 private:
     CSoundLibrary& m_Library;
     std::shared_ptr<CSoundPcmChannel> m_Pcm;
     CSwrContextPtr m_Resampler;
-    std::vector<int16_t> m_Samples;
+    std::vector<int16_t> m_Samples;  // streaming thread
+    std::atomic<int64_t> m_SampleBytes{0};
     int32_t m_Rate = 0;
     int32_t m_InChannels = 0;
     int32_t m_InFormat = -1;

@@ -3,24 +3,32 @@
 #include <algorithm>
 #include <chrono>
 
+#include "media/stream/MediaLoads.h"
 #include "media/video/VideoGraph.h"
 
 namespace {
 
 constexpr AVRational kUnits{1, 10000000};
 
+// A decoded frame that converts itself into the renderer's block.
 class CFrameSample : public IVideoMediaSample {
 public:
-    explicit CFrameSample(const std::vector<uint8_t>& bytes) : m_Bytes(bytes) {}
+    CFrameSample(CFfmpegFrameConverter& converter, const AVFrame* frame) : m_Converter(converter), m_Frame(frame) {}
     int32_t GetPointer(const uint8_t** bytes) override
     {
-        *bytes = m_Bytes.data();
+        *bytes = nullptr;
         return kVideoOk;
     }
-    int32_t GetSize() const override { return static_cast<int32_t>(m_Bytes.size()); }
+    int32_t GetSize() const override { return m_Converter.GetRowBytes() * m_Converter.GetHeight(); }
+    bool WriteRows(uint8_t* target, int32_t pitch, int32_t rowBytes, int32_t rows) override
+    {
+        return rowBytes == m_Converter.GetRowBytes() && rows == m_Converter.GetHeight() &&
+               m_Converter.Convert(m_Frame, target, pitch);
+    }
 
 private:
-    const std::vector<uint8_t>& m_Bytes;
+    CFfmpegFrameConverter& m_Converter;
+    const AVFrame* m_Frame;
 };
 
 // One frame's length in 100-ns units, from the stream's frame rate (0 unknown).
@@ -43,6 +51,7 @@ CFfmpegStreamer::CFfmpegStreamer(CParts parts, ITimeSource& time, CVideoGraphEve
       m_Packet(Ffmpeg().av_packet_alloc()),
       m_Pending(Ffmpeg().av_frame_alloc()),
       m_Sound(Ffmpeg().av_frame_alloc()),
+      m_PacketCap(CMediaLoads::VideoPacketBytes(m_Parts.width, m_Parts.height)),
       m_Live(m_Parts.input->IsLive()),
       m_Events(events),
       m_Clock(time),
@@ -63,20 +72,23 @@ CFfmpegStreamer::~CFfmpegStreamer()
     // A read blocked in the input (a silent server) ends now.
     m_Parts.input->Interrupt();
     std::shared_ptr<CThreadWatch> watch;
-    while (!watch) {
+    bool joined = false;
+    while (!watch && !joined) {
         {
             std::lock_guard<std::mutex> lock(m_Lock);
             watch = m_Watch;
         }
-        if (!watch && m_Thread.Join(5))
-            return;
+        if (!watch)
+            joined = m_Thread.Join(5);
     }
-    if (!watch->WaitForEnd([this](int32_t milliseconds) { return m_Thread.Join(milliseconds); }, -1,
-                           kStalledReadGraceMs)) {
+    if (watch && !watch->WaitForEnd([this](int32_t milliseconds) { return m_Thread.Join(milliseconds); }, -1,
+                                    kStalledReadGraceMs)) {
         m_Thread.Detach();
         // The input its read is inside of stays, for good.
         CThreadWatch::KeepForever(std::shared_ptr<CFfmpegInput>(std::move(m_Parts.input)));
+        return;
     }
+    DropPackets();
 }
 
 void CFfmpegStreamer::SetTarget(int32_t state)
@@ -92,8 +104,10 @@ void CFfmpegStreamer::SetTarget(int32_t state)
             m_Clock.Pause();
         if (state == kGraphStopped)
             m_Cued = false;
-        if (m_Parts.soundtrack) {
-            m_Parts.soundtrack->SetPaused(state != kGraphRunning);
+        // The thread starts the sound once it holds enough.
+        if (m_Parts.soundtrack && state != kGraphRunning) {
+            m_SoundOn = false;
+            m_Parts.soundtrack->SetPaused(true);
             if (state == kGraphStopped)
                 m_Parts.soundtrack->Clear();
         }
@@ -124,6 +138,10 @@ void CFfmpegStreamer::Seek(int64_t position)
         m_Cued = false;
         m_Ended = false;
         m_CompletePosted = false;
+        if (m_Parts.soundtrack) {
+            m_SoundOn = false;
+            m_Parts.soundtrack->SetPaused(true);
+        }
     }
     m_Commands.notify_all();
 }
@@ -141,6 +159,16 @@ bool CFfmpegStreamer::SetRate(double rate)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     return m_Clock.SetRate(rate);
+}
+
+int64_t CFfmpegStreamer::GetHeldBytes() const
+{
+    int64_t bytes = GetQueuedPacketBytes();
+    if (const CFfmpegFramePool* pool = m_Parts.video->GetFramePool())
+        bytes += pool->GetBytes();
+    if (m_Parts.soundtrack)
+        bytes += m_Parts.soundtrack->GetHeldBytes();
+    return bytes;
 }
 
 void CFfmpegStreamer::SetClocked(bool clocked)
@@ -173,6 +201,14 @@ int32_t CFfmpegStreamer::Run(intptr_t /*argument*/)
             m_Commands.wait(lock);
             continue;
         }
+        StartSoundWhenPrimed();
+        if (m_Target == kGraphRunning && m_Cued && !m_SoundOn && m_Parts.soundtrack) {
+            // Primed before the next picture, however late the picture is.
+            lock.unlock();
+            ReadPacket();
+            lock.lock();
+            continue;
+        }
         if (!m_HavePending && !m_Ended) {
             const uint32_t generation = m_SeekGeneration;
             lock.unlock();
@@ -196,6 +232,14 @@ int32_t CFfmpegStreamer::Run(intptr_t /*argument*/)
             continue;
         }
         const bool cue = !m_Cued;
+        const bool waits = !cue && (m_Target == kGraphPaused ||
+                                    (m_Clocked && !m_Live && m_Clock.MillisecondsUntil(m_PendingPosition) != 0));
+        if (waits && NeedsSound()) {
+            lock.unlock();
+            ReadPacket();
+            lock.lock();
+            continue;
+        }
         if (!cue && m_Target == kGraphPaused) {
             m_Commands.wait(lock);
             continue;
@@ -245,33 +289,76 @@ bool CFfmpegStreamer::DecodeStep()
         case CFfmpegDecoder::EReceive::NeedInput:
             break;
     }
-    if (m_Draining)
-        return true;
+    if (!m_VideoPackets.empty()) {
+        CAvPacketPtr packet = std::move(m_VideoPackets.front());
+        m_VideoPackets.pop_front();
+        m_QueuedPacketBytes.fetch_sub(packet->size, std::memory_order_acq_rel);
+        video.Send(packet.get());
+        return false;
+    }
+    if (m_InputEnded) {
+        if (m_Draining)
+            return true;
+        // The end of the data, or data that stops making sense: show what was decoded.
+        video.Send(nullptr);
+        m_Draining = true;
+        return false;
+    }
+    ReadPacket();
+    return false;
+}
+
+void CFfmpegStreamer::ReadPacket()
+{
     AVFormatContext* context = m_Parts.input->GetContext();
     const int read = Ffmpeg().av_read_frame(context, m_Packet.get());
     if (read == AVERROR(EAGAIN)) {
         // A device with no frame ready yet.
         CThread::Sleep(1);
-        return false;
+        return;
     }
     if (read < 0) {
-        // The end of the data, or data that stops making sense: show what was decoded.
-        video.Send(nullptr);
+        m_InputEnded = true;
         if (m_Parts.audio) {
             m_Parts.audio->Send(nullptr);
             DecodeSound();
         }
-        m_Draining = true;
-        return false;
+        return;
     }
-    if (m_Packet->stream_index == video.GetStreamIndex()) {
-        video.Send(m_Packet.get());
+    if (m_Packet->stream_index == m_Parts.video->GetStreamIndex()) {
+        CAvPacketPtr queued(Ffmpeg().av_packet_alloc());
+        if (queued) {
+            Ffmpeg().av_packet_move_ref(queued.get(), m_Packet.get());
+            m_QueuedPacketBytes.fetch_add(queued->size, std::memory_order_acq_rel);
+            m_VideoPackets.push_back(std::move(queued));
+        }
     } else if (m_Parts.audio && m_Packet->stream_index == m_Parts.audio->GetStreamIndex()) {
         if (m_Parts.audio->Send(m_Packet.get()))
             DecodeSound();
     }
     Ffmpeg().av_packet_unref(m_Packet.get());
-    return false;
+}
+
+void CFfmpegStreamer::DropPackets()
+{
+    m_VideoPackets.clear();
+    m_QueuedPacketBytes.store(0, std::memory_order_release);
+}
+
+bool CFfmpegStreamer::NeedsSound() const
+{
+    return m_Parts.soundtrack && m_Parts.soundtrack->IsPlaying() && !m_Live && !m_InputEnded &&
+           m_Parts.soundtrack->GetQueuedMs() < kSoundAheadMs && GetQueuedPacketBytes() < m_PacketCap;
+}
+
+void CFfmpegStreamer::StartSoundWhenPrimed()
+{
+    if (!m_Parts.soundtrack || m_SoundOn || m_Target != kGraphRunning || !m_Cued)
+        return;
+    if (m_Parts.soundtrack->GetQueuedMs() >= kSoundPrimeMs || m_InputEnded || m_Ended || !NeedsSound()) {
+        m_SoundOn = true;
+        m_Parts.soundtrack->SetPaused(false);
+    }
 }
 
 void CFfmpegStreamer::DecodeSound()
@@ -303,21 +390,21 @@ void CFfmpegStreamer::DoSeek(int64_t position)
         m_Parts.audio->Flush();
     if (m_Parts.soundtrack)
         m_Parts.soundtrack->Clear();
+    DropPackets();
     Ffmpeg().av_frame_unref(m_Pending.get());
     m_HavePending = false;
+    m_InputEnded = false;
     m_Draining = false;
     m_DropBefore = position;
 }
 
 void CFfmpegStreamer::Deliver()
 {
-    if (m_Converter.Convert(m_Pending.get())) {
-        CFrameSample sample(m_Converter.GetBytes());
-        try {
-            m_Parts.renderer->DoRenderSample(sample);
-        } catch (...) {
-            // The frame is lost; the stream goes on.
-        }
+    CFrameSample sample(m_Converter, m_Pending.get());
+    try {
+        m_Parts.renderer->DoRenderSample(sample);
+    } catch (...) {
+        // The frame is lost; the stream goes on.
     }
     Ffmpeg().av_frame_unref(m_Pending.get());
     m_HavePending = false;

@@ -1,10 +1,18 @@
 // The streaming side of an FFmpeg video graph: one thread ("VideoStream")
 // that reads the input, decodes the picture and the sound, and hands each
-// frame, converted to the renderer's 32-bit bottom-up form, to the renderer
-// when it is due on the reference clock (at once without the clock, and for
-// a capture device). Pausing cues the frame at the current position; a seek
-// drops what was decoded and cues or plays from the new position; the end of
-// the media is posted as the complete event while running.
+// frame to the renderer when it is due on the reference clock (at once
+// without the clock, and for a capture device), converted to the renderer's
+// 32-bit bottom-up form straight into the renderer's block. Pausing cues the
+// frame at the current position; a seek drops what was decoded and cues or
+// plays from the new position; the end of the media is posted as the
+// complete event while running.
+//
+// It decodes one picture ahead, no more. While that picture waits (for its
+// time, or paused) the thread reads on until the soundtrack holds
+// kSoundAheadMs, keeping the picture's packets in a queue of at most
+// CMediaLoads::VideoPacketBytes; the soundtrack starts only once it holds
+// kSoundPrimeMs (or the media has no more), so a busy machine does not
+// starve it at a start, a resume or a seek.
 //
 // The control side (the graph, on the player's thread) sets the state, the
 // position, the rate and the clock under the streamer's lock; the thread
@@ -15,8 +23,10 @@
 // instead: it parks when the read returns, before it touches anything.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -50,6 +60,10 @@ public:
     // How long the end waits for a read under way before it gives the
     // thread up (a sound read is over long before).
     static constexpr int32_t kStalledReadGraceMs = 50;
+    // Sound decoded ahead of the mix while the picture waits, and what the
+    // soundtrack holds before it starts.
+    static constexpr int32_t kSoundAheadMs = 1000;
+    static constexpr int32_t kSoundPrimeMs = 300;
 
     CFfmpegStreamer(CParts parts, ITimeSource& time, CVideoGraphEvents& events);
     ~CFfmpegStreamer() override;
@@ -65,12 +79,23 @@ public:
     int64_t GetPosition();
     bool SetRate(double rate);
     void SetClocked(bool clocked);
+    // What the thread holds now: the decoder's frames, the packets read
+    // ahead and the soundtrack's samples. Any thread.
+    int64_t GetHeldBytes() const;
+    int64_t GetQueuedPacketBytes() const { return m_QueuedPacketBytes.load(std::memory_order_acquire); }
 
 private:
     int32_t Run(intptr_t argument) override;
     // Reads and decodes until a picture is pending; true at the end of the media.
     bool DecodeStep();
+    // Reads one packet: the picture's to the queue, the sound's decoded.
+    void ReadPacket();
     void DecodeSound();
+    void DropPackets();
+    // Whether to read on for the sound while the picture waits.
+    bool NeedsSound() const;
+    // Starts the sound once it is running, cued and primed (lock held).
+    void StartSoundWhenPrimed();
     void DoSeek(int64_t position);
     void Deliver();
     bool IsReached() const;  // lock held
@@ -81,7 +106,11 @@ private:
     CAvPacketPtr m_Packet;
     CAvFramePtr m_Pending;
     CAvFramePtr m_Sound;
+    std::deque<CAvPacketPtr> m_VideoPackets;
+    std::atomic<int64_t> m_QueuedPacketBytes{0};
+    const int64_t m_PacketCap;
     bool m_HavePending = false;
+    bool m_InputEnded = false;
     bool m_Draining = false;
     int64_t m_PendingPosition = 0;
     int64_t m_DropBefore = 0;
@@ -100,6 +129,7 @@ private:
     bool m_Ended = false;
     bool m_CompletePosted = false;
     bool m_Clocked = true;
+    bool m_SoundOn = false;
     bool m_Quit = false;
     int64_t m_SeekTo = -1;
     uint32_t m_SeekGeneration = 0;

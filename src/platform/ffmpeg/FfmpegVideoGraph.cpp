@@ -20,6 +20,14 @@ int64_t DecodedPixelsAllowed(int32_t width, int32_t height)
     return 4 * (int64_t{width} + kPadding) * (int64_t{height} + kPadding);
 }
 
+// Bits a pixel of the frames the stream decodes to; 32 when it does not say.
+uint16_t DecodedBitsPerPixel(const AVCodecParameters& shape)
+{
+    const AVPixFmtDescriptor* format = Ffmpeg().av_pix_fmt_desc_get(static_cast<AVPixelFormat>(shape.format));
+    const int bits = format ? Ffmpeg().av_get_bits_per_pixel(format) : 0;
+    return static_cast<uint16_t>(bits > 0 && bits <= 64 ? bits : 32);
+}
+
 bool HasScheme(const CString& source)
 {
     return source.Find(CString(u"://")) >= 0;
@@ -121,10 +129,16 @@ int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
         // counts what the graph will hold for it.
         if (IsImageShapeAllowed(shape->width, shape->height, 4) &&
             int64_t{shape->width} * shape->height <= CMediaLoads::kMaxPicturePixels) {
-            const CVideoMediaType type = CVideoMediaType::RGB32(shape->width, shape->height);
+            CVideoMediaType type = CVideoMediaType::RGB32(shape->width, shape->height);
+            type.decodedBitCount = DecodedBitsPerPixel(*shape);
             // Frames are counted at the declared size: a stream whose later
-            // frames grow well past it is refused by the decoder.
-            parts.video = CFfmpegDecoder::Open(context, videoIndex, DecodedPixelsAllowed(shape->width, shape->height));
+            // frames grow well past it is refused by the decoder, and the
+            // decoder holds no more frames than are counted.
+            CFfmpegDecoder::COptions options;
+            options.maxPixels = DecodedPixelsAllowed(shape->width, shape->height);
+            options.threads = CMediaLoads::VideoDecoderThreads(shape->width, shape->height);
+            options.poolFrames = CMediaLoads::VideoDecodedFrames(shape->width, shape->height);
+            parts.video = CFfmpegDecoder::Open(context, videoIndex, options);
             if (parts.video && m_Renderer->CheckMediaType(type) == kVideoOk &&
                 m_Renderer->SetMediaType(type) == kVideoOk) {
                 parts.width = shape->width;
@@ -284,6 +298,11 @@ int32_t CFfmpegVideoGraph::SetBalance(int32_t balance)
     if (m_Soundtrack)
         m_Soundtrack->SetBalance(balance);
     return kVideoOk;
+}
+
+int64_t CFfmpegVideoGraph::GetHeldBytes() const
+{
+    return m_Streamer ? m_Streamer->GetHeldBytes() : 0;
 }
 
 int32_t CFfmpegVideoGraph::SetReferenceClock(bool present)

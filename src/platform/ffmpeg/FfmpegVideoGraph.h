@@ -38,6 +38,8 @@ public:
     int32_t SetBalance(int32_t balance) override;
     CVideoGraphEvents& GetEvents() override { return m_Events; }
     int32_t SetReferenceClock(bool present) override;
+    // What the streaming side holds now (CFfmpegStreamer::GetHeldBytes).
+    int64_t GetHeldBytes() const;
 
 private:
     int32_t Render(std::unique_ptr<CFfmpegInput> input, const std::function<int32_t(CFfmpegInput&)>& open);

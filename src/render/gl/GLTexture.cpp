@@ -91,9 +91,45 @@ CGLTexture::~CGLTexture()
 void CGLTexture::Create(CImageBuffer& image, int32_t kind)
 {
     ReadImageSettings(image);
-    std::vector<uint8_t> pixels;
-    ImagePixelFormat format;
-    image.GetRawBuffer(pixels, format);
+    // From the buffer's own pixels, under its lock: a video's frame is not
+    // copied once more for every upload.
+    image.UseRawBuffer(
+        [&](const std::vector<uint8_t>& pixels, const ImagePixelFormat& format) { Upload(pixels, format, kind); });
+    // Decoded images are made again from their compressed form on demand;
+    // text and video pixels are written directly and have no other copy.
+    if (image.GetKind() == kBufferKindImage)
+        image.ReleaseDisplayPixels();
+}
+
+void CGLTexture::Recreate(CImageBuffer& image, int32_t kind)
+{
+    ReadImageSettings(image);
+    bool updated = false;
+    if (m_TextureName != 0 && !HasMipMaps() && kind == m_Kind) {
+        image.UseRawBuffer([&](const std::vector<uint8_t>& pixels, const ImagePixelFormat& format) {
+            const UploadFormats formats = ChooseFormats(format.formatCode, kind);
+            if (format.width != m_SourceWidth || format.height != m_SourceHeight || format.formatCode != m_FormatCode ||
+                formats.IsBumpPairs() ||
+                pixels.size() < static_cast<size_t>(format.width) * static_cast<size_t>(format.height) * 4u)
+                return;
+            const GLTextureCalls& gl = GLTextureCallTable();
+            gl.bindTexture(GL_TEXTURE_2D, m_TextureName);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, format.width, format.height, formats.source, formats.type,
+                             pixels.data());
+            updated = true;
+        });
+    }
+    if (!updated) {
+        CTexture::Recreate(image, kind);
+        return;
+    }
+    if (image.GetKind() == kBufferKindImage)
+        image.ReleaseDisplayPixels();
+}
+
+void CGLTexture::Upload(const std::vector<uint8_t>& pixels, const ImagePixelFormat& format, int32_t kind)
+{
     const int32_t width = format.width;
     const int32_t height = format.height;
     ZV_CHECK(RoundUpPow2(width) == width && RoundUpPow2(height) == height, kErrorBadSize,
@@ -105,6 +141,8 @@ void CGLTexture::Create(CImageBuffer& image, int32_t kind)
              "texture pixels shorter than their shape");
     m_SourceWidth = width;
     m_SourceHeight = height;
+    m_FormatCode = format.formatCode;
+    m_Kind = kind;
     const GLTextureCalls& gl = GLTextureCallTable();
     glGenTextures(1, &m_TextureName);
     gl.bindTexture(GL_TEXTURE_2D, m_TextureName);
@@ -127,10 +165,6 @@ void CGLTexture::Create(CImageBuffer& image, int32_t kind)
             m_LevelCount = l + 1;
         }
     }
-    // Decoded images are made again from their compressed form on demand;
-    // text and video pixels are written directly and have no other copy.
-    if (image.GetKind() == kBufferKindImage)
-        image.ReleaseDisplayPixels();
 }
 
 void CGLTexture::Release()

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "render/Texture.h"
 #include "render/TextureManager.h"
+#include "zmfile/image/ImagePixelFormat.h"
 
 class CGLTexture : public CTexture {
 public:
@@ -20,6 +22,9 @@ public:
     ~CGLTexture() override;
 
     void Create(CImageBuffer& image, int32_t kind) override;
+    // New pixels of the same shape go into the texture in place (a video's
+    // frames): the driver neither frees nor makes a texture for each.
+    void Recreate(CImageBuffer& image, int32_t kind) override;
     void Release() override;
     // The filtering of the currently active texture unit; the caller selected it.
     void Apply(int32_t stage) override;
@@ -32,7 +37,11 @@ public:
     uint32_t GetName() const { return m_TextureName; }
 
 private:
+    void Upload(const std::vector<uint8_t>& pixels, const ImagePixelFormat& format, int32_t kind);
+
     uint32_t m_TextureName = 0;
+    int32_t m_FormatCode = -1;  // of the pixels uploaded last
+    int32_t m_Kind = -1;
     int32_t m_MaxWidth = 0;
     int32_t m_MaxHeight = 0;
 };

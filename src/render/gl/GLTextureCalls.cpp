@@ -17,6 +17,7 @@ const GLTextureCalls kGLCalls = {
     glEnableClientState, glDisableClientState,  glTexEnvi,       glTexEnvf,
     glMatrixMode,        glLoadIdentity,        glMultMatrixf,   glTexGeni,
     glBindTexture,       glTexParameteri,       glTexParameterf, glTexImage2D,
+    glTexSubImage2D,
 };
 
 std::atomic<const GLTextureCalls*> g_Calls{&kGLCalls};

@@ -26,6 +26,8 @@ struct GLTextureCalls {
     void (*texParameterf)(uint32_t target, uint32_t name, float value);
     void (*texImage2D)(uint32_t target, int32_t level, int32_t internalFormat, int32_t width, int32_t height,
                        int32_t border, uint32_t format, uint32_t type, const void* pixels);
+    void (*texSubImage2D)(uint32_t target, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height,
+                          uint32_t format, uint32_t type, const void* pixels);
 };
 
 // The table in use (GL's own by default).

@@ -19,12 +19,15 @@
 #include "foundation/net/HttpTransport.h"
 #include "media/sound/ManualSoundOutput.h"
 #include "media/sound/SoundLibrary.h"
+#include "media/stream/MediaLoads.h"
 #include "media/video/VideoDirectShow.h"
 #include "media/video/VideoGraphEvents.h"
 #include "media/video/VideoTestSupport.h"
 #include "platform/CurlHttpTransport.h"
 #include "platform/LoopbackHttpServer.h"
 #include "platform/VideoTestMedia.h"
+#include "platform/ffmpeg/FfmpegStreamer.h"
+#include "platform/ffmpeg/FfmpegVideoGraph.h"
 #include "properties/containers/ClientMode.h"
 
 namespace {
@@ -549,6 +552,89 @@ TEST_F(FfmpegVideoBackend, TheSoundtrackPlaysOnTheSoundLibraryAtItsLevels)
     }
     EXPECT_GT(left, 2000);
     EXPECT_EQ(right, 0);
+    player->Unload();
+    library.Close();
+}
+
+// H.264 with the references and reordering its encoder writes by default,
+// and a soundtrack, played to the end without the clock: what the graph
+// holds (the decoder's pooled frames, the packets read ahead, the sound) is
+// what the renderer counted for it, give or take, and never more.
+TEST_F(FfmpegVideoBackend, WhatTheGraphHoldsIsWhatItsMemoryCounts)
+{
+    auto output = std::make_shared<CManualSoundOutput>();
+    output->SetKeepSamples(false);
+    ASSERT_TRUE(library.Init(44100, 8, 0, output));
+    options.timeSource = &time;
+    options.soundLibrary = &library;
+    backend = CreateFfmpegVideoBackend(options);
+    const std::string path =
+        media.Make("h264.mp4", "-f lavfi -i testsrc2=s=640x360:r=25:d=2 -f lavfi -i sine=frequency=440:duration=2",
+                   "-c:v libx264 -pix_fmt yuv420p -c:a aac");
+    DirectShowFilter renderer(&sink);
+    renderer.SetSubtype(MediaSubtypeRGB32());
+    std::unique_ptr<IVideoGraph> graph = backend->CreateGraph();
+    auto& streaming = dynamic_cast<CFfmpegVideoGraph&>(*graph);
+    ASSERT_EQ(graph->AddRenderer(&renderer, u"TEXTURERENDERER"), kVideoOk);
+    ASSERT_EQ(graph->RenderFile(TextOf(path)), kVideoOk);
+    const int64_t counted = renderer.GetHeldBytes();
+    EXPECT_EQ(counted, CMediaLoads::VideoGraphBytes(640, 360, 12));
+    renderer.SetActive(true);
+    graph->SetReferenceClock(false);
+    graph->Run();
+    int64_t most = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        most = std::max(most, streaming.GetHeldBytes());
+        output->Pump(441);  // the sound goes on, so the soundtrack keeps reading
+        return sink.GetFrames() >= 50;
+    }));
+    // The count's fixed part covers contexts and threads, which are not measured here.
+    const int64_t measured = counted - CMediaLoads::kVideoGraphFloorBytes - 640 * 360 / 4;
+    EXPECT_LE(most, measured);
+    EXPECT_GE(most, measured / 2);
+    graph->RemoveAllFilters();
+    library.Close();
+}
+
+// The soundtrack starts with sound ahead of it, at the start and at a
+// resume, so no gap opens while the streaming thread catches up.
+TEST_F(FfmpegVideoBackend, TheSoundtrackStartsPrimedAndResumesWithoutAGap)
+{
+    auto output = std::make_shared<CManualSoundOutput>();
+    ASSERT_TRUE(library.Init(44100, 8, 0, output));
+    auto player = MakePlayer();
+    const std::string path = media.Make("tone.avi", CVideoTestMedia::kPictureAndTone, "-c:v mpeg4 -c:a pcm_s16le");
+    ASSERT_TRUE(player->Load(TextOf(path)));
+    // The sound has started once the mix gives more than silence.
+    auto started = [&] {
+        output->ClearSamples();
+        output->Pump(10);
+        const std::vector<int16_t> samples = output->GetSamples();
+        return std::any_of(samples.begin(), samples.end(), [](int16_t s) { return std::abs(int32_t{s}) > 200; });
+    };
+    // The longest run of silent frames in what the mix gives next; a period
+    // of the tone is about 100 frames, anything longer is a gap.
+    auto longestSilence = [&](int32_t frames) {
+        output->ClearSamples();
+        output->Pump(frames);
+        int32_t longest = 0;
+        int32_t run = 0;
+        const std::vector<int16_t> samples = output->GetSamples();
+        for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+            run = std::abs(int32_t{samples[i]}) < 200 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    };
+    constexpr int32_t kPrimed = 44100 * CFfmpegStreamer::kSoundPrimeMs / 1000 - 20;
+    for (int round = 0; round < 2; ++round) {
+        player->Play();
+        time.AdvanceMilliseconds(40);
+        ASSERT_TRUE(WaitUntil(started, kTestPatience)) << round;
+        EXPECT_LT(longestSilence(kPrimed), 100) << round;
+        player->Pause();
+        time.AdvanceMilliseconds(40);
+    }
     player->Unload();
     library.Close();
 }

@@ -160,6 +160,11 @@ const GLTextureCalls kRecording = {
         const auto* from = static_cast<const uint8_t*>(pixels);
         g_Uploads->push_back({level, internal, width, height, format, type, std::vector<uint8_t>(from, from + bytes)});
     },
+    [](uint32_t, int32_t level, int32_t, int32_t, int32_t width, int32_t height, uint32_t format, uint32_t type,
+       const void*) {
+        Record("glTexSubImage2D(level " + std::to_string(level) + ", " + std::to_string(width) + " x " +
+               std::to_string(height) + ", " + Name(format) + ", " + Name(type) + ")");
+    },
 };
 
 // The driver's bump extensions as one of the three branches sees them.

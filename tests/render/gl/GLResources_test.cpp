@@ -90,6 +90,44 @@ TEST_F(GLResources, PixelsWhoseSidesAreNotPowersOfTwoAreRefused)
     EXPECT_EQ(image.GetWidth(), 100);
 }
 
+// Frames written one after another (video, text) go into the texture they
+// have, which shows the new pixels; a new shape makes a new texture.
+TEST_F(GLResources, NewPixelsOfTheSameShapeReplaceThoseOfTheTextureInPlace)
+{
+    CImageBuffer image(kBufferKindTextImage);
+    CGLTextureManager textures;
+    auto firstTexel = [&] {
+        std::vector<uint8_t> texels(static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        return texels[0];
+    };
+    std::vector<uint8_t> pixels(64 * 32 * 4, 10);
+    image.WriteRawPixels(Rgba(64, 32), pixels.data());
+    textures.GetTexture(image, false, 0);
+    textures.Apply(image, 0);
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    for (const uint8_t value : {uint8_t{20}, uint8_t{30}}) {
+        std::fill(pixels.begin(), pixels.end(), value);
+        image.WriteRawPixels(Rgba(64, 32), pixels.data());
+        textures.GetTexture(image, true, 0);
+        textures.Apply(image, 0);
+        GLint now = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &now);
+        EXPECT_EQ(now, name);
+        EXPECT_EQ(firstTexel(), value);
+    }
+    pixels.assign(128 * 32 * 4, 40);
+    image.WriteRawPixels(Rgba(128, 32), pixels.data());
+    textures.GetTexture(image, true, 0);
+    textures.Apply(image, 0);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 128);
+    EXPECT_EQ(firstTexel(), 40);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GLResources, ModelVerticesTurnIntoGLVerticesWithZAndVMirrored)
 {
     CModelVertex vertex;
