@@ -26,6 +26,7 @@ struct AVIOContext;
 struct AVDictionary;
 class CConnection;
 class CInputStream;
+class CSeekableInetStream;
 
 class CFfmpegInput {
 public:
@@ -60,6 +61,8 @@ private:
     static int64_t SeekPacket(void* opaque, int64_t offset, int whence);
     static int ReadFilePacket(void* opaque, uint8_t* buffer, int size);
     static int64_t SeekFilePacket(void* opaque, int64_t offset, int whence);
+    static int ReadWebPacket(void* opaque, uint8_t* buffer, int size);
+    static int64_t SeekWebPacket(void* opaque, int64_t offset, int whence);
     using ReadFunction = int (*)(void*, uint8_t*, int);
     using SeekFunction = int64_t (*)(void*, int64_t, int);
 
@@ -67,6 +70,7 @@ private:
     int32_t OpenIO(ReadFunction read, SeekFunction seek);
 
     int32_t OpenCustom(CInputStream* stream);
+    int32_t OpenWeb(const CString& address);
     int32_t Open(const char* url, const void* format, AVDictionary** options);
     int32_t FindStreams();
 
@@ -74,10 +78,12 @@ private:
     AVIOContext* m_IO = nullptr;
     CFileDescriptor m_File;  // a local file's
     std::unique_ptr<CConnection> m_Connection;
+    std::unique_ptr<CSeekableInetStream> m_Web;
     std::unique_ptr<CInputStream> m_OwnedStream;
     CInputStream* m_Stream = nullptr;
     int64_t m_StreamSize = -1;
     bool m_Seekable = false;
+    bool m_ReadsInOrder = false;  // seeks cost a read from the start
     bool m_Live = false;
     std::atomic<bool> m_Interrupted{false};
     std::mutex m_AbortLock;  // Interrupt against the stream being set
