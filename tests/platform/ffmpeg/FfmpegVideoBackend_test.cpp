@@ -389,6 +389,7 @@ TEST_F(FfmpegVideoOverHttp, AnMp4SeeksAndPlaysAgainWhereverItsIndexIs)
         {"index last, ranges", true, true},
         {"index first, ranges", false, true},
         {"index first, no ranges", false, false},
+        {"index last, no ranges", true, false},
     };
     SetHttpTransport(CreateCurlHttpTransport());
     for (const Case& c : cases) {
