@@ -1,12 +1,13 @@
 // One source opened for FFmpeg to demultiplex, in the standard safe form:
 // a local file through a descriptor of ours, checked to be a regular file
-// before anything reads it; any other address through the system's own
-// connections (http and https over the installed
-// transport, rfile) as custom I/O, so FFmpeg's network protocols are never
-// used; demuxers limited to the registered kinds (AVI, QuickTime/MP4, MPEG
-// program and elementary streams, ASF/WMV), so no playlist or concat file
-// opens another source; a capture device through libavdevice's V4L2 input.
-// Decoders are told the largest frame the system takes (the picture cap).
+// before anything reads it; a web address through a seekable web stream
+// (ranges where the server takes them, one transfer at a time, over the
+// installed transport), an rfile through the system's own connection, both
+// as custom I/O, so FFmpeg's network protocols are never used; demuxers
+// limited to the registered kinds (AVI, QuickTime/MP4, MPEG program and
+// elementary streams, ASF/WMV), so no playlist or concat file opens another
+// source; a capture device through libavdevice's V4L2 input. Decoders are
+// told the largest frame the system takes (the picture cap).
 //
 // Interrupt may come from any thread: it ends a read under way (a blocked
 // network read too) and fails every later one.
