@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "WaitUntil.h"
@@ -152,8 +153,9 @@ TEST_F(SeekableInetStream, AnswersThatDoNotFitTogetherFailRatherThanGiveOtherByt
 
 TEST_F(SeekableInetStream, AbortEndsABlockedReadAfterAJumpAndEveryLaterOne)
 {
-    std::atomic<bool> released{false};
-    server.Route("/body", [&](const CReceivedRequest& request, CReplyChannel& reply) {
+    // Shared with the server's thread, which may still be in the handler when the test ends.
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    server.Route("/body", [this, released](const CReceivedRequest& request, CReplyChannel& reply) {
         if (request.Header("range") == "bytes=0-") {
             if (reply.SendHead(206, {"Content-Length: 300000", "Content-Range: bytes 0-299999/300000"}))
                 reply.Send(body);
@@ -162,7 +164,7 @@ TEST_F(SeekableInetStream, AbortEndsABlockedReadAfterAJumpAndEveryLaterOne)
         // The jump's answer starts, then nothing more comes.
         reply.SendHead(206, {"Content-Length: 150000", "Content-Range: bytes 150000-299999/300000"});
         reply.Send(body.substr(150000, 10));
-        for (int i = 0; i < 6000 && !released; ++i)
+        for (int i = 0; i < 6000 && !*released; ++i)
             std::this_thread::sleep_for(10ms);
     });
     stream.Open(Address("/body"));
@@ -186,7 +188,7 @@ TEST_F(SeekableInetStream, AbortEndsABlockedReadAfterAJumpAndEveryLaterOne)
     stream.Seek(0);
     EXPECT_THROW(stream.Read(&byte, 1), CZevroException);
     EXPECT_EQ(server.Requests().size(), 2u);
-    released = true;
+    *released = true;
 }
 
 }  // namespace
