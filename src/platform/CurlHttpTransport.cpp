@@ -143,6 +143,17 @@ public:
         return std::string();
     }
 
+    // The header of the last head libcurl read, which is the final answer's:
+    // a redirect's head is never the last once it was followed.
+    std::string GetHeader(const std::string& name) const override
+    {
+        curl_header* header = nullptr;
+        if (m_Easy && m_Curl->easyHeader(m_Easy, name.c_str(), 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header &&
+            header->value)
+            return header->value;
+        return std::string();
+    }
+
 private:
     bool Configure(const CHttpRequest& request, const CCurlTransportOptions& options)
     {
@@ -181,6 +192,10 @@ private:
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds);
         set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        // Kept for every hop of the redirects.
+        const std::string range = request.firstByte >= 0 ? std::to_string(request.firstByte) + "-" : std::string();
+        if (!range.empty())
+            set(CURLOPT_RANGE, range.c_str());
         if (request.method == "POST") {
             set(CURLOPT_POST, 1L);
             set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));

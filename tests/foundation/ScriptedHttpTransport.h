@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -15,9 +16,10 @@ struct CScriptedAnswer {
     int32_t status = 200;
     std::string contentType;
     std::string body;
-    bool breaksOff = false;        // after the body, the transfer fails
-    bool stallsAfterBody = false;  // after the body, Read waits until Abort
-    std::string redirectedTo;      // where redirects ended; empty: none were followed
+    bool breaksOff = false;                      // after the body, the transfer fails
+    bool stallsAfterBody = false;                // after the body, Read waits until Abort
+    std::string redirectedTo;                    // where redirects ended; empty: none were followed
+    std::map<std::string, std::string> headers;  // names as asked for
 };
 
 class CScriptedExchange : public IHttpExchange {
@@ -54,6 +56,11 @@ public:
     }
     std::string GetFailureText() const override { return "scripted failure"; }
     std::string GetRedirectedURL() const override { return m_Answer.redirectedTo; }
+    std::string GetHeader(const std::string& name) const override
+    {
+        auto found = m_Answer.headers.find(name);
+        return found == m_Answer.headers.end() ? std::string() : found->second;
+    }
 
     void WaitUntilStalled()
     {

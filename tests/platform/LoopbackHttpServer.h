@@ -58,6 +58,10 @@ public:
     void Route(const std::string& target, Handler handler);
     // A whole answer with Content-Length.
     void Answer(const std::string& target, int status, const std::string& body, std::vector<std::string> headers = {});
+    // The body from the first byte a "Range: bytes=N-" asks for, with 206 and
+    // its Content-Range (416 past the end); without ranges, 200 and the
+    // whole body whatever was asked.
+    void AnswerWithRanges(const std::string& target, const std::string& body, bool takesRanges = true);
 
     uint16_t Port() const { return m_Port; }
     std::string URL(const std::string& target) const;

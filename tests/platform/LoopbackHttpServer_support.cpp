@@ -142,6 +142,30 @@ void CLoopbackHttpServer::Answer(const std::string& target, int status, const st
     });
 }
 
+void CLoopbackHttpServer::AnswerWithRanges(const std::string& target, const std::string& body, bool takesRanges)
+{
+    Route(target, [body, takesRanges](const CReceivedRequest& request, CReplyChannel& reply) {
+        const std::string range = request.Header("range");
+        const std::string prefix = "bytes=";
+        if (!takesRanges || range.compare(0, prefix.size(), prefix) != 0) {
+            if (reply.SendHead(200, {"Content-Length: " + std::to_string(body.size())}))
+                reply.Send(body);
+            return;
+        }
+        const size_t first = std::strtoull(range.c_str() + prefix.size(), nullptr, 10);
+        const std::string size = std::to_string(body.size());
+        if (first >= body.size()) {
+            reply.SendHead(416, {"Content-Range: bytes */" + size, "Content-Length: 0"});
+            return;
+        }
+        const std::string part = body.substr(first);
+        const std::string last = std::to_string(body.size() - 1);
+        if (reply.SendHead(206, {"Content-Length: " + std::to_string(part.size()), "Accept-Ranges: bytes",
+                                 "Content-Range: bytes " + std::to_string(first) + "-" + last + "/" + size}))
+            reply.Send(part);
+    });
+}
+
 std::string CLoopbackHttpServer::URL(const std::string& target) const
 {
     return "http://127.0.0.1:" + std::to_string(m_Port) + target;

@@ -55,6 +55,7 @@ public:
         return m_Watch.IsCancelled() ? std::string("cancelled") : m_Inner->GetFailureText();
     }
     std::string GetRedirectedURL() const override { return m_Inner->GetRedirectedURL(); }
+    std::string GetHeader(const std::string& name) const override { return m_Inner->GetHeader(name); }
 
 private:
     CHttpRequest m_Rule;

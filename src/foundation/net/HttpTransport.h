@@ -19,6 +19,9 @@ struct CHttpRequest {
     // redirect elsewhere fails the request before it is followed, and an
     // answer from elsewhere is never handed on.
     bool keepWithinOrigin = false;
+    // From 0 on: the body is asked for from that byte on ("Range: bytes=N-");
+    // a server that does not take ranges answers it whole, with 200.
+    int64_t firstByte = -1;
 };
 
 // Where an exchange may go, whatever transport carries it; one rule for
@@ -56,6 +59,9 @@ public:
     // answered. Every exchange says it, a wrapper too: the address gives a
     // presentation its origin.
     virtual std::string GetRedirectedURL() const = 0;
+    // After Start: the value of the final answer's header of that name (any
+    // case), as the transport read it; empty when it has none.
+    virtual std::string GetHeader(const std::string& name) const = 0;
 };
 
 class IHttpTransport {

@@ -32,6 +32,7 @@ void CInetInputStream::Open(const CURL& url)
     request.url = Utf16ToUtf8(escaped);
     request.userAgent = std::string(kUserAgent);
     request.keepWithinOrigin = m_KeepWithinOrigin;
+    request.firstByte = m_FirstByte;
     std::unique_ptr<IHttpExchange> exchange = CreateHttpExchange(request);
     if (!exchange)
         Fail("no HTTP transport");
@@ -45,7 +46,8 @@ void CInetInputStream::Open(const CURL& url)
         std::string why = m_Aborted.load() ? std::string("aborted") : m_Exchange->GetFailureText();
         Fail(why.c_str());
     }
-    int32_t status = m_Exchange->GetStatus();
+    const int32_t status = m_Exchange->GetStatus();
+    m_Status = status;
     if (status <= 0 || status >= 300) {
         const std::string why = "HTTP status " + std::to_string(status);
         Fail(why.c_str());
@@ -60,6 +62,11 @@ void CInetInputStream::Open(const CURL& url)
     for (unsigned char c : type)
         wide += static_cast<char16_t>(c);
     m_ContentType = CString(wide);
+}
+
+std::string CInetInputStream::GetHeader(const std::string& name) const
+{
+    return m_Exchange ? m_Exchange->GetHeader(name) : std::string();
 }
 
 void CInetInputStream::Fail(const char* reason)

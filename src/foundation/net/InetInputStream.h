@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "foundation/bytes/Stream.h"
 #include "foundation/net/HttpTransport.h"
@@ -25,6 +26,9 @@ public:
     virtual void Open(const CURL& url);
     // Before Open: redirects must stay at the address's origin.
     void KeepWithinOrigin() { m_KeepWithinOrigin = true; }
+    // Before Open: ask for the body from that byte on. The answer says
+    // whether it came so (206) or whole (200).
+    void StartAt(int64_t firstByte) { m_FirstByte = firstByte; }
 
     // Returns 0 at the end of the body and after Close; a failed or aborted
     // transfer raises CIOException.
@@ -38,6 +42,10 @@ public:
     // Once open: where the body comes from, the address given or the one
     // its redirects ended at.
     const CURL& GetFinalURL() const { return m_FinalURL; }
+    // Once open: the answer's status and a header of its head (empty when
+    // it has none).
+    int32_t GetStatus() const { return m_Status; }
+    std::string GetHeader(const std::string& name) const;
 
     // From any thread: ends the transfer, so that a read blocked on a silent
     // server returns (raising CIOException) at once.
@@ -55,4 +63,6 @@ private:
     bool m_AtEnd = false;
     bool m_Connected = false;
     bool m_KeepWithinOrigin = false;
+    int64_t m_FirstByte = -1;
+    int32_t m_Status = 0;
 };

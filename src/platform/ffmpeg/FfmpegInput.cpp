@@ -13,6 +13,7 @@
 #include "foundation/files/RegularFile.h"
 #include "foundation/net/Connection.h"
 #include "foundation/net/InetInputStream.h"
+#include "foundation/net/SeekableInetStream.h"
 #include "foundation/threads/ThreadWatch.h"
 #include "media/stream/MediaLoads.h"
 #include "media/video/VideoGraph.h"
@@ -68,6 +69,8 @@ void CFfmpegInput::Interrupt()
     m_Interrupted.store(true, std::memory_order_release);
     if (auto* network = dynamic_cast<CInetInputStream*>(m_Stream))
         network->Abort();
+    if (m_Web)
+        m_Web->Abort();
 }
 
 int CFfmpegInput::ReadPacket(void* opaque, uint8_t* buffer, int size)
@@ -136,6 +139,40 @@ int64_t CFfmpegInput::SeekFilePacket(void* opaque, int64_t offset, int whence)
     return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
 }
 
+int CFfmpegInput::ReadWebPacket(void* opaque, uint8_t* buffer, int size)
+{
+    auto* self = static_cast<CFfmpegInput*>(opaque);
+    if (self->IsInterrupted())
+        return AVERROR_EXIT;
+    try {
+        const int32_t read = self->m_Web->Read(buffer, size);
+        return read > 0 ? read : AVERROR_EOF;
+    } catch (...) {
+        return self->IsInterrupted() ? AVERROR_EXIT : AVERROR(EIO);
+    }
+}
+
+// Only moves the position: the stream asks the server again, when it must,
+// at the next read.
+int64_t CFfmpegInput::SeekWebPacket(void* opaque, int64_t offset, int whence)
+{
+    auto* self = static_cast<CFfmpegInput*>(opaque);
+    CSeekableInetStream& web = *self->m_Web;
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return web.GetSize();
+    int64_t from = 0;
+    if (whence == SEEK_CUR)
+        from = web.Tell();
+    else if (whence == SEEK_END)
+        from = web.GetSize();
+    else if (whence != SEEK_SET)
+        return -1;
+    if (from < 0 || (offset > 0 && from > INT64_MAX - offset))
+        return -1;
+    return web.Seek(from + offset) ? web.Tell() : -1;
+}
+
 int32_t CFfmpegInput::Open(const char* url, const void* format, AVDictionary** options)
 {
     if (!m_Context) {
@@ -187,6 +224,10 @@ int32_t CFfmpegInput::OpenAddress(const CString& address)
 {
     if (m_Context)
         return kVideoFail;
+    // Schemes as the connections take them: written in lower case.
+    const CString scheme = CURL(address).GetScheme();
+    if (scheme.EqualsWide(u"http") || scheme.EqualsWide(u"https"))
+        return OpenWeb(address);
     try {
         // The server's answer is waited for where Interrupt cannot reach:
         // marked, so an owner that goes gives the thread up; only locals
@@ -205,6 +246,31 @@ int32_t CFfmpegInput::OpenAddress(const CString& address)
     } catch (const CZevroException&) {
         return kVideoFail;
     }
+}
+
+int32_t CFfmpegInput::OpenWeb(const CString& address)
+{
+    if (!LoadFfmpeg())
+        return kVideoFail;
+    {
+        std::lock_guard<std::mutex> lock(m_AbortLock);
+        if (IsInterrupted())
+            return AVERROR_EXIT;
+        m_Web = std::make_unique<CSeekableInetStream>();  // reachable by Interrupt while it opens
+    }
+    try {
+        m_Web->Open(CURL(address));
+    } catch (const CZevroException&) {
+        return IsInterrupted() ? AVERROR_EXIT : kVideoFail;
+    }
+    // A server that does not take ranges is read again from the start for
+    // a jump back, so the video still seeks and plays again; its demuxer is
+    // told it reads in order, so that it does not read the whole body
+    // through to look for an index at its end.
+    m_StreamSize = m_Web->GetSize();
+    m_Seekable = true;
+    m_ReadsInOrder = !m_Web->TakesRanges();
+    return OpenIO(&CFfmpegInput::ReadWebPacket, &CFfmpegInput::SeekWebPacket);
 }
 
 int32_t CFfmpegInput::OpenStream(std::unique_ptr<CInputStream> stream)
@@ -250,7 +316,7 @@ int32_t CFfmpegInput::OpenIO(ReadFunction read, SeekFunction seek)
         Ffmpeg().av_free(buffer);
         return kVideoFail;
     }
-    m_IO->seekable = m_Seekable ? AVIO_SEEKABLE_NORMAL : 0;
+    m_IO->seekable = m_Seekable && !m_ReadsInOrder ? AVIO_SEEKABLE_NORMAL : 0;
     m_Context = Ffmpeg().avformat_alloc_context();
     if (!m_Context)
         return kVideoFail;

@@ -1,12 +1,13 @@
 // One source opened for FFmpeg to demultiplex, in the standard safe form:
 // a local file through a descriptor of ours, checked to be a regular file
-// before anything reads it; any other address through the system's own
-// connections (http and https over the installed
-// transport, rfile) as custom I/O, so FFmpeg's network protocols are never
-// used; demuxers limited to the registered kinds (AVI, QuickTime/MP4, MPEG
-// program and elementary streams, ASF/WMV), so no playlist or concat file
-// opens another source; a capture device through libavdevice's V4L2 input.
-// Decoders are told the largest frame the system takes (the picture cap).
+// before anything reads it; a web address through a seekable web stream
+// (ranges where the server takes them, one transfer at a time, over the
+// installed transport), an rfile through the system's own connection, both
+// as custom I/O, so FFmpeg's network protocols are never used; demuxers
+// limited to the registered kinds (AVI, QuickTime/MP4, MPEG program and
+// elementary streams, ASF/WMV), so no playlist or concat file opens another
+// source; a capture device through libavdevice's V4L2 input. Decoders are
+// told the largest frame the system takes (the picture cap).
 //
 // Interrupt may come from any thread: it ends a read under way (a blocked
 // network read too) and fails every later one.
@@ -26,6 +27,7 @@ struct AVIOContext;
 struct AVDictionary;
 class CConnection;
 class CInputStream;
+class CSeekableInetStream;
 
 class CFfmpegInput {
 public:
@@ -60,6 +62,8 @@ private:
     static int64_t SeekPacket(void* opaque, int64_t offset, int whence);
     static int ReadFilePacket(void* opaque, uint8_t* buffer, int size);
     static int64_t SeekFilePacket(void* opaque, int64_t offset, int whence);
+    static int ReadWebPacket(void* opaque, uint8_t* buffer, int size);
+    static int64_t SeekWebPacket(void* opaque, int64_t offset, int whence);
     using ReadFunction = int (*)(void*, uint8_t*, int);
     using SeekFunction = int64_t (*)(void*, int64_t, int);
 
@@ -67,6 +71,7 @@ private:
     int32_t OpenIO(ReadFunction read, SeekFunction seek);
 
     int32_t OpenCustom(CInputStream* stream);
+    int32_t OpenWeb(const CString& address);
     int32_t Open(const char* url, const void* format, AVDictionary** options);
     int32_t FindStreams();
 
@@ -74,10 +79,12 @@ private:
     AVIOContext* m_IO = nullptr;
     CFileDescriptor m_File;  // a local file's
     std::unique_ptr<CConnection> m_Connection;
+    std::unique_ptr<CSeekableInetStream> m_Web;
     std::unique_ptr<CInputStream> m_OwnedStream;
     CInputStream* m_Stream = nullptr;
     int64_t m_StreamSize = -1;
     bool m_Seekable = false;
+    bool m_ReadsInOrder = false;  // seeks cost a read from the start
     bool m_Live = false;
     std::atomic<bool> m_Interrupted{false};
     std::mutex m_AbortLock;  // Interrupt against the stream being set

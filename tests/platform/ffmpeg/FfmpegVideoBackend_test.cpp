@@ -450,6 +450,77 @@ TEST_F(FfmpegVideoBackend, AnUnloadGivesUpAStreamStalledInARead)
     }
 }
 
+// An MP4 as ffmpeg writes it unless told otherwise has its index after the
+// frames; the demuxer needs the end of the file before the first frame.
+TEST_F(FfmpegVideoOverHttp, AnMp4SeeksAndPlaysAgainWhereverItsIndexIs)
+{
+    struct Case {
+        const char* name;
+        bool indexLast;
+        bool takesRanges;
+    };
+    const Case cases[] = {
+        {"index last, ranges", true, true},
+        {"index first, ranges", false, true},
+        {"index first, no ranges", false, false},
+        {"index last, no ranges", true, false},
+    };
+    SetHttpTransport(CreateCurlHttpTransport());
+    for (const Case& c : cases) {
+        const std::string file =
+            media.Read(c.indexLast ? media.Make("last.mp4", CVideoTestMedia::kRedOverBlue, "-c:v mpeg4 -q:v 2")
+                                   : media.Make("first.mp4", CVideoTestMedia::kRedOverBlue,
+                                                "-c:v mpeg4 -q:v 2 -movflags faststart"));
+        ASSERT_EQ(file.find("moov") > file.find("mdat"), c.indexLast) << c.name;
+        const std::string target = "/" + std::to_string(&c - cases) + ".mp4";
+        server.AnswerWithRanges(target, file, c.takesRanges);
+        const size_t requestsBefore = server.Requests().size();
+
+        CRecordingFrameSink frames;
+        backend = CreateFfmpegVideoBackend(options);
+        DirectShowFilter renderer(&frames);
+        renderer.SetSubtype(MediaSubtypeRGB32());
+        std::unique_ptr<IVideoGraph> graph = backend->CreateGraph();
+        ASSERT_EQ(graph->AddRenderer(&renderer, u"TEXTURERENDERER"), kVideoOk);
+        ASSERT_EQ(graph->RenderFile(TextOf(server.URL(target))), kVideoOk) << c.name;
+        uint32_t capabilities = 0;
+        graph->GetCapabilities(&capabilities);
+        EXPECT_EQ(capabilities & 0x3F, 0x2Fu) << c.name;
+        renderer.SetActive(true);
+        int32_t state = -1;
+        graph->Pause();
+        EXPECT_EQ(graph->GetState(5000, &state), kVideoOk);
+        for (int64_t at : {int64_t{12000000}, int64_t{4000000}, int64_t{16000000}}) {
+            ASSERT_EQ(graph->SetPositions(at), kVideoOk);
+            EXPECT_EQ(graph->GetState(5000, &state), kVideoOk);
+            int64_t position = -1;
+            graph->GetCurrentPosition(&position);
+            EXPECT_LE(std::abs(position - at), 400000) << c.name << " " << at;
+        }
+        // Played to the end, then again from the start.
+        graph->SetReferenceClock(false);
+        for (int round = 0; round < 2; ++round) {
+            const int32_t seen = frames.GetFrames();
+            ASSERT_EQ(graph->SetPositions(0), kVideoOk);
+            graph->Run();
+            EXPECT_TRUE(frames.WaitForFrames(seen + 45, kTestPatience)) << c.name << " " << round;
+            EXPECT_TRUE(WaitUntil([&] {
+                int64_t position = -1;
+                graph->GetCurrentPosition(&position);
+                return position >= 19000000;
+            })) << c.name
+                << " " << round;
+            graph->Pause();
+        }
+        graph.reset();
+        const std::vector<CReceivedRequest> requests = server.Requests();
+        for (size_t i = requestsBefore; i < requests.size(); ++i)
+            EXPECT_EQ(requests[i].Header("range").empty(), i > requestsBefore && !c.takesRanges) << c.name;
+        // One for the start, one for the index, then one for each jump.
+        EXPECT_LE(requests.size() - requestsBefore, 12u) << c.name;
+    }
+}
+
 TEST_F(FfmpegVideoBackend, FramesArePacedByTheReferenceClockUnlessItIsTakenAway)
 {
     auto player = MakePlayer();
