@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/errors/ZVException.h"
 #include "media/video/VideoGraph.h"
 #include "zmfile/image/ImagePixelFormat.h"
@@ -46,12 +47,16 @@ int32_t DirectShowFilter::SetMediaType(const CVideoMediaType& type)
     const int32_t height = type.height < 0 ? -type.height : type.height;
     // Counted before the graph makes anything of the frame's size.
     CMediaMemoryShare held(m_Sink->GetFrameMemory());
-    if (!held.Grow(CMediaLoads::VideoGraphBytes(type.width, height))) {
+    const int64_t needed = CMediaLoads::VideoGraphBytes(type.width, height);
+    if (!held.Grow(needed)) {
+        if (const std::shared_ptr<CMediaMemory>& memory = held.GetMemory())
+            m_Refusal = MediaReasonOfBound(needed, memory->GetHeld(), memory->GetCapacity());
         // A picture the graph cannot hold leaves the filter unconnected: the load fails.
         m_Connected.store(false, std::memory_order_release);
         return kVideoFail;
     }
     m_Held = std::move(held);
+    m_Refusal = CString();
     m_Rect = CVideoRect{0, 0, type.width, height};
     m_BitsPerPixel = type.bitCount;
     m_BytesPerRow = type.bitCount / 8 * type.width;

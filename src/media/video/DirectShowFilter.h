@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "foundation/text/CString.h"
 #include "foundation/threads/Conditional.h"
 #include "foundation/threads/CriticalSection.h"
 #include "foundation/values/GUID.h"
@@ -49,6 +50,9 @@ public:
     int32_t SetMediaType(const CVideoMediaType& type);
     // The bytes counted for the graph's frames.
     int64_t GetHeldBytes() const { return m_Held.GetBytes(); }
+    // Why the last shape offered was not taken, in words; empty when it was.
+    // Read on the thread that builds.
+    const CString& GetRefusal() const { return m_Refusal; }
     // Streaming thread: delivers the sample's rows to the sink while active
     // (a sample too short for the frame is not delivered), then signals the
     // new-frame event. A sample whose bytes cannot be had raises 0x80004005
@@ -75,4 +79,5 @@ private:
     CConditional m_NewFrame;
     std::atomic<bool> m_Connected{false};
     CMediaMemoryShare m_Held;  // the accepted shape's graph bytes
+    CString m_Refusal;
 };
