@@ -74,7 +74,8 @@ CString MediaReasonOfCurrentFailure()
     }
 }
 
-void LogMediaFailure(uint32_t category, const char16_t* who, const CString& source, const CString& reason)
+void LogMediaFailure(uint32_t category, const char16_t* who, const CString& source, const CString& reason,
+                     const char* file, int32_t line)
 {
-    ZV_LOG(category, u"%s ( %s ): %s", who, source, reason);
+    LogMessage(1, file, line, category, u"%s ( %s ): %s", who, source, reason);
 }

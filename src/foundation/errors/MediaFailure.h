@@ -25,5 +25,7 @@ CString MediaReasonOfBound(int64_t needed, int64_t held, int64_t capacity);
 // inside a catch block.
 CString MediaReasonOfCurrentFailure();
 
-// "<who> ( <source> ): <reason>", in the category given.
-void LogMediaFailure(uint32_t category, const char16_t* who, const CString& source, const CString& reason);
+// "<who> ( <source> ): <reason>", in the category given, as logged from the
+// caller's own file and line.
+void LogMediaFailure(uint32_t category, const char16_t* who, const CString& source, const CString& reason,
+                     const char* file = __builtin_FILE(), int32_t line = __builtin_LINE());

@@ -54,7 +54,8 @@ CString FfmpegOpenFailure(int error, const std::vector<uint8_t>& head, bool read
     probe.filename = "";
     probe.buf = padded.data();
     probe.buf_size = static_cast<int>(head.size());
-    int score = 0;
+    // A weak guess (a few bytes that look like an MPEG audio frame) names nothing.
+    int score = AVPROBE_SCORE_RETRY;
     const AVInputFormat* format = Ffmpeg().av_probe_input_format2(&probe, 1, &score);
     // Subtitles and playlists are text to FFmpeg too: text is what they are here.
     const CString unread = MediaReasonOfHead(head.data(), head.size());

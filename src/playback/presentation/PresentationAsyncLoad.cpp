@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "components/media/Video.h"
 #include "foundation/bytes/Stream.h"
 #include "foundation/errors/IOException.h"
 #include "foundation/errors/Log.h"
@@ -61,6 +62,9 @@ bool CPresentation::LoadMediaIntoAsset(CVAsset& asset, const CURL& url)
     CAsset* component = asset.GetRealAsset();
     ZV_CHECK(component != nullptr, kErrorGeneric, "an asset without its component");
     coordinator->CreateComponentFromURL(url, component, 0);
+    // A video given a new source plays from it, whatever its last load did.
+    if (auto* video = dynamic_cast<CVideo*>(component))
+        video->Reload();
     CEvent complete(asset.GetId(), kEventOnLoadComplete);
     complete.SetParameter(CString(u"loadSource"), CAttribute(url.GetURL()));
     QueueNotification(complete);

@@ -221,7 +221,9 @@ TEST_F(PresentationAsyncLoadTest, AMediaFileGoesToItsInterpreterForAnAssetOfItsK
         ASSERT_EQ(pending.size(), 1u);
         EXPECT_EQ(pending[0].GetId(), kEventOnLoadComplete);
         EXPECT_EQ(pending[0].GetTarget(), media->GetId());
-        EXPECT_TRUE(log.GetEntries().empty());
+        // The load itself did not fail (the video, given no source here, may fail its own load).
+        for (const CLoggedEntry& entry : log.GetEntries())
+            EXPECT_EQ(entry.text.find(u"DoAsynchronousLoad"), std::u16string::npos) << CString(entry.text).ToUtf8();
         coordinator.reads.clear();
         media->Dispose(false);
     }
