@@ -127,9 +127,13 @@ TEST_F(MediaFailureLog, MusicImagesAndDocumentsThatDoNotLoadSayWhy)
     folder.Write("empty.png", "");
     std::vector<CBadSource> sources(std::begin(kBadFiles), std::end(kBadFiles));
     sources.push_back({"/gone", "HTTP status 404"});
+    // Nothing listens on port 1: the transfer's own words ("Failed to connect ...").
+    sources.push_back({"http://127.0.0.1:1/song", "the address could not be opened: Failed to connect"});
     for (const CBadSource& bad : sources) {
-        const bool web = bad.name[0] == '/';
-        const std::string address = web ? server.URL(bad.name) : FileURL(bad.name);
+        const std::string name = bad.name;
+        const std::string address = name.starts_with("http:") ? name
+                                    : name[0] == '/'          ? server.URL(name)
+                                                              : FileURL(name);
         {
             CScopedRecordingLog log;
             CMediaStream stream(GetSystemTimeSource());
