@@ -8,6 +8,7 @@
 #include "components/wrappers/PropertyAccessorBase.h"
 #include "foundation/bytes/DataStream.h"
 #include "foundation/errors/Log.h"
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
 #include "foundation/values/ComponentTypes.h"
@@ -213,8 +214,27 @@ int32_t CICECoordinator::CreateComponentFromURL(const CURL& url, CAsset* compone
         throw;
     } catch (...) {
         taken.GiveBack();
-        Raise(kErrorCoordinatorRead, "reading the URL failed");
+        // The code is the coordinator's; what failed below travels as the detail.
+        CZVExceptionClass failure(__FILE__, __LINE__, kErrorCoordinatorRead,
+                                  static_cast<int32_t>(kErrorCoordinatorRead), "reading the URL failed");
+        failure.SetDetail(MediaReasonOfCurrentFailure().ToUtf8().c_str());
+        throw failure;
     }
+}
+
+int32_t CICECoordinator::GetAssetTypeForPath(const CString& path)
+{
+    CTakenInterpreter taken(m_Cache);
+    CString mimeType;
+    IInterpreter* interpreter = InterpreterForPath(path, mimeType);
+    if (!interpreter)
+        return 0;
+    taken.HoldForExtension(interpreter, mimeType);
+    int32_t type = 0;
+    if (interpreter->GetAssetType(&type) < 0)
+        type = 0;
+    taken.GiveBack();
+    return type;
 }
 
 int32_t CICECoordinator::InterpretIntoComponent(CDataInputStream* stream, const CString& mimeType,

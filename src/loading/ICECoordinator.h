@@ -61,6 +61,7 @@ public:
     // an XML reader failure passes unchanged; every other failure raises
     // 0x80042EE2.
     int32_t CreateComponentFromURL(const CURL& url, CAsset* component, int32_t flags) override;
+    int32_t GetAssetTypeForPath(const CString& path) override;
     // Reads the stream, of the MIME type, into the component; sourcePath is
     // the stream's origin (a Music component is measured from it). Raises
     // 0x80042EE0 for a null stream or component, else 0x80042EE2 for any

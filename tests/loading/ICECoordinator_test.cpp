@@ -255,6 +255,49 @@ TEST_F(ICECoordinatorTest, SourcesThatCannotBeReadEndInTheReadFailure)
         kErrorCoordinatorArgument);
 }
 
+// The read's own code hides what went wrong; the detail keeps it, for the
+// log line of whoever asked.
+TEST_F(ICECoordinatorTest, AFailedReadKeepsWhatWentWrongAsItsDetail)
+{
+    files.Write("song.mp3", "x");
+    std::unique_ptr<CAsset> video = Make(host, kTypeVideo);
+    const struct {
+        std::u16string url;
+        const char* detail;
+    } rows[] = {
+        {FileURL(files, "missing.avi"), "No such file or directory"},
+        {FileURL(files, "clip.avi.bak"), "no interpreter for the URL's extension"},
+        {FileURL(files, "song.mp3"), "the interpreter fills another kind"},
+    };
+    for (const auto& row : rows) {
+        try {
+            coordinator.CreateComponentFromURL(CURL(CString(row.url)), video.get(), 0);
+            ADD_FAILURE() << "read";
+        } catch (const CZVExceptionClass& failure) {
+            EXPECT_EQ(failure.GetCode(), kErrorCoordinatorRead);
+            EXPECT_NE(std::string(failure.GetDetail()).find(row.detail), std::string::npos) << failure.GetDetail();
+        }
+    }
+}
+
+TEST_F(ICECoordinatorTest, TheKindAFileFillsComesFromItsExtension)
+{
+    const struct {
+        const char16_t* path;
+        int32_t type;
+    } rows[] = {
+        {u"/show/song.mp3", kTypeMusic},
+        {u"/show/Song.MP2", kTypeMusic},
+        {u"/show/clip.avi", kTypeVideo},
+        {u"/show/clip.Mov", kTypeVideo},
+        {u"/show/piece.zm", 0},
+        {u".avi", 0},
+        {u"", 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(coordinator.GetAssetTypeForPath(CString(row.path)), row.type) << CString(row.path).ToUtf8();
+}
+
 TEST_F(ICECoordinatorTest, FailedReadsHandTheirInterpreterBackAndXmlFailuresPassUnchanged)
 {
     struct Case {

@@ -19,6 +19,8 @@
 #include "components/node/Scene.h"
 #include "components/text/Text.h"
 #include "components/wrappers/PropertyAccessorBase.h"
+#include "foundation/errors/Log.h"
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/net/URL.h"
 #include "foundation/values/ComponentTypes.h"
 #include "properties/commands/ActivationHost.h"
@@ -121,6 +123,9 @@ int32_t CComponentFactory::CreateViaInterpreter(IActivationHost* host, int32_t t
         throw;
     } catch (...) {
         delete component;
+        if (source && *source)
+            LogMediaFailure(LOG_SCENE, u"CComponentFactory::CreateViaInterpreter", CString(source),
+                            MediaReasonOfCurrentFailure());
         return kErrorComponentInt;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "components/asset/ComponentErrors.h"
 #include "components/media/MediaSoundSystem.h"
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/net/URL.h"
 #include "foundation/values/ComponentTypes.h"
 #include "media/sound/SoundSystem.h"
@@ -97,10 +98,15 @@ void CMusic::CloseStream()
     m_StreamId = kNoStream;
 }
 
-void CMusic::ReportStreamError()
+void CMusic::ReportStreamError(const CString& reason)
 {
     try {
-        m_Buffer.GetChecked().GetMediaStream().OnError();
+        CMediaStream& stream = m_Buffer.GetChecked().GetMediaStream();
+        // A refusal was logged where it was made.
+        if (reason.IsEmpty())
+            stream.OnError();
+        else
+            stream.Fail(reason);
     } catch (...) {
         // Nothing more to tell.
     }
@@ -151,7 +157,7 @@ void CMusic::StartBuffering()
         buffer.GetMediaStream().SetMediaLoads(GetPresentation() ? GetPresentation()->GetMediaLoads() : nullptr);
         buffer.GetMediaStream().Open(address);
     } catch (...) {
-        ReportStreamError();
+        ReportStreamError(MediaReasonOfCurrentFailure());
     }
 }
 
@@ -261,7 +267,7 @@ void CMusic::PostTraverse(CUpdateMessenger& context)
                 m_SoundSystem->Play(m_StreamId);
             }
         } catch (...) {
-            ReportStreamError();
+            ReportStreamError(MediaReasonOfCurrentFailure());
         }
     }
     CAsset::PostTraverse(context);

@@ -121,7 +121,8 @@ private:
     void CloseStream();
     bool OnControlThread() const { return m_ControlThread.load() == std::this_thread::get_id(); }
     void NoteControlThread() { m_ControlThread.store(std::this_thread::get_id()); }
-    void ReportStreamError();
+    // Marks the stream failed; a reason is logged with its address (none: logged already).
+    void ReportStreamError(const CString& reason = CString());
 
     CSharedBufferRef<CMusicBuffer> m_Buffer;
     CSoundSystem* m_SoundSystem = nullptr;

@@ -1,5 +1,7 @@
 #include "dom/xml/DOMFileReader.h"
 
+#include "foundation/errors/Log.h"
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/net/Connection.h"
 
 CDOMFileReader::CDOMFileReader(CAllowedAddress address, const CDOMLoadLimits& limits)
@@ -81,6 +83,7 @@ void CDOMFileReader::Load()
         if (!IsWebURL(url)) {
             // Only the file the policy opened and checked: a path opened again
             // could lead elsewhere by now.
+            ThrowIOExceptionIf(!m_Address.file.IsOpen(), m_Address.why);
             local = std::make_unique<CFileInputStream>(std::move(m_Address.file), m_Address.url);
             input = local.get();
         } else {
@@ -115,10 +118,23 @@ void CDOMFileReader::Load()
         } while (count > 0);
         Notify(&IDOMFileLoaderListener::OnLoadComplete);
     } catch (const CIOException&) {
+        LogFailure();
         NotifyError(-1);
     } catch (const CZVExceptionClass& error) {
+        LogFailure();
         NotifyError(static_cast<int32_t>(error.GetCode()));
     }
+}
+
+void CDOMFileReader::LogFailure()
+{
+    {
+        // An abort is the owner's choice, not a failure of the document.
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_Aborted)
+            return;
+    }
+    LogMediaFailure(LOG_LOADER, u"CDOMFileReader::Load", m_Address.url, MediaReasonOfCurrentFailure());
 }
 
 void CDOMFileReader::AbortConnection()

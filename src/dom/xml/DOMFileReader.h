@@ -65,6 +65,8 @@ private:
     void NotifyError(int32_t code);
     void ReleaseConnection();
     void EndLoad();
+    // Inside a catch: logs why the load failed, unless it was aborted.
+    void LogFailure();
 
     CListenerList<IDOMFileLoaderListener> m_Listeners;
     int32_t m_BytesRead = 0;

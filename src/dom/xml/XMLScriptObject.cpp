@@ -6,6 +6,8 @@
 #include "dom/values/ScriptMethodArgs.h"
 #include "dom/xml/DOMTreeBuilder.h"
 #include "foundation/bytes/MemoryIOStream.h"
+#include "foundation/errors/Log.h"
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/net/HTTPUtils.h"
 #include "foundation/net/OriginPolicy.h"
 #include "foundation/net/URL.h"
@@ -213,8 +215,11 @@ void CXMLScriptObject::Load(const CString& address)
     // URL, already in the form its opening made (combining it with an empty
     // reference first would decode it once more).
     const CURL resolved = CURL::CreateRelative(CURL(base).GetURL(), address);
-    std::optional<CAllowedAddress> allowed = OriginPolicy()->AllowDocumentRead(resolved);
+    const char* refusal = nullptr;
+    std::optional<CAllowedAddress> allowed = OriginPolicy()->AllowDocumentRead(resolved, &refusal);
     if (!allowed) {
+        LogMediaFailure(LOG_LOADER, u"CXMLScriptObject::Load", resolved.GetURL(),
+                        CString::FromAnsi(refusal ? refusal : "refused"));
         OnLoadError(kErrorProtocol);
         return;
     }
@@ -235,7 +240,15 @@ void CXMLScriptObject::LoadHere(CAllowedAddress address)
     reader.Load();
     reader.RemoveListener(&relay);
     if (relay.IsComplete())
-        BuildFrom(*reader.GetStream(), nullptr);
+        BuildLoaded(*reader.GetStream());
+}
+
+void CXMLScriptObject::BuildLoaded(CInputStream& stream)
+{
+    BuildFrom(stream, nullptr);
+    if (m_Error)
+        LogMediaFailure(LOG_LOADER, u"CXMLScriptObject::Load", m_URL,
+                        CString::Formatted(u"not a well-formed XML document: %s", m_ErrorString));
 }
 
 std::shared_ptr<COriginPolicy> CXMLScriptObject::OriginPolicy() const
@@ -280,7 +293,7 @@ void CXMLScriptObject::OnLoadComplete()
     // The finished background load's bytes, built once; the loader keeps
     // them until the next load.
     if (CInputStream* stream = m_Loader ? m_Loader->TakeLoadedStream() : nullptr) {
-        BuildFrom(*stream, nullptr);
+        BuildLoaded(*stream);
         m_LoadedBytes = static_cast<size_t>(std::max(stream->Tell(), 0));
         CountHeldBytes();
     }

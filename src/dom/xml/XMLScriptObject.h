@@ -68,6 +68,8 @@ protected:
 private:
     void ClearError();
     void BuildFrom(CInputStream& stream, const char* encoding);
+    // A loaded document's bytes: a document that does not build is logged.
+    void BuildLoaded(CInputStream& stream);
     void LoadHere(CAllowedAddress address);
     // What the document's presentation may reach.
     std::shared_ptr<COriginPolicy> OriginPolicy() const;

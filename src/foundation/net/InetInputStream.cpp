@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/errors/Log.h"
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/net/URLText.h"
 #include "foundation/text/TextConvert.h"
 
@@ -49,7 +50,7 @@ void CInetInputStream::Open(const CURL& url)
     const int32_t status = m_Exchange->GetStatus();
     m_Status = status;
     if (status <= 0 || status >= 300) {
-        const std::string why = "HTTP status " + std::to_string(status);
+        const std::string why = MediaReasonOfHttpStatus(status).ToUtf8();
         Fail(why.c_str());
     }
     const std::string redirected = m_Exchange->GetRedirectedURL();

@@ -15,6 +15,11 @@
 
 namespace {
 
+// Why a document is refused.
+constexpr const char* kOutsideFolder = "not a file in the presentation's own folder";
+constexpr const char* kLeadsOut = "a link that leads out of the presentation's folder";
+constexpr const char* kOtherOrigin = "an address outside the presentation's origin";
+
 std::string SchemeOf(const CURL& url)
 {
     return LowerAscii(url.GetScheme().ToUtf8());
@@ -124,13 +129,16 @@ const std::string& COriginPolicy::OwnFolder() const
     return m_Folder;
 }
 
-std::optional<CFileDescriptor> COriginPolicy::OpenOwnEntry(const std::string& name, std::string& opened) const
+std::optional<CFileDescriptor> COriginPolicy::OpenOwnEntry(const std::string& name, std::string& opened,
+                                                           const char*& why) const
 {
     // Only regular files are kept; a link is not followed here.
     const int folder = m_FolderFile.Get();
     opened = name;
     CRegularFileOpen file = OpenRegularFile(name.c_str(), folder, O_NOFOLLOW);
+    why = file.why;
     if (file.error == ELOOP) {
+        why = kLeadsOut;
         char text[NAME_MAX + 1];
         const ssize_t length = ::readlinkat(folder, name.c_str(), text, sizeof text);
         if (length <= 0 || static_cast<size_t>(length) >= sizeof text)
@@ -139,6 +147,7 @@ std::optional<CFileDescriptor> COriginPolicy::OpenOwnEntry(const std::string& na
         if (!IsPlainName(opened))
             return std::nullopt;
         file = OpenRegularFile(opened.c_str(), folder, O_NOFOLLOW);
+        why = file.error == ELOOP ? kLeadsOut : file.why;
         if (file.error == ELOOP)
             return std::nullopt;  // no second link
     }
@@ -149,11 +158,16 @@ std::optional<CFileDescriptor> COriginPolicy::OpenOwnEntry(const std::string& na
     return std::move(file.file);
 }
 
-std::optional<CAllowedAddress> COriginPolicy::AllowDocumentRead(const CURL& resolved) const
+std::optional<CAllowedAddress> COriginPolicy::AllowDocumentRead(const CURL& resolved, const char** refusal) const
 {
+    const char* ignored = nullptr;
+    const char*& why = refusal ? *refusal : ignored;
+    why = kOutsideFolder;
     const std::string scheme = SchemeOf(resolved);
-    if (IsWebScheme(scheme))
+    if (IsWebScheme(scheme)) {
+        why = kOtherOrigin;
         return AllowWebAddress(resolved);
+    }
     if (scheme != "file" || m_Origin == EContentOrigin::kNetwork)
         return std::nullopt;
     const std::string& folder = OwnFolder();
@@ -171,10 +185,12 @@ std::optional<CAllowedAddress> COriginPolicy::AllowDocumentRead(const CURL& reso
     if (!IsPlainName(name) || !IsSameFile(ParentOf(target), m_FolderFile.Get()))
         return std::nullopt;
     std::string opened;
-    std::optional<CFileDescriptor> file = OpenOwnEntry(name, opened);
+    std::optional<CFileDescriptor> file = OpenOwnEntry(name, opened, why);
     if (!file)
         return std::nullopt;
-    return CAllowedAddress{FileURLForPath(JoinPath(folder, opened)), false, std::move(*file)};
+    const char* unopened = file->IsOpen() ? nullptr : why;
+    why = nullptr;
+    return CAllowedAddress{FileURLForPath(JoinPath(folder, opened)), false, std::move(*file), unopened};
 }
 
 std::optional<CAllowedAddress> COriginPolicy::AllowPost(const CURL& address) const

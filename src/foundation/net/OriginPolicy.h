@@ -68,6 +68,8 @@ struct CAllowedAddress {
     // and never opens the path again. Not open when nothing could be opened
     // there, so that the read fails as a missing file's does.
     CFileDescriptor file;
+    // Why file is not open (static text); null when it is.
+    const char* why = nullptr;
 };
 
 class COriginPolicy {
@@ -103,8 +105,8 @@ public:
     // checked: a regular file, an entry of that folder. A link whose text is
     // the plain name of another entry is read as that entry, opened the same
     // way. What comes back holds the open file and its path as a "file" URL.
-    // Nothing when refused.
-    std::optional<CAllowedAddress> AllowDocumentRead(const CURL& resolved) const;
+    // Nothing when refused, and why in refusal (static text) when given.
+    std::optional<CAllowedAddress> AllowDocumentRead(const CURL& resolved, const char** refusal = nullptr) const;
     // An XML post: web addresses only, the presentation's own origin for a
     // presentation from the network. Nothing when refused.
     std::optional<CAllowedAddress> AllowPost(const CURL& address) const;
@@ -127,7 +129,7 @@ private:
     // Opens the entry of the own folder for reading as a document; not open
     // when nothing is there or it cannot be read, nothing when it is no
     // regular file (or a link to one beside it).
-    std::optional<CFileDescriptor> OpenOwnEntry(const std::string& name, std::string& opened) const;
+    std::optional<CFileDescriptor> OpenOwnEntry(const std::string& name, std::string& opened, const char*& why) const;
 
     const EContentOrigin m_Origin;
     mutable std::mutex m_SourceLock;  // a redirect against the questions of other threads

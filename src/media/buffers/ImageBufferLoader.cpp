@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "foundation/bytes/DataStream.h"
 #include "foundation/bytes/MemoryIOStream.h"
+#include "foundation/errors/Log.h"
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
 #include "media/buffers/ImageBuffer.h"
@@ -50,8 +53,14 @@ void CImageBufferLoader::Reserve(std::vector<uint8_t>& block, size_t count)
     // Doubling, but never past what the cap lets the block reach.
     const size_t most = static_cast<size_t>(m_MaxBytes) + kImageBlockHeaderBytes;
     const size_t capacity = std::max(needed, std::min(block.capacity() * 2, most));
-    ZV_CHECK(m_Held.Grow(static_cast<int64_t>(capacity - block.capacity())), kErrorGeneric,
-             "no room left in the presentation's media memory for a remote image");
+    const auto more = static_cast<int64_t>(capacity - block.capacity());
+    if (!m_Held.Grow(more)) {
+        const std::shared_ptr<CMediaMemory>& memory = m_Held.GetMemory();
+        ZV_THROW_DETAIL(kErrorGeneric, "no room left in the presentation's media memory for a remote image",
+                        MediaReasonOfBound(more, memory ? memory->GetHeld() : 0, memory ? memory->GetCapacity() : 0)
+                            .ToUtf8()
+                            .c_str());
+    }
     block.reserve(capacity);
 }
 
@@ -61,8 +70,17 @@ bool CImageBufferLoader::CheckShape(int32_t type, const std::vector<uint8_t>& bl
     int32_t height = 0;
     const EImageShapeScan scan = ScanImageFileShape(type, block.data() + kImageBlockHeaderBytes,
                                                     block.size() - kImageBlockHeaderBytes, width, height);
-    ZV_CHECK(scan != EImageShapeScan::kInvalid, kErrorImageFileType, "remote image not a file of its kind");
-    ZV_CHECK(scan == EImageShapeScan::kFound || !ended, kErrorImageFileType, "remote image without its size");
+    if (scan == EImageShapeScan::kInvalid || (scan != EImageShapeScan::kFound && ended)) {
+        // Nothing or text in place of an image says so in the log; other
+        // bytes (another image's, a cut file's) are left to the reason.
+        const size_t count = std::min<size_t>(block.size() - kImageBlockHeaderBytes, kReadChunk);
+        const CString what = MediaReasonOfHead(block.data() + kImageBlockHeaderBytes, count);
+        const bool told = count == 0 || what == MediaReasonOfFormat(CString(u"text"));
+        const std::string detail = told ? what.ToUtf8() : std::string();
+        if (scan == EImageShapeScan::kInvalid)
+            ZV_THROW_DETAIL(kErrorImageFileType, "remote image not a file of its kind", detail.c_str());
+        ZV_THROW_DETAIL(kErrorImageFileType, "remote image without its size", detail.c_str());
+    }
     ZV_CHECK(scan != EImageShapeScan::kFound || int64_t{width} * height <= kMaxRemoteImagePixels, kErrorGeneric,
              "remote image larger than the image cap");
     return scan == EImageShapeScan::kFound;
@@ -126,7 +144,8 @@ void CImageBufferLoader::Download(std::vector<uint8_t>& block, CGUID& contentId)
             m_Stream = input;
         }
     } catch (...) {
-        ZV_THROW(kErrorImageURL, "remote image URL cannot be opened");
+        ZV_THROW_DETAIL(kErrorImageURL, "remote image URL cannot be opened",
+                        MediaReasonOfCurrentFailure().ToUtf8().c_str());
     }
     ZV_CHECK(input != nullptr, kErrorImageURL, "remote image without a stream");
 
@@ -164,12 +183,15 @@ int32_t CImageBufferLoader::Run(intptr_t /*argument*/)
     } catch (...) {
         block.clear();
         m_Held.Release();
+        if (!m_Aborted.load())
+            LogMediaFailure(LOG_SCENE, u"CImageBufferLoader::Download", m_URL, MediaReasonOfCurrentFailure());
     }
     try {
         if (result == kEventIdBuffered)
             m_Target.SetCompressedData(static_cast<int32_t>(block.size()), block.data(), &contentId, std::move(m_Held));
     } catch (...) {
         result = kEventIdMediaError;
+        LogMediaFailure(LOG_SCENE, u"CImageBufferLoader::Download", m_URL, MediaReasonOfCurrentFailure());
     }
     try {
         m_Target.BroadcastRemoteLoadResult(result);

@@ -162,7 +162,7 @@ void CVideoBuffer::SetFrameSize(int32_t width, int32_t height, int32_t /*formatC
         m_FrameHeld = CMediaMemoryShare(std::move(memory));
         if (!m_FrameHeld.Grow(bytes))
             ZV_THROW_DETAIL(kErrorGeneric, "no room for a video's display block",
-                            m_FrameHeld.GetMemory()->DescribeRefusal(bytes).c_str());
+                            m_FrameHeld.GetMemory()->DescribeRefusal(bytes).ToUtf8().c_str());
         pixels.assign(static_cast<size_t>(bytes), 0);
         ImagePixelFormat& format = DisplayFormat();
         format = ImagePixelFormat{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/errors/MediaFailure.h"
 #include "media/sound/decoders/SoundDecoder.h"
 
 namespace {
@@ -100,8 +101,24 @@ void CSoundLibrary::Close()
     std::lock_guard<std::mutex> endLock(m_EndLock);
 }
 
+namespace {
+
+CString& OpenFailure()
+{
+    thread_local CString failure;
+    return failure;
+}
+
+}  // namespace
+
+CString CSoundLibrary::GetOpenFailure()
+{
+    return OpenFailure();
+}
+
 CSoundLibraryStream* CSoundLibrary::OpenStream(const void* name, uint32_t mode, int32_t /*offset*/, int32_t /*length*/)
 {
+    OpenFailure() = CString();
     CSoundFileCallbacks callbacks;
     int32_t mixRate = 0;
     int32_t bufferFrames = 0;
@@ -117,9 +134,10 @@ CSoundLibraryStream* CSoundLibrary::OpenStream(const void* name, uint32_t mode, 
     auto reader = std::make_unique<CSoundFileReader>(callbacks, handle);
     std::unique_ptr<ISoundDecoder> decoder;
     try {
-        decoder = OpenStreamDecoder(*reader);
+        decoder = OpenStreamDecoder(*reader, &OpenFailure());
     } catch (...) {
         decoder.reset();
+        OpenFailure() = MediaReasonOfCurrentFailure();
     }
     if (!decoder) {
         callbacks.close(handle);

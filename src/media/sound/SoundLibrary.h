@@ -25,6 +25,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/text/CString.h"
 #include "media/sound/SoundFileCallbacks.h"
 #include "media/sound/SoundLibraryStream.h"
 #include "media/sound/SoundOutput.h"
@@ -70,6 +71,8 @@ public:
     // length are not used. Null when the library is closed, the callbacks are
     // missing or no decoder fits the bytes.
     CSoundLibraryStream* OpenStream(const void* name, uint32_t mode, int32_t offset, int32_t length);
+    // Why the calling thread's last OpenStream gave null, in words.
+    static CString GetOpenFailure();
     // Stops its channel, waits for a read under way and closes it.
     void CloseStream(CSoundLibraryStream* stream);
     bool SetStreamPosition(CSoundLibraryStream* stream, uint32_t milliseconds);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/errors/Log.h"
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/errors/ZVException.h"
 #include "media/sound/SoundConversions.h"
 #include "media/sound/SoundLibrary.h"
@@ -178,8 +180,16 @@ void CSoundSystem::CreateStream(CInputStream* source, int32_t id, bool loop, flo
     }
     CStreamUse use(slot);
     use->Open(volume, pan);
-    if (CSoundLibraryStream* handle = use->GetStreamHandle())
+    if (CSoundLibraryStream* handle = use->GetStreamHandle()) {
         Library().SetEndCallback(handle, SoundStreamEndCallback, id);
+    } else if (id != kProbeStreamId) {
+        // The bytes that did not decode; a measure's probe is not a play.
+        const CString why = CSoundLibrary::GetOpenFailure();
+        const CString path = source ? source->GetPath() : CString();
+        if (!why.IsEmpty())
+            LogMediaFailure(LOG_SCENE, u"CSoundSystem::CreateStream",
+                            path.IsEmpty() ? CString::Formatted(u"sound stream %ld", id) : path, why);
+    }
 }
 
 void CSoundSystem::CloseStream(int32_t id)

@@ -1,5 +1,7 @@
 #include "media/stream/MediaLoads.h"
 
+#include "foundation/errors/MediaFailure.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -13,10 +15,9 @@ bool CMediaMemory::Take(int64_t bytes)
     return true;
 }
 
-std::string CMediaMemory::DescribeRefusal(int64_t bytes) const
+CString CMediaMemory::DescribeRefusal(int64_t bytes) const
 {
-    return "over the presentation's media bound: needs " + std::to_string(bytes) + " bytes, " +
-           std::to_string(GetHeld()) + " of " + std::to_string(m_Capacity) + " in use";
+    return MediaReasonOfBound(bytes, GetHeld(), m_Capacity);
 }
 
 void CMediaMemory::Give(int64_t bytes)

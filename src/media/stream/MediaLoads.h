@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/text/CString.h"
 #include "foundation/threads/WorkerPool.h"
 
 // Bytes several holders share up to a fixed total; any thread.
@@ -34,7 +35,7 @@ public:
     int64_t GetAvailable() const { return m_Capacity - GetHeld(); }
     // Why bytes were refused, with the figures: "over the presentation's media
     // bound: needs N bytes, M of L in use".
-    std::string DescribeRefusal(int64_t bytes) const;
+    CString DescribeRefusal(int64_t bytes) const;
 
 private:
     const int64_t m_Capacity;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/errors/Log.h"
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/InetInputStream.h"
 
@@ -107,7 +109,7 @@ void CMediaStream::Open(const CString& address)
         m_Active = true;
         m_Ticket = m_Loads->GetStreamPool().Submit([this] { RunJob(true); });
     } catch (...) {
-        OnError();
+        Fail(MediaReasonOfCurrentFailure());
     }
 }
 
@@ -143,7 +145,7 @@ void CMediaStream::RunJob(bool connect)
         Download();
     } catch (...) {
         if (!m_StopRequested.load(std::memory_order_acquire))
-            OnError();
+            Fail(MediaReasonOfCurrentFailure());
     }
 }
 
@@ -369,6 +371,19 @@ void CMediaStream::OnError()
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Error.store(true, std::memory_order_release);
     m_DataChanged.notify_all();
+}
+
+CString CMediaStream::GetPath()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_URL ? m_URL->GetURL() : CString();
+}
+
+void CMediaStream::Fail(const CString& reason)
+{
+    if (!HasError())
+        LogMediaFailure(LOG_SCENE, u"CMediaStream::Open", GetPath(), reason);
+    OnError();
 }
 
 void CMediaStream::OnConnect()

@@ -69,7 +69,8 @@ public:
     // Connected and not failed.
     bool IsOpen() override { return IsConnected() && !HasError(); }
     CString GetContentType() override { return CString(); }
-    CString GetPath() override { return CString(); }
+    // The address being downloaded.
+    CString GetPath() override;
 
     // Closes, then queues the download of the address on the stream threads
     // of the media loads given (its own when none was). A failure is
@@ -93,6 +94,9 @@ public:
     // Length becomes the downloaded count; buffered too when it was not.
     virtual void OnComplete();
     virtual void OnError();
+    // Logs why the stream failed, naming its address, the first time only;
+    // then OnError.
+    void Fail(const CString& reason);
     virtual void OnConnect();
 
     // Where the bytes of an address come from (tests put their own sources

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/errors/ZVException.h"
 #include "media/video/VideoGraph.h"
 #include "zmfile/image/ImagePixelFormat.h"
@@ -50,12 +51,13 @@ int32_t DirectShowFilter::SetMediaType(const CVideoMediaType& type)
     CMediaMemoryShare held(m_Sink->GetFrameMemory());
     if (!held.Grow(bytes)) {
         // A picture the graph cannot hold leaves the filter unconnected: the load fails.
-        m_Refusal = held.GetMemory()->DescribeRefusal(bytes);
+        if (const std::shared_ptr<CMediaMemory>& memory = held.GetMemory())
+            m_Refusal = memory->DescribeRefusal(bytes);
         m_Connected.store(false, std::memory_order_release);
         return kVideoFail;
     }
-    m_Refusal.clear();
     m_Held = std::move(held);
+    m_Refusal = CString();
     m_Rect = CVideoRect{0, 0, type.width, height};
     m_BitsPerPixel = type.bitCount;
     m_BytesPerRow = type.bitCount / 8 * type.width;

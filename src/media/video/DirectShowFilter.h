@@ -17,8 +17,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 
+#include "foundation/text/CString.h"
 #include "foundation/threads/Conditional.h"
 #include "foundation/threads/CriticalSection.h"
 #include "foundation/values/GUID.h"
@@ -51,10 +51,11 @@ public:
     int32_t SetMediaType(const CVideoMediaType& type);
     // The bytes counted for the graph.
     int64_t GetHeldBytes() const { return m_Held.GetBytes(); }
-    // Why the last media type was refused for want of memory; "" otherwise.
-    const std::string& GetRefusal() const { return m_Refusal; }
-    // Streaming thread: has the sink take the sample's rows while active (a
-    // sample too short for the frame is not delivered), then signals the
+    // Why the last shape offered was not taken, in words; empty when it was.
+    // Read on the thread that builds.
+    const CString& GetRefusal() const { return m_Refusal; }
+    // Streaming thread: delivers the sample's rows to the sink while active
+    // (a sample too short for the frame is not delivered), then signals the
     // new-frame event. A sample whose bytes cannot be had raises 0x80004005
     // with the sample's result as cause.
     int32_t DoRenderSample(IVideoMediaSample& sample);
@@ -79,5 +80,5 @@ private:
     CConditional m_NewFrame;
     std::atomic<bool> m_Connected{false};
     CMediaMemoryShare m_Held;  // the accepted shape's graph bytes
-    std::string m_Refusal;
+    CString m_Refusal;
 };

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "foundation/errors/Log.h"
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/math/FloatToInt.h"
 #include "foundation/net/URL.h"
 #include "media/video/VideoGraphEvents.h"
@@ -61,17 +62,22 @@ bool CVideoDirectShow::Load(const CString& source)
     // Each load reports its own outcome, whatever the last one was.
     m_Failed.store(false, std::memory_order_release);
     int32_t built = kVideoFail;
-    std::string reason;  // with its figures, when memory was refused
+    CString reason;
     if (m_Graph) {
         try {
             built = source == CaptureSource() ? BuildCaptureGraph() : BuildFileGraph(source);
         } catch (const CZVExceptionClass& e) {
             // A build that raises is a failed load: the listener must still hear of it.
             built = static_cast<int32_t>(e.GetCode());
-            reason = e.GetDetail();
+            reason = MediaReasonOfCurrentFailure();
         } catch (...) {
             built = kVideoFail;
+            reason = MediaReasonOfCurrentFailure();
         }
+        if (built < 0 && reason.IsEmpty())
+            reason = m_Graph->GetFailure();
+    } else {
+        reason = CString(u"no video graph");
     }
     bool result = built >= 0;
     if (result) {
@@ -85,8 +91,8 @@ bool CVideoDirectShow::Load(const CString& source)
         } catch (const CZVExceptionClass& e) {
             // A sink that cannot hold the frames fails the load.
             built = static_cast<int32_t>(e.GetCode());
-            reason = e.GetDetail();
             result = false;
+            reason = MediaReasonOfCurrentFailure();
         }
     }
     m_LoadResult.store(built, std::memory_order_relaxed);
@@ -100,10 +106,10 @@ bool CVideoDirectShow::Load(const CString& source)
         DestroyGraph();
         m_Renderer.reset();
         m_Failed.store(true, std::memory_order_release);
-        if (reason.empty())
-            ZV_LOG(LOG_SCENE, u"L\"CVideoDirectShow::Load ( %s )\"", source);
-        else
-            ZV_LOG(LOG_SCENE, u"L\"CVideoDirectShow::Load ( %s )\": %s", source, CString::FromAnsi(reason.c_str()));
+        if (reason.IsEmpty())
+            reason = source == CaptureSource() ? CString(u"no capture device opens")
+                                               : CString::Formatted(u"failed (0x%08X)", built);
+        LogMediaFailure(LOG_SCENE, u"CVideoDirectShow::Load", source, reason);
     }
     m_Loaded.store(result, std::memory_order_release);
     ReadDuration();

@@ -66,6 +66,9 @@ public:
     // an address of another scheme. Succeeds without connecting the renderer
     // when the source has sound and no picture.
     virtual int32_t RenderFile(const CString& source) = 0;
+    // Why the last build failed or left the renderer unconnected, in words;
+    // empty when the graph cannot tell.
+    virtual CString GetFailure() const { return CString(); }
     // Adds the first video capture device; fails when there is none.
     virtual int32_t AddCaptureDevice(const CString& name) = 0;
     // Builds the chain from the capture device to the renderer.

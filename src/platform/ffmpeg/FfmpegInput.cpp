@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <mutex>
 #include <vector>
 
 #include "foundation/bytes/Stream.h"
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/files/RegularFile.h"
 #include "foundation/net/Connection.h"
@@ -17,6 +19,7 @@
 #include "foundation/threads/ThreadWatch.h"
 #include "media/stream/MediaLoads.h"
 #include "media/video/VideoGraph.h"
+#include "platform/ffmpeg/FfmpegFailure.h"
 #include "platform/ffmpeg/FfmpegLibraries.h"
 #include "zmfile/image/ImagePixelFormat.h"
 
@@ -211,8 +214,10 @@ int32_t CFfmpegInput::OpenLocalFile(const CString& path)
     // Read through a descriptor checked to be a regular file: a pipe or a
     // device named here must not hold the open or a read.
     CRegularFileOpen opened = OpenRegularFile(path.ToUtf8().c_str());
-    if (!opened.file.IsOpen())
+    if (!opened.file.IsOpen()) {
+        m_Failure = CString::FromAnsi(opened.why);
         return AVERROR(opened.error != 0 ? opened.error : EINVAL);
+    }
     m_File = std::move(opened.file);
     struct stat info {};
     m_StreamSize = ::fstat(m_File.Get(), &info) == 0 ? info.st_size : -1;
@@ -244,6 +249,7 @@ int32_t CFfmpegInput::OpenAddress(const CString& address)
             return kVideoFail;
         return OpenCustom(stream);
     } catch (const CZevroException&) {
+        m_Failure = MediaReasonOfCurrentFailure();
         return kVideoFail;
     }
 }
@@ -327,7 +333,40 @@ int32_t CFfmpegInput::OpenIO(ReadFunction read, SeekFunction seek)
     Ffmpeg().av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
     const int32_t result = Open(nullptr, nullptr, &options);
     Ffmpeg().av_dict_free(&options);
+    if (result < 0)
+        NoteOpenFailure(result);
     return result;
+}
+
+void CFfmpegInput::NoteOpenFailure(int error)
+{
+    constexpr int32_t kHeadBytes = 4096;
+    std::vector<uint8_t> head(kHeadBytes);
+    bool readable = false;
+    if (m_File.IsOpen()) {
+        // Read as the demuxer's reads are: a stalled share must not hold this one.
+        const ssize_t read =
+            ::lseek(m_File.Get(), 0, SEEK_SET) == 0 ? ReadFileChunk(m_File.Get(), head.data(), head.size()) : -1;
+        readable = read >= 0;
+        head.resize(readable ? static_cast<size_t>(read) : 0);
+    } else if (m_IO && m_IO->buffer && m_IO->buf_end > m_IO->buffer && m_IO->pos == m_IO->buf_end - m_IO->buffer) {
+        // A stream that cannot go back: the probe's bytes are still in the
+        // buffer when it holds the source from its first byte.
+        const auto held = static_cast<size_t>(m_IO->buf_end - m_IO->buffer);
+        head.assign(m_IO->buffer, m_IO->buffer + std::min(held, head.size()));
+        readable = true;
+    } else if (m_Stream && m_Seekable && !IsInterrupted()) {
+        try {
+            readable = m_Stream->Seek(kSeekBegin, 0) == 0;
+            const int32_t read = readable ? m_Stream->Read(head.data(), kHeadBytes) : 0;
+            head.resize(static_cast<size_t>(std::max(read, 0)));
+        } catch (...) {
+            readable = false;
+        }
+    }
+    if (!readable)
+        head.clear();
+    m_Failure = FfmpegOpenFailure(error, head, readable);
 }
 
 int32_t CFfmpegInput::OpenCaptureDevice(const std::string& device)
@@ -339,5 +378,8 @@ int32_t CFfmpegInput::OpenCaptureDevice(const std::string& device)
     if (!v4l2)
         return kVideoFail;
     m_Live = true;
-    return Open(device.c_str(), v4l2, nullptr);
+    const int32_t result = Open(device.c_str(), v4l2, nullptr);
+    if (result < 0)
+        m_Failure = CString::Formatted(u"%S: %s", device.c_str(), FfmpegErrorText(result));
+    return result;
 }

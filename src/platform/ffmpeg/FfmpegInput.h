@@ -53,6 +53,9 @@ public:
     // A capture device: no end, no seeking, frames shown as they come.
     bool IsLive() const { return m_Live; }
 
+    // Why the last open failed, in words; empty when it did not.
+    const CString& GetFailure() const { return m_Failure; }
+
     void Interrupt();
     bool IsInterrupted() const { return m_Interrupted.load(std::memory_order_acquire); }
 
@@ -74,6 +77,8 @@ private:
     int32_t OpenWeb(const CString& address);
     int32_t Open(const char* url, const void* format, AVDictionary** options);
     int32_t FindStreams();
+    // Notes why the open failed, from the error and the source's first bytes.
+    void NoteOpenFailure(int error);
 
     AVFormatContext* m_Context = nullptr;
     AVIOContext* m_IO = nullptr;
@@ -88,4 +93,5 @@ private:
     bool m_Live = false;
     std::atomic<bool> m_Interrupted{false};
     std::mutex m_AbortLock;  // Interrupt against the stream being set
+    CString m_Failure;
 };

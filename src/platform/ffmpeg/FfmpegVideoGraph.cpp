@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "foundation/errors/MediaFailure.h"
 #include "media/stream/MediaLoads.h"
 #include "platform/ffmpeg/FfmpegLibraries.h"
 #include "zmfile/image/ImagePixelFormat.h"
@@ -100,8 +101,11 @@ int32_t CFfmpegVideoGraph::Render(std::unique_ptr<CFfmpegInput> input,
             return kVideoAbort;
         m_Building = input.get();
     }
+    m_Failure = CString();
     int32_t result = open(*input);
-    if (result >= 0)
+    if (result < 0)
+        m_Failure = input->GetFailure();
+    else
         result = Connect(std::move(input));
     std::lock_guard<std::mutex> lock(m_BuildLock);
     m_Building = nullptr;
@@ -151,8 +155,10 @@ int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
     const int audioIndex = Ffmpeg().av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
     if (audioIndex >= 0)
         parts.audio = CFfmpegDecoder::Open(context, audioIndex);
-    if (!parts.video)
+    if (!parts.video) {
+        m_Failure = WhyNoPicture(context, videoIndex);
         return parts.audio ? kVideoOk : kVideoFail;  // sound alone renders, and plays nothing here
+    }
 
     if (parts.audio) {
         auto soundtrack = std::make_shared<CFfmpegSoundtrack>(m_Sound, parts.audio->GetCodec());
@@ -345,4 +351,28 @@ std::vector<std::string> ListVideoCaptureDevices(const std::string& folder)
     for (auto& device : found)
         devices.push_back(std::move(device.second));
     return devices;
+}
+
+CString CFfmpegVideoGraph::WhyNoPicture(const AVFormatContext* context, int videoIndex) const
+{
+    if (videoIndex < 0) {
+        // The stream FFmpeg has no decoder for still names its codec.
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            const AVCodecParameters* shape = context->streams[i]->codecpar;
+            if (shape->codec_type == AVMEDIA_TYPE_VIDEO)
+                return MediaReasonOfFormat(CString::Formatted(u"%S video", Ffmpeg().avcodec_get_name(shape->codec_id)));
+        }
+        return CString(u"no picture in it");
+    }
+    const AVCodecParameters* shape = context->streams[videoIndex]->codecpar;
+    const char* codec = Ffmpeg().avcodec_get_name(shape->codec_id);
+    if (!IsImageShapeAllowed(shape->width, shape->height, 4) ||
+        int64_t{shape->width} * shape->height > CMediaLoads::kMaxPicturePixels)
+        return CString::Formatted(u"its %S picture of %ldx%ld is over the largest of %S pixels", codec, shape->width,
+                                  shape->height, std::to_string(CMediaLoads::kMaxPicturePixels).c_str());
+    // The renderer says why it did not take the picture (the media bound).
+    const CString refusal = m_Renderer->GetRefusal();
+    if (!refusal.IsEmpty())
+        return refusal;
+    return CString::Formatted(u"its %S picture of %ldx%ld does not decode", codec, shape->width, shape->height);
 }

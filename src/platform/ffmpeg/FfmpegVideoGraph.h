@@ -20,6 +20,7 @@ public:
 
     int32_t AddRenderer(DirectShowFilter* renderer, const CString& name) override;
     int32_t RenderFile(const CString& source) override;
+    CString GetFailure() const override { return m_Failure; }
     int32_t AddCaptureDevice(const CString& name) override;
     int32_t RenderCaptureDevice() override;
     void Abort() override;
@@ -44,6 +45,8 @@ public:
 private:
     int32_t Render(std::unique_ptr<CFfmpegInput> input, const std::function<int32_t(CFfmpegInput&)>& open);
     int32_t Connect(std::unique_ptr<CFfmpegInput> input);
+    // Why the source gives the renderer no picture.
+    CString WhyNoPicture(const AVFormatContext* context, int videoIndex) const;
     int32_t SetTarget(int32_t state);
 
     ITimeSource& m_Time;
@@ -59,6 +62,7 @@ private:
     double m_Rate = 1.0;
     int64_t m_Duration = -1;
     uint32_t m_Capabilities = 0;
+    CString m_Failure;
 
     // Abort reaches the input being opened from another thread; once
     // aborted, no build begins (an abort may come before the build does).

@@ -38,6 +38,7 @@ class CLibrary;
 class CMediaLoads;
 class CPresentationData;
 class CPresentationLoader;
+class CURL;
 class CScene;
 class CStateApplyRequest;
 class IKeyStateSource;
@@ -350,6 +351,10 @@ public:
     // sends the asset "onLoadError" at once and starts nothing
     // (PresentationAsyncLoad.cpp).
     virtual void DoAsynchronousLoad(CVAsset* asset, const CString& source, int32_t slideIndex, bool flag);
+    // A file an interpreter reads (music, video) handed to it for the
+    // asset's own component; false for any other file. Raises when the
+    // asset is of another kind or the file cannot be read.
+    bool LoadMediaIntoAsset(CVAsset& asset, const CURL& url);
     // Carries out the presentation's own command (30001-39998) that the asset
     // sent: 30001-30005 through the script host, 30006 through the scripts.
     // A wrong argument count raises 0x80004005 with the command's line; a

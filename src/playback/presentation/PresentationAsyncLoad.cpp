@@ -1,18 +1,25 @@
 // A source loaded into one of the presentation's assets while it plays.
 #include <memory>
+#include <string>
 
+#include "components/media/Video.h"
 #include "foundation/bytes/Stream.h"
 #include "foundation/errors/IOException.h"
+#include "foundation/errors/Log.h"
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/Connection.h"
 #include "foundation/net/OriginPolicy.h"
 #include "foundation/net/URL.h"
 #include "foundation/threads/Profiler.h"
+#include "foundation/values/ComponentTypes.h"
+#include "loading/ICECoordinator.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/PresentationLoader.h"
 #include "playback/vasset/VAsset.h"
 #include "playback/vasset/VAssetNode.h"
 #include "properties/attributes/Attribute.h"
+#include "properties/commands/InterpreterCoordinator.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/Event.h"
 #include "properties/events/EventController.h"
@@ -38,6 +45,32 @@ CProfileCounter& Counter(Scope scope)
 
 }  // namespace
 
+bool CPresentation::LoadMediaIntoAsset(CVAsset& asset, const CURL& url)
+{
+    IInterpreterCoordinator* coordinator = GetInterpreterCoordinator();
+    const int32_t kind = coordinator ? coordinator->GetAssetTypeForPath(url.GetLocalPath()) : 0;
+    if (kind == 0)
+        return false;
+    // A media file is not content to add below the asset: its interpreter
+    // points a component of its own kind at it.
+    if (asset.GetTypeCode() != kind) {
+        const std::string why = GetComponentTypeName(static_cast<uint32_t>(kind)).ToUtf8() +
+                                " file, and the asset is a " +
+                                GetComponentTypeName(static_cast<uint32_t>(asset.GetTypeCode())).ToUtf8();
+        ZV_THROW_DETAIL(kErrorCoordinatorAssetType, "a media file fills a component of its own kind", why.c_str());
+    }
+    CAsset* component = asset.GetRealAsset();
+    ZV_CHECK(component != nullptr, kErrorGeneric, "an asset without its component");
+    coordinator->CreateComponentFromURL(url, component, 0);
+    // A video given a new source plays from it, whatever its last load did.
+    if (auto* video = dynamic_cast<CVideo*>(component))
+        video->Reload();
+    CEvent complete(asset.GetId(), kEventOnLoadComplete);
+    complete.SetParameter(CString(u"loadSource"), CAttribute(url.GetURL()));
+    QueueNotification(complete);
+    return true;
+}
+
 void CPresentation::DoAsynchronousLoad(CVAsset* asset, const CString& source, int32_t slideIndex, bool flag)
 {
     CProfileScope whole(Counter(kAll));
@@ -48,6 +81,8 @@ void CPresentation::DoAsynchronousLoad(CVAsset* asset, const CString& source, in
         const CURL url = CURL::CreateRelative(m_BaseURL, source);
         ZV_CHECK(GetOriginPolicy()->AllowsMediaRead(url), kErrorOutsideOrigin,
                  "a source the presentation may not reach");
+        if (LoadMediaIntoAsset(*asset, url))
+            return;
         std::unique_ptr<CConnection> connection;
         {
             CProfileScope scope(Counter(kOpenConnection));
@@ -82,8 +117,10 @@ void CPresentation::DoAsynchronousLoad(CVAsset* asset, const CString& source, in
         return;
     } catch (const CIOException&) {
         errorCode = kErrorInputOutput;
+        LogMediaFailure(LOG_LOADER, u"CPresentation::DoAsynchronousLoad", source, MediaReasonOfCurrentFailure());
     } catch (const CZVExceptionClass& error) {
         errorCode = error.GetCode();
+        LogMediaFailure(LOG_LOADER, u"CPresentation::DoAsynchronousLoad", source, MediaReasonOfCurrentFailure());
     }
     CEvent event(targetId, kEventOnLoadError);
     event.SetParameter(CString(u"errorCode"), CAttribute(static_cast<int32_t>(errorCode)));

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CAsset;
+class CString;
 class CURL;
 
 class IInterpreterCoordinator {
@@ -14,4 +15,7 @@ public:
     // Reads the source into the component; flags is 0 for a plain read.
     // Negative on failure.
     virtual int32_t CreateComponentFromURL(const CURL& url, CAsset* component, int32_t flags) = 0;
+    // The kind of component (its type code) an interpreter fills from a file
+    // of the path's extension; 0 when no interpreter reads it.
+    virtual int32_t GetAssetTypeForPath(const CString& /*path*/) { return 0; }
 };

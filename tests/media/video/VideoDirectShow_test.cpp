@@ -134,7 +134,7 @@ TEST_F(VideoDirectShowTest, CamWithoutADeviceFailsLogsAndNotifies)
     EXPECT_EQ(listener.GetFailed(), 1);
     EXPECT_EQ(listener.GetMessage(), CString(u"cam"));
     ASSERT_EQ(log.GetEntries().size(), 1u);
-    EXPECT_EQ(log.GetEntries()[0].text, u"L\"CVideoDirectShow::Load ( cam )\"");
+    EXPECT_EQ(log.GetEntries()[0].text, u"CVideoDirectShow::Load ( cam ): no capture device opens");
     EXPECT_EQ(log.GetEntries()[0].category, 8u);
     EXPECT_EQ(log.GetEntries()[0].level, 1);
 }

@@ -162,7 +162,9 @@ TEST_F(FfmpegVideoBackend, CamWithoutADeviceFailsLogsAndNotifies)
     }
     EXPECT_EQ(listener.GetFailed(), 2);
     ASSERT_EQ(log.GetEntries().size(), 2u);
-    EXPECT_EQ(log.GetEntries()[0].text, u"L\"CVideoDirectShow::Load ( cam )\"");
+    EXPECT_EQ(log.GetEntries()[0].text, u"CVideoDirectShow::Load ( cam ): no capture device opens");
+    EXPECT_EQ(log.GetEntries()[1].text.rfind(u"CVideoDirectShow::Load ( cam ): /nonexistent/video0: ", 0), 0u)
+        << CString(log.GetEntries()[1].text).ToUtf8();
 }
 
 TEST_F(FfmpegVideoBackend, CaptureDevicesAreTheVideoCharacterDevicesByNumber)

@@ -10,6 +10,7 @@
 #include "../PlaybackDoubles.h"
 #include "../aspects/SlidesFixture.h"
 #include "GroupFileFixture.h"
+#include "foundation/RecordingLog.h"
 #include "foundation/net/OriginPolicy.h"
 #include "playback/presentation/Presentation.h"
 #include "playback/presentation/PresentationLoadData.h"
@@ -17,6 +18,7 @@
 #include "playback/vasset/VAsset.h"
 #include "playback/vasset/VAssetMediator.h"
 #include "playback/vasset/VAssetNode.h"
+#include "properties/commands/InterpreterCoordinator.h"
 #include "properties/events/BuiltInEvents.h"
 #include "properties/events/EventController.h"
 
@@ -25,6 +27,24 @@ using namespace playtest;
 namespace {
 
 using groupfile::GroupFile;
+
+// Music and video files as the interpreters know them; each read is recorded.
+class CMediaCoordinator : public IInterpreterCoordinator {
+public:
+    int32_t CreateComponentFromURL(const CURL& url, CAsset* component, int32_t /*flags*/) override
+    {
+        reads.emplace_back(url.GetURL(), component);
+        return 0;
+    }
+    int32_t GetAssetTypeForPath(const CString& path) override
+    {
+        const std::string text = path.ToUtf8();
+        if (text.ends_with(".mp3"))
+            return kTypeMusic;
+        return text.ends_with(".avi") ? kTypeVideo : 0;
+    }
+    std::vector<std::pair<CString, CAsset*>> reads;
+};
 
 class PresentationAsyncLoadTest : public ::testing::Test {
 protected:
@@ -71,19 +91,27 @@ TEST_F(PresentationAsyncLoadTest, AnUnreachableSourceSendsTheTargetALoadErrorAtO
     const struct {
         const char16_t* source;
         int32_t code;
+        const char16_t* reason;  // what the log line says
     } rows[] = {
-        {u"missing.zm", static_cast<int32_t>(0x800438BBu)},  // no such file
-        {u"fifo.zm", static_cast<int32_t>(0x800438BBu)},
-        {u"folder.zm", static_cast<int32_t>(0x800438BBu)},
-        {u"file:///dev/ptmx", static_cast<int32_t>(0x800438BBu)},
-        {u"mailto:someone", static_cast<int32_t>(0x800438BBu)},  // a scheme without connections
+        {u"missing.zm", static_cast<int32_t>(0x800438BBu), u"No such file or directory"},
+        {u"fifo.zm", static_cast<int32_t>(0x800438BBu), u"Not a regular file"},
+        {u"folder.zm", static_cast<int32_t>(0x800438BBu), u"Is a directory"},
+        {u"file:///dev/ptmx", static_cast<int32_t>(0x800438BBu), u"Not a regular file"},
+        // A scheme without connections.
+        {u"mailto:someone", static_cast<int32_t>(0x800438BBu), u""},
     };
     for (const auto& row : rows) {
+        CScopedRecordingLog log;
         m_Recorder.m_Events.clear();
         m_Presentation.DoAsynchronousLoad(m_Target, CString(row.source), 0, false);
         ASSERT_EQ(Ids(), std::vector<int32_t>{kEventOnLoadError}) << CString(row.source).ToUtf8();
         EXPECT_EQ(m_Recorder.m_Events[0].GetTarget(), slidesfixture::GroupInstance());
         EXPECT_EQ(IntParameter(m_Recorder.m_Events[0], u"errorCode"), row.code) << CString(row.source).ToUtf8();
+        ASSERT_EQ(log.GetEntries().size(), 1u) << CString(row.source).ToUtf8();
+        const std::u16string line = log.GetEntries()[0].text;
+        EXPECT_EQ(line.rfind(u"CPresentation::DoAsynchronousLoad ( " + std::u16string(row.source) + u" ): ", 0), 0u)
+            << CString(line).ToUtf8();
+        EXPECT_NE(line.find(row.reason), std::u16string::npos) << CString(line).ToUtf8();
     }
     EXPECT_EQ(m_Presentation.GetLoader().GetLoadCount(), 0);
 }
@@ -170,6 +198,48 @@ TEST_F(PresentationAsyncLoadTest, ContentLoadedIntoAnAssetWithoutAClockRunsOnThe
     EXPECT_EQ(instance->GetTimeParentContext(), root->GetTimeContext());
     instance->Dispose(false);
     loose->Dispose(false);
+}
+
+// A music or video file is no content to add below the asset: its
+// interpreter points the asset's own component at it, and an asset of
+// another kind says why not.
+TEST_F(PresentationAsyncLoadTest, AMediaFileGoesToItsInterpreterForAnAssetOfItsKind)
+{
+    CMediaCoordinator coordinator;
+    m_Presentation.SetInterpreterCoordinator(&coordinator);
+    m_Files.Write("song.mp3", "ID3");
+    m_Files.Write("clip.avi", "RIFF");
+    for (int32_t kind : {kTypeMusic, kTypeVideo}) {
+        CScopedRecordingLog log;
+        CVAsset* media = m_Presentation.CreateAsset(kind);
+        const char16_t* source = kind == kTypeMusic ? u"song.mp3" : u"clip.avi";
+        m_Presentation.DoAsynchronousLoad(media, CString(source), 0, false);
+        ASSERT_EQ(coordinator.reads.size(), 1u);
+        EXPECT_EQ(coordinator.reads[0].first.ToUtf8(), "file://" + m_Files.Of(CString(source).ToUtf8()));
+        EXPECT_EQ(coordinator.reads[0].second, media->GetRealAsset());
+        const std::vector<CEvent> pending = m_Presentation.TakePendingNotifications();
+        ASSERT_EQ(pending.size(), 1u);
+        EXPECT_EQ(pending[0].GetId(), kEventOnLoadComplete);
+        EXPECT_EQ(pending[0].GetTarget(), media->GetId());
+        // The load itself did not fail (the video, given no source here, may fail its own load).
+        for (const CLoggedEntry& entry : log.GetEntries())
+            EXPECT_EQ(entry.text.find(u"DoAsynchronousLoad"), std::u16string::npos) << CString(entry.text).ToUtf8();
+        coordinator.reads.clear();
+        media->Dispose(false);
+    }
+
+    CScopedRecordingLog log;
+    m_Recorder.m_Events.clear();
+    m_Presentation.DoAsynchronousLoad(m_Target, CString(u"clip.avi"), 0, false);
+    EXPECT_TRUE(coordinator.reads.empty());
+    ASSERT_EQ(Ids(), std::vector<int32_t>{kEventOnLoadError});
+    EXPECT_EQ(IntParameter(m_Recorder.m_Events[0], u"errorCode"), static_cast<int32_t>(0x80042EEAu));
+    ASSERT_EQ(log.GetEntries().size(), 1u);
+    EXPECT_EQ(log.GetEntries()[0].text,
+              u"CPresentation::DoAsynchronousLoad ( clip.avi ): a media file fills a component of its own kind: "
+              u"Video file, and the asset is a Group");
+    EXPECT_EQ(m_Presentation.GetLoader().GetLoadCount(), 0);
+    m_Presentation.SetInterpreterCoordinator(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/text/CString.h"
 #include "media/sound/SoundFileCallbacks.h"
 
 class ISoundDecoder {
@@ -30,11 +31,11 @@ public:
 };
 
 // The decoder that fits the stream, positioned at its first frame; null when
-// none does. The reader must outlive the decoder.
-std::unique_ptr<ISoundDecoder> OpenSoundDecoder(CSoundFileReader& reader);
+// none does, and then why in why when given. The reader must outlive the decoder.
+std::unique_ptr<ISoundDecoder> OpenSoundDecoder(CSoundFileReader& reader, CString* why = nullptr);
 // OpenSoundDecoder's decoder made able to seek anywhere in the bytes the
 // stream holds, even when it was opened before the stream knew its end.
-std::unique_ptr<ISoundDecoder> OpenStreamDecoder(CSoundFileReader& reader);
+std::unique_ptr<ISoundDecoder> OpenStreamDecoder(CSoundFileReader& reader, CString* why = nullptr);
 
 std::unique_ptr<ISoundDecoder> OpenWavDecoder(CSoundFileReader& reader);
 std::unique_ptr<ISoundDecoder> OpenVorbisDecoder(CSoundFileReader& reader);

@@ -1,17 +1,15 @@
 #include <cstring>
 
+#include "foundation/errors/MediaFailure.h"
 #include "media/sound/decoders/SoundDecoder.h"
 
-std::unique_ptr<ISoundDecoder> OpenSoundDecoder(CSoundFileReader& reader)
+namespace {
+
+// The decoder the first bytes name; known says whether they named one.
+std::unique_ptr<ISoundDecoder> ChooseDecoder(CSoundFileReader& reader, const uint8_t (&head)[12], int32_t got,
+                                             bool& known)
 {
-    uint8_t head[12] = {};
-    // A source played before stands wherever its last reader left it.
-    if (!reader.Seek(0, kSoundSeekBegin))
-        return nullptr;
-    const int32_t got = reader.ReadFull(head, sizeof head);
-    // Every decoder starts from the first byte again.
-    if (got < 4 || !reader.Seek(0, kSoundSeekBegin))
-        return nullptr;
+    known = true;
     if (got == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
         return OpenWavDecoder(reader);
     if (std::memcmp(head, "OggS", 4) == 0)
@@ -20,5 +18,24 @@ std::unique_ptr<ISoundDecoder> OpenSoundDecoder(CSoundFileReader& reader)
     const bool frameSync = head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
     if (id3 || frameSync)
         return OpenMpegAudioDecoder(reader);
+    known = false;
     return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<ISoundDecoder> OpenSoundDecoder(CSoundFileReader& reader, CString* why)
+{
+    uint8_t head[12] = {};
+    // A source played before stands wherever its last reader left it.
+    const int32_t got = reader.Seek(0, kSoundSeekBegin) ? reader.ReadFull(head, sizeof head) : 0;
+    bool known = false;
+    std::unique_ptr<ISoundDecoder> decoder;
+    // Every decoder starts from the first byte again.
+    if (got >= 4 && reader.Seek(0, kSoundSeekBegin))
+        decoder = ChooseDecoder(reader, head, got, known);
+    if (!decoder && why)
+        *why = known ? CString(u"a WAV, Ogg Vorbis or MPEG audio file that does not decode")
+                     : MediaReasonOfHead(head, static_cast<size_t>(got > 0 ? got : 0));
+    return decoder;
 }

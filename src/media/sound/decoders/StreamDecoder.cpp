@@ -19,9 +19,9 @@ class CStreamDecoder : public ISoundDecoder {
 public:
     explicit CStreamDecoder(CSoundFileReader& reader) : m_Reader(reader) {}
 
-    bool Open()
+    bool Open(CString* why)
     {
-        if (!Reopen())
+        if (!Reopen(why))
             return false;
         m_Rate = m_Decoder->GetRate();
         m_Channels = m_Decoder->GetChannels();
@@ -56,12 +56,12 @@ public:
 private:
     // A new decoder at the first frame; false (and no decoder) when the bytes
     // no longer open as the same stream.
-    bool Reopen()
+    bool Reopen(CString* why = nullptr)
     {
         m_Decoder.reset();
         // Leaves the position at the first byte.
         m_EndKnown = m_Reader.HasReliableEnd();
-        std::unique_ptr<ISoundDecoder> decoder = OpenSoundDecoder(m_Reader);
+        std::unique_ptr<ISoundDecoder> decoder = OpenSoundDecoder(m_Reader, why);
         if (!decoder || (m_Rate != 0 && (decoder->GetRate() != m_Rate || decoder->GetChannels() != m_Channels)))
             return false;
         m_Decoder = std::move(decoder);
@@ -91,10 +91,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ISoundDecoder> OpenStreamDecoder(CSoundFileReader& reader)
+std::unique_ptr<ISoundDecoder> OpenStreamDecoder(CSoundFileReader& reader, CString* why)
 {
     auto decoder = std::make_unique<CStreamDecoder>(reader);
-    if (!decoder->Open())
+    if (!decoder->Open(why))
         return nullptr;
     return decoder;
 }

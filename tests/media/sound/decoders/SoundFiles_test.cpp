@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/RecordingLog.h"
 #include "media/sound/SoundSpectrum.h"
 #include "media/sound/SoundTestSupport.h"
 
@@ -116,6 +117,35 @@ TEST_F(SoundFilesTest, DamagedFilesFailOrEndQuietly)
             EXPECT_EQ(m_System->IsEnded(id), opened);
             m_System->CloseStream(id);
         }
+    }
+}
+
+// Bytes no decoder takes log why when a stream is made of them; a measure's
+// probe stays quiet, the play that follows it tells.
+TEST_F(SoundFilesTest, BytesNoDecoderTakesLogWhy)
+{
+    const CSoundBytes wav = MakeTone(ETone::Wav);
+    const struct {
+        CSoundBytes bytes;
+        const char16_t* reason;
+    } cases[] = {
+        {{}, u"an empty file"},
+        {CSoundBytes{'s', 'o', 'm', 'e', ' ', 'n', 'o', 't', 'e', 's', '\n'}, u"a format it does not read: text"},
+        {CSoundBytes{0, 1, 2, 3, 4, 5, 6, 7, 8}, u"a format it does not read: data of no kind it knows"},
+        {CSoundBytes(wav.begin(), wav.begin() + 20), u"a WAV, Ogg Vorbis or MPEG audio file that does not decode"},
+    };
+    int32_t id = 0;
+    for (const auto& c : cases) {
+        CScopedRecordingLog log;
+        AddStream(CSoundSystem::kProbeStreamId, c.bytes);
+        m_System->CloseStream(CSoundSystem::kProbeStreamId);
+        EXPECT_TRUE(log.GetEntries().empty());
+        AddStream(++id, c.bytes);
+        m_System->CloseStream(id);
+        ASSERT_EQ(log.GetEntries().size(), 1u);
+        const std::u16string& line = log.GetEntries()[0].text;
+        EXPECT_EQ(line.rfind(u"CSoundSystem::CreateStream ( sound stream ", 0), 0u) << CString(line).ToUtf8();
+        EXPECT_NE(line.find(c.reason), std::u16string::npos) << CString(line).ToUtf8();
     }
 }
 

@@ -1,0 +1,181 @@
+// Every failed media load logs one line that names the source and says why:
+// videos through FFmpeg, music downloads, remote images and XML documents,
+// against real files of each bad kind and a loopback server's 404.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "WaitUntil.h"
+#include "dom/xml/DOMFileReader.h"
+#include "foundation/RecordingLog.h"
+#include "foundation/ScratchDirectory.h"
+#include "foundation/net/HttpTransport.h"
+#include "foundation/net/OriginPolicy.h"
+#include "foundation/threads/TimeSource.h"
+#include "media/buffers/ImageBuffer.h"
+#include "media/sound/SoundLibrary.h"
+#include "media/stream/MediaStream.h"
+#include "media/video/VideoDirectShow.h"
+#include "media/video/VideoTestSupport.h"
+#include "platform/CurlHttpTransport.h"
+#include "platform/LoopbackHttpServer.h"
+#include "platform/VideoTestMedia.h"
+#include "platform/ffmpeg/FfmpegVideoBackend.h"
+#include "properties/containers/ClientMode.h"
+
+namespace {
+
+struct CBadSource {
+    const char* name;    // the file beside the others, or a path on the server
+    const char* reason;  // what its line says
+};
+
+// The kinds of file every loader meets; the server answers 404 for "/gone".
+const CBadSource kBadFiles[] = {
+    {"missing.bin", "No such file or directory"},
+    {"folder.bin", "Is a directory"},
+    {"pipe.bin", "Not a regular file"},
+};
+
+std::u16string Text(const std::string& text)
+{
+    return CString::FromAnsi(text.c_str()).ToU16String();
+}
+
+// The lines that name the source, but for the transfer's own line.
+std::vector<std::u16string> LinesNaming(const CScopedRecordingLog& log, const std::string& source)
+{
+    std::vector<std::u16string> lines;
+    for (const CLoggedEntry& entry : log.GetEntries()) {
+        if (entry.text.find(Text(source)) != std::u16string::npos && entry.text.rfind(u"TRANSM: ", 0) != 0)
+            lines.push_back(entry.text);
+    }
+    return lines;
+}
+
+void ExpectOneLine(const CScopedRecordingLog& log, const std::string& source, const char16_t* who, const char* reason)
+{
+    const std::vector<std::u16string> lines = LinesNaming(log, source);
+    ASSERT_EQ(lines.size(), 1u) << source;
+    EXPECT_EQ(lines[0].rfind(who, 0), 0u) << CString(lines[0]).ToUtf8();
+    EXPECT_NE(lines[0].find(Text(reason)), std::u16string::npos) << CString(lines[0]).ToUtf8();
+}
+
+class MediaFailureLog : public testing::Test {
+protected:
+    MediaFailureLog()
+    {
+        ResetClientModeFlag();
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        SetHttpTransport(CreateCurlHttpTransport());
+        std::filesystem::create_directory(folder.Of("folder.bin"));
+        ::mkfifo(folder.Of("pipe.bin").c_str(), 0600);
+    }
+    ~MediaFailureLog() override { SetHttpTransport(nullptr); }
+
+    std::string FileURL(const std::string& name) const { return "file://" + folder.Of(name); }
+
+    CScratchDirectory folder;
+    CLoopbackHttpServer server;
+};
+
+TEST_F(MediaFailureLog, AVideoThatDoesNotLoadSaysWhy)
+{
+    CVideoTestMedia& media = CVideoTestMedia::Get();
+    folder.Write("empty.mp4", "");
+    folder.Write("notes.mp4", "These are notes, not a video.\n");
+    const std::string webm = media.Make("clip.webm", CVideoTestMedia::kRedOverBlue, "-c:v libvpx -b:v 100k -f webm");
+    const std::string mkv = media.Make("clip.mkv", CVideoTestMedia::kRedOverBlue, "-c:v mpeg4 -f matroska");
+    server.Answer("/clip.webm", 200, media.Read(webm));
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (const CBadSource& bad : kBadFiles)
+        cases.emplace_back(folder.Of(bad.name), bad.reason);
+    cases.insert(cases.end(), {
+                                  {folder.Of("empty.mp4"), "an empty file"},
+                                  {folder.Of("notes.mp4"), "a format it does not read: text"},
+                                  {webm, "a format it does not read: Matroska / WebM"},
+                                  {mkv, "a format it does not read: Matroska / WebM"},
+                                  {server.URL("/gone.mp4"), "HTTP status 404"},
+                                  // Over http the head is read again for the verdict.
+                                  {server.URL("/clip.webm"), "a format it does not read: Matroska / WebM"},
+                              });
+    CManualTimeSource time;
+    CSoundLibrary library;
+    CFfmpegVideoOptions options;
+    options.timeSource = &time;
+    options.soundLibrary = &library;
+    options.listCaptureDevices = [] { return std::vector<std::string>(); };
+    std::shared_ptr<IVideoGraphFactory> backend = CreateFfmpegVideoBackend(options);
+    for (const auto& [source, reason] : cases) {
+        CScopedRecordingLog log;
+        CRecordingVideoListener listener;
+        CRecordingFrameSink sink;
+        CVideoDirectShow player(&listener, &sink, backend.get());
+        player.CreateGraph();
+        EXPECT_FALSE(player.Load(CString::FromAnsi(source.c_str()))) << source;
+        ExpectOneLine(log, source, u"CVideoDirectShow::Load ( ", reason.c_str());
+    }
+}
+
+TEST_F(MediaFailureLog, MusicImagesAndDocumentsThatDoNotLoadSayWhy)
+{
+    folder.Write("notes.png", "These are notes, not a picture.\n");
+    folder.Write("empty.png", "");
+    std::vector<CBadSource> sources(std::begin(kBadFiles), std::end(kBadFiles));
+    sources.push_back({"/gone", "HTTP status 404"});
+    // Nothing listens on port 1: the transfer's own words ("Failed to connect ...").
+    sources.push_back({"http://127.0.0.1:1/song", "the address could not be opened: Failed to connect"});
+    for (const CBadSource& bad : sources) {
+        const std::string name = bad.name;
+        const std::string address = name.starts_with("http:") ? name
+                                    : name[0] == '/'          ? server.URL(name)
+                                                              : FileURL(name);
+        {
+            CScopedRecordingLog log;
+            CMediaStream stream(GetSystemTimeSource());
+            stream.Open(CString::FromAnsi(address.c_str()));
+            ASSERT_TRUE(WaitUntil([&] { return stream.HasError(); })) << address;
+            stream.Close();
+            ExpectOneLine(log, address, u"CMediaStream::Open ( ", bad.reason);
+        }
+        {
+            CScopedRecordingLog log;
+            CImageBuffer image;
+            image.LoadRemoteSource(CString::FromAnsi(address.c_str()));
+            image.WaitForRemoteLoad();
+            ExpectOneLine(log, address, u"CImageBufferLoader::Download ( ", bad.reason);
+        }
+    }
+    for (const CBadSource& bad :
+         std::vector<CBadSource>{{"notes.png", "a format it does not read: text"}, {"empty.png", "an empty file"}}) {
+        CScopedRecordingLog log;
+        CImageBuffer image;
+        image.LoadRemoteSource(CString::FromAnsi(FileURL(bad.name).c_str()));
+        image.WaitForRemoteLoad();
+        ExpectOneLine(log, FileURL(bad.name), u"CImageBufferLoader::Download ( ", bad.reason);
+    }
+
+    // A document: missing beside the presentation, or gone from the server.
+    std::shared_ptr<COriginPolicy> policy = COriginPolicy::ForSource(CString::FromAnsi(folder.Of("p.zm").c_str()));
+    for (const std::string& address : {FileURL("missing.xml"), server.URL("/gone.xml")}) {
+        CScopedRecordingLog log;
+        std::optional<CAllowedAddress> allowed = policy->AllowDocumentRead(CURL(CString::FromAnsi(address.c_str())));
+        ASSERT_TRUE(allowed) << address;
+        CDOMFileReader reader(std::move(*allowed));
+        reader.Load();
+        ExpectOneLine(log, address, u"CDOMFileReader::Load ( ",
+                      address.rfind("file:", 0) == 0 ? "No such file or directory" : "HTTP status 404");
+    }
+    // What is not a file of the folder is refused by the policy, which says why.
+    for (const CBadSource& bad : {kBadFiles[1], kBadFiles[2]}) {
+        const char* refusal = nullptr;
+        EXPECT_FALSE(policy->AllowDocumentRead(CURL(CString::FromAnsi(FileURL(bad.name).c_str())), &refusal));
+        EXPECT_STREQ(refusal, bad.reason) << bad.name;
+    }
+}
+
+}  // namespace
