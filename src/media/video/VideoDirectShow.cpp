@@ -63,6 +63,7 @@ bool CVideoDirectShow::Load(const CString& source)
     m_Failed.store(false, std::memory_order_release);
     int32_t built = kVideoFail;
     CString reason;
+    bool refused = false;  // for memory: the listener hears why, with the figures
     if (m_Graph) {
         try {
             built = source == CaptureSource() ? BuildCaptureGraph() : BuildFileGraph(source);
@@ -93,6 +94,7 @@ bool CVideoDirectShow::Load(const CString& source)
             built = static_cast<int32_t>(e.GetCode());
             result = false;
             reason = MediaReasonOfCurrentFailure();
+            refused = true;
         }
     }
     m_LoadResult.store(built, std::memory_order_relaxed);
@@ -100,8 +102,10 @@ bool CVideoDirectShow::Load(const CString& source)
         m_Renderer->SetActive(true);
         ApplyVolume(IsMuted() ? kVideoVolumeSilent : GetVolume());
     } else {
-        if (m_Renderer && !m_Renderer->GetRefusal().empty())
+        if (m_Renderer && !m_Renderer->GetRefusal().IsEmpty()) {
             reason = m_Renderer->GetRefusal();
+            refused = true;
+        }
         // Without a graph nothing could load: that is a failure too, not a load.
         DestroyGraph();
         m_Renderer.reset();
@@ -115,7 +119,7 @@ bool CVideoDirectShow::Load(const CString& source)
     ReadDuration();
     // A refusal for memory tells why, with its figures; other failures name the source.
     if (HasFailed())
-        m_Listener->OnLoadFailed(reason.empty() ? source : CString::FromAnsi(reason.c_str()));
+        m_Listener->OnLoadFailed(refused ? reason : source);
     else
         m_Listener->OnLoaded();
     return result;
@@ -198,6 +202,7 @@ void CVideoDirectShow::Unload()
     m_Renderer.reset();
     m_Loaded.store(false, std::memory_order_release);
     m_Started = false;
+    m_AtEnd = false;
     m_Playing.store(false, std::memory_order_release);
     m_Failed.store(false, std::memory_order_release);
     m_SavedState = kSavedNone;
@@ -214,6 +219,7 @@ void CVideoDirectShow::Update()
         m_Started = true;
     } else if (IsPlaying() && WaitForEvent(kVideoEventComplete, 0)) {
         m_Playing.store(false, std::memory_order_release);
+        m_AtEnd = true;
         m_Listener->OnMediaEnded();
         if (GetLoop()) {
             SetPosition(GetStartTime());
@@ -226,6 +232,9 @@ void CVideoDirectShow::Play()
 {
     if (!m_Graph)
         return;
+    // The graph stays at its end once there: a play after it plays again.
+    if (m_AtEnd)
+        SetPosition(GetStartTime());
     m_Graph->Run();
     WaitForState(kGraphRunning, kStateWaitMs);
     m_Playing.store(true, std::memory_order_release);
@@ -251,6 +260,7 @@ void CVideoDirectShow::Stop()
 
 void CVideoDirectShow::SetPosition(float seconds)
 {
+    m_AtEnd = false;
     if (m_Graph)
         m_Graph->SetPositions(SecondsToUnits(seconds));
 }
@@ -274,6 +284,7 @@ void CVideoDirectShow::Seek(float seconds)
     if (m_Renderer)
         m_Renderer->WaitForNewFrame(0);
     const int32_t result = m_Graph->SetPositions(position);
+    m_AtEnd = false;
     m_Graph->Pause();
     WaitForState(kGraphPaused, kStateWaitMs);
     if (result == kVideoOk && m_Renderer) {

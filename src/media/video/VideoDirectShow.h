@@ -144,6 +144,8 @@ private:
     std::atomic<bool> m_Loaded{false};
     std::atomic<bool> m_Playing{false};
     bool m_Started = false;
+    // The media ended and nothing moved it since: a play starts it again.
+    bool m_AtEnd = false;
     std::atomic<bool> m_Failed{false};
     bool m_Suspended = false;
     std::atomic<bool> m_Abort{false};

@@ -271,16 +271,19 @@ TEST_F(VideoDirectShowTest, FirstUpdateStartsAtTheStartTimeAndAutoPlays)
     EXPECT_EQ(script->GetCalls(), Calls{});
 }
 
-TEST_F(VideoDirectShowTest, UpdateAfterTheEndRestartsWhenLooping)
+// A play after the end without a loop starts again from the start time,
+// as a seek or a stop would have made it.
+TEST_F(VideoDirectShowTest, UpdateAfterTheEndRestartsWhenLoopingAndAPlayReplays)
 {
     struct Case {
         bool loop;
         Calls calls;
         bool playing;
+        Calls playAfter;
     };
     const Case cases[] = {
-        {true, {"SetPositions 20000000", "Run"}, true},
-        {false, {}, false},
+        {true, {"SetPositions 20000000", "Run"}, true, {"Run"}},
+        {false, {}, false, {"SetPositions 20000000", "Run"}},
     };
     for (const Case& c : cases) {
         auto player = Loaded();
@@ -295,6 +298,12 @@ TEST_F(VideoDirectShowTest, UpdateAfterTheEndRestartsWhenLooping)
         EXPECT_EQ(listener.GetEnded(), endedBefore + 1);
         EXPECT_EQ(script->GetCalls(), c.calls) << c.loop;
         EXPECT_EQ(player->IsPlaying(), c.playing) << c.loop;
+        script->ClearCalls();
+        player->Play();
+        player->Play();  // once playing again, a play only runs
+        Calls twice = c.playAfter;
+        twice.push_back("Run");
+        EXPECT_EQ(script->GetCalls(), twice) << c.loop;
     }
 }
 

@@ -413,6 +413,7 @@ private:
         void Abort() override {}
         std::string GetFailureText() const override { return std::string(); }
         std::string GetRedirectedURL() const override { return std::string(); }
+        std::string GetHeader(const std::string&) const override { return std::string(); }
 
     private:
         const std::string& m_Bytes;
