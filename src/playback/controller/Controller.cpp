@@ -423,7 +423,7 @@ bool CController::WaitForEnd(int32_t milliseconds)
         milliseconds);
 }
 
-bool CController::WaitOnThread(const std::function<bool(int32_t)>& waitDone, int32_t limitMs)
+bool CController::WaitOnThread(const std::function<bool(int32_t)>& waitDone, int32_t limitMs, int32_t graceMs)
 {
     std::shared_ptr<CThreadWatch> watch;
     {
@@ -433,7 +433,7 @@ bool CController::WaitOnThread(const std::function<bool(int32_t)>& waitDone, int
     // Not running yet: nothing of it can stall, a watch of its own stands in.
     if (!watch)
         watch = std::make_shared<CThreadWatch>();
-    return watch->WaitForEnd(waitDone, limitMs);
+    return watch->WaitForEnd(waitDone, limitMs, graceMs);
 }
 
 void CController::GiveUpThread()
