@@ -108,8 +108,7 @@ TEST(DesktopReplacing, APresentationWaitingWhenAnotherIsOpenedEndsAndTheOtherPla
         const std::string log = directory.Read("zm.log");
         if (!row.wait.empty())
             EXPECT_EQ(log.find("old after"), std::string::npos) << log;
-        const std::string programLog = directory.Read("state/zmplayer/zmplayer.log");
-        EXPECT_EQ(programLog.find("given up") != std::string::npos, row.givenUp) << programLog;
+        EXPECT_EQ(log.find("given up") != std::string::npos, row.givenUp) << log;
         std::string openMs = directory.Read("open_ms");
         openMs = openMs.substr(0, openMs.find('\n'));
         std::fprintf(stderr, "%s: open request to the new title %s ms\n", row.what, openMs.c_str());
