@@ -45,6 +45,8 @@ TEST(DesktopReplacing, APresentationWaitingWhenAnotherIsOpenedEndsAndTheOtherPla
         std::string release;  // what lets it go once the new one shows
         bool givenUp;         // a read nobody can end: its thread is given up
     } rows[] = {
+        // What the rest cost beside: an old one that waits for nothing.
+        {"nothing", u"", u"", "sleep 1", "sleep 1", false},
         {"an alert", u"", u"alert('stay?');", "wait_window 'Zevro Script Alert' 60",
          "wait_no_window 'Zevro Script Alert' 30", false},
         {"a load from a slow server", u"", u"var d = new XML(); d.load('" + slow + u"');", "sleep 1",
