@@ -8,6 +8,26 @@ thread_local std::shared_ptr<CCancellation> t_Current;
 
 }  // namespace
 
+CCancellation::~CCancellation()
+{
+    if (m_Parent)
+        m_Parent->Forget(m_ParentKey);
+}
+
+std::shared_ptr<CCancellation> CCancellation::MakeChild(const std::shared_ptr<CCancellation>& parent)
+{
+    auto child = std::make_shared<CCancellation>();
+    if (!parent)
+        return child;
+    child->m_Parent = parent;
+    // Weak: the parent's list must not keep an ended child alive.
+    child->m_ParentKey = parent->Watch([weak = std::weak_ptr<CCancellation>(child)] {
+        if (const std::shared_ptr<CCancellation> alive = weak.lock())
+            alive->Cancel();
+    });
+    return child;
+}
+
 void CCancellation::Cancel()
 {
     std::unique_lock lock(m_Lock);

@@ -5,7 +5,9 @@
 // A thread belongs to the cancellation current on it: a frame's thread sets
 // its own, and a CThread starts under the one of the thread that started it,
 // so the player's control thread, its load threads and workers belong to the
-// frame that made them.
+// frame that made them. A player ends sooner than its frame (another
+// presentation replaces it): it has a child of the frame's, which the
+// frame's cancels too.
 #pragma once
 
 #include <condition_variable>
@@ -21,8 +23,12 @@ public:
     using Callback = std::function<void()>;
 
     CCancellation() = default;
+    ~CCancellation();
     CCancellation(const CCancellation&) = delete;
     CCancellation& operator=(const CCancellation&) = delete;
+
+    // One that the parent's cancel cancels too (none: one of its own).
+    static std::shared_ptr<CCancellation> MakeChild(const std::shared_ptr<CCancellation>& parent);
 
     // Any thread, once: runs every watching callback on the calling thread.
     void Cancel();
@@ -46,6 +52,8 @@ private:
     uint64_t m_NextKey = 1;
     uint64_t m_Running = 0;  // the key whose callback runs now
     std::thread::id m_Runner;
+    std::shared_ptr<CCancellation> m_Parent;
+    uint64_t m_ParentKey = 0;
 };
 
 // Makes a cancellation current on this thread for its lifetime.

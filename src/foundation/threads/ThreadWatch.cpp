@@ -59,7 +59,8 @@ bool CThreadWatch::WaitForEnd(const std::function<bool(int32_t)>& waitEnded, int
         const int64_t left = end - NowMs();
         if (left <= 0)
             return waitEnded(0);
-        if (IsWaitingOutside(graceMs) && GiveUpInside())
+        // Given up by an earlier wait and still inside: nothing more to wait for.
+        if ((IsGivenUp() ? IsWaitingOutside() : IsWaitingOutside(graceMs)) && GiveUpInside())
             return false;
         if (waitEnded(static_cast<int32_t>(std::min<int64_t>(left, kWaitSliceMs))))
             return true;

@@ -126,10 +126,14 @@ void CController::Stop()
     m_Queue.Post(kControlMessage, kControlStop, kCommandPriority);
     if (IsControlThread())
         return;
-    const int32_t wait = m_StopWaitMs.load(std::memory_order_relaxed);
-    if (WaitForEnd(wait))
+    const auto began = std::chrono::steady_clock::now();
+    if (WaitForEnd(m_StopWaitMs.load(std::memory_order_relaxed)))
         return;
-    ZV_LOG(LOG_CONTROLLER, u"CONTROLLER: Controller thread did not stop within %ld ms; it is given up.", wait);
+    // Less than the whole wait for a thread already given up inside a stalled call.
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+    ZV_LOG(LOG_CONTROLLER, u"CONTROLLER: Controller thread did not stop within %ld ms; it is given up.",
+           static_cast<int32_t>(waited));
     GiveUpThread();
 }
 
@@ -423,7 +427,7 @@ bool CController::WaitForEnd(int32_t milliseconds)
         milliseconds);
 }
 
-bool CController::WaitOnThread(const std::function<bool(int32_t)>& waitDone, int32_t limitMs)
+bool CController::WaitOnThread(const std::function<bool(int32_t)>& waitDone, int32_t limitMs, int32_t graceMs)
 {
     std::shared_ptr<CThreadWatch> watch;
     {
@@ -433,7 +437,7 @@ bool CController::WaitOnThread(const std::function<bool(int32_t)>& waitDone, int
     // Not running yet: nothing of it can stall, a watch of its own stands in.
     if (!watch)
         watch = std::make_shared<CThreadWatch>();
-    return watch->WaitForEnd(waitDone, limitMs);
+    return watch->WaitForEnd(waitDone, limitMs, graceMs);
 }
 
 void CController::GiveUpThread()

@@ -114,7 +114,8 @@ public:
     // true once done), at most the limit; a thread that has waited outside
     // (a stalled read) for the grace meanwhile is given up at once, and the
     // wait ends false.
-    bool WaitOnThread(const std::function<bool(int32_t milliseconds)>& waitDone, int32_t limitMs);
+    bool WaitOnThread(const std::function<bool(int32_t milliseconds)>& waitDone, int32_t limitMs,
+                      int32_t graceMs = CThreadWatch::kOutsideWaitGraceMs);
     // Hands every queued message to the client's discard. Control thread only.
     void DiscardQueuedMessages();
     // Hands only the queued messages the predicate picks to the client's

@@ -33,7 +33,8 @@ int32_t ClaimPlayerId()
 // Texts stay in the C locale whatever the process's locale: the formatter
 // and scanner never consult it, so the player changes no locale.
 CPlayer::CPlayer(const CPlayerServiceBundle& services)
-    : m_TimeSource(services.timeSource ? services.timeSource : &GetSystemTimeSource()),
+    : m_Ending(CCancellation::MakeChild(CCancellation::Current())),
+      m_TimeSource(services.timeSource ? services.timeSource : &GetSystemTimeSource()),
       m_RenderContextFactory(services.renderContextFactory),
       m_PlayerId(ClaimPlayerId())
 {
@@ -90,6 +91,10 @@ bool CPlayer::OnCreate(int32_t, IPlayerHost* host, CInputStream* builtInStream)
 
 void CPlayer::Destroy()
 {
+    // Whoever ends the player (its frame's close, another presentation
+    // replacing it), its waits end now: nothing below waits on a box, a
+    // transfer or a script that nobody will end.
+    m_Ending->Cancel();
     if (!m_Created.exchange(false))
         return;
     try {
@@ -104,7 +109,8 @@ void CPlayer::Destroy()
         // does not stop is.
         if (CController* controller = GetController();
             controller && controller->IsStarted() != 0 && !controller->HasEnded() && !controller->IsControlThread())
-            RunOnControlThreadUnlessStalled([this] { m_PresentationManager.ShutdownScripting(); }, kScriptsEndWaitMs);
+            RunOnControlThreadUnlessStalled([this] { m_PresentationManager.ShutdownScripting(); },
+                                            m_ScriptsEndWaitMs.load(), kEndOutsideGraceMs);
         ZV_LOG(LOG_PLAYER, u"PLAYER: Stopping Controller");
         StopClient();
         if (CController* controller = GetController())
@@ -112,6 +118,8 @@ void CPlayer::Destroy()
 
         if (!m_ThreadGivenUp)
             ClearDeferredMessages();
+        else
+            m_Host.Set(nullptr);  // a thread that comes back tells nobody
 
         ZV_LOG(LOG_PLAYER, u"PLAYER: Deactivating Presentation");
         if (m_ThreadGivenUp) {
@@ -198,6 +206,8 @@ bool CPlayer::StartController()
         return false;
     try {
         ZV_LOG(LOG_PLAYER, u"PLAYER: Starting controller...");
+        // The thread, and every thread it starts, ends with the player.
+        const CCancellationScope ending(m_Ending);
         m_ControllerStartResult.store(controller->Start(this, &m_FrameRecord), std::memory_order_release);
         m_Host.SetStatus(IPlayerHost::kStatusStarted);
         m_Host.OnLoadStatus(1, CString(), 0);

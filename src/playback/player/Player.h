@@ -24,6 +24,7 @@
 #include "components/traversal/PixelRect.h"
 #include "foundation/errors/ClassInfo.h"
 #include "foundation/text/CString.h"
+#include "foundation/threads/Cancellation.h"
 #include "playback/controller/Controller.h"
 #include "playback/controller/ControllerClient.h"
 #include "playback/controller/FrameRecord.h"
@@ -89,10 +90,15 @@ public:
     static constexpr int32_t kUnpacedFrameRate = 10000;
     static constexpr int32_t kMaxFixedTimeStep = 1000;
     // How long the player's end waits for its control thread to end the
-    // scripts. A thread still ending them is at work (seconds, on a busy
-    // machine), and one given up runs on among what the player frees: only
-    // a thread stuck for good should reach this.
+    // scripts. Its boxes, transfers and scripts are cancelled by then, so a
+    // thread still ending them is at work (seconds, on a busy machine), and
+    // giving it up keeps the whole player for good: only a thread stuck for
+    // good should reach this.
     static constexpr int32_t kScriptsEndWaitMs = 60000;
+    // How long the end lets a control thread sit in a wait nobody can bound
+    // (a stalled read) before giving it up: what it could cancel is
+    // cancelled by then, so about a frame.
+    static constexpr int32_t kEndOutsideGraceMs = 50;
 
     explicit CPlayer(const CPlayerServiceBundle& services = CPlayerServiceBundle());
     // A player still created is destroyed first, so its thread never outlives it.
@@ -103,6 +109,15 @@ public:
     CPlayer& operator=(const CPlayer&) = delete;
 
     // Creation and teardown.
+    // Destroy begins by ending what the player started, as its frame's close
+    // does: its scripts, boxes, transfers and loads end at once, and none
+    // start again. Its threads run under this cancellation.
+    const std::shared_ptr<CCancellation>& GetEnding() const { return m_Ending; }
+    bool IsEnding() const { return m_Ending->IsCancelled(); }
+    // True once the end gave up a control thread that did not stop: such a
+    // player is never freed (DestroyPlayer keeps it), the thread may come
+    // back into it.
+    bool IsThreadGivenUp() const { return m_ThreadGivenUp; }
     // Starts the control thread (paused) and has the render context made on
     // it; false the second time, and when the controller did not start.
     // A host given here replaces the bundle's.
@@ -319,7 +334,12 @@ protected:
     // As RunOnControlThread with a limit, but a control thread stalled
     // outside (a read that does not end) is given up at once rather than
     // waited for: the player's end.
-    bool RunOnControlThreadUnlessStalled(const std::function<void()>& work, int32_t waitMilliseconds);
+    bool RunOnControlThreadUnlessStalled(const std::function<void()>& work, int32_t waitMilliseconds,
+                                         int32_t graceMs = CThreadWatch::kOutsideWaitGraceMs);
+
+    // How long the end waits for the control thread to end the scripts
+    // (tests shorten it).
+    void SetScriptsEndWait(int32_t milliseconds) { m_ScriptsEndWaitMs.store(milliseconds); }
 
     void HandleAttachWindow(const CAttachRequest& request);
     void CreateRenderContext();
@@ -389,6 +409,7 @@ private:
     void CreateSoundSystem();
     void DestroySoundSystem();
 
+    const std::shared_ptr<CCancellation> m_Ending;
     ITimeSource* m_TimeSource;
     RenderContextFactory m_RenderContextFactory;
     std::atomic<bool> m_Created{false};
@@ -404,6 +425,7 @@ private:
     // Set when the control thread did not stop and was given up: what it
     // owns is then never freed under it.
     bool m_ThreadGivenUp = false;
+    std::atomic<int32_t> m_ScriptsEndWaitMs{kScriptsEndWaitMs};
     std::unique_ptr<CICECoordinator> m_Coordinator;
     std::unique_ptr<CSoundSystem> m_SoundSystem;
     WindowHandle m_Window = 0;

@@ -3,7 +3,6 @@
 
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
-#include "foundation/threads/Cancellation.h"
 #include "playback/player/Player.h"
 #include "playback/player/ViewRects.h"
 #include "playback/presentation/Presentation.h"
@@ -60,14 +59,12 @@ bool IsRenderWork(int32_t command)
 void CPlayer::HandleCommand(int32_t command, intptr_t parameter)
 {
     CCommandCompletion completion(command, parameter);
-    // Once its frame closes, the player's render context only goes: a
-    // renderer switch that waited behind a script's box would otherwise load
-    // a driver and draw a frame just before the context is dropped.
-    if (IsRenderWork(command)) {
-        const std::shared_ptr<CCancellation> closing = CCancellation::Current();
-        if (closing && closing->IsCancelled())
-            return;
-    }
+    // Once the player ends (its frame closes, or another presentation
+    // replaces it), its render context only goes: a renderer switch that
+    // waited behind a script's box would otherwise load a driver and draw a
+    // frame just before the context is dropped.
+    if (IsRenderWork(command) && IsEnding())
+        return;
     switch (command) {
         case kCommandPaint:
             RenderOneFrame();

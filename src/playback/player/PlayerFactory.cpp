@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "foundation/threads/ThreadWatch.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerSync.h"
 
@@ -16,6 +17,15 @@ CPlayer* CreatePlayer(const CPlayerServiceBundle& services)
 
 void DestroyPlayer(CPlayer* player)
 {
+    if (!player)
+        return;
+    player->Destroy();
+    // A control thread given up may yet come back into the player from where
+    // it waited: the player stays for the rest of the process.
+    if (player->IsThreadGivenUp()) {
+        CThreadWatch::KeepForever(std::shared_ptr<CPlayer>(player));
+        return;
+    }
     delete player;
 }
 

@@ -8,7 +8,8 @@ class CPlayer;
 
 // A new player with the given services; null when memory runs out.
 CPlayer* CreatePlayer(const CPlayerServiceBundle& services);
-// Destroys the player; null does nothing.
+// Destroys the player; null does nothing. One whose control thread had to be
+// given up is ended but kept, never freed.
 void DestroyPlayer(CPlayer* player);
 // A player without a control thread (CPlayerSync), driven by the host's
 // thread; null when memory runs out.

@@ -34,6 +34,10 @@ bool Contains(const CPixelRect& rect, int32_t x, int32_t y)
 
 void CPlayer::OnControllerFrame()
 {
+    // An ended player draws no more, also on a thread that comes back to
+    // this frame from a wait its end gave up on.
+    if (IsEnding())
+        return;
     try {
         ApplyPendingResize();
         DispatchDeferredMessages();
@@ -46,6 +50,9 @@ void CPlayer::OnControllerFrame()
             // Scene changers on other threads wait for the whole frame.
             CScopedLock lock(m_CurrentPresentation->GetScene()->GetLock());
             m_CurrentPresentation->RenderFrame(m_RenderContext.get(), inside, point);
+            // Its scripts may have waited on a box or a load meanwhile.
+            if (IsEnding())
+                return;
             m_RenderContext->Render();
             m_CurrentPresentation->ApplyFirstFrame();
             UpdateCursor();
@@ -73,7 +80,7 @@ void CPlayer::OnControllerSpareTime()
 
 void CPlayer::RenderOneFrame()
 {
-    if (!m_CurrentPresentation)
+    if (!m_CurrentPresentation || IsEnding())
         return;
     try {
         SubmitWindowBackground();
@@ -83,7 +90,8 @@ void CPlayer::RenderOneFrame()
         ApplyPendingResize();
         LayoutView();
         m_CurrentPresentation->Redraw(m_RenderContext.get());
-        m_RenderContext->Render();
+        if (!IsEnding())
+            m_RenderContext->Render();
     } catch (const CZVExceptionClass& e) {
         if (e.GetCode() != CRenderContext::kErrorDeviceFailure || !FallBackToSoftware())
             throw;

@@ -53,12 +53,13 @@ bool CPlayer::RunOnControlThread(const std::function<void()>& work, int32_t wait
     return RunOnControlThreadWaiting(work, [&](CConditional& done) { return done.Wait(waitMilliseconds); });
 }
 
-bool CPlayer::RunOnControlThreadUnlessStalled(const std::function<void()>& work, int32_t waitMilliseconds)
+bool CPlayer::RunOnControlThreadUnlessStalled(const std::function<void()>& work, int32_t waitMilliseconds,
+                                              int32_t graceMs)
 {
     return RunOnControlThreadWaiting(work, [&](CConditional& done) {
         CController* controller = GetController();
         return controller &&
-               controller->WaitOnThread([&](int32_t slice) { return done.Wait(slice); }, waitMilliseconds);
+               controller->WaitOnThread([&](int32_t slice) { return done.Wait(slice); }, waitMilliseconds, graceMs);
     });
 }
 

@@ -62,46 +62,68 @@ void CPlayer::DiscardQueuedMessages(int32_t presentationId)
     });
 }
 
+// An ended player's scripts may run a call or two more before their
+// interruption takes: none of them reaches the host, whose frame may show
+// another presentation by now.
 void CPlayer::Alert(const CString& text)
 {
+    if (IsEnding())
+        return;
     CPlayerModalGuard guard(m_CurrentPresentation, m_SoundSystem.get());
     m_Host.Alert(text);
 }
 
 void CPlayer::Output(const CString& text)
 {
+    if (IsEnding())
+        return;
     m_Host.Output(text);
 }
 
 void CPlayer::Beep()
 {
+    if (IsEnding())
+        return;
     m_Host.Beep();
 }
 
 uint8_t CPlayer::Navigate(const CNavigateRequest& request)
 {
+    if (IsEnding())
+        return 0;
     return m_Host.Navigate(request);
 }
 
 void CPlayer::ExternalCommand(const CString& command, const CString& parameter)
 {
+    if (IsEnding())
+        return;
     m_Host.ExternalCommand(command, parameter);
 }
 
 uint8_t CPlayer::Confirm(const CString& text)
 {
+    if (IsEnding())
+        return 0;
     CPlayerModalGuard guard(m_CurrentPresentation, m_SoundSystem.get());
     return m_Host.Confirm(text);
 }
 
 void CPlayer::Prompt(const CString& text, const CString& defaultText, int32_t capacity, char16_t* buffer)
 {
+    if (IsEnding()) {
+        if (buffer && capacity > 0)
+            buffer[0] = u'\0';
+        return;
+    }
     CPlayerModalGuard guard(m_CurrentPresentation, m_SoundSystem.get());
     m_Host.Prompt(text, defaultText, capacity, buffer);
 }
 
 void CPlayer::ReportScriptError(const CScriptErrorReport& report)
 {
+    if (IsEnding())
+        return;
     CPlayerModalGuard guard(m_CurrentPresentation, m_SoundSystem.get());
     m_Host.ReportScriptError(report);
 }

@@ -112,6 +112,9 @@ public:
     // Any thread: ends the transfers, scripts and boxes of the frame at once,
     // so that the close its thread handles waits for none of them.
     void BeginClose() { m_Closing->Cancel(); }
+    // Whether what calls now (the frame's thread, or a player's) has ended:
+    // it gets no box, and its cancelled boxes are no answers.
+    bool CallerEnds() const;
     // What the frame's "navigate" requests pass through.
     CLaunchGate& GetLaunchGate() { return *m_Launches; }
     FrameWindowId GetWindow() const { return m_Window; }

@@ -13,11 +13,19 @@
 #include "shell/view/PlayerContainer.h"
 #include "shell/view/PlayerView.h"
 
+bool CMainFrame::CallerEnds() const
+{
+    // The frame closes, or the calling player's thread belongs to a player
+    // that ends (another presentation replaced it).
+    const std::shared_ptr<CCancellation> caller = CCancellation::Current();
+    return m_Closing->IsCancelled() || (caller && caller->IsCancelled());
+}
+
 void CMainFrame::Alert(const CString& text)
 {
     if (IPlayerObserver* plugins = PluginObserver())
         plugins->Alert(text);
-    if (m_AlertsSuppressed.load() || m_Closing->IsCancelled())
+    if (m_AlertsSuppressed.load() || CallerEnds())
         return;
     // The dialog has no owner: it stays in front of the frame on its own.
     m_Backend.Beep();
@@ -30,7 +38,7 @@ void CMainFrame::Prompt(const CString& text, const CString& defaultText, int32_t
     if (buffer == nullptr || capacity <= 0)
         return;
     // A closing frame shows no box; the answer is empty, as a cancelled one.
-    CString answer = m_Closing->IsCancelled() ? CString() : m_Backend.ShowPromptDialog(m_Window, text, defaultText);
+    CString answer = CallerEnds() ? CString() : m_Backend.ShowPromptDialog(m_Window, text, defaultText);
     // The field holds no more; the caller gets it whole and terminated.
     const int32_t length = std::min({answer.GetLength(), kPromptTextLimit, capacity - 1});
     std::copy_n(answer.GetText(), length, buffer);
@@ -73,7 +81,7 @@ bool CMainFrame::IsKeyDown(int32_t keyCode)
 
 uint8_t CMainFrame::Confirm(const CString& text)
 {
-    if (m_Closing->IsCancelled())
+    if (CallerEnds())
         return 0;
     return m_Backend.MessageBox(m_Window, text, CString(kConfirmCaption), MB_OKCANCEL | MB_ICONQUESTION) == kIdOk ? 1
                                                                                                                   : 0;
@@ -81,7 +89,7 @@ uint8_t CMainFrame::Confirm(const CString& text)
 
 bool CMainFrame::AskPermission(const CPermissionRequest& request)
 {
-    if (m_Closing->IsCancelled())
+    if (CallerEnds())
         return false;
     const bool launch = request.what == EPermission::kStartProgram;
     CPermissionQuestion question;
@@ -142,7 +150,7 @@ void CMainFrame::Notify(int32_t code, int32_t value)
 
 void CMainFrame::ShowDeprecationWarning()
 {
-    if (m_Closing->IsCancelled())
+    if (CallerEnds())
         return;
     const CString key(kScriptPreferencesKey);
     uint32_t silenced = 0;
@@ -156,12 +164,14 @@ void CMainFrame::ReportScriptError(const CScriptErrorReport& report)
 {
     if (IPlayerObserver* plugins = PluginObserver())
         plugins->ReportScriptError(report);
-    if (!m_ScriptErrorBoxEnabled.load() || m_Closing->IsCancelled())
+    if (!m_ScriptErrorBoxEnabled.load() || CallerEnds())
         return;
     const CString text =
         CString::Formatted(kScriptErrorFormat, report.message.GetText(), report.line, report.fileName.GetText());
     // Cancel turns the boxes off for the rest of the frame's life.
-    if (m_Backend.MessageBox(kNoWindow, text, CString(kScriptErrorCaption), MB_RETRYCANCEL | MB_ICONHAND) != kIdRetry)
+    // A box its player's end cancelled is no answer of the user's.
+    if (m_Backend.MessageBox(kNoWindow, text, CString(kScriptErrorCaption), MB_RETRYCANCEL | MB_ICONHAND) != kIdRetry &&
+        !CallerEnds())
         m_ScriptErrorBoxEnabled = false;
 }
 

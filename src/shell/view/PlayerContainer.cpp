@@ -12,6 +12,7 @@
 #include "foundation/net/HTTPUtils.h"
 #include "foundation/net/SourceName.h"
 #include "foundation/settings/RegistrySettings.h"
+#include "foundation/threads/Cancellation.h"
 #include "media/fonts/FontCatalogue.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerFactory.h"
@@ -72,6 +73,15 @@ COLORREF SplashCornerColour()
 {
     const uint32_t rgb = GetSplashImage().RgbAt(0, 0);
     return ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+}
+
+// A report from a thread whose work has ended (its player was replaced, or
+// its frame closes): it no longer speaks for what the frame shows, which may
+// be another presentation's by now.
+bool FromEndedWork()
+{
+    const std::shared_ptr<CCancellation> caller = CCancellation::Current();
+    return caller && caller->IsCancelled();
 }
 
 }  // namespace
@@ -834,6 +844,8 @@ void CPlayerContainer::ReportScriptError(const CScriptErrorReport& report)
 
 void CPlayerContainer::Notify(int32_t code, int32_t value)
 {
+    if (FromEndedWork())
+        return;
     if (code == kNotifyPresentationActivated)
         m_ActivePresentation = value;
     // Frames are notified on the control thread, which alone reads its
@@ -880,6 +892,8 @@ void CPlayerContainer::SetCursor(int32_t cursor)
 
 void CPlayerContainer::OnLoadStatus(int32_t kind, const CString& text, int32_t value)
 {
+    if (FromEndedWork())
+        return;
     // The error screen is built on the frame thread, not the control thread.
     if (kind == kLoadFailed && m_PostLoadFailed)
         m_PostLoadFailed();
@@ -892,7 +906,7 @@ void CPlayerContainer::SetStatus(int32_t status)
     // A player's play state that its control thread reports after the error
     // screen went up (a player that failed its open and is being released)
     // would hide the error from the frame.
-    if (HasError())
+    if (HasError() || FromEndedWork())
         return;
     if (IPlayerObserver* observer = Observer())
         observer->SetStatus(status);
@@ -901,12 +915,16 @@ void CPlayerContainer::SetStatus(int32_t status)
 void CPlayerContainer::OnError(uint32_t code, int32_t cause, const char16_t* text, const char16_t* file, int32_t line,
                                const char* detail)
 {
+    if (FromEndedWork())
+        return;
     ShowError(code, cause, text ? CString(text) : CString(), file ? CString(file) : CString(), line,
               detail ? detail : "");
 }
 
 void CPlayerContainer::NegotiateRenderer(const CRendererInfo& info)
 {
+    if (FromEndedWork())
+        return;
     CRendererInfo chosen = info;
     {
         std::lock_guard hold(m_ErrorLock);
@@ -932,6 +950,8 @@ void CPlayerContainer::NegotiateRenderer(const CRendererInfo& info)
 
 void CPlayerContainer::SetRenderer(const CRendererInfo& info)
 {
+    if (FromEndedWork())
+        return;
     if (info.kind == CRendererInfo::kNone) {
         OnNoRenderer();
         return;

@@ -98,4 +98,33 @@ TEST(Cancellation, AThreadStartsUnderItsStartersCancellation)
     EXPECT_TRUE(kept.IsCancelled());
 }
 
+// A player's cancellation under its frame's: the frame's close ends the
+// player's work too, the player's end leaves the frame's alone, and a
+// child made once the frame closes starts cancelled.
+TEST(Cancellation, AChildEndsWithItsParentAndAloneWithoutIt)
+{
+    auto frame = std::make_shared<CCancellation>();
+    auto first = CCancellation::MakeChild(frame);
+    auto second = CCancellation::MakeChild(frame);
+    int frameTold = 0;
+    int secondTold = 0;
+    const CCancellationWatch frameWatch(frame, [&] { ++frameTold; });
+    const CCancellationWatch secondWatch(second, [&] { ++secondTold; });
+    first->Cancel();
+    EXPECT_TRUE(first->IsCancelled());
+    EXPECT_FALSE(frame->IsCancelled());
+    EXPECT_FALSE(second->IsCancelled());
+    EXPECT_EQ(frameTold, 0);
+    // A child gone before the frame closes is forgotten by it.
+    first.reset();
+    auto gone = CCancellation::MakeChild(frame);
+    gone.reset();
+    frame->Cancel();
+    EXPECT_TRUE(second->IsCancelled());
+    EXPECT_EQ(secondTold, 1);
+    EXPECT_EQ(frameTold, 1);
+    EXPECT_TRUE(CCancellation::MakeChild(frame)->IsCancelled());
+    EXPECT_FALSE(CCancellation::MakeChild(nullptr)->IsCancelled());
+}
+
 }  // namespace

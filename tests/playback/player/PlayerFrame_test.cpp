@@ -113,9 +113,10 @@ TEST(PlayerFrame, ANewRendererIsLaidOutBeforeItsFirstFrame)
 // there, and a driver loaded now would only delay the close.
 TEST(PlayerFrame, NoContextIsMadeOnceTheFrameCloses)
 {
-    CStandInControlThread f({0, 0, 800, 600});
+    // The player belongs to the frame that made it.
     const auto closing = std::make_shared<CCancellation>();
     const CCancellationScope frame(closing);
+    CStandInControlThread f({0, 0, 800, 600});
     closing->Cancel();
     f.player.SetRendererInfo({CRendererInfo::kSoftware, 0, 0, 0, {}});
     for (const int32_t command : {kCommandSetRendererInfo, kCommandRecreateRenderContext, kCommandRecreateAndLayout})

@@ -4,14 +4,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "StalledRead.h"
 #include "WaitUntil.h"
+#include "foundation/threads/Cancellation.h"
 #include "foundation/threads/Profiler.h"
 #include "foundation/threads/ThreadWatch.h"
 #include "media/sound/PlayerInstanceTable.h"
@@ -580,4 +583,114 @@ TEST(Player, ItsEndGivesUpAControlThreadStalledInAReadWhichTouchesNothingOnceLet
     ASSERT_TRUE(WaitUntil([&] { return CThreadWatch::GetParkedCount() == parkedBefore + 1; }))
         << "the control thread to park once let go";
     EXPECT_EQ(stalled.Returned(), 0);
+}
+
+// A box the control thread waits in for the user, held open until the test
+// opens it or the caller's cancellation ends it (as the desktop's boxes are).
+class CBoxHost : public CRecordingHost {
+public:
+    explicit CBoxHost(CCallLog& log, bool cancellable) : CRecordingHost(log), m_Log(log), m_Cancellable(cancellable) {}
+    uint8_t Confirm(const CString&) override
+    {
+        const std::shared_ptr<CCancellation> caller = m_Cancellable ? CCancellation::Current() : nullptr;
+        m_Log.Add("box");
+        std::unique_lock hold(m_Lock);
+        while (!m_Open && !(caller && caller->IsCancelled()))
+            m_Changed.wait_for(hold, std::chrono::milliseconds(5));
+        m_Log.Add(m_Open ? "box answered" : "box cancelled");
+        return m_Open ? 1 : 0;
+    }
+    void Output(const CString&) override { m_Log.Add("Output"); }
+    void Open()
+    {
+        std::lock_guard hold(m_Lock);
+        m_Open = true;
+        m_Changed.notify_all();
+    }
+
+private:
+    CCallLog& m_Log;
+    const bool m_Cancellable;
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    bool m_Open = false;
+};
+
+struct CEndablePlayer : CPlayer {
+    using CPlayer::CPlayer;
+    using CPlayer::RunOnControlThread;
+    using CPlayer::SetScriptsEndWait;
+};
+
+// A player whose control thread waits in a script's box ends it as its
+// frame's close would, whichever comes: the player's own end (another
+// presentation replaces it) or the close. The box ends cancelled and the
+// thread is not given up (with the minute the end gives scripts, and the
+// five seconds it gives the thread, it would be only after those). The
+// frame's other work goes on when only the player ends.
+TEST(Player, ItsEndOrItsFramesCloseEndsABoxItsControlThreadWaitsIn)
+{
+    for (const bool frameCloses : {false, true}) {
+        SCOPED_TRACE(frameCloses ? "the frame closes" : "the player ends");
+        auto frame = std::make_shared<CCancellation>();
+        CCallLog log;
+        CBoxHost host(log, true);
+        std::unique_ptr<CEndablePlayer> player;
+        {
+            const CCancellationScope scope(frame);
+            player = std::make_unique<CEndablePlayer>(RecordingServices(log, host));
+            ASSERT_TRUE(player->OnCreate(0, nullptr, nullptr));
+        }
+        std::atomic<uint8_t> answer{2};
+        CPlayer* reached = player.get();
+        player->RunOnControlThread([reached, &answer] { answer = reached->Confirm(CString(u"box")); }, 0);
+        ASSERT_TRUE(log.WaitFor("box"));
+        if (frameCloses)
+            frame->Cancel();
+        player->Destroy();
+        EXPECT_TRUE(log.WaitFor("box cancelled"));
+        EXPECT_EQ(answer.load(), 0);
+        EXPECT_FALSE(player->IsThreadGivenUp());
+        EXPECT_EQ(frame->IsCancelled(), frameCloses);
+    }
+}
+
+// A control thread the end had to give up (a wait nothing cancels) comes
+// back once the wait ends: into a player kept for it, where neither the rest
+// of its script nor its frame reaches the host or the render context again.
+TEST(Player, AControlThreadGivenUpComesBackIntoAKeptPlayerAndTouchesNothingMore)
+{
+    CCallLog log;
+    CBoxHost host(log, false);
+    auto* player = new CEndablePlayer(RecordingServices(log, host));
+    ASSERT_TRUE(player->OnCreate(0, nullptr, nullptr));
+    auto* presentation = new CRecordingPresentation(log);
+    ASSERT_EQ(player->GetPresentationManager().RegisterPresentation(presentation), 0);
+    player->SetActivePresentation(presentation->GetId());
+    ASSERT_TRUE(log.WaitForCall("Notify", {IPlayerHost::kNotifyPresentationActivated, presentation->GetId()}));
+
+    std::atomic<bool> cameBack{false};
+    CPlayer* reached = player;
+    player->RunOnControlThread(
+        [reached, &cameBack] {
+            reached->Confirm(CString(u"box"));
+            // What the script and its frame go on with.
+            reached->Output(CString(u"after the box"));
+            reached->OnControllerFrame();
+            cameBack = true;
+        },
+        0);
+    ASSERT_TRUE(log.WaitFor("box"));
+    player->SetScriptsEndWait(50);
+    player->GetController()->SetStopWait(50);
+    DestroyPlayer(player);
+    const size_t before = log.Calls().size();
+
+    host.Open();
+    ASSERT_TRUE(WaitUntil([&] { return cameBack.load(); })) << "the thread to come back from its box";
+    std::vector<std::string> after;
+    const std::vector<CCall> calls = log.Calls();
+    for (size_t i = before; i < calls.size(); ++i)
+        after.push_back(calls[i].name);
+    EXPECT_EQ(after, (std::vector<std::string>{"box answered"}));
 }
