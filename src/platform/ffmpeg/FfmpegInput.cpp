@@ -267,7 +267,10 @@ int32_t CFfmpegInput::OpenWeb(const CString& address)
     try {
         m_Web->Open(CURL(address));
     } catch (const CZevroException&) {
-        return IsInterrupted() ? AVERROR_EXIT : kVideoFail;
+        if (IsInterrupted())
+            return AVERROR_EXIT;
+        m_Failure = MediaReasonOfCurrentFailure();
+        return kVideoFail;
     }
     // A server that does not take ranges is read again from the start for
     // a jump back, so the video still seeks and plays again; its demuxer is
