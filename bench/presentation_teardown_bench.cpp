@@ -1,8 +1,10 @@
 // Closing a presentation whose script made many components: a chain of groups,
 // each under the one before, and groups side by side under one parent.
 //
-// A headless player opens a writer-made presentation with one behaviour; the
-// host's script then makes the tree (timed: "make_s"), and the player is
+// A headless player opens a writer-made presentation of a layer and one
+// behaviour; the
+// host's script then makes the tree, 10,000 groups a call (timed: "make_s",
+// the baseline), and the player is
 // destroyed, which ends the presentation, its scripting and every component
 // (timed: "close_s"). "close_x_make" is the close's ratio to making the same
 // tree, which stays flat as the count grows when the close is linear;
@@ -20,7 +22,7 @@
 #include "playback/LoadDoubles.h"
 #include "playback/player/Player.h"
 #include "playback/player/PlayerHost.h"
-#include "presentations/ScriptFixtures.h"
+#include "presentations/BoxScriptFixtures.h"
 #include "render/RecordingRenderContext.h"
 #include "script/dom/DOMManager.h"
 
@@ -59,17 +61,18 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The script that makes the tree under a new layer and answers the count made.
-std::u16string MakingScript(bool chain, int64_t count)
+// The tree is made in steps of this many groups, as a presentation would
+// over several frames: the engine then collects between them.
+constexpr int64_t kGroupsPerStep = 10000;
+
+// One step of the script that makes the tree under the layer; it answers
+// the count made so far.
+std::u16string MakingStep(bool chain, bool first)
 {
-    const std::u16string n = CString::FromAnsi(std::to_string(count).c_str()).GetText();
-    if (chain)
-        return u"var top = new Layer('Top', scene), g = top, made = 0;"
-               u" for (var i = 0; i < " +
-               n + u"; ++i) { g = new Group('g', g); ++made; } made";
-    return u"var top = new Layer('Top', scene), made = 0;"
-           u" for (var i = 0; i < " +
-           n + u"; ++i) { new Group('g', top); ++made; } made";
+    const std::u16string start = first ? u"var top = scene.layers[0], g = top, made = 0; " : u"";
+    const std::u16string under = chain ? u"g" : u"top";
+    return start + u"for (var i = 0; i < " + CString::FromAnsi(std::to_string(kGroupsPerStep).c_str()).GetText() +
+           u"; ++i) { g = new Group('g', " + under + u"); ++made; } made";
 }
 
 void RunClose(benchmark::State& state, bool chain)
@@ -77,7 +80,6 @@ void RunClose(benchmark::State& state, bool chain)
     InstallComponentScriptClasses();
     CDOMManager::InstallAsScriptManager();
     const int64_t count = state.range(0);
-    const CString script(MakingScript(chain, count).c_str());
     for (auto _ : state) {
         CManualTimeSource time;
         CLoadHost host;
@@ -91,7 +93,7 @@ void RunClose(benchmark::State& state, bool chain)
         CPixelRect view{0, 0, 320, 240};
         player->AttachWindow(1, &view);
         auto stream =
-            std::make_unique<playtest::COwnedInput>(tracetest::ScriptedPresentation({u"function onUpdate() {}"}));
+            std::make_unique<playtest::COwnedInput>(boxscripts::ScriptedBoxPresentation(u"function onUpdate() {}"));
         if (player->OpenStream(stream.get(), CString(u"file:///teardown.zm"), 0) != 0)
             static_cast<void>(stream.release());  // the load owns it now
         if (!host.WaitForLoad()) {
@@ -99,13 +101,18 @@ void RunClose(benchmark::State& state, bool chain)
             return;
         }
         player->Step();
-        const auto making = std::chrono::steady_clock::now();
-        int32_t length = 0;
-        const bool made = player->EvaluateScript(script, &length);
-        const double makeSeconds = SecondsSince(making);
-        if (!made || player->GetScriptResult().ToUtf8() != std::to_string(count)) {
-            state.SkipWithError(("the script did not make the tree: " + player->GetScriptResult().ToUtf8()).c_str());
-            return;
+        double makeSeconds = 0;
+        for (int64_t made = 0; made < count; made += kGroupsPerStep) {
+            const CString step(MakingStep(chain, made == 0).c_str());
+            const auto making = std::chrono::steady_clock::now();
+            int32_t length = 0;
+            const bool ran = player->EvaluateScript(step, &length);
+            makeSeconds += SecondsSince(making);
+            if (!ran || player->GetScriptResult().ToUtf8() != std::to_string(made + kGroupsPerStep)) {
+                state.SkipWithError(
+                    ("the script did not make the tree: " + player->GetScriptResult().ToUtf8()).c_str());
+                return;
+            }
         }
         const auto closing = std::chrono::steady_clock::now();
         player.reset();
@@ -123,8 +130,8 @@ void BM_CloseChainOfGroups(benchmark::State& state)
     RunClose(state, true);
 }
 BENCHMARK(BM_CloseChainOfGroups)
-    ->Arg(12500)
-    ->Arg(25000)
+    ->Arg(10000)
+    ->Arg(20000)
     ->Arg(50000)
     ->Iterations(1)
     ->UseManualTime()
@@ -135,7 +142,7 @@ void BM_CloseGroupsUnderOneParent(benchmark::State& state)
     RunClose(state, false);
 }
 BENCHMARK(BM_CloseGroupsUnderOneParent)
-    ->Arg(15000)
+    ->Arg(20000)
     ->Arg(30000)
     ->Arg(60000)
     ->Iterations(1)

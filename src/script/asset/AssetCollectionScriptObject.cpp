@@ -55,7 +55,7 @@ void CAssetCollectionScriptObject::Add(const CString& name, CBaseScriptObject* c
     // by position only.
     if (m_Names.emplace(name, child).second && !HasProperty(name))
         DefineDynamicProperty(name, true);
-    if (!m_Listed.insert(child).second)
+    if (std::find(m_Items.begin(), m_Items.end(), child) != m_Items.end())
         return;
     m_Items.push_back(child);
     DefineDynamicProperty(IndexName(m_Items.size() - 1), true);
@@ -64,10 +64,9 @@ void CAssetCollectionScriptObject::Add(const CString& name, CBaseScriptObject* c
 void CAssetCollectionScriptObject::Remove(CBaseScriptObject* child)
 {
     ZV_CHECK(child != nullptr, kErrorScriptObject, "no child to take out of a collection");
-    // From the end: children mostly leave last come first.
-    if (m_Listed.erase(child) != 0) {
-        const auto item = std::find(m_Items.rbegin(), m_Items.rend(), child);
-        m_Items.erase(std::next(item).base());
+    auto item = std::find(m_Items.begin(), m_Items.end(), child);
+    if (item != m_Items.end()) {
+        m_Items.erase(item);
         DeleteProperty(IndexName(m_Items.size()));
     }
     auto named =

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <map>
-#include <unordered_set>
 #include <vector>
 
 #include "script/engine/BaseScriptObjectImpl.h"
@@ -40,7 +39,5 @@ public:
 
 private:
     std::vector<CBaseScriptObject*> m_Items;
-    // What m_Items holds, for a look-up that does not walk it.
-    std::unordered_set<const CBaseScriptObject*> m_Listed;
     std::map<CString, CBaseScriptObject*> m_Names;
 };
