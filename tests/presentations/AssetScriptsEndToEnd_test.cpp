@@ -166,9 +166,10 @@ TEST(AssetScriptsEndToEnd, ComponentsMadeWithoutEndStopAtTheScriptMemoryCapAndTh
 }
 
 // A script's chain of groups, each under the one before, and a crowd of
-// groups under one parent, made a few thousand a frame: the presentation's
-// end takes every group and every asset it made, the chain without a walk as
-// deep as itself (a recursive one overflows the stack long before).
+// groups under one parent, made 500 a frame (well within a script's time
+// limit under a sanitizer): the presentation's end takes every group and
+// every asset it made, the chain without a walk as deep as itself (a
+// recursive one overflows the stack long before).
 TEST(AssetScriptsEndToEnd, ADeepChainAndAWideCrowdOfMadeGroupsAreTornDownWhole)
 {
     testclasses::CScopedComponentClasses classes;
@@ -179,7 +180,7 @@ TEST(AssetScriptsEndToEnd, ADeepChainAndAWideCrowdOfMadeGroupsAreTornDownWhole)
         const char16_t* chained;  // true: each group goes under the one before
     };
     const CCase cases[] = {{"chain", 50000, u"true"}, {"crowd", 60000, u"false"}};
-    constexpr int32_t kPerFrame = 10000;
+    constexpr int32_t kPerFrame = 500;
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.name);
         const std::u16string count = CString::FromAnsi(std::to_string(test.count).c_str()).GetText();
