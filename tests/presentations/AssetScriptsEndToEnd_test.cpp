@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "components/node/Group.h"
 #include "dom/components/RealComponentClasses.h"
+#include "playback/vasset/VAsset.h"
 #include "presentations/BoxScriptFixtures.h"
 #include "presentations/TraceDriver.h"
 #include "script/asset/TestComponentClasses.h"
@@ -160,4 +163,55 @@ TEST(AssetScriptsEndToEnd, ComponentsMadeWithoutEndStopAtTheScriptMemoryCapAndTh
               (std::vector<std::string>{"Output(\"out of memory: true,true\")", "Output(\"after: true\")",
                                         "Output(\"after: true\")"}))
         << result.text;
+}
+
+// A script's chain of groups, each under the one before, and a crowd of
+// groups under one parent, made 500 a frame (well within a script's time
+// limit under a sanitizer): the presentation's end takes every group and
+// every asset it made, the chain without a walk as deep as itself (a
+// recursive one overflows the stack long before).
+TEST(AssetScriptsEndToEnd, ADeepChainAndAWideCrowdOfMadeGroupsAreTornDownWhole)
+{
+    testclasses::CScopedComponentClasses classes;
+    CScopedRealComponentClasses realClasses;
+    struct CCase {
+        const char* name;
+        int32_t count;
+        const char16_t* chained;  // true: each group goes under the one before
+    };
+    const CCase cases[] = {{"chain", 50000, u"true"}, {"crowd", 60000, u"false"}};
+    constexpr int32_t kPerFrame = 500;
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::u16string count = CString::FromAnsi(std::to_string(test.count).c_str()).GetText();
+        const std::u16string perFrame = CString::FromAnsi(std::to_string(kPerFrame).c_str()).GetText();
+        const std::u16string script =
+            u"var made = 0, told = false, under = null;\n"
+            u"function onUpdate() {\n"
+            u"  if (!under) under = scene.layers[0];\n"
+            u"  for (var i = 0; i < " +
+            perFrame + u" && made < " + count +
+            u"; ++i, ++made) {\n"
+            u"    var g = new Group('g', under);\n"
+            u"    if (" +
+            test.chained +
+            u") under = g;\n"
+            u"  }\n"
+            u"  if (made == " +
+            count +
+            u" && !told) { output('made ' + made); told = true; }\n"
+            u"}\n";
+        const uint32_t groupsBefore = g_ClassInfo_CGroup.GetLiveCount();
+        const uint32_t assetsBefore = g_ClassInfo_CVAsset.GetLiveCount();
+        tracetest::CTraceOptions options;
+        options.frames = test.count / kPerFrame + 2;
+        const tracetest::CTraceResult result =
+            tracetest::RunTrace(boxscripts::ScriptedBoxPresentation(script.c_str()), options);
+        ASSERT_TRUE(result.completed) << result.text;
+        EXPECT_EQ(LinesStartingWith(result.text, "Output("),
+                  std::vector<std::string>{"Output(\"made " + std::to_string(test.count) + "\")"})
+            << result.text;
+        EXPECT_EQ(g_ClassInfo_CGroup.GetLiveCount(), groupsBefore);
+        EXPECT_EQ(g_ClassInfo_CVAsset.GetLiveCount(), assetsBefore);
+    }
 }

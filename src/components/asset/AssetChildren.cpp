@@ -99,9 +99,12 @@ void CAsset::RemoveChild(CAsset* child)
     const auto list = m_AssetMap.find(KindOf(*child));
     if (list == m_AssetMap.end())
         return;
-    const auto found = std::find(list->second.begin(), list->second.end(), child);
-    if (found != list->second.end())
-        list->second.erase(found);
+    // From the end: children leave last added first, so even a parent of
+    // tens of thousands finds each at once.
+    ChildList& children = list->second;
+    const auto found = std::find(children.rbegin(), children.rend(), child);
+    if (found != children.rend())
+        children.erase(std::next(found).base());
     child->SetParent(nullptr);
     child->SetAttached(false);
     // The child and its subtree have left the tree (for now, at least).

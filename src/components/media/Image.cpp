@@ -216,7 +216,8 @@ void CImage::OnRemoteLoadResult(int32_t eventId)
     IActivationHost* host = GetPresentation();
     if (!host)
         return;
-    const CGUID id = GetVirtualAssetId();
+    // Written once when attached: a load's result may come on another thread.
+    const CGUID id = GetEventTargetId();
     CEvent event(id, eventId);
     event.SetDeliveryFlag(1);
     SetEventTargetParameter(event, id);

@@ -462,13 +462,14 @@ void CVideo::OnMediaError(const CString& /*message*/)
 }
 
 // Posted, not dispatched: the sink runs on the worker, scripts hear it on
-// the control thread.
+// the control thread. The target is the id written once when the video was
+// attached: the asset's own id is rewritten on the control thread meanwhile.
 void CVideo::PostMediaEvent(int32_t eventId)
 {
     IActivationHost* host = GetPresentation();
     if (!host)
         return;
-    const CGUID id = GetVirtualAssetId();
+    const CGUID id = GetEventTargetId();
     CEvent event(id, eventId);
     SetEventTargetParameter(event, id);
     SetEventObject(event, id);

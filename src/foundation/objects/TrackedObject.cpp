@@ -37,6 +37,7 @@ void CTrackedObject::Release()
 
     std::vector<ITrackedObject*> children;
     children.swap(m_Children);
+    m_Listed.clear();
     for (ITrackedObject* child : children)
         child->SetParent(nullptr);
 
@@ -87,23 +88,31 @@ void CTrackedObject::AddChild(ITrackedObject* child)
     if (!child)
         return;
     m_Children.push_back(child);
+    ++m_Listed[child];
     child->SetParent(m_Self);
     m_Listeners.ForEach(&ITrackedObjectListener::OnChildAdded, child);
 }
 
 // Only a listed child is removed, and it keeps this parent while it is still
 // listed here (it was added twice): its own destruction then takes out the
-// remaining entry, and a record never loses a parent it really has.
+// remaining entry, and a record never loses a parent it really has. Looked
+// for from the end, and counted apart, so that a record of tens of thousands
+// of children, emptied last added first, finds each at once.
 void CTrackedObject::RemoveChild(ITrackedObject* child)
 {
     if (!child || !IsChild(child))
         return;
     m_Listeners.ForEach(&ITrackedObjectListener::OnChildRemoved, child);
-    auto found = std::find(m_Children.begin(), m_Children.end(), child);
-    if (found != m_Children.end())
-        m_Children.erase(found);
-    if (!IsChild(child))
-        child->SetParent(nullptr);
+    const auto found = std::find(m_Children.rbegin(), m_Children.rend(), child);
+    if (found == m_Children.rend())
+        return;
+    m_Children.erase(std::next(found).base());
+    const auto listed = m_Listed.find(child);
+    if (listed != m_Listed.end() && --listed->second > 0)
+        return;
+    if (listed != m_Listed.end())
+        m_Listed.erase(listed);
+    child->SetParent(nullptr);
 }
 
 int32_t CTrackedObject::GetOwnSize()
@@ -130,5 +139,5 @@ void CTrackedObject::RebuildMembers()
 
 bool CTrackedObject::IsChild(const ITrackedObject* child) const
 {
-    return std::find(m_Children.begin(), m_Children.end(), child) != m_Children.end();
+    return m_Listed.contains(child);
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/objects/ListenerList.h"
@@ -137,6 +138,8 @@ private:
     const char* m_TypeName;
     CString m_Name;
     std::vector<ITrackedObject*> m_Children;
+    // How many times each child is listed in m_Children.
+    std::unordered_map<const ITrackedObject*, int32_t> m_Listed;
     CListenerList<ITrackedObjectListener> m_Listeners;
     ITrackedObject* m_Self;
     ITrackedObject* m_Parent = nullptr;

@@ -1,9 +1,9 @@
 // Components made by scripts with new: the asset, its one script object, and
 // who owns the asset until a parent takes it.
 #include <algorithm>
-#include <map>
 #include <memory>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/errors/ZVException.h"
@@ -282,35 +282,67 @@ void CAssetScriptObject::DisposeScriptMade(const std::vector<CVAsset*>& roots)
 {
     // Each once, however the trees overlap; the deepest first, so every
     // asset still has its parent while it leaves it; and among siblings the
-    // last in the parent's list first, which the parent finds at once (in
-    // any other order, tens of thousands of made children took minutes).
-    std::set<CVAsset*> unique;
-    for (CVAsset* root : roots)
-        for (CVAsset* asset : ScriptMadeSubtreeOf(root))
-            unique.insert(asset);
+    // last in the parent's list first, which the parent finds at once. Every
+    // walk below stops where an earlier one went: a chain of made assets,
+    // each one a root, is walked once, not once per link.
+    std::vector<CVAsset*> unique;
+    std::unordered_set<CVAsset*> taken;
+    std::unordered_set<CVAsset*> walked;
+    std::vector<CVAsset*> pending;
+    for (CVAsset* root : roots) {
+        if (taken.insert(root).second)
+            unique.push_back(root);
+        if (walked.insert(root).second)
+            pending.push_back(root);
+        while (!pending.empty()) {
+            CVAssetNode* node = pending.back()->GetTreeNode();
+            pending.pop_back();
+            for (int32_t c = 0; c < node->GetChildCount(); ++c) {
+                CVAsset* child = node->GetChild(c);
+                if (child->IsDynamic() && taken.insert(child).second)
+                    unique.push_back(child);
+                if (walked.insert(child).second)
+                    pending.push_back(child);
+            }
+        }
+    }
+    // Depths are remembered on the way up, so each asset is climbed past once.
+    std::unordered_map<CVAsset*, int32_t> depthOf;
+    std::vector<CVAsset*> climbed;
+    const auto depth = [&](CVAsset* asset) {
+        int32_t level = -1;
+        for (CVAsset* up = asset; up; up = up->GetTreeNode()->GetParent()) {
+            if (const auto known = depthOf.find(up); known != depthOf.end()) {
+                level = known->second;
+                break;
+            }
+            climbed.push_back(up);
+        }
+        for (; !climbed.empty(); climbed.pop_back())
+            depthOf[climbed.back()] = ++level;
+        return depthOf[asset];
+    };
     struct CPlace {
         int32_t depth = 0;
         int32_t sibling = 0;  // the place in the parent's list
         CVAsset* asset = nullptr;
     };
     std::vector<CPlace> ordered;
-    std::map<CVAsset*, int32_t> siblingOf;
+    std::unordered_map<CVAsset*, int32_t> siblingOf;
+    std::unordered_set<CVAsset*> listed;
     for (CVAsset* asset : unique) {
-        CPlace place{0, 0, asset};
-        for (CVAsset* up = asset->GetTreeNode()->GetParent(); up; up = up->GetTreeNode()->GetParent())
-            ++place.depth;
-        ordered.push_back(place);
+        ordered.push_back({depth(asset), 0, asset});
         // Each parent's list is read once, whatever the number of its children.
         CVAsset* parent = asset->GetTreeNode()->GetParent();
-        if (parent && !siblingOf.contains(parent)) {
-            siblingOf.emplace(parent, -1);
+        if (parent && listed.insert(parent).second) {
             CVAssetNode* node = parent->GetTreeNode();
             for (int32_t c = 0; c < node->GetChildCount(); ++c)
                 siblingOf[node->GetChild(c)] = c;
         }
     }
     for (CPlace& place : ordered)
-        place.sibling = siblingOf.contains(place.asset) ? siblingOf[place.asset] : 0;
+        if (const auto found = siblingOf.find(place.asset); found != siblingOf.end())
+            place.sibling = found->second;
     std::stable_sort(ordered.begin(), ordered.end(), [](const CPlace& a, const CPlace& b) {
         return a.depth != b.depth ? a.depth > b.depth : a.sibling > b.sibling;
     });

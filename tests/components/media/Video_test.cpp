@@ -361,6 +361,36 @@ TEST_F(VideoTest, AReloadReportsItsEndToTheVideo)
     EXPECT_EQ(posted[0].GetTarget(), video.GetVirtualAssetId());
 }
 
+// The worker posts a load's end while the control thread re-points the
+// video's asset link (an asset's end, a new holder): the event still goes to
+// the id fixed when the video was first attached, never a torn or later one.
+TEST_F(VideoTest, EventsPostedByTheWorkerGoToTheIdFixedAtAttachWhileTheLinkChanges)
+{
+    script->renderResult = kVideoFail;
+    CVideo& video = Make();
+    const CGUID fixed(0x11, 0x22, 0x33, 0x44);
+    video.GetMemento().SetString(kPropertyRemoteSource, u"/media/missing.avi");
+    // Only compared, never called.
+    auto* holder = reinterpret_cast<CVAsset*>(&video);
+    video.SetVirtualAsset(holder, fixed);
+    video.SetEventTargetId(fixed);
+    constexpr uint32_t kRounds = 20;
+    for (uint32_t round = 1; round <= kRounds; ++round) {
+        video.Reload();
+        video.SetVirtualAsset(holder, CGUID(round, round, round, round));
+        video.SetEventTargetId(CGUID(round, round, round, round));
+        video.SetVirtualAsset(nullptr, CGUID());
+        ASSERT_TRUE(video.GetVideoBuffer()->GetMedia().DrainQueue());
+    }
+    const std::vector<CEvent> posted = host.Posted();
+    ASSERT_EQ(posted.size(), 2 * kRounds);
+    for (size_t i = 0; i < posted.size(); i += 2) {
+        EXPECT_EQ(posted[i].GetId(), kEventOnMediaError);
+        EXPECT_EQ(posted[i].GetTarget(), fixed) << "event " << i;
+        EXPECT_EQ(posted[i + 1].GetTarget(), g_RootEventTarget);
+    }
+}
+
 TEST_F(VideoTest, AssignAndMissingBuffersFail)
 {
     CVideo& video = Make();
