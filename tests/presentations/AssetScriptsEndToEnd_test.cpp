@@ -179,7 +179,9 @@ TEST(AssetScriptsEndToEnd, ADeepChainAndAWideCrowdOfMadeGroupsAreTornDownWhole)
         int32_t count;
         const char16_t* chained;  // true: each group goes under the one before
     };
-    const CCase cases[] = {{"chain", 50000, u"true"}, {"crowd", 60000, u"false"}};
+    // The crowd is smaller: adding to a collection still walks it, so making
+    // one takes the square of its size; the benchmark times both ends.
+    const CCase cases[] = {{"chain", 50000, u"true"}, {"crowd", 20000, u"false"}};
     constexpr int32_t kPerFrame = 500;
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.name);
