@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FfmpegClip.h"
 #include "foundation/text/CString.h"
 #include "media/video/DirectShowFilter.h"
 #include "media/video/VideoGraphEvents.h"
@@ -27,36 +28,9 @@ namespace {
 
 constexpr int64_t kFrames = 250;
 
-// The scratch folder of the clip, removed when the program ends.
-struct CClipFolder {
-    std::string folder;
-    std::string clip;
-    ~CClipFolder()
-    {
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
-    }
-};
-
 const std::string& ClipPath()
 {
-    static CClipFolder made;
-    static const bool tried = [] {
-        char folder[] = "/tmp/zm-video-bench-XXXXXX";
-        if (!mkdtemp(folder))
-            return false;
-        made.folder = folder;
-        const std::string clip = made.folder + "/clip.avi";
-        const std::string command =
-            "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=s=640x480:r=25:d=10 "
-            "-c:v mpeg4 -q:v 3 '" +
-            clip + "'";
-        if (std::system(command.c_str()) == 0)
-            made.clip = clip;
-        return true;
-    }();
-    (void)tried;
-    return made.clip;
+    return FfmpegClip("clip.avi", "-f lavfi -i testsrc=s=640x480:r=25:d=10 -c:v mpeg4 -q:v 3");
 }
 
 // Copies every frame into its own block, as the video buffer's sink does.

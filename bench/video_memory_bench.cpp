@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FfmpegClip.h"
 #include "MeasureInChild.h"
 #include "ProcessMemory.h"
 #include "foundation/text/CString.h"
@@ -24,35 +25,11 @@
 
 namespace {
 
-struct CClipFolder {
-    std::string folder;
-    std::string clip;
-    ~CClipFolder()
-    {
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
-    }
-};
-
 const std::string& ClipPath()
 {
-    static CClipFolder made;
-    static const bool tried = [] {
-        char folder[] = "/tmp/zm-video-memory-bench-XXXXXX";
-        if (!mkdtemp(folder))
-            return false;
-        made.folder = folder;
-        const std::string clip = made.folder + "/clip.mp4";
-        const std::string command =
-            "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=640x360:r=30:d=3 "
-            "-f lavfi -i sine=duration=3 -c:v libx264 -pix_fmt yuv420p -c:a aac '" +
-            clip + "'";
-        if (std::system(command.c_str()) == 0)
-            made.clip = clip;
-        return true;
-    }();
-    (void)tried;
-    return made.clip;
+    return FfmpegClip(
+        "clip.mp4",
+        "-f lavfi -i testsrc2=s=640x360:r=30:d=3 -f lavfi -i sine=duration=3 -c:v libx264 -pix_fmt yuv420p -c:a aac");
 }
 
 // One video: its buffer with the display block, its renderer and its graph.
