@@ -19,8 +19,9 @@ int64_t NowMs()
 
 std::atomic<int32_t> g_Parked{0};
 
-[[noreturn]] void Park()
+[[noreturn]] void Park(std::atomic<bool>& parked)
 {
+    parked.store(true, std::memory_order_release);
     g_Parked.fetch_add(1, std::memory_order_acq_rel);
     for (;;)
         std::this_thread::sleep_for(std::chrono::hours(1));
@@ -56,6 +57,10 @@ bool CThreadWatch::WaitForEnd(const std::function<bool(int32_t)>& waitEnded, int
 {
     const int64_t end = limitMs < 0 ? INT64_MAX : NowMs() + limitMs;
     for (;;) {
+        // Back from its call after it was given up, it stays parked: a
+        // second owner's wait (a close after a replace) would never end.
+        if (IsParked())
+            return false;
         const int64_t left = end - NowMs();
         if (left <= 0)
             return waitEnded(0);
@@ -92,21 +97,21 @@ void CThreadWatch::KeepForever(std::shared_ptr<void> object)
 COutsideWait::COutsideWait() : m_Watch(CThreadWatch::Current())
 {
     if (m_Watch->IsGivenUp())
-        Park();
+        Park(m_Watch->m_Parked);
     // The time first: an owner that sees the depth and an old time gives up
     // a thread inside a call all the same, which stays safe.
     if ((m_Watch->m_State.load(std::memory_order_acquire) & ~CThreadWatch::kGivenUp) == 0)
         m_Watch->m_OutsideSinceMs.store(NowMs(), std::memory_order_release);
     const uint32_t before = m_Watch->m_State.fetch_add(1, std::memory_order_acq_rel);
     if ((before & CThreadWatch::kGivenUp) != 0)
-        Park();
+        Park(m_Watch->m_Parked);
 }
 
 COutsideWait::~COutsideWait()
 {
     const uint32_t before = m_Watch->m_State.fetch_sub(1, std::memory_order_acq_rel);
     if ((before & CThreadWatch::kGivenUp) != 0)
-        Park();
+        Park(m_Watch->m_Parked);
     if ((before & ~CThreadWatch::kGivenUp) == 1)
         m_Watch->m_OutsideSinceMs.store(0, std::memory_order_release);
 }

@@ -33,6 +33,8 @@ public:
     // is not (it then runs on, and is not given up).
     bool GiveUpInside();
     bool IsGivenUp() const { return (m_State.load(std::memory_order_acquire) & kGivenUp) != 0; }
+    // Given up and parked for good: it never ends, and waits for it end at once.
+    bool IsParked() const { return m_Parked.load(std::memory_order_acquire); }
 
     // Waits until the thread's work has ended: waitEnded waits at most the
     // milliseconds it is given and answers whether it has. Ends with false
@@ -56,6 +58,7 @@ private:
     static constexpr uint32_t kGivenUp = 0x80000000u;
     std::atomic<uint32_t> m_State{0};
     std::atomic<int64_t> m_OutsideSinceMs{0};
+    std::atomic<bool> m_Parked{false};
 };
 
 // Marks the calling thread as inside a call nobody can bound, for its scope.

@@ -67,6 +67,18 @@ TEST(ThreadWatch, AThreadStalledOutsideIsGivenUpAfterTheGraceAndParksWhenLetGo)
     ASSERT_TRUE(WaitUntil([&] { return CThreadWatch::GetParkedCount() == parkedBefore + 1; }))
         << "the reader to park once let go";
     EXPECT_EQ(stalled.Returned(), 0);
+    // A second owner's wait (a close after a replace gave the thread up)
+    // ends at once: the parked thread never will.
+    ASSERT_TRUE(WaitUntil([&] { return watch->IsParked(); }));
+    int looks = 0;
+    EXPECT_FALSE(watch->WaitForEnd(
+        [&](int32_t ms) {
+            ++looks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return false;
+        },
+        60000));
+    EXPECT_EQ(looks, 0);
 }
 
 TEST(ThreadWatch, AThreadBackFromItsReadIsWaitedForAndNotGivenUp)
