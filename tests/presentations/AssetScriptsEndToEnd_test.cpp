@@ -217,3 +217,41 @@ TEST(AssetScriptsEndToEnd, ADeepChainAndAWideCrowdOfMadeGroupsAreTornDownWhole)
         EXPECT_EQ(g_ClassInfo_CVAsset.GetLiveCount(), assetsBefore);
     }
 }
+
+// A restart ends the run as the presentation's end does: what its scripts
+// hung on the file's own components (groups with children under its layer,
+// videos on its box's material) goes while those components are whole, and
+// the presentation plays again from its file with fresh scripts, finding
+// none of the old run's groups. Restarted twice, the second on the frame
+// after the first.
+TEST(AssetScriptsEndToEnd, ARestartTakesWhatScriptsHungOnTheFilesComponentsBeforeThemAndPlaysAfresh)
+{
+    testclasses::CScopedComponentClasses classes;
+    CScopedRealComponentClasses realClasses;
+    const uint32_t groupsBefore = g_ClassInfo_CGroup.GetLiveCount();
+    const uint32_t assetsBefore = g_ClassInfo_CVAsset.GetLiveCount();
+    tracetest::CTraceOptions options;
+    options.frames = 7;
+    options.afterFrame = [](int32_t frame, CPlayer& player) {
+        if (frame == 2 || frame == 3)
+            player.RestartPresentation();
+    };
+    const tracetest::CTraceResult result =
+        tracetest::RunTrace(boxscripts::ScriptedBoxPresentation(
+                                u"var frame = 0;\n"
+                                u"function onUpdate() {\n"
+                                u"  var layer = scene.layers[0];\n"
+                                u"  if (frame++ != 0) return;\n"
+                                u"  var material = layer.models[0].materials[0];\n"
+                                u"  for (var i = 0; i < 50; ++i) new Group('child', new Group('g' + i, layer));\n"
+                                u"  for (var i = 0; i < 5; ++i) new Video('v' + i, material);\n"
+                                u"  output('groups ' + layer.groups.length + ', maps ' + material.maps.length);\n"
+                                u"}\n"),
+                            options);
+    ASSERT_TRUE(result.completed) << result.text;
+    EXPECT_TRUE(LinesStartingWith(result.text, "ReportScriptError(").empty()) << result.text;
+    EXPECT_EQ(LinesStartingWith(result.text, "Output("), std::vector<std::string>(3, "Output(\"groups 50, maps 5\")"))
+        << result.text;
+    EXPECT_EQ(g_ClassInfo_CGroup.GetLiveCount(), groupsBefore);
+    EXPECT_EQ(g_ClassInfo_CVAsset.GetLiveCount(), assetsBefore);
+}

@@ -81,6 +81,7 @@ public:
     void Start(std::shared_ptr<CCancellation> cancellation, CCancellation::Callback callback);
     void Reset();
     bool IsCancelled() const { return m_Cancellation && m_Cancellation->IsCancelled(); }
+    const std::shared_ptr<CCancellation>& GetCancellation() const { return m_Cancellation; }
 
 private:
     std::shared_ptr<CCancellation> m_Cancellation;

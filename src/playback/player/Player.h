@@ -241,6 +241,7 @@ public:
     IPlayerSize* GetSizeInterface() override { return this; }
     IPlayerRequest* GetRequestInterface() override { return this; }
     IKeyStateSource* GetKeyStateSource() override { return this; }
+    std::shared_ptr<CCancellation> GetPlayerEnding() override { return m_Ending; }
 
     // IEventPoster: any thread; the event is copied for the control thread.
     // Never waits for room in the queue: the control thread may be waiting
@@ -354,6 +355,9 @@ private:
     void HandleCommand(int32_t command, intptr_t parameter);
     void HandleViewRect(const CPixelRect& rect);
     void HandleRestart();
+    // The run the control thread works under for the presentation: its own,
+    // or the player's ending when there is none.
+    std::shared_ptr<CCancellation> RunOf(const CPresentation* presentation) const;
     void HandleSetActivePresentation(int32_t presentationId);
     void HandleDestroyPresentation(int32_t presentationId);
     // Fires the record's event at the presentation (null: the record's own)

@@ -152,14 +152,21 @@ void CPlayer::HandleAttachWindow(const CAttachRequest& request)
     OpenRenderContext();
 }
 
+std::shared_ptr<CCancellation> CPlayer::RunOf(const CPresentation* presentation) const
+{
+    std::shared_ptr<CCancellation> run = presentation ? presentation->GetRun() : nullptr;
+    return run ? run : m_Ending;
+}
+
 void CPlayer::HandleRestart()
 {
     m_MessageFilter.Reset();
     m_CurrentCursor = 0;
-    if (m_CurrentPresentation) {
+    if (m_CurrentPresentation)
         m_CurrentPresentation->Restart();
+    const CCancellationScope run(RunOf(m_CurrentPresentation));
+    if (m_CurrentPresentation)
         m_CurrentPresentation->AddInfoObjects(*this);
-    }
     if (!IsPlaying()) {
         RenderOneFrame();
         DoPause();

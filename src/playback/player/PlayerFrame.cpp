@@ -38,6 +38,7 @@ void CPlayer::OnControllerFrame()
     // this frame from a wait its end gave up on.
     if (IsEnding())
         return;
+    const CCancellationScope run(RunOf(m_CurrentPresentation));
     try {
         ApplyPendingResize();
         DispatchDeferredMessages();
@@ -68,6 +69,7 @@ void CPlayer::OnControllerFrame()
 
 void CPlayer::OnControllerSpareTime()
 {
+    const CCancellationScope run(RunOf(m_CurrentPresentation));
     try {
         if (m_CurrentPresentation)
             m_CurrentPresentation->CollectGarbageBetweenFrames();

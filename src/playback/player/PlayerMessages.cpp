@@ -46,6 +46,7 @@ void CPlayer::ReportPlayState()
 
 void CPlayer::OnControllerMessage(int32_t messageId, intptr_t parameter)
 {
+    const CCancellationScope run(RunOf(m_CurrentPresentation));
     try {
         switch (messageId) {
             case CController::kControlMessage:
@@ -80,6 +81,7 @@ void CPlayer::OnControllerMessage(int32_t messageId, intptr_t parameter)
 
 void CPlayer::OnControllerIdle()
 {
+    const CCancellationScope run(RunOf(m_CurrentPresentation));
     try {
         DispatchDeferredMessages();
     } catch (const CZVExceptionClass& e) {
@@ -168,8 +170,12 @@ void CPlayer::DeliverEvent(std::unique_ptr<CPlayerEventRecord> record, CPresenta
         return;
     if (!presentation)
         presentation = m_PresentationManager.GetPresentation(record->presentationId);
-    if (presentation)
-        presentation->DispatchEvent(record->event);
+    if (!presentation)
+        return;
+    // What the event starts (the load's scripts, their transfers) belongs
+    // to the run of the presentation it is for.
+    const CCancellationScope run(RunOf(presentation));
+    presentation->DispatchEvent(record->event);
 }
 
 bool CPlayer::OnPresentationEvent(const CEvent& event)

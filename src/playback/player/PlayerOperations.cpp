@@ -10,6 +10,7 @@
 #include "components/asset/TypesFactory.h"
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/threads/Cancellation.h"
 #include "foundation/threads/Profiler.h"
 #include "loading/ICECoordinator.h"
 #include "loading/InterpreterRegistry.h"
@@ -229,6 +230,10 @@ void CPlayer::SetBaseURL(const CString& url)
 
 void CPlayer::RestartPresentation()
 {
+    // The run ends now, as at a close: a script waiting on a transfer or a
+    // box comes back at once, and the control thread gets to the restart.
+    if (const std::shared_ptr<CCancellation> run = m_PresentationManager.GetActiveRun())
+        run->Cancel();
     PostCommand(kCommandRestartPresentation, 0);
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+class CCancellation;
 class CICECoordinator;
 class CPlayerInfo;
 class IEventPoster;
@@ -35,6 +37,8 @@ public:
     virtual IPlayerSize* GetSizeInterface() { return nullptr; }
     virtual IPlayerRequest* GetRequestInterface() { return nullptr; }
     virtual IKeyStateSource* GetKeyStateSource() { return nullptr; }
+    // What ends with the player; each run of its presentations is a child.
+    virtual std::shared_ptr<CCancellation> GetPlayerEnding() { return nullptr; }
     // Yields the information objects one by one from index 0; false after the last.
     virtual bool EnumerateInfoObjects(int32_t& /*index*/, CPlayerInfo** /*info*/) { return false; }
 };

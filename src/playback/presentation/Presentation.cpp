@@ -13,6 +13,7 @@
 #include "foundation/errors/ZVException.h"
 #include "foundation/net/OriginPolicy.h"
 #include "foundation/objects/TrackedCallbacks.h"
+#include "foundation/threads/Cancellation.h"
 #include "foundation/values/ComponentTypes.h"
 #include "media/fonts/FontCache.h"
 #include "media/fonts/FontCatalogue.h"
@@ -56,7 +57,6 @@ CPresentation::CPresentation(void* owner, ITimeSource* timeSource)
       m_TimeManager(std::make_unique<CTimeManager>()),
       m_HoverTracker(std::make_unique<CHoverTracker>()),
       m_AssetMediator(std::make_unique<CVAssetMediator>(this)),
-      m_MediaLoads(std::make_shared<CMediaLoads>()),
       m_Library(std::make_unique<CLibrary>()),
       m_UpdateEvent(g_GlobalEventTarget, kEventOnUpdate),
       m_UpdateMessenger(std::make_unique<CUpdateMessenger>())
@@ -66,6 +66,7 @@ CPresentation::CPresentation(void* owner, ITimeSource* timeSource)
     ++g_LivePresentations;
     m_Tracked.SetInfoProvider(new CMemberCallback<CPresentation>(this, &CPresentation::ReportMemoryTo));
     m_Mediator = m_AssetMediator.get();
+    StartRun(CCancellation::Current());
     m_Library->SetActivationHost(m_PresentationData.get());
     m_Guid.Create();
     // Snapshots write parameters naming an asset as paths to it.
@@ -148,15 +149,70 @@ void CPresentation::DetachRootScene()
 
 void CPresentation::Shutdown()
 {
+    CancelRun();
     try {
         StopLoadsAndClearQueues();
-        ClearRootScene();
-        m_AssetMediator->Clear();
-        m_DOMManager->ShutdownScripting();
+        TearDownContent();
     } catch (...) {
         // The manager destroys the presentation next whatever happened.
     }
     DetachRootScene();
+}
+
+void CPresentation::TearDownContent()
+{
+    m_DOMManager->ShutdownScripting();
+    if (m_RootScene) {
+        CScopedLock lock(m_RootScene->GetLock());
+        ClearRootScene();
+        // The old tree goes quiet; its root's component stays alive meanwhile.
+        if (CVAsset* root = m_AssetMediator->FindById(GetRootAssetId())) {
+            const ZVSharedPtr<CAsset> hold = root->GetRealAssetHandle();
+            root->GetTreeNode()->DeactivateTree();
+        }
+        ReleaseInstancedAssets();
+    }
+    m_AssetMediator->Clear();
+}
+
+void CPresentation::StartRun(const std::shared_ptr<CCancellation>& parent)
+{
+    std::shared_ptr<CCancellation> run = CCancellation::MakeChild(parent);
+    std::shared_ptr<CMediaLoads> loads;
+    {
+        // Its worker pools' threads belong to the run.
+        const CCancellationScope scope(run);
+        loads = std::make_shared<CMediaLoads>();
+    }
+    std::shared_ptr<CCancellation> endedRun;
+    std::shared_ptr<CMediaLoads> endedLoads;
+    {
+        std::lock_guard lock(m_RunLock);
+        m_RunParent = parent;
+        endedRun = std::exchange(m_Run, std::move(run));
+        endedLoads = std::exchange(m_MediaLoads, std::move(loads));
+    }
+    // What an earlier run started never reaches this one.
+    if (endedRun)
+        endedRun->Cancel();
+}
+
+std::shared_ptr<CCancellation> CPresentation::GetRun() const
+{
+    std::lock_guard lock(m_RunLock);
+    return m_Run;
+}
+
+void CPresentation::CancelRun()
+{
+    if (const std::shared_ptr<CCancellation> run = GetRun())
+        run->Cancel();
+}
+
+std::shared_ptr<CMediaLoads> CPresentation::GetMediaLoads() const
+{
+    std::lock_guard lock(m_RunLock);
+    return m_MediaLoads;
 }
 
 void CPresentation::ClearRootScene()
@@ -366,6 +422,9 @@ void CPresentation::Restart()
 {
     ZV_CHECK(m_RootScene != nullptr, kErrorNoRootScene, "restart without a root scene");
     Pause();
+    // The run ends as at the presentation's end: its transfers, loads and
+    // boxes end or are given up, and what is queued for it goes.
+    CancelRun();
     StopLoadsAndClearQueues();
     SetInitialization(false);
 
@@ -374,19 +433,12 @@ void CPresentation::Restart()
     m_CurrentTime = m_PreviousTime = m_Clock->GetTimeMs();
     m_TimeManager->Reset();
 
-    {
-        CScopedLock lock(m_RootScene->GetLock());
-        ClearRootScene();
-        // The old tree goes quiet; its root's component stays alive meanwhile.
-        if (CVAsset* root = m_AssetMediator->FindById(GetRootAssetId())) {
-            const ZVSharedPtr<CAsset> hold = root->GetRealAssetHandle();
-            root->GetTreeNode()->DeactivateTree();
-        }
-        ReleaseInstancedAssets();
-    }
-    m_AssetMediator->Clear();
+    TearDownContent();
     m_Library->NotifyAssetsRemoved();
-    m_DOMManager->ShutdownScripting();
+
+    // The next run: what its scripts and components start belongs to it.
+    StartRun(m_RunParent);
+    const CCancellationScope run(GetRun());
     m_DOMManager->InitializeScripting(m_Setup);
     DetachRootScene();
     CreateRootScene();

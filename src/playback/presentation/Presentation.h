@@ -30,6 +30,7 @@
 
 class CEventController;
 class CAsset;
+class CCancellation;
 class CFrameRecord;
 class CEventDispatch;
 class CFontCache;
@@ -312,8 +313,23 @@ public:
     // the policy of a presentation opened from its base address.
     void SetOriginPolicy(std::shared_ptr<COriginPolicy> policy);
     std::shared_ptr<COriginPolicy> GetOriginPolicy() const override;
-    // The threads and bytes the presentation's media downloads share.
-    const std::shared_ptr<CMediaLoads>& GetMediaLoads() const { return m_MediaLoads; }
+    // The threads and bytes the media downloads of the running run share;
+    // any thread.
+    std::shared_ptr<CMediaLoads> GetMediaLoads() const;
+
+    // ---- The run: from the load or a restart to the next restart or the end
+
+    // What the run started (its transfers, loads, worker pools, boxes and
+    // running scripts) ends with it. A child of the given cancellation (the
+    // player's ending; none: the calling thread's), made at construction and
+    // again when the manager registers the presentation.
+    void StartRun(const std::shared_ptr<CCancellation>& parent);
+    // The running run's cancellation; any thread. The control thread works
+    // for the presentation under it.
+    std::shared_ptr<CCancellation> GetRun() const;
+    // Ends the running run now, from any thread: what it started ends or
+    // fails at once. A restart or the shutdown then tears it down.
+    void CancelRun();
     // The record of the component under the pointer.
     CHoverTracker* GetHoverTracker() const { return m_HoverTracker.get(); }
     // Mouse-over again, next frame, for the component under a still pointer.
@@ -417,6 +433,11 @@ public:
 private:
     void CreateRootScene();
     void DetachRootScene();
+    // The end of a run's content, shared by the restart and the shutdown:
+    // scripting first, so that what scripts made under the file's
+    // components leaves them while they are whole; then the tree, the
+    // instanced assets and the registry. Throws what the steps throw.
+    void TearDownContent();
     // Deletes the assets made from the instance list, last made first.
     void ReleaseInstancedAssets();
 
@@ -480,7 +501,11 @@ private:
     std::unique_ptr<CTimeManager> m_TimeManager;
     std::unique_ptr<CHoverTracker> m_HoverTracker;
     std::unique_ptr<CVAssetMediator> m_AssetMediator;
-    // What its music and image downloads share; the downloads keep it too.
+    // The run's cancellation and what its music, image and video loads
+    // share (the loads keep it too); replaced together by a restart.
+    mutable std::mutex m_RunLock;
+    std::shared_ptr<CCancellation> m_RunParent;
+    std::shared_ptr<CCancellation> m_Run;
     std::shared_ptr<CMediaLoads> m_MediaLoads;
     // After everything its sources and buffers use, so it goes first.
     std::unique_ptr<CLibrary> m_Library;

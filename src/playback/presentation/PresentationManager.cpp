@@ -96,6 +96,7 @@ int32_t CPresentationManager::RegisterPresentation(CPresentation* presentation)
         m_Presentations.emplace(presentation->GetId(), std::unique_ptr<CPresentation>(presentation));
     }
     if (m_Services) {
+        presentation->StartRun(m_Services->GetPlayerEnding());
         presentation->SetTimeSource(m_Services->GetTimeSource());
         presentation->SetInterpreterCoordinator(m_Services->GetInterpreterCoordinator());
         try {
@@ -330,6 +331,14 @@ void CPresentationManager::ShutdownScripting()
     }
     for (CPresentation* presentation : presentations)
         presentation->GetDOMManager().ShutdownScripting();
+}
+
+std::shared_ptr<CCancellation> CPresentationManager::GetActiveRun() const
+{
+    // Under the lock: the presentation is not destroyed meanwhile.
+    CScopedLock lock(m_Lock);
+    const auto found = m_Presentations.find(GetActivePresentationId());
+    return found == m_Presentations.end() ? nullptr : found->second->GetRun();
 }
 
 void CPresentationManager::AbandonPresentations()

@@ -20,6 +20,7 @@
 #include "foundation/text/CString.h"
 #include "foundation/threads/CriticalSection.h"
 
+class CCancellation;
 class CConnection;
 class CEvent;
 class CInputStream;
@@ -67,6 +68,8 @@ public:
     CPresentation* GetPresentationByIndex(int32_t index) const;
     CPresentation* GetPresentation(int32_t id) const;
     CPresentation* GetActivePresentation() const { return GetPresentation(GetActivePresentationId()); }
+    // The run of the active presentation (null without one); any thread.
+    std::shared_ptr<CCancellation> GetActiveRun() const;
     int32_t GetActivePresentationId() const { return m_ActiveId.load(std::memory_order_acquire); }
     // False when the id is active already; otherwise makes it active (0: none)
     // and tells the player.

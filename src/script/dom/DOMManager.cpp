@@ -210,6 +210,7 @@ void CDOMManager::ShutdownScripting()
     m_Engine->Shutdown();
     m_Engine.reset();
     m_InfoObjects.clear();
+    m_Data.DropLoadPool();
 }
 
 bool CDOMManager::EvaluateScriptlet(const CString& text, int32_t* resultLength, CVAsset* scope)

@@ -24,6 +24,8 @@ public:
     // with the first (script thread only); its loads hold it.
     static constexpr size_t kLoadThreads = 4;
     std::shared_ptr<CWorkerPool> GetLoadPool();
+    // Scripting ends: the next run makes a pool of its own.
+    void DropLoadPool() { m_LoadPool.reset(); }
 
     // The record of the presentation whose script runs on this thread; null
     // outside script.

@@ -181,7 +181,12 @@ void CScriptRuntime::StartClock(std::chrono::milliseconds limit)
         m_Deadline = m_Armed ? std::chrono::steady_clock::now() + limit : std::chrono::steady_clock::time_point::max();
     }
     m_Wake.notify_all();
-    // A script that starts while the frame closes ends at its first step.
+    // Scripts end with the work they run for (a presentation's run, inside
+    // the frame's): the watch follows the thread's cancellation.
+    if (const std::shared_ptr<CCancellation> current = CCancellation::Current();
+        current && current != m_Closing.GetCancellation())
+        m_Closing.Start(current, [cx = m_Cx] { JS_RequestInterruptCallback(cx); });
+    // A script that starts while its work ends ends at its first step.
     if (m_Closing.IsCancelled())
         JS_RequestInterruptCallback(m_Cx);
 }

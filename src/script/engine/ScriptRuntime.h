@@ -94,7 +94,8 @@ private:
     std::chrono::steady_clock::time_point m_Deadline;
     std::thread m_Watchdog;
 
-    // Interrupts the running script once the thread's frame closes.
+    // Interrupts the running script once the work it runs for ends (the
+    // thread's cancellation when the script started).
     CCancellationWatch m_Closing;
     // Set by a collection and by the watchdog's tick; the next interrupt looks.
     std::atomic<bool> m_MemoryCheckDue{false};

@@ -8,13 +8,19 @@
 #include "../BufferKindsFixture.h"
 #include "../InstanceRecords.h"
 #include "../PlaybackDoubles.h"
+#include "StalledRead.h"
+#include "WaitUntil.h"
 #include "components/node/Scene.h"
 #include "components/text/Text.h"
 #include "components/traversal/RenderItem.h"
 #include "foundation/ThrownCode.h"
+#include "foundation/threads/Cancellation.h"
+#include "foundation/threads/Conditional.h"
+#include "foundation/threads/ThreadWatch.h"
 #include "foundation/threads/TimeSource.h"
 #include "media/fonts/FontCache.h"
 #include "media/fonts/FontFace.h"
+#include "media/stream/MediaLoads.h"
 #include "playback/library/Library.h"
 #include "playback/player/PlayerHost.h"
 #include "playback/player/PlayerServices.h"
@@ -262,6 +268,57 @@ TEST_P(PresentationRestart, StartsScriptingAndTheClockAfreshAndPlaysUnlessInClie
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientMode, PresentationRestart, ::testing::Bool());
+
+// Each run has its own cancellation under the player's ending and its own
+// media threads: a restart ends the earlier run only, the earlier run's
+// stalled loads never hold the later run's, and the player's end ends the
+// running one.
+TEST(PresentationRun, ARestartEndsTheEarlierRunOnlyAndItsStalledLoadsHoldNoneOfTheNext)
+{
+    CPresentationFixture f;
+    const auto ending = std::make_shared<CCancellation>();
+    f.presentation.StartRun(ending);
+    f.Ready();
+    f.presentation.SetInstanceList(playtest::RootSceneList());
+    const std::shared_ptr<CCancellation> first = f.presentation.GetRun();
+    std::shared_ptr<CMediaLoads> firstLoads = f.presentation.GetMediaLoads();
+    // Every video thread of the first run stalls in a read.
+    CStalledRead stalled;
+    const int parkedBefore = CThreadWatch::GetParkedCount();
+    const size_t threads = firstLoads->GetVideoPool().GetMaxThreads();
+    std::vector<uint64_t> tickets;
+    for (size_t i = 0; i < threads; ++i)
+        tickets.push_back(firstLoads->GetVideoPool().Submit([&] { stalled.Read(); }));
+    ASSERT_TRUE(WaitUntil([&] { return stalled.Entered() == static_cast<int>(threads); }));
+
+    f.presentation.Restart();
+    const std::shared_ptr<CCancellation> second = f.presentation.GetRun();
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(first->IsCancelled());
+    EXPECT_FALSE(second->IsCancelled());
+    const std::shared_ptr<CMediaLoads> secondLoads = f.presentation.GetMediaLoads();
+    ASSERT_NE(secondLoads, firstLoads);
+
+    // The next run's load runs at once, on a thread of its own run.
+    CConditional ran;
+    std::shared_ptr<CCancellation> ranUnder;
+    secondLoads->GetVideoPool().Submit([&] {
+        ranUnder = CCancellation::Current();
+        ran.Signal();
+    });
+    ASSERT_TRUE(ran.Wait(60000)) << "the next run's load waited for the earlier run's";
+    EXPECT_EQ(ranUnder, second);
+
+    ending->Cancel();
+    EXPECT_TRUE(second->IsCancelled());
+    for (uint64_t ticket : tickets)
+        EXPECT_FALSE(firstLoads->GetVideoPool().CancelOrWait(ticket));  // given up
+    firstLoads.reset();
+    for (size_t i = 0; i < threads; ++i)
+        stalled.Release();
+    // The readers park as they come back, before the read they stalled in goes.
+    ASSERT_TRUE(WaitUntil([&] { return CThreadWatch::GetParkedCount() >= parkedBefore + static_cast<int>(threads); }));
+}
 
 // Rebuilds its tree as the instance list will: a fresh default root.
 class CRebuildingPresentation : public CPresentation {
