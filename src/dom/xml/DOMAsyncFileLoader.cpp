@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "foundation/errors/Log.h"
+#include "foundation/threads/ThreadWatch.h"
+#include "foundation/threads/WorkerPool.h"
 #include "playback/presentation/EventPoster.h"
 
 namespace {
@@ -83,8 +85,11 @@ void CDOMAsyncFileLoader::Stop()
         m_Reader->AbortConnection();
     // Never while holding a lock a worker may want: its posts look the
     // presentation up.
-    if (m_Job != 0)
-        m_Pool->CancelOrWait(std::exchange(m_Job, 0));
+    // A worker given up inside the reader's read (a file that stalls) stays
+    // there for good: the reader, which waits for its read to end before it
+    // goes, stays with it rather than hold its owner for ever.
+    if (m_Job != 0 && !m_Pool->CancelOrWait(std::exchange(m_Job, 0)) && m_Reader)
+        CThreadWatch::KeepForever(std::shared_ptr<CDOMFileReader>(m_Reader.release()));
 }
 
 CInputStream* CDOMAsyncFileLoader::TakeLoadedStream()
