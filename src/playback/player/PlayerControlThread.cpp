@@ -1,4 +1,5 @@
 // The commands the control thread carries out for the player.
+#include <chrono>
 #include <exception>
 
 #include "foundation/errors/Log.h"
@@ -162,8 +163,14 @@ void CPlayer::HandleRestart()
 {
     m_MessageFilter.Reset();
     m_CurrentCursor = 0;
-    if (m_CurrentPresentation)
+    if (m_CurrentPresentation) {
+        const auto began = std::chrono::steady_clock::now();
         m_CurrentPresentation->Restart();
+        ZV_LOG(LOG_PLAYER, u"PLAYER: Presentation restarted in %ld ms",
+               static_cast<int32_t>(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                       .count()));
+    }
     const CCancellationScope run(RunOf(m_CurrentPresentation));
     if (m_CurrentPresentation)
         m_CurrentPresentation->AddInfoObjects(*this);

@@ -437,7 +437,12 @@ void CPresentation::Restart()
     m_Library->NotifyAssetsRemoved();
 
     // The next run: what its scripts and components start belongs to it.
-    StartRun(m_RunParent);
+    std::shared_ptr<CCancellation> parent;
+    {
+        std::lock_guard lock(m_RunLock);
+        parent = m_RunParent;
+    }
+    StartRun(parent);
     const CCancellationScope run(GetRun());
     m_DOMManager->InitializeScripting(m_Setup);
     DetachRootScene();
