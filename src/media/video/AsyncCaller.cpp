@@ -185,6 +185,16 @@ void CAsyncCaller::ScheduleLocked()
         m_Loads = std::move(m_NextLoads);
     if (!m_Loads)
         m_Loads = std::make_shared<CMediaLoads>();
+    // A load goes straight to the load pool: no player thread is woken to
+    // pass it on, and none at all while the load threads are busy (many
+    // videos made in one frame then cost the frame no switches).
+    if (m_Queue.front()->MayBlock()) {
+        std::unique_ptr<CAsyncCall> call = std::move(m_Queue.front());
+        m_Queue.pop_front();
+        m_Running = true;
+        StartBlockingLocked(std::move(call));
+        return;
+    }
     m_Scheduled = true;
     // Under the lock, so the job, which begins by taking it, finds its ticket stored.
     m_Ticket = m_Loads->GetVideoPool().Submit([this] { RunOne(); });

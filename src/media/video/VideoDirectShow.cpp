@@ -91,6 +91,9 @@ bool CVideoDirectShow::Load(const CString& source)
             reason = timeout;
         if (built < 0 && reason.IsEmpty())
             reason = m_Graph->GetFailure();
+        // Ended by its owner (unloaded, or loaded anew) while it read.
+        if (built < 0 && reason.IsEmpty() && m_Abort.load(std::memory_order_acquire))
+            reason = CString(u"unloaded before it had loaded");
     } else {
         reason = CString(u"no video graph");
     }
