@@ -97,7 +97,7 @@ private:
 TEST_F(VideoTest, HundredsOfVideosTakeNoThreadUntilAskedThenOnlyThePresentationsFew)
 {
     host.loads = std::make_shared<CMediaLoads>();
-    const int before = ThreadsOfThisProcess();
+    const int before = BaselineThreadsOfThisProcess();
     constexpr int kVideos = 400;
     std::vector<CVideo*> videos;
     for (int i = 0; i < kVideos; ++i)

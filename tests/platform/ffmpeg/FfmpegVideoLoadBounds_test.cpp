@@ -126,7 +126,7 @@ TEST_F(FfmpegVideoLoadBounds, ASilentServersVideosTakeTheFewLoadThreadsAndFailAf
 {
     CScopedRecordingLog log;
     CSilentServer silent;
-    const int before = ThreadsOfThisProcess();
+    const int before = BaselineThreadsOfThisProcess();
     constexpr int kVideos = 40;
     std::vector<CString> sources;
     for (int i = 0; i < kVideos; ++i)
