@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 inline int ThreadsOfThisProcess()
 {
@@ -13,4 +14,12 @@ inline int ThreadsOfThisProcess()
         if (line.rfind("Threads:", 0) == 0)
             return std::atoi(line.c_str() + 8);
     return -1;
+}
+
+// The count to compare later counts with: taken once the process has run a
+// thread, since a sanitizer starts a helper thread of its own with the first.
+inline int BaselineThreadsOfThisProcess()
+{
+    std::thread([] {}).join();
+    return ThreadsOfThisProcess();
 }

@@ -2,15 +2,9 @@
 // fast one that never ends and a silent one. The presentation's media loads
 // keep the threads and the bytes within their bounds, and a long stream still
 // plays through.
-#include <arpa/inet.h>
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,57 +17,12 @@
 #include "media/stream/MediaStream.h"
 #include "platform/CurlHttpTransport.h"
 #include "platform/LoopbackHttpServer.h"
+#include "platform/SilentServer.h"
 
 namespace {
 
-// The process's threads whose name starts so (the system keeps 15 characters).
-int ThreadsNamed(const std::string& prefix)
-{
-    int count = 0;
-    DIR* tasks = ::opendir("/proc/self/task");
-    if (tasks == nullptr)
-        return -1;
-    while (dirent* entry = ::readdir(tasks)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name.rfind(prefix, 0) == 0)
-            ++count;
-    }
-    ::closedir(tasks);
-    return count;
-}
-
 const char* const kStreamThreads = "CMediaStream";
 const char* const kImageThreads = "CImageBufferLoa";
-
-// Takes connections and never answers them.
-class CSilentServer {
-public:
-    CSilentServer()
-    {
-        m_Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_Socket < 0 || ::bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_Socket, 4096) != 0 || ::getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            ADD_FAILURE() << "cannot listen on 127.0.0.1";
-        m_Port = ntohs(address.sin_port);
-    }
-    ~CSilentServer() { ::close(m_Socket); }
-    CString URL(const std::string& target) const
-    {
-        return CString::FromAnsi(("http://127.0.0.1:" + std::to_string(m_Port) + target).c_str());
-    }
-
-private:
-    int m_Socket = -1;
-    uint16_t m_Port = 0;
-};
 
 // Sends the head, then the filler after the start for as long as the client reads.
 void SendWithoutEnd(CReplyChannel& reply, const std::string& start)
@@ -175,7 +124,7 @@ TEST_F(MediaLoadBoundsTest, ImagesFromAFastEndlessServerStopAtTheirCap)
 
 // A server that never answers holds no more threads than the pools have,
 // however many streams and images wait for it, and letting them go ends
-// every one at once.
+// every one at once; the threads go soon after.
 TEST_F(MediaLoadBoundsTest, ASilentServerHoldsOnlyThePoolsThreads)
 {
     CSilentServer silent;
@@ -199,6 +148,8 @@ TEST_F(MediaLoadBoundsTest, ASilentServerHoldsOnlyThePoolsThreads)
     streams.clear();
     buffers.clear();
     EXPECT_EQ(loads->GetMemory()->GetHeld(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return ThreadsNamed(kStreamThreads) + ThreadsNamed(kImageThreads) == 0; }))
+        << "the pools' threads gone once idle";
 }
 
 }  // namespace

@@ -43,6 +43,13 @@ CString MediaReasonOfBound(int64_t needed, int64_t held, int64_t capacity)
                               std::to_string(capacity).c_str());
 }
 
+CString MediaReasonOfHeaderTime(int32_t limitMs)
+{
+    if (limitMs % 1000 == 0)
+        return CString::Formatted(u"no media header within %ld s", limitMs / 1000);
+    return CString::Formatted(u"no media header within %ld ms", limitMs);
+}
+
 CString MediaReasonOfCurrentFailure()
 {
     try {

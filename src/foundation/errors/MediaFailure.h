@@ -21,6 +21,9 @@ CString MediaReasonOfFormat(const CString& format);
 CString MediaReasonOfHead(const uint8_t* bytes, size_t count);
 // More than the media memory left: the bytes asked for, those held and the total.
 CString MediaReasonOfBound(int64_t needed, int64_t held, int64_t capacity);
+// A load that has not read its media's header within the limit: "no media
+// header within 15 s".
+CString MediaReasonOfHeaderTime(int32_t limitMs);
 // The failure being handled, without the boilerplate of its class; call only
 // inside a catch block.
 CString MediaReasonOfCurrentFailure();

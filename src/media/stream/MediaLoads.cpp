@@ -93,11 +93,13 @@ int64_t CMediaLoads::VideoGraphBytes(int32_t width, int32_t height, int32_t deco
 }
 
 CMediaLoads::CMediaLoads(int64_t heldBytes, size_t streamThreads, size_t imageThreads, int32_t streamWindowBytes,
-                         size_t videoThreads)
+                         size_t videoThreads, size_t videoLoadThreads)
     : m_Memory(std::make_shared<CMediaMemory>(heldBytes)),
       m_StreamWindowBytes(streamWindowBytes),
-      m_StreamPool(streamThreads, CString(u"CMediaStream")),
-      m_ImagePool(imageThreads, CString(u"CImageBufferLoader")),
-      m_VideoPool(videoThreads, CString(u"CAsyncCaller"))
+      m_StreamPool(streamThreads, CString(u"CMediaStream"), kIdleThreadMs),
+      m_ImagePool(imageThreads, CString(u"CImageBufferLoader"), kIdleThreadMs),
+      m_VideoPool(videoThreads, CString(u"CAsyncCaller"), kIdleThreadMs),
+      m_VideoLoadPool(videoLoadThreads, CString(u"CVideoLoad"), kIdleThreadMs),
+      m_Deadlines(CString(u"CMediaDeadline"))
 {
 }

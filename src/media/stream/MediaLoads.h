@@ -1,9 +1,11 @@
 // What one presentation's media share, so that no presentation can hold the
 // machine through its music, images and videos:
-// - a few threads for remote music streams, a few for remote images and a
-//   few for the videos' players (worker pools: work past them waits its
-//   turn), made on the thread that makes this object and belonging to its
-//   cancellation;
+// - a few threads for remote music streams, a few for remote images, a few
+//   for the videos' players and a few for the videos' loads (worker pools:
+//   work past them waits its turn; a thread idle for a while ends), made on
+//   the thread that makes this object and belonging to its cancellation;
+// - the time a video's load may take to read its media's header, watched
+//   by one thread while a load runs;
 // - the bytes all of them may hold together (CMediaMemory), taken as they
 //   grow and given back when what holds them goes: downloads, the window one
 //   music stream may hold, and what a video's graph and display block hold;
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "foundation/text/CString.h"
+#include "foundation/threads/DeadlineWatch.h"
 #include "foundation/threads/WorkerPool.h"
 
 // Bytes several holders share up to a fixed total; any thread.
@@ -81,6 +84,15 @@ public:
     static constexpr int32_t kStreamWindowBytes = 8000000;
     // Videos whose player calls run at once; the others wait their turn.
     static constexpr size_t kVideoThreads = 4;
+    // Video loads (opening a source, reading its header) at once; the others
+    // wait their turn. Apart from the players' threads, so that loads stuck
+    // on a server never keep a video's other calls from their turn.
+    static constexpr size_t kVideoLoadThreads = 4;
+    // A video load that has not read its media's header this long after it
+    // began fails ("no media header within 15 s").
+    static constexpr int32_t kVideoHeaderLimitMs = 15000;
+    // How long a media thread stays without work before it ends.
+    static constexpr int32_t kIdleThreadMs = 2000;
     // The most pixels a remote image declares or a video frame has (4096 x
     // 4096, 64 MiB at 4 bytes a pixel).
     static constexpr int64_t kMaxPicturePixels = int64_t{4096} * 4096;
@@ -112,13 +124,21 @@ public:
 
     explicit CMediaLoads(int64_t heldBytes = kHeldBytes, size_t streamThreads = kStreamThreads,
                          size_t imageThreads = kImageThreads, int32_t streamWindowBytes = kStreamWindowBytes,
-                         size_t videoThreads = kVideoThreads);
+                         size_t videoThreads = kVideoThreads, size_t videoLoadThreads = kVideoLoadThreads);
     CMediaLoads(const CMediaLoads&) = delete;
     CMediaLoads& operator=(const CMediaLoads&) = delete;
 
     CWorkerPool& GetStreamPool() { return m_StreamPool; }
     CWorkerPool& GetImagePool() { return m_ImagePool; }
     CWorkerPool& GetVideoPool() { return m_VideoPool; }
+    CWorkerPool& GetVideoLoadPool() { return m_VideoLoadPool; }
+    CDeadlineWatch& GetDeadlines() { return m_Deadlines; }
+    int32_t GetVideoHeaderLimitMs() const { return m_VideoHeaderLimitMs.load(std::memory_order_relaxed); }
+    // For tests: a shorter bound.
+    void SetVideoHeaderLimitMs(int32_t milliseconds)
+    {
+        m_VideoHeaderLimitMs.store(milliseconds, std::memory_order_relaxed);
+    }
     const std::shared_ptr<CMediaMemory>& GetMemory() const { return m_Memory; }
     int32_t GetStreamWindowBytes() const { return m_StreamWindowBytes; }
 
@@ -128,4 +148,8 @@ private:
     CWorkerPool m_StreamPool;
     CWorkerPool m_ImagePool;
     CWorkerPool m_VideoPool;
+    CWorkerPool m_VideoLoadPool;
+    std::atomic<int32_t> m_VideoHeaderLimitMs{kVideoHeaderLimitMs};
+    // Last: its end waits for a call under way, which may use the pools.
+    CDeadlineWatch m_Deadlines;
 };

@@ -4,26 +4,6 @@
 #include <utility>
 
 #include "foundation/errors/Log.h"
-#include "foundation/threads/Thread.h"
-#include "foundation/threads/ThreadWatch.h"
-
-namespace {
-
-// The body of the thread a call that may block runs on.
-class CBlockingBody : public IRunnable {
-public:
-    explicit CBlockingBody(std::function<void()> body) : m_Body(std::move(body)) {}
-    int32_t Run(intptr_t) override
-    {
-        m_Body();
-        return 0;
-    }
-
-private:
-    std::function<void()> m_Body;
-};
-
-}  // namespace
 
 void CAsyncCall::Invoke() noexcept
 {
@@ -76,45 +56,33 @@ void CAsyncCaller::StopWorker()
     // this is its own thread.
     if (loads && !IsWorkerThread())
         loads->GetVideoPool().CancelOrWait(ticket);
-    EndBlockingThread();
+    EndBlockingCall();
 }
 
-void CAsyncCaller::EndBlockingThread()
+void CAsyncCaller::EndBlockingCall()
 {
-    std::shared_ptr<CThread> thread;
-    std::shared_ptr<CAsyncCall> call;
+    std::shared_ptr<CMediaLoads> loads;
+    uint64_t ticket = 0;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        thread = std::move(m_BlockingThread);
-        call = std::move(m_BlockingCall);
-    }
-    if (!thread)
-        return;
-    const auto keep = [&] {
-        thread->Detach();
-        // What it may still reach while it runs on or stays parked.
-        CThreadWatch::KeepForever(thread);
-        CThreadWatch::KeepForever(m_BlockingBody);
-        if (call)
-            CThreadWatch::KeepForever(call);
-    };
-    if (IsWorkerThread()) {
-        keep();
-        return;
-    }
-    std::shared_ptr<CThreadWatch> watch;
-    while (!watch) {
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            watch = m_BlockingWatch;
-        }
-        if (!watch && thread->Join(5))
+        if (!m_BlockingCall)
             return;
+        loads = m_BlockingLoads;
+        ticket = m_BlockingTicket;
     }
-    // A call stalled in a read is given up: it parks when the read returns
-    // and never comes back into this caller.
-    if (!watch->WaitForEnd([&](int32_t milliseconds) { return thread->Join(milliseconds); }, -1, kGiveUpGraceMs))
-        keep();
+    CWorkerPool& pool = loads->GetVideoLoadPool();
+    if (pool.Cancel(ticket)) {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        EndBlockingLocked(m_BlockingCall->GetBlockingNumber());
+        return;
+    }
+    // Its own thread cannot wait for itself; the caller's owner keeps it
+    // until the call returns.
+    if (IsWorkerThread())
+        return;
+    // A call stalled in a read is given up: its thread parks when the read
+    // returns and never comes back into this caller.
+    pool.CancelOrWait(ticket, kGiveUpGraceMs);
 }
 
 void CAsyncCaller::Queue(std::function<void()> call)
@@ -129,25 +97,62 @@ void CAsyncCaller::Queue(std::function<void()> call)
 
 uint64_t CAsyncCaller::QueueMayBlock(std::function<void()> call)
 {
-    auto queued = std::make_unique<CAsyncCall>(std::move(call), true);
     std::lock_guard<std::mutex> lock(m_Lock);
+    const uint64_t number = ++m_BlockingQueued;
     if (m_Quit)
-        return m_BlockingQueued;
-    ++m_BlockingPending;
-    m_Queue.push_back(std::move(queued));
+        return number;
+    m_Blocking.insert(number);
+    m_Queue.push_back(std::make_unique<CAsyncCall>(std::move(call), number));
     ScheduleLocked();
-    return ++m_BlockingQueued;
+    return number;
 }
 
 bool CAsyncCaller::WaitForBlocking(uint64_t number, const char16_t* what)
 {
-    return WaitUntil([&] { return m_BlockingEnded >= number; }, what, true);
+    return WaitUntil([&] { return m_Blocking.count(number) == 0; }, what, true);
 }
 
 bool CAsyncCaller::IsBlockingCallPending()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    return m_BlockingPending > 0;
+    return !m_Blocking.empty();
+}
+
+bool CAsyncCaller::GiveUpStalledBlockingCall()
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    if (!m_BlockingCall || !m_BlockingBegun)
+        return false;
+    const std::shared_ptr<CAsyncCall> call = m_BlockingCall;
+    const std::shared_ptr<CMediaLoads> loads = m_BlockingLoads;
+    const uint64_t ticket = m_BlockingTicket;
+    lock.unlock();
+    if (!loads->GetVideoLoadPool().GiveUpIfStalled(ticket))
+        return false;
+    lock.lock();
+    // Its thread never comes back to end it.
+    if (m_BlockingCall == call) {
+        m_WorkerId.store(std::thread::id());
+        EndBlockingLocked(call->GetBlockingNumber());
+    }
+    return true;
+}
+
+void CAsyncCaller::DropBlockingCalls()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (auto call = m_Queue.begin(); call != m_Queue.end();) {
+        if ((*call)->MayBlock()) {
+            m_Blocking.erase((*call)->GetBlockingNumber());
+            call = m_Queue.erase(call);
+        } else {
+            ++call;
+        }
+    }
+    // Taken back from the load pool before its job began: the job never runs.
+    if (m_BlockingCall && !m_BlockingBegun && m_BlockingLoads->GetVideoLoadPool().Cancel(m_BlockingTicket))
+        EndBlockingLocked(m_BlockingCall->GetBlockingNumber());
+    m_Changed.notify_all();
 }
 
 void CAsyncCaller::RunHereIfIdleOrQueue(std::function<void()> call, const std::function<bool()>& idle)
@@ -172,14 +177,24 @@ void CAsyncCaller::RunHereIfIdleOrQueue(std::function<void()> call, const std::f
 
 void CAsyncCaller::ScheduleLocked()
 {
-    // A call running (here, inline, or on its own thread) schedules the
-    // next when it ends; a job also joins the thread of an ended load.
-    if (m_Scheduled || m_Running || m_Quit || (m_Queue.empty() && !m_BlockingThread))
+    // A call running (here, inline, or on the load pool) schedules the next
+    // when it ends.
+    if (m_Scheduled || m_Running || m_Quit || m_Queue.empty())
         return;
     if (m_NextLoads)
         m_Loads = std::move(m_NextLoads);
     if (!m_Loads)
         m_Loads = std::make_shared<CMediaLoads>();
+    // A load goes straight to the load pool: no player thread is woken to
+    // pass it on, and none at all while the load threads are busy (many
+    // videos made in one frame then cost the frame no switches).
+    if (m_Queue.front()->MayBlock()) {
+        std::unique_ptr<CAsyncCall> call = std::move(m_Queue.front());
+        m_Queue.pop_front();
+        m_Running = true;
+        StartBlockingLocked(std::move(call));
+        return;
+    }
     m_Scheduled = true;
     // Under the lock, so the job, which begins by taking it, finds its ticket stored.
     m_Ticket = m_Loads->GetVideoPool().Submit([this] { RunOne(); });
@@ -209,7 +224,7 @@ bool CAsyncCaller::WaitUntil(const std::function<bool()>& done, const char16_t* 
     std::unique_lock<std::mutex> lock(m_Lock);
     const auto limit = std::chrono::milliseconds(m_WaitLimitMs);
     const bool ended =
-        m_Changed.wait_for(lock, limit, [&] { return m_Quit || done() || (!behindBlocking && m_BlockingPending > 0); });
+        m_Changed.wait_for(lock, limit, [&] { return m_Quit || done() || (!behindBlocking && !m_Blocking.empty()); });
     if (!ended) {
         lock.unlock();
         ZV_LOG(LOG_SCENE, u"CAsyncCaller: %s gave up after %d ms", what, m_WaitLimitMs);
@@ -230,16 +245,6 @@ void CAsyncCaller::Publish(const std::function<void()>& change)
 void CAsyncCaller::RunOne()
 {
     std::unique_lock<std::mutex> lock(m_Lock);
-    // The thread of the last call that may block has ended that call:
-    // joined here, so it holds nothing while its caller waits for more.
-    if (!m_Running) {
-        if (std::shared_ptr<CThread> ended = std::move(m_BlockingThread)) {
-            lock.unlock();
-            ended->Join();
-            ended.reset();
-            lock.lock();
-        }
-    }
     // A call run in the queue's place ends by scheduling the next itself.
     if (m_Quit || m_Queue.empty() || m_Running) {
         m_Scheduled = false;
@@ -276,21 +281,10 @@ void CAsyncCaller::RunOne()
 void CAsyncCaller::StartBlockingLocked(std::unique_ptr<CAsyncCall> call)
 {
     m_BlockingCall = std::move(call);
-    m_BlockingWatch.reset();
-    if (!m_BlockingBody)
-        m_BlockingBody = std::make_shared<CBlockingBody>([this] { RunBlocking(); });
-    auto thread = std::make_shared<CThread>(m_BlockingBody.get(), CString(u"CVideoLoad"));
-    try {
-        thread->Start();
-        m_BlockingThread = std::move(thread);
-    } catch (...) {
-        // No thread to spare: the call fails as a load that ended at once.
-        m_BlockingCall.reset();
-        --m_BlockingPending;
-        ++m_BlockingEnded;
-        m_Running = false;
-        ScheduleLocked();
-    }
+    m_BlockingBegun = false;
+    m_BlockingLoads = m_Loads;
+    // Under the lock, so the job, which begins by taking it, finds its ticket stored.
+    m_BlockingTicket = m_BlockingLoads->GetVideoLoadPool().Submit([this] { RunBlocking(); });
 }
 
 void CAsyncCaller::RunBlocking()
@@ -298,19 +292,25 @@ void CAsyncCaller::RunBlocking()
     std::shared_ptr<CAsyncCall> call;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        m_BlockingWatch = CThreadWatch::Current();
+        m_BlockingBegun = true;
         m_WorkerId.store(std::this_thread::get_id());
         call = m_BlockingCall;
     }
     if (call)
         call->Invoke();
     std::lock_guard<std::mutex> lock(m_Lock);
-    m_BlockingCall.reset();
     m_WorkerId.store(std::thread::id());
+    if (call)
+        EndBlockingLocked(call->GetBlockingNumber());
+}
+
+void CAsyncCaller::EndBlockingLocked(uint64_t number)
+{
+    m_Blocking.erase(number);
+    m_BlockingCall.reset();
+    m_BlockingLoads.reset();
+    m_BlockingBegun = false;
     m_Running = false;
-    if (m_BlockingPending > 0)
-        --m_BlockingPending;
-    ++m_BlockingEnded;
     ScheduleLocked();
     m_Changed.notify_all();
 }

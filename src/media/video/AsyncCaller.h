@@ -7,10 +7,13 @@
 // a pool of the caller's own made at the first call.
 //
 // A call that may block on what nobody answers (a load: a server, a read
-// that stalls) runs on a thread of its own, not the pool's, so a stuck one
-// never keeps other callers from their turn; the calls queued after it wait
-// for it. Waits end at once while such a call is queued or runs, unless they
-// wait for that call itself, so no owner waits on a load.
+// that stalls) runs on the loads' own pool (the video load pool of the same
+// media loads), not the players', so a stuck one never keeps other callers
+// from their turn, and however many callers load, the loads take no more
+// threads than that pool has; the calls queued after it wait for it. Waits
+// end at once while such a call is queued or runs, unless they wait for that
+// call itself, so no owner waits on a load. DropBlockingCalls takes back
+// those not yet begun: they never run.
 //
 // Every wait is bounded: it ends when the caller is being destroyed, and one
 // that passes the wait limit (10 s unless a test sets another) gives up,
@@ -25,29 +28,28 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "media/stream/MediaLoads.h"
 
-class CThread;
-class IRunnable;
-class CThreadWatch;
-
 // One queued call, owned by the queue until it has run.
 class CAsyncCall {
 public:
-    explicit CAsyncCall(std::function<void()> call, bool mayBlock = false)
-        : m_Call(std::move(call)), m_MayBlock(mayBlock)
+    // A call that may block has a number (from 1); others have 0.
+    explicit CAsyncCall(std::function<void()> call, uint64_t blockingNumber = 0)
+        : m_Call(std::move(call)), m_BlockingNumber(blockingNumber)
     {
     }
     // Runs the call; an empty call does nothing, and whatever it raises is
     // swallowed (the back end reports its failures through its listener).
     void Invoke() noexcept;
-    bool MayBlock() const { return m_MayBlock; }
+    bool MayBlock() const { return m_BlockingNumber != 0; }
+    uint64_t GetBlockingNumber() const { return m_BlockingNumber; }
 
 private:
     std::function<void()> m_Call;
-    const bool m_MayBlock;
+    const uint64_t m_BlockingNumber;
 };
 
 class CAsyncCaller {
@@ -71,6 +73,10 @@ public:
     uint64_t QueueMayBlock(std::function<void()> call);
     // Whether a call that may block is queued or runs.
     bool IsBlockingCallPending();
+    // Takes back the calls that may block and have not begun (queued here
+    // or on the load pool): they never run, and count as ended. One under
+    // way goes on. Never waits.
+    void DropBlockingCalls();
     // Runs the call here and now when none is queued or running and idle
     // answers true (asked under the caller's lock, so the state it reads
     // holds still); else queues it. For calls that are trivial in that
@@ -99,6 +105,10 @@ protected:
     bool WaitUntil(const std::function<bool()>& done, const char16_t* what, bool behindBlocking = false);
     // Waits until the call that may block of that number has ended.
     bool WaitForBlocking(uint64_t number, const char16_t* what);
+    // When the call that may block under way is inside a read nothing can
+    // end, gives its thread up (it parks when the read returns and never
+    // comes back here) and counts the call as ended (true). Never waits.
+    bool GiveUpStalledBlockingCall();
     // Changes state under the caller's lock and wakes the waiters.
     void Publish(const std::function<void()>& change);
     // Ends the worker and every wait; queued calls are deleted unrun. Waits
@@ -115,21 +125,24 @@ private:
     void RunOne();
     // Lock held: submits a job when none is submitted.
     void ScheduleLocked();
-    // Runs a call that may block on a thread of its own (lock held).
+    // Submits a call that may block to the load pool (lock held).
     void StartBlockingLocked(std::unique_ptr<CAsyncCall> call);
-    // The body of that thread.
+    // The load pool's job: runs that call.
     void RunBlocking();
-    // Ends the thread of the last call that may block: waits for it, or
-    // gives it up when it is stalled in a read.
-    void EndBlockingThread();
+    // Lock held: the call that may block of that number has ended (or will
+    // never run); the next call may go.
+    void EndBlockingLocked(uint64_t number);
+    // Ends the call that may block on the load pool: takes it back when it
+    // has not begun, else waits for it, or gives its thread up when it is
+    // stalled in a read.
+    void EndBlockingCall();
 
     std::mutex m_Lock;
     std::condition_variable m_Changed;
     std::deque<std::unique_ptr<CAsyncCall>> m_Queue;
     bool m_Running = false;         // a call taken from the queue is running
-    int32_t m_BlockingPending = 0;  // calls that may block, queued or running
+    std::set<uint64_t> m_Blocking;  // the numbers of calls that may block, queued or running
     uint64_t m_BlockingQueued = 0;  // numbers them
-    uint64_t m_BlockingEnded = 0;   // the number of the last one ended
     bool m_Scheduled = false;       // a job is submitted to the pool or running
     bool m_Quit = false;
     uint64_t m_Ticket = 0;                     // the job submitted last
@@ -137,10 +150,10 @@ private:
     std::shared_ptr<CMediaLoads> m_NextLoads;  // set while a job was on
     int32_t m_WaitLimitMs = kDefaultWaitLimitMs;
     std::atomic<std::thread::id> m_WorkerId{};
-    // The thread of the call that may block (ended or running); a later one
-    // or the stop joins it.
-    std::shared_ptr<CThread> m_BlockingThread;
-    std::shared_ptr<CThreadWatch> m_BlockingWatch;  // under the lock
+    // The call that may block, submitted to the load pool of these loads
+    // (null when none is), and whether its job has begun.
     std::shared_ptr<CAsyncCall> m_BlockingCall;
-    std::shared_ptr<IRunnable> m_BlockingBody;
+    std::shared_ptr<CMediaLoads> m_BlockingLoads;
+    uint64_t m_BlockingTicket = 0;
+    bool m_BlockingBegun = false;
 };

@@ -1,8 +1,11 @@
 #include "media/video/MediaImpl.h"
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include "foundation/errors/Log.h"
+#include "foundation/errors/MediaFailure.h"
 #include "media/video/VideoDirectShow.h"
 
 template <class Backend, class Caller>
@@ -19,6 +22,8 @@ CMediaImpl<Backend, Caller>::~CMediaImpl()
     m_LoadGeneration.fetch_add(1, std::memory_order_acq_rel);
     m_Backend->AbortLoad();
     this->StopWorker();
+    // A load given up in a read must not be timed out into a gone back end.
+    DisarmHeaderDeadline();
     m_Backend.reset();
 }
 
@@ -175,8 +180,46 @@ std::function<void()> CMediaImpl<Backend, Caller>::MakeLoad(const CString& sourc
         } catch (...) {
             // Without a graph the load fails, and says so.
         }
+        ArmHeaderDeadline(source);
         m_Backend->Load(source);
+        DisarmHeaderDeadline();
     };
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::ArmHeaderDeadline(const CString& source)
+{
+    std::shared_ptr<CMediaLoads> loads = this->GetMediaLoads();
+    if (!loads)
+        return;
+    const int32_t limitMs = loads->GetVideoHeaderLimitMs();
+    const uint64_t key = loads->GetDeadlines().Arm(std::chrono::milliseconds(limitMs), [this, limitMs, source] {
+        const CString reason = MediaReasonOfHeaderTime(limitMs);
+        m_Backend->TimeOutBuild(reason);
+        // A read nothing can end does not see the abort: its thread is given
+        // up, and the load fails here, as the back end would have said.
+        if (this->GiveUpStalledBlockingCall()) {
+            LogMediaFailure(LOG_SCENE, u"CVideoDirectShow::Load", source, reason);
+            OnLoadFailed(source);
+        }
+    });
+    std::lock_guard<std::mutex> lock(m_DeadlineLock);
+    m_DeadlineLoads = std::move(loads);
+    m_DeadlineKey = key;
+}
+
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::DisarmHeaderDeadline()
+{
+    std::shared_ptr<CMediaLoads> loads;
+    uint64_t key = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_DeadlineLock);
+        loads = std::move(m_DeadlineLoads);
+        key = std::exchange(m_DeadlineKey, 0);
+    }
+    if (loads)
+        loads->GetDeadlines().Disarm(key);
 }
 
 template <class Backend, class Caller>
@@ -189,6 +232,8 @@ template <class Backend, class Caller>
 void CMediaImpl<Backend, Caller>::AbortLoads()
 {
     m_LoadGeneration.fetch_add(1, std::memory_order_acq_rel);
+    // Loads not yet begun never start; the one under way ends its reads.
+    this->DropBlockingCalls();
     if (m_LoadPending.exchange(0, std::memory_order_acq_rel) != 0)
         m_Backend->AbortLoad();
 }

@@ -4,9 +4,11 @@
 // effect it needs, waits for their completion; the back end's reports go to
 // the media-event sinks, also on the worker.
 //
-// A load runs as a call that may block (on a thread of its own): the other
-// operations queue behind it and their waits end at once while it is under
-// way, so nothing waits on a server or a stalled read. A video's owner uses
+// A load runs as a call that may block (on the presentation's few load
+// threads): the other operations queue behind it and their waits end at once
+// while it is under way, so nothing waits on a server or a stalled read. A
+// load that has not read its media's header within the media loads' bound
+// fails for that, saying so. A video's owner uses
 // the Post forms, which never wait; the waiting forms are for those that need
 // the effect of a healthy graph at once. Unloading first ends the load under
 // way (AbortLoads), whose outcome is then reported to no sink.
@@ -85,7 +87,8 @@ public:
     void PostSeek(float seconds);
     void PostUpdate();
     // Ends the loads asked for so far: one under way stops at its next read,
-    // ones queued never start, and none reports. From any thread but the worker.
+    // ones queued (here or on the load pool) never start, and none reports.
+    // Never waits. From any thread but the worker.
     void AbortLoads();
     // Queued: set, the graph runs without its clock and the sound is muted;
     // clear, the clock comes back.
@@ -123,12 +126,18 @@ private:
     std::function<void()> MakeLoad(const CString& source);
     // Whether the load running now was aborted since it was asked for.
     bool IsRunningLoadAborted() const;
+    // The load's header bound (the media loads'), from the start of its build.
+    void ArmHeaderDeadline(const CString& source);
+    void DisarmHeaderDeadline();
 
     std::unique_ptr<Backend> m_Backend;
     std::atomic<int32_t> m_LoadPending{0};
     std::atomic<uint64_t> m_LoadGeneration{0};
     std::atomic<uint64_t> m_RunningLoad{0};  // the generation of the load that runs
     std::atomic<bool> m_UpdateQueued{false};
+    std::mutex m_DeadlineLock;
+    std::shared_ptr<CMediaLoads> m_DeadlineLoads;  // whose watch the armed deadline is in
+    uint64_t m_DeadlineKey = 0;
     // The sink list is walked on the worker and changed on the control
     // thread; a sink may change it from inside a report (the walk follows).
     std::recursive_mutex m_SinkLock;

@@ -111,6 +111,8 @@ int32_t CScriptedVideoGraph::RenderFile(const CString& source)
     m_Script->Log("RenderFile " + source.ToUtf8());
     if (m_Script->onRender)
         m_Script->onRender(source);
+    if (m_Aborted.load(std::memory_order_acquire))
+        return kVideoAbort;
     if (m_Script->renderResult < 0)
         return m_Script->renderResult;
     Connect();
@@ -134,6 +136,7 @@ int32_t CScriptedVideoGraph::RenderCaptureDevice()
 
 void CScriptedVideoGraph::Abort()
 {
+    m_Aborted.store(true, std::memory_order_release);
     m_Script->Log("Abort");
 }
 

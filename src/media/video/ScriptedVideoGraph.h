@@ -6,6 +6,7 @@
 // script and posts the graph's events through it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,7 +34,8 @@ public:
     int32_t intermediateStates = 0;
     // Called by RenderFile before it renders (on the loading thread), so a
     // test can hold a load as a server or a stalled read would; set before
-    // the load.
+    // the load. A graph aborted meanwhile fails the render, as a read
+    // ended by the abort would.
     std::function<void(const CString& source)> onRender;
 
     CVideoGraphEvents events;
@@ -96,6 +98,7 @@ private:
     int32_t m_IntermediateLeft = 0;
     int64_t m_Position = 0;
     std::vector<uint8_t> m_Frame;
+    std::atomic<bool> m_Aborted{false};
 };
 
 class CScriptedVideoGraphFactory : public IVideoGraphFactory {

@@ -65,6 +65,11 @@ bool CVideoDirectShow::Load(const CString& source)
     CString reason;
     bool refused = false;  // for memory: the listener hears why, with the figures
     if (m_Graph) {
+        {
+            std::lock_guard<std::mutex> lock(m_GraphLock);
+            m_Building = true;
+            m_BuildTimeout = CString();
+        }
         try {
             built = source == CaptureSource() ? BuildCaptureGraph() : BuildFileGraph(source);
         } catch (const CZVExceptionClass& e) {
@@ -75,8 +80,20 @@ bool CVideoDirectShow::Load(const CString& source)
             built = kVideoFail;
             reason = MediaReasonOfCurrentFailure();
         }
+        CString timeout;
+        {
+            std::lock_guard<std::mutex> lock(m_GraphLock);
+            m_Building = false;
+            timeout = m_BuildTimeout;
+        }
+        // Ended for its time, it failed for that, whatever its reads then said.
+        if (built < 0 && !timeout.IsEmpty())
+            reason = timeout;
         if (built < 0 && reason.IsEmpty())
             reason = m_Graph->GetFailure();
+        // Ended by its owner (unloaded, or loaded anew) while it read.
+        if (built < 0 && reason.IsEmpty() && m_Abort.load(std::memory_order_acquire))
+            reason = CString(u"unloaded before it had loaded");
     } else {
         reason = CString(u"no video graph");
     }
@@ -388,6 +405,15 @@ void CVideoDirectShow::AbortLoad()
     std::lock_guard<std::mutex> lock(m_GraphLock);
     if (m_Graph)
         m_Graph->Abort();
+}
+
+void CVideoDirectShow::TimeOutBuild(const CString& reason)
+{
+    std::lock_guard<std::mutex> lock(m_GraphLock);
+    if (!m_Building || !m_Graph)
+        return;
+    m_BuildTimeout = reason;
+    m_Graph->Abort();
 }
 
 bool CVideoDirectShow::WaitForState(int32_t state, int32_t timeoutMs)

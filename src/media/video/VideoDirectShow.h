@@ -84,6 +84,10 @@ public:
     // SetAbort, and ends the build of a load under way on another thread
     // (its reads fail from now on); from any thread.
     void AbortLoad();
+    // From any thread: when a load's build is under way, ends it as
+    // AbortLoad does, and the load fails for that reason (a header that
+    // did not come in time). Nothing otherwise.
+    void TimeOutBuild(const CString& reason);
     // The media implementation's clock switch: stores the flag as muted;
     // set, it stops the graph and takes its reference clock away (frames
     // unpaced); clear, it gives the clock back.
@@ -152,6 +156,8 @@ private:
     std::atomic<bool> m_Muted;
     std::atomic<int32_t> m_LoadResult{kVideoOk};
     // Held while the graph is made or destroyed and while another thread
-    // hands it a volume or balance.
+    // hands it a volume or balance, or times its build out.
     std::mutex m_GraphLock;
+    bool m_Building = false;  // under the graph lock
+    CString m_BuildTimeout;   // under the graph lock: why the build was ended
 };

@@ -92,11 +92,12 @@ private:
 
 // A script may make videos by the hundred thousand: one never loaded takes
 // no thread, even asked to play; those that load share the presentation's
-// few, and stop loading once their frames fill its media memory.
+// few (players, loads and the header watch), stop loading once their frames
+// fill its media memory, and leave no thread behind once idle.
 TEST_F(VideoTest, HundredsOfVideosTakeNoThreadUntilAskedThenOnlyThePresentationsFew)
 {
     host.loads = std::make_shared<CMediaLoads>();
-    const int before = ThreadsOfThisProcess();
+    const int before = BaselineThreadsOfThisProcess();
     constexpr int kVideos = 400;
     std::vector<CVideo*> videos;
     for (int i = 0; i < kVideos; ++i)
@@ -118,7 +119,9 @@ TEST_F(VideoTest, HundredsOfVideosTakeNoThreadUntilAskedThenOnlyThePresentations
     RecordProperty("threads_after_400_loaded", afterLoads);
     RecordProperty("videos_loaded", loaded);
     EXPECT_LE(played, before);
-    EXPECT_LE(afterLoads, before + static_cast<int>(CMediaLoads::kVideoThreads));
+    // The pools never pass their bounds, whenever a load's thread ends.
+    EXPECT_LE(afterLoads, before + static_cast<int>(CMediaLoads::kVideoThreads + CMediaLoads::kVideoLoadThreads) + 1);
+    EXPECT_TRUE(WaitUntil([&] { return ThreadsOfThisProcess() <= before; })) << "the idle threads gone";
     // Those past the media memory fail.
     const int64_t perVideo = CMediaLoads::VideoGraphBytes(320, 240) + 512 * 256 * 4;
     EXPECT_EQ(loaded, static_cast<int>(CMediaLoads::kHeldBytes / perVideo));
@@ -416,10 +419,12 @@ TEST_F(VideoTest, TheSoleOwnerUnloadsOnDestructionASharerDoesNot)
 }
 
 // Sources whose loads never answer (a silent server, a read that stalls
-// for good) hold no command of the control thread, no update, no teardown,
-// and no other video's load, however many there are; what they hold is given
-// up, and comes back into nothing once its read returns.
-TEST_F(VideoTest, LoadsThatNeverAnswerHoldNoCommandAndNoOtherLoad)
+// for good) hold no command of the control thread, no update and no
+// teardown, however many there are; they hold the presentation's load
+// threads only until the header bound, when what they hold is given up (it
+// comes back into nothing once its read returns) and they fail, so another
+// video's load waiting its turn goes on.
+TEST_F(VideoTest, LoadsThatNeverAnswerHoldNoCommandAndOtherLoadsOnlyUntilTheHeaderBound)
 {
     CStalledRead stalled;
     const int parkedBefore = CThreadWatch::GetParkedCount();
@@ -428,7 +433,8 @@ TEST_F(VideoTest, LoadsThatNeverAnswerHoldNoCommandAndNoOtherLoad)
             stalled.Read();
     };
     host.loads = std::make_shared<CMediaLoads>();
-    constexpr int kDead = static_cast<int>(CMediaLoads::kVideoThreads) + 1;
+    host.loads->SetVideoHeaderLimitMs(200);
+    constexpr int kDead = static_cast<int>(CMediaLoads::kVideoLoadThreads) + 1;
     std::vector<std::unique_ptr<CVideo>> dead;
     for (int i = 0; i < kDead; ++i) {
         dead.push_back(std::make_unique<CVideo>());
@@ -440,7 +446,7 @@ TEST_F(VideoTest, LoadsThatNeverAnswerHoldNoCommandAndNoOtherLoad)
         video.SetRemoteSource(u"/media/dead.avi");
         video.Restart();
     }
-    ASSERT_TRUE(WaitUntil([&] { return stalled.Entered() == kDead; })) << "every load to stall";
+    ASSERT_TRUE(WaitUntil([&] { return stalled.Entered() >= kDead - 1; })) << "the load threads' loads to stall";
 
     std::atomic<bool> done{false};
     CVideo& live = Make();
@@ -470,8 +476,13 @@ TEST_F(VideoTest, LoadsThatNeverAnswerHoldNoCommandAndNoOtherLoad)
     }
     control.join();
     EXPECT_TRUE(live.IsReady());
-    for (const CEvent& event : host.Posted())
-        EXPECT_EQ(event.GetId(), kEventOnBuffered) << "an abandoned load reported";
+    // The live video's load, to it and to the root; the others failed.
+    int32_t buffered = 0;
+    for (const CEvent& event : host.Posted()) {
+        buffered += event.GetId() == kEventOnBuffered ? 1 : 0;
+        EXPECT_TRUE(event.GetId() == kEventOnBuffered || event.GetId() == kEventOnMediaError);
+    }
+    EXPECT_EQ(buffered, 2);
 
     for (int i = 0; i < kDead; ++i)
         stalled.Release();

@@ -102,6 +102,43 @@ TEST(WorkerPool, CancelOrWaitTakesBackAQueuedJobAndWaitsForARunningOne)
     EXPECT_FALSE(queuedRan);
 }
 
+// Cancel takes back only a job not yet begun, and never waits.
+TEST(WorkerPool, CancelTakesBackAQueuedJobAndLeavesARunningOne)
+{
+    CGate gate;
+    std::atomic<bool> queuedRan{false};
+    CWorkerPool pool(1, CString(u"PoolTest"));
+    const uint64_t running = pool.Submit([&] { gate.Wait(); });
+    const uint64_t queued = pool.Submit([&] { queuedRan = true; });
+    ASSERT_TRUE(gate.WaitForWaiting(1));
+    EXPECT_TRUE(pool.Cancel(queued));
+    EXPECT_FALSE(pool.Cancel(queued));
+    EXPECT_FALSE(pool.Cancel(running));
+    gate.Open();
+    pool.CancelOrWait(running);
+    EXPECT_FALSE(queuedRan);
+}
+
+// With an idle time, the threads of a burst end once they have had nothing
+// to do for that long, and later work makes them again.
+TEST(WorkerPool, IdleThreadsEndAndComeBackWithWork)
+{
+    CWorkerPool pool(3, CString(u"PoolTest"), 20);
+    for (int round = 0; round < 2; ++round) {
+        CGate gate;
+        std::atomic<int> ran{0};
+        for (int i = 0; i < 6; ++i)
+            pool.Submit([&] {
+                gate.Wait();
+                ++ran;
+            });
+        ASSERT_TRUE(gate.WaitForWaiting(3)) << "round " << round;
+        EXPECT_EQ(pool.GetThreadCount(), 3u);
+        gate.Open();
+        EXPECT_TRUE(WaitUntil([&] { return ran == 6 && pool.GetThreadCount() == 0; })) << "round " << round;
+    }
+}
+
 }  // namespace
 
 // A job stalled for good in a read (a file on a share that went away) is

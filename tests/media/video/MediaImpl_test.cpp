@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "WaitUntil.h"
+#include "foundation/RecordingLog.h"
 #include "media/video/ScriptedVideoGraph.h"
 #include "media/video/VideoDirectShow.h"
 #include "media/video/VideoTestSupport.h"
@@ -166,6 +167,78 @@ TEST_F(MediaImplTest, WaitsDoNotWaitBehindALoadUnderWay)
     answer.set_value();
     ASSERT_TRUE(media.DrainQueue());
     EXPECT_EQ(first.Heard(), (Lines{"buffered"}));
+    media.RemoveSink(&first);
+}
+
+// The presentation's loads take no more threads than its load pool has: a
+// load past them waits its turn, and one unloaded meanwhile never starts,
+// while its video's other calls go on at once.
+TEST_F(MediaImplTest, ALoadQueuedBehindTheLoadThreadsAndUnloadedNeverStarts)
+{
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    script->onRender = [answered](const CString& source) {
+        if (source == CString(u"/media/hang.avi"))
+            answered.wait();
+    };
+    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, CMediaLoads::kStreamWindowBytes, 1, 1);
+    media.SetMediaLoads(loads);
+    media.LoadAsync(u"/media/hang.avi");
+    ASSERT_TRUE(WaitUntil([&] { return script->WasCalled("RenderFile /media/hang.avi"); }));
+
+    CRecordingFrameSink queuedFrames;
+    CVideoMediaImpl queued(&queuedFrames, &factory);
+    queued.SetMediaLoads(loads);
+    queued.AddSink(&second);
+    queued.LoadAsync(u"/media/queued.avi");
+    EXPECT_TRUE(queued.IsBlockingCallPending());
+    queued.AbortLoads();
+    EXPECT_FALSE(queued.IsBlockingCallPending());
+    std::atomic<bool> ran{false};
+    queued.Queue([&] { ran = true; });
+    EXPECT_TRUE(WaitUntil([&] { return ran.load(); })) << "not held behind the load taken back";
+    EXPECT_EQ(loads->GetVideoLoadPool().GetThreadCount(), 1u);
+
+    answer.set_value();
+    ASSERT_TRUE(WaitUntil([&] { return !media.IsBlockingCallPending(); }));
+    ASSERT_TRUE(media.DrainQueue());
+    ASSERT_TRUE(queued.DrainQueue());
+    EXPECT_FALSE(script->WasCalled("RenderFile /media/queued.avi"));
+    EXPECT_TRUE(second.Heard().empty());
+    queued.RemoveSink(&second);
+}
+
+// A load whose header does not come within the presentation's bound (a
+// server that never answers, or trickles) is ended, fails for that, and
+// says so in the log; its load thread is free again.
+TEST_F(MediaImplTest, ALoadWithoutAHeaderWithinTheBoundFailsSayingSo)
+{
+    CScopedRecordingLog log;
+    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, CMediaLoads::kStreamWindowBytes, 1, 1);
+    loads->SetVideoHeaderLimitMs(30);
+    script->onRender = [this](const CString&) {
+        EXPECT_TRUE(WaitUntil([&] { return script->WasCalled("Abort"); })) << "the build ended";
+    };
+    media.SetMediaLoads(loads);
+    media.AddSink(&first);
+    media.LoadAsync(u"/media/hang.avi");
+    ASSERT_TRUE(WaitUntil([&] { return !media.IsLoadPending(); }));
+    EXPECT_EQ(first.Heard(), (Lines{"error /media/hang.avi"}));
+    EXPECT_TRUE(media.GetBackend().HasFailed());
+    bool logged = false;
+    for (const CLoggedEntry& entry : log.GetEntries())
+        logged = logged || entry.text.find(u"no media header within 30 ms") != std::u16string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(loads->GetDeadlines().GetArmedCount(), 0u);
+
+    // A load that reads its header in time is not ended afterwards.
+    script->onRender = nullptr;
+    script->ClearCalls();
+    media.LoadAsync(u"/media/clip.avi");
+    ASSERT_TRUE(WaitUntil([&] { return !media.IsLoadPending(); }));
+    EXPECT_TRUE(media.GetBackend().IsLoaded());
+    EXPECT_EQ(loads->GetDeadlines().GetArmedCount(), 0u);
+    EXPECT_FALSE(script->WasCalled("Abort"));
     media.RemoveSink(&first);
 }
 
