@@ -417,7 +417,8 @@ void CFfmpegStreamer::StartSoundWhenPrimed()
         return;
     CFfmpegSoundtrack& sound = *m_Parts.soundtrack;
     const int32_t queuedMs = sound.GetQueuedMs();
-    if (queuedMs >= kSoundPrimeMs || m_InputEnded || m_Ended || !NeedsSound()) {
+    const int32_t primeMs = m_ReadAhead ? kNetworkSoundPrimeMs : kSoundPrimeMs;
+    if (queuedMs >= primeMs || m_InputEnded || m_Ended || !NeedsSound()) {
         if (m_ReadAhead && sound.IsPlaying() && queuedMs > 0) {
             // Taken while the sound is still paused, so the mix's first take is seen.
             m_ClockAwaitsMix = true;

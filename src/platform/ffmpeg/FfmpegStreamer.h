@@ -80,8 +80,11 @@ public:
     static constexpr int32_t kSoundAheadMs = 1000;
     static constexpr int32_t kSoundPrimeMs = 300;
     // A network source stalls when nothing is read ahead and the sound holds
-    // less than this (or the next picture is due).
-    static constexpr int32_t kLowSoundMs = 150;
+    // less than this (or the next picture is due): more than a device takes
+    // at once, so what it takes never runs out. Its sound is primed with more,
+    // so the device's first take leaves more than this.
+    static constexpr int32_t kLowSoundMs = 250;
+    static constexpr int32_t kNetworkSoundPrimeMs = 500;
     // The media read ahead a first stall waits for; each stall doubles it.
     static constexpr int32_t kFirstBufferMs = 2000;
     // How long a network source's clock waits for the mix to take its sound
