@@ -203,9 +203,7 @@ bool CFfmpegStreamer::SetRate(double rate)
 
 int64_t CFfmpegStreamer::GetHeldBytes() const
 {
-    int64_t bytes = GetQueuedPacketBytes();
-    if (m_ReadAhead)
-        bytes += m_ReadAhead->GetBytes();
+    int64_t bytes = GetPacketBytes();
     if (const CFfmpegFramePool* pool = m_Parts.video->GetFramePool())
         bytes += pool->GetBytes();
     if (m_Parts.soundtrack)

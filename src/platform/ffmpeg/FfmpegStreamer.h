@@ -109,6 +109,8 @@ public:
     // ahead and the soundtrack's samples. Any thread.
     int64_t GetHeldBytes() const;
     int64_t GetQueuedPacketBytes() const { return m_QueuedPacketBytes.load(std::memory_order_acquire); }
+    // The packets read ahead: the streamer's queue and a network source's read-ahead.
+    int64_t GetPacketBytes() const { return GetQueuedPacketBytes() + (m_ReadAhead ? m_ReadAhead->GetBytes() : 0); }
     // Stalls of a network source so far, and whether it buffers now.
     int32_t GetStalls() const { return m_Stalls.load(std::memory_order_acquire); }
     bool IsBuffering();

@@ -41,6 +41,7 @@ public:
     int32_t SetReferenceClock(bool present) override;
     // What the streaming side holds now (CFfmpegStreamer::GetHeldBytes).
     int64_t GetHeldBytes() const;
+    int64_t GetPacketBytes() const { return m_Streamer ? m_Streamer->GetPacketBytes() : 0; }
     // A network source's stalls so far, and whether it buffers now.
     int32_t GetStalls() const { return m_Streamer ? m_Streamer->GetStalls() : 0; }
     bool IsBuffering() const { return m_Streamer && m_Streamer->IsBuffering(); }

@@ -5,6 +5,8 @@
 // piece; time and the sound device are the test's own.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -17,8 +19,11 @@
 #include "foundation/threads/TimeSource.h"
 #include "media/sound/ManualSoundOutput.h"
 #include "media/sound/SoundLibrary.h"
+#include "media/stream/MediaLoads.h"
 #include "media/video/DirectShowFilter.h"
 #include "media/video/VideoTestSupport.h"
+#include "platform/CurlHttpTransport.h"
+#include "platform/LoopbackHttpServer.h"
 #include "platform/VideoTestMedia.h"
 #include "platform/ffmpeg/FfmpegVideoBackend.h"
 #include "platform/ffmpeg/FfmpegVideoGraph.h"
@@ -250,6 +255,57 @@ TEST_F(FfmpegVideoBuffering, PictureAndSoundStopTogetherWhileDryAndGoOnTogether)
         graph = backend->CreateGraph();
         streaming = dynamic_cast<CFfmpegVideoGraph*>(graph.get());
     }
+}
+
+// A fast server: what is read ahead of a paused video, and of one played
+// through without the clock, stays within the packets' share of the graph's
+// count (a packet past it at most).
+TEST(FfmpegVideoReadAhead, AFastServerIsReadAheadNoFurtherThanThePacketBound)
+{
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    CVideoTestMedia& media = CVideoTestMedia::Get();
+    CLoopbackHttpServer server;
+    // About 4 MB, sixteen times the bound.
+    server.AnswerWithRanges("/long.mp4",
+                            media.Read(media.Make("long.mp4",
+                                                  "-f lavfi -i testsrc2=s=640x360:r=25:d=20 -f lavfi -i "
+                                                  "sine=frequency=440:duration=20",
+                                                  "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "
+                                                  "-movflags faststart")));
+    SetHttpTransport(CreateCurlHttpTransport());
+    CManualTimeSource time;
+    CSoundLibrary library;
+    CFfmpegVideoOptions options;
+    options.timeSource = &time;
+    options.soundLibrary = &library;
+    std::shared_ptr<IVideoGraphFactory> backend = CreateFfmpegVideoBackend(options);
+    CRecordingFrameSink sink;
+    DirectShowFilter renderer(&sink);
+    renderer.SetSubtype(MediaSubtypeRGB32());
+    std::unique_ptr<IVideoGraph> graph = backend->CreateGraph();
+    auto& streaming = dynamic_cast<CFfmpegVideoGraph&>(*graph);
+    ASSERT_EQ(graph->AddRenderer(&renderer, u"TEXTURERENDERER"), kVideoOk);
+    ASSERT_EQ(graph->RenderFile(CString::FromAnsi(server.URL("/long.mp4").c_str())), kVideoOk);
+    renderer.SetActive(true);
+    graph->Pause();
+    int32_t state = -1;
+    ASSERT_EQ(graph->GetState(60000, &state), kVideoOk);
+
+    const int64_t bound = CMediaLoads::VideoPacketBytes(640, 360);
+    constexpr int64_t kPacket = 64 * 1024;  // the clip's largest is about 20 kB
+    EXPECT_TRUE(WaitUntil([&] { return streaming.GetPacketBytes() >= bound; }));
+    EXPECT_LE(streaming.GetPacketBytes(), bound + kPacket);
+    graph->SetReferenceClock(false);
+    graph->Run();
+    int64_t most = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        most = std::max(most, streaming.GetPacketBytes());
+        return sink.GetFrames() >= 400;
+    }));
+    EXPECT_LE(most, bound + kPacket);
+    EXPECT_EQ(streaming.GetStalls(), 0);
+    graph.reset();
+    SetHttpTransport(nullptr);
 }
 
 }  // namespace
