@@ -1,15 +1,12 @@
 #include "platform/ffmpeg/FfmpegReadAhead.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "foundation/text/CString.h"
 
 namespace {
 
 constexpr AVRational kUnits{1, 10000000};
-// Room also comes as the streamer's own queue shrinks, which says nothing.
-constexpr auto kRoomSlice = std::chrono::milliseconds(20);
 
 }  // namespace
 
@@ -95,6 +92,15 @@ bool CFfmpegReadAhead::Seek(int64_t position)
     return !m_Quit && m_SeekMoved;
 }
 
+void CFfmpegReadAhead::Wake()
+{
+    // Under the lock, so the thread is either before its look at the room or waiting.
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+    }
+    m_Wake.notify_all();
+}
+
 bool CFfmpegReadAhead::IsDry() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -166,7 +172,7 @@ int32_t CFfmpegReadAhead::Run(intptr_t /*argument*/)
             continue;
         }
         if (m_Result != 0 || IsFullLocked()) {
-            m_Wake.wait_for(lock, kRoomSlice);
+            m_Wake.wait(lock);
             continue;
         }
         lock.unlock();

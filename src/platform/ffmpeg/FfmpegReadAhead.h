@@ -63,6 +63,8 @@ public:
     // when nothing was read since the start or the last seek.
     int64_t GetReadEnd() const;
     int64_t GetBytes() const { return m_Bytes.load(std::memory_order_acquire); }
+    // What is held elsewhere has shrunk: there may be room again.
+    void Wake();
 
     // Ends the thread: true once it has ended, false when it was given up
     // in a read nothing ends (what the read reaches must then stay).
@@ -80,7 +82,7 @@ private:
     const std::function<void()> m_Changed;
 
     mutable std::mutex m_Lock;
-    std::condition_variable m_Wake;      // the thread: room, a seek, the end
+    std::condition_variable m_Wake;      // the thread: room, a seek, a stop
     std::condition_variable m_Answered;  // a seek's caller
     std::deque<CAvPacketPtr> m_Queue;
     std::atomic<int64_t> m_Bytes{0};

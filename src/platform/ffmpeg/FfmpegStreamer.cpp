@@ -348,6 +348,8 @@ bool CFfmpegStreamer::DecodeStep()
         CAvPacketPtr packet = std::move(m_VideoPackets.front());
         m_VideoPackets.pop_front();
         m_QueuedPacketBytes.fetch_sub(packet->size, std::memory_order_acq_rel);
+        if (m_ReadAhead)
+            m_ReadAhead->Wake();
         video.Send(packet.get());
         return false;
     }
@@ -401,6 +403,8 @@ void CFfmpegStreamer::DropPackets()
 {
     m_VideoPackets.clear();
     m_QueuedPacketBytes.store(0, std::memory_order_release);
+    if (m_ReadAhead)
+        m_ReadAhead->Wake();
 }
 
 bool CFfmpegStreamer::NeedsSound() const
