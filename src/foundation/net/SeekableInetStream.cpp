@@ -98,21 +98,27 @@ void CSeekableInetStream::Request(int64_t firstByte)
         transfer->KeepWithinOrigin();
     transfer->StartAt(firstByte);
     CInetInputStream* opening = transfer.get();
+    // Nothing is thrown while the lock is held: unwinding takes a lock of
+    // the runtime's own, which must not come after this one.
+    bool aborted = false;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         previous = std::move(m_Transfer);
-        if (m_Aborted.load())
-            ThrowIOException("aborted");
-        m_Transfer = std::move(transfer);  // reachable by Abort while it opens
+        aborted = m_Aborted.load();
+        if (!aborted)
+            m_Transfer = std::move(transfer);  // reachable by Abort while it opens
     }
     previous.reset();  // its connection goes before the next one is made
+    ThrowIOExceptionIf(aborted, "aborted");
     ++m_Requests;
     try {
         opening->Open(m_URL);
     } catch (...) {
         // Nothing is read from a transfer that did not open: the next read asks again.
-        std::lock_guard<std::mutex> lock(m_Lock);
-        previous = std::move(m_Transfer);
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            previous = std::move(m_Transfer);
+        }
         throw;
     }
     TakeAnswer(*opening, firstByte);

@@ -37,6 +37,8 @@ public:
     const CSoundPcmChannel* GetChannel() const { return m_Pcm.get(); }
     // The samples written and not yet mixed, in milliseconds.
     int32_t GetQueuedMs() const;
+    // Frames the mix has taken so far.
+    int64_t GetMixedFrames() const { return m_Pcm ? m_Pcm->GetFramesMixed() : 0; }
     // The samples' ring and the resampler's output block.
     int64_t GetHeldBytes() const;
 

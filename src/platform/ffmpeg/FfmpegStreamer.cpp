@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <chrono>
 
+#include "foundation/errors/Log.h"
 #include "media/stream/MediaLoads.h"
 #include "media/video/VideoGraph.h"
 
 namespace {
 
 constexpr AVRational kUnits{1, 10000000};
+constexpr int64_t kUnitsPerMs = 10000;
+// The rest is buffered for with this much to spare over what the rate
+// since the stall asks, so that a rate that wavers does not stall again.
+constexpr double kRestMargin = 1.4;
 
 // A decoded frame that converts itself into the renderer's block.
 class CFrameSample : public IVideoMediaSample {
@@ -54,10 +59,19 @@ CFfmpegStreamer::CFfmpegStreamer(CParts parts, ITimeSource& time, CVideoGraphEve
       m_PacketCap(CMediaLoads::VideoPacketBytes(m_Parts.width, m_Parts.height)),
       m_Live(m_Parts.input->IsLive()),
       m_Events(events),
+      m_Time(time),
       m_Clock(time),
       m_Thread(this, CString(u"VideoStream"))
 {
     m_FrameUnits = FrameUnitsOf(*m_Parts.video, m_Parts.input->GetContext());
+    if (m_Parts.network && !m_Live) {
+        std::vector<int> streams{m_Parts.video->GetStreamIndex()};
+        if (m_Parts.audio)
+            streams.push_back(m_Parts.audio->GetStreamIndex());
+        m_ReadAhead = std::make_unique<CFfmpegReadAhead>(m_Parts.input->GetContext(), std::move(streams), m_PacketCap,
+                                                         m_QueuedPacketBytes, [this] { m_Commands.notify_all(); });
+        m_ReadSinceTicks = m_Time.GetTicks();
+    }
     m_Thread.Start();
 }
 
@@ -71,6 +85,9 @@ CFfmpegStreamer::~CFfmpegStreamer()
     m_Reached.notify_all();
     // A read blocked in the input (a silent server) ends now.
     m_Parts.input->Interrupt();
+    // The streaming thread may wait on the read-ahead (a seek): it is
+    // answered as the read-ahead stops, and goes before it.
+    const bool readerEnded = !m_ReadAhead || m_ReadAhead->Stop();
     std::shared_ptr<CThreadWatch> watch;
     bool joined = false;
     while (!watch && !joined) {
@@ -88,6 +105,13 @@ CFfmpegStreamer::~CFfmpegStreamer()
         CThreadWatch::KeepForever(std::shared_ptr<CFfmpegInput>(std::move(m_Parts.input)));
         return;
     }
+    if (!readerEnded) {
+        // The read-ahead's thread was given up inside a read of the input.
+        CThreadWatch::KeepForever(std::shared_ptr<CFfmpegReadAhead>(std::move(m_ReadAhead)));
+        CThreadWatch::KeepForever(std::shared_ptr<CFfmpegInput>(std::move(m_Parts.input)));
+        return;
+    }
+    m_ReadAhead.reset();
     DropPackets();
 }
 
@@ -98,12 +122,17 @@ void CFfmpegStreamer::SetTarget(int32_t state)
         if (state == m_Target)
             return;
         m_Target = state;
-        if (state == kGraphRunning)
+        // A network source's clock goes with its sound, and not while it buffers.
+        if (state == kGraphRunning && (!m_ReadAhead || (!m_Parts.soundtrack && !m_Buffering)))
             m_Clock.Start();
-        else
+        else if (state != kGraphRunning)
             m_Clock.Pause();
-        if (state == kGraphStopped)
+        if (state != kGraphRunning)
+            m_ClockAwaitsMix = false;
+        if (state == kGraphStopped) {
             m_Cued = false;
+            m_Buffering = false;
+        }
         // The thread starts the sound once it holds enough.
         if (m_Parts.soundtrack && state != kGraphRunning) {
             m_SoundOn = false;
@@ -141,9 +170,20 @@ void CFfmpegStreamer::Seek(int64_t position)
         if (m_Parts.soundtrack) {
             m_SoundOn = false;
             m_Parts.soundtrack->SetPaused(true);
+            if (m_ReadAhead)
+                m_Clock.Pause();
+            m_ClockAwaitsMix = false;
         }
+        // A stall goes on at the new position, measured afresh.
+        m_BufferSinceEnd = -1;
     }
     m_Commands.notify_all();
+}
+
+bool CFfmpegStreamer::IsBuffering()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Buffering;
 }
 
 int64_t CFfmpegStreamer::GetPosition()
@@ -163,7 +203,7 @@ bool CFfmpegStreamer::SetRate(double rate)
 
 int64_t CFfmpegStreamer::GetHeldBytes() const
 {
-    int64_t bytes = GetQueuedPacketBytes();
+    int64_t bytes = GetPacketBytes();
     if (const CFfmpegFramePool* pool = m_Parts.video->GetFramePool())
         bytes += pool->GetBytes();
     if (m_Parts.soundtrack)
@@ -201,12 +241,23 @@ int32_t CFfmpegStreamer::Run(intptr_t /*argument*/)
             m_Commands.wait(lock);
             continue;
         }
+        if (m_ClockAwaitsMix)
+            StartClockWithMix();
+        if (m_ReadAhead && Buffers()) {
+            m_Commands.wait_for(lock, std::chrono::milliseconds(kPacingSliceMs));
+            continue;
+        }
         StartSoundWhenPrimed();
+        m_Dry = false;
         if (m_Target == kGraphRunning && m_Cued && !m_SoundOn && m_Parts.soundtrack) {
             // Primed before the next picture, however late the picture is.
             lock.unlock();
             ReadPacket();
             lock.lock();
+            if (m_Dry && m_Clocked && !m_Buffering && ArrivesSlowly())
+                StartBuffering();
+            if (m_Dry)
+                m_Commands.wait_for(lock, std::chrono::milliseconds(kPacingSliceMs));
             continue;
         }
         if (!m_HavePending && !m_Ended) {
@@ -216,6 +267,8 @@ int32_t CFfmpegStreamer::Run(intptr_t /*argument*/)
             lock.lock();
             if (ended && generation == m_SeekGeneration)
                 m_Ended = true;
+            if (m_Dry)
+                m_Commands.wait_for(lock, std::chrono::milliseconds(kPacingSliceMs));
             continue;
         }
         if (!m_HavePending) {
@@ -234,7 +287,7 @@ int32_t CFfmpegStreamer::Run(intptr_t /*argument*/)
         const bool cue = !m_Cued;
         const bool waits = !cue && (m_Target == kGraphPaused ||
                                     (m_Clocked && !m_Live && m_Clock.MillisecondsUntil(m_PendingPosition) != 0));
-        if (waits && NeedsSound()) {
+        if (waits && NeedsSound() && !IsReadAheadDry()) {
             lock.unlock();
             ReadPacket();
             lock.lock();
@@ -247,7 +300,9 @@ int32_t CFfmpegStreamer::Run(intptr_t /*argument*/)
         if (!cue && m_Clocked && !m_Live) {
             const int32_t wait = m_Clock.MillisecondsUntil(m_PendingPosition);
             if (wait != 0) {
-                m_Commands.wait_for(lock, std::chrono::milliseconds(std::clamp(wait, 1, kPacingSliceMs)));
+                // A clock that stands still (held for the sound) is looked at again a slice later.
+                const int32_t slice = wait < 0 ? kPacingSliceMs : std::clamp(wait, 1, kPacingSliceMs);
+                m_Commands.wait_for(lock, std::chrono::milliseconds(slice));
                 continue;
             }
         }
@@ -293,6 +348,8 @@ bool CFfmpegStreamer::DecodeStep()
         CAvPacketPtr packet = std::move(m_VideoPackets.front());
         m_VideoPackets.pop_front();
         m_QueuedPacketBytes.fetch_sub(packet->size, std::memory_order_acq_rel);
+        if (m_ReadAhead)
+            m_ReadAhead->Wake();
         video.Send(packet.get());
         return false;
     }
@@ -311,10 +368,13 @@ bool CFfmpegStreamer::DecodeStep()
 void CFfmpegStreamer::ReadPacket()
 {
     AVFormatContext* context = m_Parts.input->GetContext();
-    const int read = Ffmpeg().av_read_frame(context, m_Packet.get());
+    const int read = m_ReadAhead ? m_ReadAhead->Take(m_Packet.get()) : Ffmpeg().av_read_frame(context, m_Packet.get());
     if (read == AVERROR(EAGAIN)) {
-        // A device with no frame ready yet.
-        CThread::Sleep(1);
+        // Nothing read ahead yet, or a device with no frame ready yet.
+        if (m_ReadAhead)
+            m_Dry = true;
+        else
+            CThread::Sleep(1);
         return;
     }
     if (read < 0) {
@@ -343,6 +403,8 @@ void CFfmpegStreamer::DropPackets()
 {
     m_VideoPackets.clear();
     m_QueuedPacketBytes.store(0, std::memory_order_release);
+    if (m_ReadAhead)
+        m_ReadAhead->Wake();
 }
 
 bool CFfmpegStreamer::NeedsSound() const
@@ -353,12 +415,126 @@ bool CFfmpegStreamer::NeedsSound() const
 
 void CFfmpegStreamer::StartSoundWhenPrimed()
 {
-    if (!m_Parts.soundtrack || m_SoundOn || m_Target != kGraphRunning || !m_Cued)
+    if (!m_Parts.soundtrack || m_SoundOn || m_Target != kGraphRunning || !m_Cued || m_Buffering)
         return;
-    if (m_Parts.soundtrack->GetQueuedMs() >= kSoundPrimeMs || m_InputEnded || m_Ended || !NeedsSound()) {
+    CFfmpegSoundtrack& sound = *m_Parts.soundtrack;
+    const int32_t queuedMs = sound.GetQueuedMs();
+    const int32_t primeMs = m_ReadAhead ? kNetworkSoundPrimeMs : kSoundPrimeMs;
+    if (queuedMs >= primeMs || m_InputEnded || m_Ended || !NeedsSound()) {
+        if (m_ReadAhead && sound.IsPlaying() && queuedMs > 0) {
+            // Taken while the sound is still paused, so the mix's first take is seen.
+            m_ClockAwaitsMix = true;
+            m_MixedAtStart = sound.GetMixedFrames();
+            m_SoundFrontAt = m_SoundEnd - int64_t{queuedMs} * kUnitsPerMs;
+            m_AwaitSinceTicks = m_Time.GetTicks();
+        } else if (m_ReadAhead) {
+            m_Clock.Start();
+        }
         m_SoundOn = true;
-        m_Parts.soundtrack->SetPaused(false);
+        sound.SetPaused(false);
     }
+}
+
+void CFfmpegStreamer::StartClockWithMix()
+{
+    const bool mixed = m_Parts.soundtrack->GetMixedFrames() > m_MixedAtStart;
+    const int64_t waited = (m_Time.GetTicks() - m_AwaitSinceTicks) * 1000 / std::max<int64_t>(m_Time.GetFrequency(), 1);
+    if (!mixed && waited < kMixWaitMs)
+        return;
+    m_ClockAwaitsMix = false;
+    if (mixed)
+        m_Clock.SetPosition(m_SoundFrontAt);
+    m_Clock.Start();
+}
+
+bool CFfmpegStreamer::Buffers()
+{
+    if (m_Target != kGraphRunning || !m_Cued)
+        return false;
+    if (!m_Clocked) {
+        // Frames without the clock come as they are read.
+        m_Buffering = false;
+        return false;
+    }
+    if (m_Buffering) {
+        if (!IsBufferedEnough())
+            return true;
+        m_Buffering = false;
+        ZV_LOG(LOG_SCENE, u"COMPONENT: a video goes on at %ld ms, %ld ms read ahead",
+               static_cast<int32_t>(m_Clock.Now() / kUnitsPerMs),
+               static_cast<int32_t>(std::max<int64_t>(m_ReadAhead->GetReadEnd() - m_Clock.Now(), 0) / kUnitsPerMs));
+        // With a sound, the clock goes with it once it is primed.
+        if (!m_Parts.soundtrack)
+            m_Clock.Start();
+        return false;
+    }
+    if (!IsStarved())
+        return false;
+    StartBuffering();
+    return true;
+}
+
+bool CFfmpegStreamer::ArrivesSlowly() const
+{
+    const int64_t ticks = m_Time.GetTicks() - m_ReadSinceTicks;
+    const int64_t end = m_ReadAhead->GetReadEnd();
+    return ticks > 0 && end >= 0 &&
+           static_cast<double>(end) / 1e7 < static_cast<double>(ticks) / static_cast<double>(m_Time.GetFrequency());
+}
+
+void CFfmpegStreamer::StartBuffering()
+{
+    m_Buffering = true;
+    m_ClockAwaitsMix = false;
+    m_Clock.Pause();
+    if (m_Parts.soundtrack) {
+        m_SoundOn = false;
+        m_Parts.soundtrack->SetPaused(true);
+    }
+    const int32_t stalls = m_Stalls.fetch_add(1, std::memory_order_acq_rel) + 1;
+    m_BufferTarget = stalls == 1 ? int64_t{kFirstBufferMs} * kUnitsPerMs : m_BufferTarget * 2;
+    m_BufferSinceTicks = m_Time.GetTicks();
+    m_BufferSinceEnd = m_ReadAhead->GetReadEnd();
+    ZV_LOG(LOG_SCENE, u"COMPONENT: a video waits for the network at %ld ms",
+           static_cast<int32_t>(m_Clock.Now() / kUnitsPerMs));
+}
+
+bool CFfmpegStreamer::IsStarved() const
+{
+    if (!m_ReadAhead->IsDry())
+        return false;
+    const CFfmpegSoundtrack* sound = m_Parts.soundtrack.get();
+    if (sound && sound->IsPlaying() && m_SoundOn && sound->GetQueuedMs() < kLowSoundMs)
+        return true;
+    // A picture late with its packets at hand waits for the decoder, not the network.
+    return !m_HavePending && m_VideoPackets.empty() && m_Clock.IsRunning() &&
+           m_Clock.Now() >= m_Position + std::max<int64_t>(m_FrameUnits, 1);
+}
+
+bool CFfmpegStreamer::IsBufferedEnough()
+{
+    if (m_ReadAhead->HasEnded() || m_ReadAhead->IsFull())
+        return true;
+    const int64_t end = m_ReadAhead->GetReadEnd();
+    if (end < 0)
+        return false;
+    const int64_t ticks = m_Time.GetTicks();
+    if (m_BufferSinceEnd < 0) {
+        m_BufferSinceEnd = end;
+        m_BufferSinceTicks = ticks;
+    }
+    const int64_t position = m_Clock.Now();
+    int64_t target = m_BufferTarget;
+    // What lets the rest play through at the rate the media came in since the stall.
+    const double seconds = static_cast<double>(ticks - m_BufferSinceTicks) / static_cast<double>(m_Time.GetFrequency());
+    if (m_Parts.duration > position && seconds >= 1.0) {
+        const double rate = static_cast<double>(end - m_BufferSinceEnd) / (seconds * 1e7);
+        if (rate < 1.0) {
+            const double rest = static_cast<double>(m_Parts.duration - position) * (1.0 - std::max(rate, 0.0));
+            target = std::max(target, static_cast<int64_t>(rest * kRestMargin));
+        }
+    }
+    return end - position >= target;
 }
 
 void CFfmpegStreamer::DecodeSound()
@@ -370,20 +546,18 @@ void CFfmpegStreamer::DecodeSound()
             frame->sample_rate > 0 ? Ffmpeg().av_rescale(frame->nb_samples, 10000000, frame->sample_rate) : 0;
         if (m_Parts.soundtrack && audio.PositionOf(frame) + length > m_DropBefore)
             m_Parts.soundtrack->Push(frame);
+        m_SoundEnd = audio.PositionOf(frame) + length;
         Ffmpeg().av_frame_unref(m_Sound.get());
     }
 }
 
 void CFfmpegStreamer::DoSeek(int64_t position)
 {
-    AVFormatContext* context = m_Parts.input->GetContext();
     if (m_Live || !m_Parts.input->IsSeekable())
         return;  // the pending frame is cued again
-    int64_t target = Ffmpeg().av_rescale_q(position, kUnits, AV_TIME_BASE_Q);
-    if (context->start_time != AV_NOPTS_VALUE)
-        target += context->start_time;
-    if (Ffmpeg().av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) < 0 &&
-        Ffmpeg().av_seek_frame(context, -1, target, 0) < 0)
+    const bool moved =
+        m_ReadAhead ? m_ReadAhead->Seek(position) : SeekFfmpegInput(m_Parts.input->GetContext(), position);
+    if (!moved)
         return;
     m_Parts.video->Flush();
     if (m_Parts.audio)

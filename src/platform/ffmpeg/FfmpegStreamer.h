@@ -14,6 +14,19 @@
 // kSoundPrimeMs (or the media has no more), so a busy machine does not
 // starve it at a start, a resume or a seek.
 //
+// A source whose reads wait on the network is read by a read-ahead thread
+// of its own (CFfmpegReadAhead), bounded by the same bytes. When what it has
+// read runs dry while playing (the sound is about to run out, or the next
+// picture is due), the clock, the picture and the sound stop together; the
+// thread buffers until the media read ahead reaches the target (or the
+// read-ahead is full, or the input has ended), then picture and sound go on
+// together. A start or a seek that finds it dry while the sound primes
+// buffers the same way when the media has come slower than it plays. The target grows with each stall, and to what lets
+// the rest play through at the rate the media came in meanwhile, so a source far below its rate plays in few pieces.
+// There the clock also waits for the sound: it starts when the mix takes the first of the primed sound, from that
+// sound's position, so the picture goes on in step with what is heard whatever part of the device's buffer was still
+// playing at the stop. A local file is read on the streaming thread itself.
+//
 // The control side (the graph, on the player's thread) sets the state, the
 // position, the rate and the clock under the streamer's lock; the thread
 // holds the lock only between steps, never while it reads, decodes or calls
@@ -38,6 +51,7 @@
 #include "platform/ffmpeg/FfmpegDecoder.h"
 #include "platform/ffmpeg/FfmpegFrameConverter.h"
 #include "platform/ffmpeg/FfmpegInput.h"
+#include "platform/ffmpeg/FfmpegReadAhead.h"
 #include "platform/ffmpeg/FfmpegSoundtrack.h"
 #include "platform/ffmpeg/VideoReferenceClock.h"
 
@@ -52,6 +66,7 @@ public:
         int32_t width = 0;
         int32_t height = 0;
         int64_t duration = -1;  // 100-ns units; negative when unknown
+        bool network = false;   // reads may wait on the network: read ahead
     };
 
     // How long the thread sleeps at most before it looks at the clock again,
@@ -64,6 +79,17 @@ public:
     // soundtrack holds before it starts.
     static constexpr int32_t kSoundAheadMs = 1000;
     static constexpr int32_t kSoundPrimeMs = 300;
+    // A network source stalls when nothing is read ahead and the sound holds
+    // less than this (or the next picture is due): more than a device takes
+    // at once, so what it takes never runs out. Its sound is primed with more,
+    // so the device's first take leaves more than this.
+    static constexpr int32_t kLowSoundMs = 250;
+    static constexpr int32_t kNetworkSoundPrimeMs = 500;
+    // The media read ahead a first stall waits for; each stall doubles it.
+    static constexpr int32_t kFirstBufferMs = 2000;
+    // How long a network source's clock waits for the mix to take its sound
+    // (a device that does not play) before it goes on without it.
+    static constexpr int32_t kMixWaitMs = 500;
 
     CFfmpegStreamer(CParts parts, ITimeSource& time, CVideoGraphEvents& events);
     ~CFfmpegStreamer() override;
@@ -83,12 +109,18 @@ public:
     // ahead and the soundtrack's samples. Any thread.
     int64_t GetHeldBytes() const;
     int64_t GetQueuedPacketBytes() const { return m_QueuedPacketBytes.load(std::memory_order_acquire); }
+    // The packets read ahead: the streamer's queue and a network source's read-ahead.
+    int64_t GetPacketBytes() const { return GetQueuedPacketBytes() + (m_ReadAhead ? m_ReadAhead->GetBytes() : 0); }
+    // Stalls of a network source so far, and whether it buffers now.
+    int32_t GetStalls() const { return m_Stalls.load(std::memory_order_acquire); }
+    bool IsBuffering();
 
 private:
     int32_t Run(intptr_t argument) override;
     // Reads and decodes until a picture is pending; true at the end of the media.
     bool DecodeStep();
-    // Reads one packet: the picture's to the queue, the sound's decoded.
+    // Reads one packet: the picture's to the queue, the sound's decoded;
+    // notes when nothing is read ahead yet (m_Dry).
     void ReadPacket();
     void DecodeSound();
     void DropPackets();
@@ -99,6 +131,19 @@ private:
     void DoSeek(int64_t position);
     void Deliver();
     bool IsReached() const;  // lock held
+    // A network source's stall (lock held): true while the thread is to
+    // wait for the read-ahead; stops the clock and the sound at a stall and
+    // lets them go when enough is read ahead.
+    bool Buffers();
+    void StartBuffering();
+    bool IsStarved() const;
+    // Less media has come than time has passed since the read-ahead began.
+    bool ArrivesSlowly() const;
+    bool IsBufferedEnough();
+    bool IsReadAheadDry() const { return m_ReadAhead && m_ReadAhead->IsDry(); }
+    // Starts a network source's clock once the mix has taken the sound it
+    // waits for (lock held).
+    void StartClockWithMix();
 
     // The thread's own.
     CParts m_Parts;
@@ -116,8 +161,12 @@ private:
     int64_t m_DropBefore = 0;
     int64_t m_FrameUnits = 0;
     const bool m_Live;
+    bool m_Dry = false;
+    int64_t m_SoundEnd = 0;                         // where the sound pushed last ends
+    std::unique_ptr<CFfmpegReadAhead> m_ReadAhead;  // network sources
 
     CVideoGraphEvents& m_Events;
+    ITimeSource& m_Time;
 
     // Shared, under the lock.
     std::mutex m_Lock;
@@ -134,6 +183,16 @@ private:
     int64_t m_SeekTo = -1;
     uint32_t m_SeekGeneration = 0;
     int64_t m_Position = 0;
+    bool m_Buffering = false;
+    int64_t m_BufferTarget = 0;      // 100-ns units of media read ahead
+    int64_t m_BufferSinceTicks = 0;  // when the stall began, and how far
+    int64_t m_BufferSinceEnd = -1;   // the media read then reached
+    int64_t m_ReadSinceTicks = 0;    // when the read-ahead began
+    std::atomic<int32_t> m_Stalls{0};
+    bool m_ClockAwaitsMix = false;
+    int64_t m_MixedAtStart = 0;  // the mix's count when the sound went on
+    int64_t m_SoundFrontAt = 0;  // and the position of its next sample
+    int64_t m_AwaitSinceTicks = 0;
 
     std::shared_ptr<CThreadWatch> m_Watch;  // the thread's, under the lock
     CThread m_Thread;

@@ -64,7 +64,8 @@ int32_t CFfmpegVideoGraph::RenderFile(const CString& source)
         return kVideoFail;
     // A text with a scheme is an address for the system's connections; any
     // other text is a local path, taken as it is.
-    if (!HasScheme(source)) {
+    m_Network = HasScheme(source);
+    if (!m_Network) {
         return Render(std::make_unique<CFfmpegInput>(),
                       [&](CFfmpegInput& input) { return input.OpenLocalFile(source); });
     }
@@ -171,6 +172,7 @@ int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
     parts.input = std::move(input);
     parts.renderer = m_Renderer;
     parts.duration = m_Duration;
+    parts.network = m_Network;
     m_Streamer = std::make_unique<CFfmpegStreamer>(std::move(parts), m_Time, m_Events);
     m_Streamer->SetRate(m_Rate);
     m_Streamer->SetClocked(m_Clocked);

@@ -41,6 +41,10 @@ public:
     int32_t SetReferenceClock(bool present) override;
     // What the streaming side holds now (CFfmpegStreamer::GetHeldBytes).
     int64_t GetHeldBytes() const;
+    int64_t GetPacketBytes() const { return m_Streamer ? m_Streamer->GetPacketBytes() : 0; }
+    // A network source's stalls so far, and whether it buffers now.
+    int32_t GetStalls() const { return m_Streamer ? m_Streamer->GetStalls() : 0; }
+    bool IsBuffering() const { return m_Streamer && m_Streamer->IsBuffering(); }
 
 private:
     int32_t Render(std::unique_ptr<CFfmpegInput> input, const std::function<int32_t(CFfmpegInput&)>& open);
@@ -59,6 +63,7 @@ private:
     std::unique_ptr<CFfmpegStreamer> m_Streamer;
     int32_t m_State = kGraphStopped;  // without a streamer
     bool m_Clocked = true;
+    bool m_Network = false;  // the source's reads may wait on the network
     double m_Rate = 1.0;
     int64_t m_Duration = -1;
     uint32_t m_Capabilities = 0;
