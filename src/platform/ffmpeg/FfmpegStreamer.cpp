@@ -171,6 +171,12 @@ int64_t CFfmpegStreamer::GetHeldBytes() const
     return bytes;
 }
 
+CString CFfmpegStreamer::GetFailure()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Failure;
+}
+
 void CFfmpegStreamer::SetClocked(bool clocked)
 {
     {
@@ -193,8 +199,10 @@ int32_t CFfmpegStreamer::Run(intptr_t /*argument*/)
             m_Clock.SetPosition(to);
             m_Position = to;
             lock.unlock();
-            DoSeek(to);
+            const bool moved = DoSeek(to);
             lock.lock();
+            if (moved)
+                m_Failure = CString();
             continue;
         }
         if (m_Target == kGraphStopped) {
@@ -224,9 +232,12 @@ int32_t CFfmpegStreamer::Run(intptr_t /*argument*/)
                 m_Cued = true;
                 m_Reached.notify_all();
             }
-            if (m_Target == kGraphRunning && !m_CompletePosted && !m_Live) {
+            if (!m_Decoded && m_Failure.IsEmpty())
+                m_Failure = CString(u"no picture of it decodes");
+            const bool failed = !m_Failure.IsEmpty();
+            if (!m_CompletePosted && (failed || (m_Target == kGraphRunning && !m_Live))) {
                 m_CompletePosted = true;
-                m_Events.Post(kVideoEventComplete);
+                m_Events.Post(failed ? kVideoEventErrorAbort : kVideoEventComplete);
             }
             m_Commands.wait(lock);
             continue;
@@ -282,6 +293,7 @@ bool CFfmpegStreamer::DecodeStep()
             }
             m_PendingPosition = position;
             m_HavePending = true;
+            m_Decoded = true;
             return false;
         }
         case CFfmpegDecoder::EReceive::End:
@@ -319,6 +331,11 @@ void CFfmpegStreamer::ReadPacket()
     }
     if (read < 0) {
         m_InputEnded = true;
+        const CString failure = m_Parts.input->ReadFailureOf(read);
+        if (!failure.IsEmpty()) {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Failure = failure;
+        }
         if (m_Parts.audio) {
             m_Parts.audio->Send(nullptr);
             DecodeSound();
@@ -374,17 +391,17 @@ void CFfmpegStreamer::DecodeSound()
     }
 }
 
-void CFfmpegStreamer::DoSeek(int64_t position)
+bool CFfmpegStreamer::DoSeek(int64_t position)
 {
     AVFormatContext* context = m_Parts.input->GetContext();
     if (m_Live || !m_Parts.input->IsSeekable())
-        return;  // the pending frame is cued again
+        return false;  // the pending frame is cued again
     int64_t target = Ffmpeg().av_rescale_q(position, kUnits, AV_TIME_BASE_Q);
     if (context->start_time != AV_NOPTS_VALUE)
         target += context->start_time;
     if (Ffmpeg().av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) < 0 &&
         Ffmpeg().av_seek_frame(context, -1, target, 0) < 0)
-        return;
+        return false;
     m_Parts.video->Flush();
     if (m_Parts.audio)
         m_Parts.audio->Flush();
@@ -396,6 +413,7 @@ void CFfmpegStreamer::DoSeek(int64_t position)
     m_InputEnded = false;
     m_Draining = false;
     m_DropBefore = position;
+    return true;
 }
 
 void CFfmpegStreamer::Deliver()

@@ -5,7 +5,10 @@
 // 32-bit bottom-up form straight into the renderer's block. Pausing cues the
 // frame at the current position; a seek drops what was decoded and cues or
 // plays from the new position; the end of the media is posted as the
-// complete event while running.
+// complete event while running. A read of the source that failed (a
+// transfer broken off), or an end before any picture decoded, is no end:
+// what was decoded is shown, then the error-abort event is posted in any
+// state, and GetFailure says why.
 //
 // It decodes one picture ahead, no more. While that picture waits (for its
 // time, or paused) the thread reads on until the soundtrack holds
@@ -82,6 +85,8 @@ public:
     // What the thread holds now: the decoder's frames, the packets read
     // ahead and the soundtrack's samples. Any thread.
     int64_t GetHeldBytes() const;
+    // Why the stream stopped short of its end; empty while it did not.
+    CString GetFailure();
     int64_t GetQueuedPacketBytes() const { return m_QueuedPacketBytes.load(std::memory_order_acquire); }
 
 private:
@@ -96,7 +101,8 @@ private:
     bool NeedsSound() const;
     // Starts the sound once it is running, cued and primed (lock held).
     void StartSoundWhenPrimed();
-    void DoSeek(int64_t position);
+    // True when the input moved there.
+    bool DoSeek(int64_t position);
     void Deliver();
     bool IsReached() const;  // lock held
 
@@ -112,6 +118,7 @@ private:
     bool m_HavePending = false;
     bool m_InputEnded = false;
     bool m_Draining = false;
+    bool m_Decoded = false;  // a picture ever
     int64_t m_PendingPosition = 0;
     int64_t m_DropBefore = 0;
     int64_t m_FrameUnits = 0;
@@ -134,6 +141,7 @@ private:
     int64_t m_SeekTo = -1;
     uint32_t m_SeekGeneration = 0;
     int64_t m_Position = 0;
+    CString m_Failure;
 
     std::shared_ptr<CThreadWatch> m_Watch;  // the thread's, under the lock
     CThread m_Thread;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "foundation/errors/MediaFailure.h"
 #include "media/stream/MediaLoads.h"
@@ -69,6 +70,11 @@ int32_t CFfmpegVideoGraph::RenderFile(const CString& source)
                       [&](CFfmpegInput& input) { return input.OpenLocalFile(source); });
     }
     return Render(std::make_unique<CFfmpegInput>(), [&](CFfmpegInput& input) { return input.OpenAddress(source); });
+}
+
+CString CFfmpegVideoGraph::GetStreamFailure()
+{
+    return m_Streamer ? m_Streamer->GetFailure() : CString();
 }
 
 int32_t CFfmpegVideoGraph::AddCaptureDevice(const CString& /*name*/)
@@ -168,6 +174,11 @@ int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
         m_Soundtrack = soundtrack;
         parts.soundtrack = std::move(soundtrack);
     }
+    // Opening left the demuxer at the start, the packets it read kept: a
+    // first seek there is skipped (for a web source it would ask for the
+    // start again), unless it is the first jump of a web source, which
+    // shows whether its server answers ranges as it should.
+    m_StartsAsOpened = input->IsRangeChecked();
     parts.input = std::move(input);
     parts.renderer = m_Renderer;
     parts.duration = m_Duration;
@@ -200,6 +211,8 @@ void CFfmpegVideoGraph::RemoveAllFilters()
 
 int32_t CFfmpegVideoGraph::SetTarget(int32_t state)
 {
+    if (state != kGraphStopped)
+        m_StartsAsOpened = false;
     m_State = state;
     if (m_Streamer)
         m_Streamer->SetTarget(state);
@@ -262,6 +275,8 @@ int32_t CFfmpegVideoGraph::SetPositions(int64_t current)
 {
     if (!m_Streamer || (m_Capabilities & kSeekCanSeekAbsolute) == 0)
         return kVideoNotImplemented;
+    if (std::exchange(m_StartsAsOpened, false) && current <= 0)
+        return kVideoOk;
     m_Streamer->Seek(current);
     return kVideoOk;
 }
