@@ -285,6 +285,7 @@ bool CFfmpegStreamer::DecodeStep()
     CFfmpegDecoder& video = *m_Parts.video;
     switch (video.Receive(m_Pending.get())) {
         case CFfmpegDecoder::EReceive::Frame: {
+            m_Decoded = true;
             const int64_t position = video.PositionOf(m_Pending.get());
             // After a seek, frames that end before the position are passed over.
             if (position + std::max<int64_t>(m_FrameUnits, 1) <= m_DropBefore) {
@@ -293,7 +294,6 @@ bool CFfmpegStreamer::DecodeStep()
             }
             m_PendingPosition = position;
             m_HavePending = true;
-            m_Decoded = true;
             return false;
         }
         case CFfmpegDecoder::EReceive::End:

@@ -118,7 +118,7 @@ private:
     bool m_HavePending = false;
     bool m_InputEnded = false;
     bool m_Draining = false;
-    bool m_Decoded = false;  // a picture ever
+    bool m_Decoded = false;  // a picture ever, shown or passed over
     int64_t m_PendingPosition = 0;
     int64_t m_DropBefore = 0;
     int64_t m_FrameUnits = 0;

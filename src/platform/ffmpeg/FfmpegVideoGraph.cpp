@@ -109,8 +109,9 @@ int32_t CFfmpegVideoGraph::Render(std::unique_ptr<CFfmpegInput> input,
     }
     m_Failure = CString();
     int32_t result = open(*input);
+    // Whatever an open said once it was stopped is not why it failed.
     if (result < 0)
-        m_Failure = input->GetFailure();
+        m_Failure = input->IsInterrupted() ? CString(u"the load was stopped") : input->GetFailure();
     else
         result = Connect(std::move(input));
     std::lock_guard<std::mutex> lock(m_BuildLock);

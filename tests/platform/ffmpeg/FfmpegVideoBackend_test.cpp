@@ -591,6 +591,16 @@ TEST_F(FfmpegVideoBackend, TheEndRestartsAtTheStartTimeWhenLooping)
     EXPECT_GE(sink.GetFrames(), 50);
 }
 
+// The load cues the start time: one past the end passes every picture
+// over, which is still a media that decodes.
+TEST_F(FfmpegVideoBackend, AStartTimePastTheEndStillLoads)
+{
+    auto player = MakePlayer();
+    player->SetStartTime(30.0f);
+    EXPECT_TRUE(player->Load(TextOf(media.Clip())));
+    EXPECT_EQ(listener.GetLoaded(), 1);
+}
+
 TEST_F(FfmpegVideoBackend, SeeksCueTheFrameAtThePosition)
 {
     backend = CreateFfmpegVideoBackend(options);
