@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "WaitUntil.h"
 #include "foundation/errors/ZVException.h"
@@ -120,7 +124,7 @@ TEST_F(SeekableInetStream, EveryRequestFollowsTheRedirectsAgainWithItsRange)
     }
 }
 
-TEST_F(SeekableInetStream, AnswersThatDoNotFitTogetherFailRatherThanGiveOtherBytes)
+TEST_F(SeekableInetStream, AnswersThatDoNotFitTogetherRefuseTheServerRatherThanGiveOtherBytes)
 {
     struct Case {
         const char* name;
@@ -148,7 +152,77 @@ TEST_F(SeekableInetStream, AnswersThatDoNotFitTogetherFailRatherThanGiveOtherByt
         ASSERT_TRUE(jumped.Seek(150000)) << c.name;
         char byte = 0;
         EXPECT_THROW(jumped.Read(&byte, 1), CZevroException) << c.name;
+        // Refused for good: nothing more is asked of that server.
+        const size_t asked = server.Requests().size();
+        ASSERT_TRUE(jumped.Seek(0)) << c.name;
+        EXPECT_THROW(jumped.Read(&byte, 1), CZevroException) << c.name;
+        EXPECT_EQ(server.Requests().size(), asked) << c.name;
     }
+}
+
+// A transfer that stops short of the end its answer announced broke off:
+// that is a failure, never the end of the body, whether the transport sees
+// it (a length not reached) or only the stream (a range not reached). A
+// body that announced no end ends where it stops.
+TEST_F(SeekableInetStream, ABodyThatStopsShortOfWhatItsAnswerAnnouncedFailsRatherThanEnds)
+{
+    struct Case {
+        const char* name;
+        int status;
+        bool range;   // Content-Range: bytes 0-299999/300000
+        bool length;  // Content-Length: 300000
+        bool fails;
+    };
+    const Case cases[] = {
+        {"a part with its length", 206, true, true, true},
+        {"a part without a length", 206, true, false, true},
+        {"the whole body with its length", 200, false, true, true},
+        {"the whole body without a length", 200, false, false, false},
+    };
+    for (const Case& c : cases) {
+        server.Route("/body", [&](const CReceivedRequest&, CReplyChannel& reply) {
+            std::vector<std::string> head;
+            if (c.range)
+                head.push_back("Content-Range: bytes 0-299999/300000");
+            if (c.length)
+                head.push_back("Content-Length: 300000");
+            if (reply.SendHead(c.status, head))
+                reply.Send(body.substr(0, 100000));
+        });
+        CSeekableInetStream cut;
+        cut.Open(Address("/body"));
+        std::string got;
+        bool failed = false;
+        try {
+            char buffer[20000];
+            while (const int32_t n = cut.Read(buffer, sizeof buffer))
+                got.append(buffer, static_cast<size_t>(n));
+        } catch (const CZevroException&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.fails) << c.name;
+        EXPECT_EQ(got, body.substr(0, 100000)) << c.name;
+    }
+}
+
+// A server may answer a range with less than the rest: the next part is
+// asked for where it ended, and nothing a part sends past its range or the
+// size is taken.
+TEST_F(SeekableInetStream, APartShortOfTheRestIsFollowedByTheRestAndNothingPastItIsTaken)
+{
+    server.Route("/body", [this](const CReceivedRequest& request, CReplyChannel& reply) {
+        const size_t first = std::strtoull(request.Header("range").c_str() + 6, nullptr, 10);
+        const size_t last = std::min<size_t>(first + 99999, 299999);
+        // No length: the part runs on until the connection closes.
+        if (reply.SendHead(206,
+                           {"Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/300000"}))
+            reply.Send(Numbered(310000).substr(first, last - first + 1001));
+    });
+    stream.Open(Address("/body"));
+    EXPECT_EQ(ReadAt(stream, 0, 300010), body);
+    ASSERT_EQ(server.Requests().size(), 3u);
+    EXPECT_EQ(RangeAsked(1), "bytes=100000-");
+    EXPECT_EQ(RangeAsked(2), "bytes=200000-");
 }
 
 TEST_F(SeekableInetStream, AbortEndsABlockedReadAfterAJumpAndEveryLaterOne)

@@ -82,9 +82,16 @@ int32_t CInetInputStream::Read(void* buffer, int32_t count)
     CheckStreamCount(count);
     if (m_AtEnd || count == 0)
         return 0;
-    ThrowIOExceptionIf(!m_Exchange || m_Aborted.load());
+    ThrowIOExceptionIf(!m_Exchange || m_Aborted.load(), "aborted");
     int32_t n = m_Exchange->Read(buffer, count);
-    ThrowIOExceptionIf(n < 0 || n > count);
+    if (n < 0 || n > count) {
+        if (m_Aborted.load())
+            ThrowIOException("aborted");
+        // Said where it happens: the reader may only learn that a read failed.
+        const std::string why = m_Exchange->GetFailureText();
+        ZV_LOG(LOG_LOADER, u"TRANSM: the transfer of %s broke off (%S)", m_URL, why.c_str());
+        ThrowIOException(kTransferBrokeOff);
+    }
     if (n == 0)
         m_AtEnd = true;
     return n;

@@ -30,6 +30,9 @@ public:
     // whether it came so (206) or whole (200).
     void StartAt(int64_t firstByte) { m_FirstByte = firstByte; }
 
+    // Why a read of a transfer that failed (not aborted) raised.
+    static constexpr const char* kTransferBrokeOff = "the transfer broke off";
+
     // Returns 0 at the end of the body and after Close; a failed or aborted
     // transfer raises CIOException.
     int32_t Read(void* buffer, int32_t count) override;

@@ -39,6 +39,7 @@ std::string_view Trimmed(std::string_view text)
 // "bytes FIRST-LAST/SIZE", SIZE "*" when unknown (-1).
 struct CContentRange {
     int64_t first = -1;
+    int64_t last = -1;
     int64_t size = -1;
 };
 bool ParseContentRange(std::string_view text, CContentRange& range)
@@ -52,14 +53,14 @@ bool ParseContentRange(std::string_view text, CContentRange& range)
     if (range.first < 0 || text.empty() || text.front() != '-')
         return false;
     text.remove_prefix(1);
-    const int64_t last = ReadCount(text);
-    if (last < range.first || text.empty() || text.front() != '/')
+    range.last = ReadCount(text);
+    if (range.last < range.first || text.empty() || text.front() != '/')
         return false;
     text.remove_prefix(1);
     if (text == "*")
         return true;
     range.size = ReadCount(text);
-    return text.empty() && range.size > last;
+    return text.empty() && range.size > range.last;
 }
 
 int64_t ParseLength(std::string_view text)
@@ -87,7 +88,14 @@ void CSeekableInetStream::Fail(const char* reason)
         std::lock_guard<std::mutex> lock(m_Lock);
         transfer = std::move(m_Transfer);
     }
+    m_TransferEnd = -1;
     ZV_THROW_DETAIL(kErrorGeneric, "the address could not be read", reason);
+}
+
+void CSeekableInetStream::Refuse(const char* reason)
+{
+    m_Refusal = reason;
+    Fail(reason);
 }
 
 void CSeekableInetStream::Request(int64_t firstByte)
@@ -110,6 +118,7 @@ void CSeekableInetStream::Request(int64_t firstByte)
     }
     previous.reset();  // its connection goes before the next one is made
     ThrowIOExceptionIf(aborted, "aborted");
+    m_TransferEnd = -1;
     ++m_Requests;
     try {
         opening->Open(m_URL);
@@ -131,9 +140,10 @@ void CSeekableInetStream::TakeAnswer(CInetInputStream& transfer, int64_t firstBy
     if (transfer.GetStatus() == 206) {
         CContentRange range;
         if (firstByte < 0 || !ParseContentRange(transfer.GetHeader("Content-Range"), range) || range.first != firstByte)
-            Fail("a part that was not asked for");
+            Refuse("a part that was not asked for");
         m_TakesRanges = true;
         m_TransferAt = firstByte;
+        m_TransferEnd = range.last + 1;
         size = range.size;
     } else {
         // The whole body, whatever was asked.
@@ -141,26 +151,42 @@ void CSeekableInetStream::TakeAnswer(CInetInputStream& transfer, int64_t firstBy
         m_TransferAt = 0;
         size = ParseLength(transfer.GetHeader("Content-Length"));
     }
-    if (size < 0)
-        return;
-    if (m_Size >= 0 && size != m_Size)
-        Fail("the body changed its size");
-    m_Size = size;
+    if (size >= 0) {
+        if (m_Size >= 0 && size != m_Size)
+            Refuse("the body changed its size");
+        m_Size = size;
+    }
+    if (!m_TakesRanges)
+        m_TransferEnd = m_Size;
+}
+
+int32_t CSeekableInetStream::ReadTransfer(void* buffer, int32_t count)
+{
+    // Bytes past where the answer said its body ends are not the body's.
+    const int64_t left = m_TransferEnd >= 0 ? m_TransferEnd - m_TransferAt : count;
+    const int32_t read = left > 0 ? m_Transfer->Read(buffer, static_cast<int32_t>(std::min<int64_t>(count, left))) : 0;
+    if (read == 0 && left > 0 && m_TransferEnd >= 0)
+        Fail("the transfer ended before its body did");
+    m_TransferAt += read;
+    return read;
 }
 
 bool CSeekableInetStream::Reach()
 {
-    const bool readOn =
-        m_Transfer && m_Position >= m_TransferAt && (!m_TakesRanges || m_Position - m_TransferAt <= kReadOnBytes);
+    const bool partLeft = m_TransferEnd < 0 || m_Position < m_TransferEnd;
+    if (!partLeft && m_TakesRanges && m_Size < 0)
+        return false;  // parts of a body of unknown size: the last one ended
+    const bool readOn = m_Transfer && m_Position >= m_TransferAt && partLeft &&
+                        (!m_TakesRanges || m_Position - m_TransferAt <= kReadOnBytes);
+    // A part that ended where its range said, short of the position, is
+    // followed by a request for the rest, as a jump is.
     if (!readOn)
         Request(m_TakesRanges ? m_Position : -1);
     char skipped[16384];
     while (m_TransferAt < m_Position) {
         const int64_t want = std::min<int64_t>(static_cast<int64_t>(sizeof skipped), m_Position - m_TransferAt);
-        const int32_t read = m_Transfer->Read(skipped, static_cast<int32_t>(want));
-        if (read == 0)
+        if (ReadTransfer(skipped, static_cast<int32_t>(want)) == 0)
             return false;
-        m_TransferAt += read;
     }
     return true;
 }
@@ -169,12 +195,13 @@ int32_t CSeekableInetStream::Read(void* buffer, int32_t count)
 {
     CheckStreamCount(count);
     ThrowIOExceptionIf(m_Requests == 0 || m_Aborted.load(), "not open");
-    if (count == 0 || (m_Size >= 0 && m_Position >= m_Size))
+    if (m_Refusal)
+        ZV_THROW_DETAIL(kErrorGeneric, "the address could not be read", m_Refusal);
+    if (m_Size >= 0)
+        count = static_cast<int32_t>(std::min<int64_t>(count, std::max<int64_t>(m_Size - m_Position, 0)));
+    if (count == 0 || !Reach())
         return 0;
-    if (!Reach())
-        return 0;
-    const int32_t read = m_Transfer->Read(buffer, count);
-    m_TransferAt += read;
+    const int32_t read = ReadTransfer(buffer, count);
     m_Position += read;
     return read;
 }

@@ -4,11 +4,15 @@
 // takes ranges answers 206, and each later jump that reading on cannot reach
 // closes the transfer and asks again from the new offset. A server that
 // answers 200 is read in order: a jump forward reads through, a jump back
-// asks for the whole body again and reads up to the offset. One transfer at
-// a time: the one under way is closed before the next is asked for. Every
-// request is a CInetInputStream, so each goes through the installed
-// transport and its redirect and origin checks; nothing of the body is held
-// here.
+// asks for the whole body again and reads up to the offset. A transfer that
+// ends before the end it announced (its range's last byte, or the size) is a
+// broken transfer, never the end of the body: it raises; a part that ends
+// where its range said, short of the body's end, is followed by a request
+// for the rest. Answers that do not fit together (a part not asked for,
+// another size) refuse the server for good: every later read fails at once. Nothing past the announced end is handed
+// on. One transfer at a time: the one under way is closed before the next is asked for. Every request is a
+// CInetInputStream, so each goes through the installed transport and its redirect and origin checks; nothing of the
+// body is held here.
 #pragma once
 
 #include <atomic>
@@ -33,10 +37,10 @@ public:
     // Asks for the body (once per stream); fails as CInetInputStream::Open.
     void Open(const CURL& url);
 
-    // Up to count bytes from the position: the number read, 0 at the end of
-    // the body. A failed or aborted transfer, or a server whose answers do
-    // not fit together (another size, a range not asked for), raises
-    // CIOException or CZVExceptionClass.
+    // Up to count bytes from the position: the number read, 0 only at the
+    // end of the body. A failed, aborted or broken-off transfer, or a server
+    // whose answers do not fit together (another size, a range not asked
+    // for), raises CIOException or CZVExceptionClass.
     int32_t Read(void* buffer, int32_t count);
     // Moves the position; the transfer follows at the next read. False for
     // a position before the start or past the end of a body of known size.
@@ -60,9 +64,16 @@ private:
     void Request(int64_t firstByte);
     // Takes what the answer says of where its body starts and of the size.
     void TakeAnswer(CInetInputStream& transfer, int64_t firstByte);
-    // Brings the transfer to the position; false when its body ends first.
+    // Brings the transfer to the position; false when the body ends first.
     bool Reach();
+    // Reads from the transfer at its offset, never past the end its answer
+    // announced; 0 at the end of a body of unknown length. A transfer that
+    // ends before the end it announced fails.
+    int32_t ReadTransfer(void* buffer, int32_t count);
     [[noreturn]] void Fail(const char* reason);
+    // Fails, and every later read with it: the server's answers do not fit
+    // together, so nothing more is asked of it.
+    [[noreturn]] void Refuse(const char* reason);
 
     CURL m_URL;
     bool m_KeepWithinOrigin = false;
@@ -70,9 +81,11 @@ private:
     std::unique_ptr<CInetInputStream> m_Transfer;
     std::atomic<bool> m_Aborted{false};
     int64_t m_Position = 0;
-    int64_t m_TransferAt = 0;  // the offset of the transfer's next byte
+    int64_t m_TransferAt = 0;    // the offset of the transfer's next byte
+    int64_t m_TransferEnd = -1;  // where its body ends; -1 when it did not say
     int64_t m_Size = -1;
     bool m_TakesRanges = false;
     int32_t m_Requests = 0;
+    const char* m_Refusal = nullptr;  // static text
     CString m_ContentType;
 };

@@ -87,6 +87,8 @@ public:
     // or a block the media memory has no room for raise 0x80004005 and leave
     // the buffer without a block (the load fails).
     void SetFrameSize(int32_t width, int32_t height, int32_t formatCode) override;
+    // As ResetFrame.
+    void ResetFrameSize() override { ResetFrame(); }
     std::shared_ptr<CMediaMemory> GetFrameMemory() override;
     // Copies the rows while frames are ready; a frame larger than the
     // display block is dropped.

@@ -344,4 +344,10 @@ void CMediaImpl<Backend, Caller>::OnLoadFailed(const CString& message)
     NotifySinks([&](IVideoEventSink& sink) { sink.OnMediaError(message); });
 }
 
+template <class Backend, class Caller>
+void CMediaImpl<Backend, Caller>::OnMediaFailed(const CString& reason)
+{
+    NotifySinks([&](IVideoEventSink& sink) { sink.OnMediaError(reason); });
+}
+
 template class CMediaImpl<CVideoDirectShow, CAsyncCaller>;

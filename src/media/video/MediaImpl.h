@@ -107,6 +107,7 @@ private:
     void OnMediaEnded() override;
     void OnLoaded() override;
     void OnLoadFailed(const CString& message) override;
+    void OnMediaFailed(const CString& reason) override;
 
     template <class Notify>
     void NotifySinks(Notify&& notify);

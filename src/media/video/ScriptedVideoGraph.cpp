@@ -106,6 +106,11 @@ int32_t CScriptedVideoGraph::Connect()
     return kVideoOk;
 }
 
+CString CScriptedVideoGraph::GetStreamFailure()
+{
+    return CString::FromAnsi(m_Script->streamFailure.c_str());
+}
+
 int32_t CScriptedVideoGraph::RenderFile(const CString& source)
 {
     m_Script->Log("RenderFile " + source.ToUtf8());

@@ -30,6 +30,8 @@ public:
                             kSeekCanGetCurrentPos | kSeekCanGetDuration;
     int64_t duration = 10 * kVideoUnitsPerSecond;
     bool cueFrames = true;
+    // What GetStreamFailure answers: a stream that stopped short.
+    std::string streamFailure;
     // GetState answers "on its way" this many times before the state.
     int32_t intermediateStates = 0;
     // Called by RenderFile before it renders (on the loading thread), so a
@@ -86,6 +88,7 @@ public:
     int32_t SetVolume(int32_t volume) override;
     int32_t SetBalance(int32_t balance) override;
     CVideoGraphEvents& GetEvents() override { return m_Script->events; }
+    CString GetStreamFailure() override;
     int32_t SetReferenceClock(bool present) override;
 
 private:

@@ -11,4 +11,7 @@ public:
     virtual void OnLoaded() = 0;
     // The message is the source that failed.
     virtual void OnLoadFailed(const CString& message) = 0;
+    // A loaded source stopped short of its end (a transfer broke off); what
+    // came was shown.
+    virtual void OnMediaFailed(const CString& reason) = 0;
 };

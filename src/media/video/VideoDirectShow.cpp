@@ -61,6 +61,7 @@ bool CVideoDirectShow::Load(const CString& source)
 {
     // Each load reports its own outcome, whatever the last one was.
     m_Failed.store(false, std::memory_order_release);
+    m_Source = source;
     int32_t built = kVideoFail;
     CString reason;
     bool refused = false;  // for memory: the listener hears why, with the figures
@@ -99,7 +100,6 @@ bool CVideoDirectShow::Load(const CString& source)
     }
     bool result = built >= 0;
     if (result) {
-        Pause();
         const CVideoRect rect = m_Renderer->GetVideoRect();
         m_Width.store(rect.Width(), std::memory_order_relaxed);
         m_Height.store(rect.Height(), std::memory_order_relaxed);
@@ -114,9 +114,20 @@ bool CVideoDirectShow::Load(const CString& source)
             refused = true;
         }
     }
+    if (result) {
+        // The first picture shows as the load ends; a stream that fails
+        // before it gives its block back.
+        m_Renderer->SetActive(true);
+        reason = CueFirstPicture();
+        if (!reason.IsEmpty()) {
+            m_Renderer->SetActive(false);
+            m_Sink->ResetFrameSize();
+            built = kVideoFail;
+            result = false;
+        }
+    }
     m_LoadResult.store(built, std::memory_order_relaxed);
     if (result) {
-        m_Renderer->SetActive(true);
         ApplyVolume(IsMuted() ? kVideoVolumeSilent : GetVolume());
     } else {
         if (m_Renderer && !m_Renderer->GetRefusal().IsEmpty()) {
@@ -140,6 +151,34 @@ bool CVideoDirectShow::Load(const CString& source)
     else
         m_Listener->OnLoaded();
     return result;
+}
+
+CString CVideoDirectShow::CueFirstPicture()
+{
+    // Cued where playing starts: that seek is the first jump a web video
+    // makes, so a server that refuses it fails the load, and the first
+    // update has nothing left to seek. A media whose header reads but whose
+    // stream fails before its first picture (a refused range, frames that
+    // do not decode) has not loaded.
+    m_CuedAt = GetStartTime();
+    uint32_t capabilities = 0;
+    if (m_Graph->GetCapabilities(&capabilities) >= 0 && (capabilities & kSeekCanSeekAbsolute) != 0)
+        SetPosition(m_CuedAt);
+    m_Graph->Pause();
+    WaitForState(kGraphPaused, kStateWaitMs, kFirstPictureWaitMs);
+    m_Playing.store(false, std::memory_order_release);
+    return m_Graph->GetStreamFailure();
+}
+
+void CVideoDirectShow::OnStreamFailed()
+{
+    m_Playing.store(false, std::memory_order_release);
+    m_AtEnd = true;
+    CString reason = m_Graph->GetStreamFailure();
+    if (reason.IsEmpty())
+        reason = CString(u"the stream failed");
+    LogMediaFailure(LOG_SCENE, u"CVideoDirectShow::Update", m_Source, reason);
+    m_Listener->OnMediaFailed(reason);
 }
 
 void CVideoDirectShow::AddRenderer()
@@ -230,11 +269,20 @@ void CVideoDirectShow::Update()
     if (!IsLoaded())
         return;
     if (!m_Started && !m_Suspended) {
-        SetPosition(GetStartTime());
+        if (GetStartTime() != m_CuedAt)
+            SetPosition(GetStartTime());
         if (m_AutoPlay.load(std::memory_order_relaxed))
             Play();
         m_Started = true;
-    } else if (IsPlaying() && WaitForEvent(kVideoEventComplete, 0)) {
+        return;
+    }
+    if (!m_Graph)
+        return;
+    // Taken without waiting: the update comes every frame.
+    CVideoGraphEvents& events = m_Graph->GetEvents();
+    if (events.Take(kVideoEventErrorAbort)) {
+        OnStreamFailed();
+    } else if (IsPlaying() && events.Take(kVideoEventComplete)) {
         m_Playing.store(false, std::memory_order_release);
         m_AtEnd = true;
         m_Listener->OnMediaEnded();
@@ -416,11 +464,11 @@ void CVideoDirectShow::TimeOutBuild(const CString& reason)
     m_Graph->Abort();
 }
 
-bool CVideoDirectShow::WaitForState(int32_t state, int32_t timeoutMs)
+bool CVideoDirectShow::WaitForState(int32_t state, int32_t timeoutMs, int32_t limitMs)
 {
     if (!m_Graph)
         return false;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStateWaitLimitMs);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (!m_Abort.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < limit) {
         int32_t reached = -1;
         const int32_t result = m_Graph->GetState(timeoutMs, &reached);

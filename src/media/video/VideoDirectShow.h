@@ -33,6 +33,9 @@ public:
     // A graph still on its way after this long is left to get there: a
     // stream stalled in a read must not hold the player's thread.
     static constexpr int32_t kStateWaitLimitMs = 500;
+    // A load waits this long at most for its first picture (or for the
+    // stream to fail before one) before it reports the source loaded.
+    static constexpr int32_t kFirstPictureWaitMs = 2000;
     static constexpr int32_t kEventPassMs = 10;
     static constexpr int32_t kNewFrameWaitMs = 5;
     static constexpr int32_t kNewFrameWaits = 101;
@@ -60,7 +63,9 @@ public:
     // Stops, joins the streaming thread, drops the graph and the renderer.
     void Unload();
     // The per-frame step: starts playing once after a load, and notices the
-    // end of the media (restarting at the start time when looping).
+    // end of the media (restarting at the start time when looping) and a
+    // stream that stopped short of it (logged and reported as a failure;
+    // a play starts it again from the start time).
     void Update();
     void Play();
     void Pause();
@@ -99,8 +104,8 @@ public:
     bool WaitForEvent(int32_t code, int32_t budgetMs);
     // Asks the graph's state with the time-out until the state is reached
     // (true) or the graph answers other than "still on its way" (false), for
-    // at most kStateWaitLimitMs when the time-out is spent on each answer.
-    bool WaitForState(int32_t state, int32_t timeoutMs);
+    // at most limitMs when the time-out is spent on each answer.
+    bool WaitForState(int32_t state, int32_t timeoutMs, int32_t limitMs = kStateWaitLimitMs);
 
     void SetAutoPlay(bool autoPlay) { m_AutoPlay.store(autoPlay, std::memory_order_relaxed); }
     void SetLoop(bool loop) { m_Loop.store(loop, std::memory_order_relaxed); }
@@ -128,6 +133,10 @@ private:
     void AddRenderer();
     void DestroyGraph();
     void ReadDuration();
+    // Cues the first picture of a graph just built; why the source does not
+    // play when the stream failed before one, else empty.
+    CString CueFirstPicture();
+    void OnStreamFailed();
     void ApplyVolume(int32_t volume);
 
     std::unique_ptr<IVideoGraph> m_Graph;
@@ -155,6 +164,8 @@ private:
     std::atomic<bool> m_Abort{false};
     std::atomic<bool> m_Muted;
     std::atomic<int32_t> m_LoadResult{kVideoOk};
+    CString m_Source;       // of the last load; the player's thread only
+    float m_CuedAt = 0.0f;  // the start time the load cued
     // Held while the graph is made or destroyed and while another thread
     // hands it a volume or balance, or times its build out.
     std::mutex m_GraphLock;

@@ -18,6 +18,9 @@ public:
     virtual ~IVideoFrameSink() = default;
     // The format code is not used.
     virtual void SetFrameSize(int32_t width, int32_t height, int32_t formatCode) = 0;
+    // A load that failed after it set the frame size: no frames until the
+    // next size, and the block that size took is given back.
+    virtual void ResetFrameSize() {}
     // Where the graph counts the bytes of its frames (null: nowhere).
     virtual std::shared_ptr<CMediaMemory> GetFrameMemory() { return nullptr; }
     // rows rows of sourcePitch bytes each, stored in the order given.

@@ -69,6 +69,10 @@ public:
     // Why the last build failed or left the renderer unconnected, in words;
     // empty when the graph cannot tell.
     virtual CString GetFailure() const { return CString(); }
+    // Once built: why the stream stopped short of its end (a read of the
+    // source failed, or no picture decoded), in words, as the error-abort
+    // event reports it; empty while it did not.
+    virtual CString GetStreamFailure() { return CString(); }
     // Adds the first video capture device; fails when there is none.
     virtual int32_t AddCaptureDevice(const CString& name) = 0;
     // Builds the chain from the capture device to the renderer.

@@ -1,5 +1,6 @@
 #include "media/video/VideoGraphEvents.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "media/video/VideoGraph.h"
@@ -37,6 +38,17 @@ int32_t CVideoGraphEvents::GetEvent(CVideoGraphEvent& event, int32_t millisecond
     event = m_Queue.front();
     m_Queue.pop_front();
     return kVideoOk;
+}
+
+bool CVideoGraphEvents::Take(int32_t code)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const auto found = std::find_if(m_Queue.begin(), m_Queue.end(),
+                                    [code](const CVideoGraphEvent& event) { return event.code == code; });
+    if (found == m_Queue.end())
+        return false;
+    m_Queue.erase(found);
+    return true;
 }
 
 void CVideoGraphEvents::Clear()

@@ -31,6 +31,8 @@ public:
     // Takes the oldest event, waiting up to the time for one; kVideoOk, or
     // kVideoAbort when none came.
     int32_t GetEvent(CVideoGraphEvent& event, int32_t milliseconds);
+    // Takes the oldest event of the code, without waiting; false when none waits.
+    bool Take(int32_t code);
     void Clear();
     size_t GetCount() const;
 

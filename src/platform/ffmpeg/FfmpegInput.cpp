@@ -61,6 +61,11 @@ CFfmpegInput::~CFfmpegInput()
     }
 }
 
+bool CFfmpegInput::IsRangeChecked() const
+{
+    return !m_Web || m_Web->GetRequests() > 1;
+}
+
 int CFfmpegInput::InterruptCallback(void* opaque)
 {
     return static_cast<CFfmpegInput*>(opaque)->IsInterrupted() ? 1 : 0;
@@ -84,8 +89,10 @@ int CFfmpegInput::ReadPacket(void* opaque, uint8_t* buffer, int size)
     // Nothing may be thrown through the library.
     try {
         const int32_t read = self->m_Stream->Read(buffer, size);
+        self->NoteRead(CString());
         return read > 0 ? read : AVERROR_EOF;
     } catch (...) {
+        self->NoteRead(MediaReasonOfCurrentFailure());
         return AVERROR(EIO);
     }
 }
@@ -121,12 +128,17 @@ int CFfmpegInput::ReadFilePacket(void* opaque, uint8_t* buffer, int size)
         if (self->IsInterrupted())
             return AVERROR_EXIT;
         const ssize_t read = ReadFileChunk(self->m_File.Get(), buffer, static_cast<size_t>(size));
+        if (read >= 0)
+            self->NoteRead(CString());
         if (read > 0)
             return static_cast<int>(read);
         if (read == 0)
             return AVERROR_EOF;
-        if (errno != EINTR)
-            return AVERROR(errno);
+        if (errno != EINTR) {
+            const int error = errno;
+            self->NoteRead(MediaReasonOfError(error));
+            return AVERROR(error);
+        }
     }
 }
 
@@ -149,10 +161,34 @@ int CFfmpegInput::ReadWebPacket(void* opaque, uint8_t* buffer, int size)
         return AVERROR_EXIT;
     try {
         const int32_t read = self->m_Web->Read(buffer, size);
+        self->NoteRead(CString());
         return read > 0 ? read : AVERROR_EOF;
     } catch (...) {
-        return self->IsInterrupted() ? AVERROR_EXIT : AVERROR(EIO);
+        if (self->IsInterrupted())
+            return AVERROR_EXIT;
+        self->NoteRead(MediaReasonOfCurrentFailure());
+        return AVERROR(EIO);
     }
+}
+
+void CFfmpegInput::NoteRead(const CString& failure)
+{
+    if (!failure.IsEmpty() || !m_ReadFailure.IsEmpty())
+        m_ReadFailure = failure;
+}
+
+CString CFfmpegInput::ReadFailureOf(int result) const
+{
+    if (result >= 0 || result == AVERROR_EOF || result == AVERROR_EXIT || IsInterrupted())
+        return CString();
+    if (!m_ReadFailure.IsEmpty())
+        return m_ReadFailure;
+    // The system's errors (a capture device that went away); FFmpeg's own
+    // codes say the data stopped making sense, which ends it as the end does.
+    constexpr int kLargestSystemError = 4095;
+    if (result >= -kLargestSystemError && result != AVERROR(EAGAIN))
+        return FfmpegErrorText(result);
+    return CString();
 }
 
 // Only moves the position: the stream asks the server again, when it must,
@@ -343,6 +379,11 @@ int32_t CFfmpegInput::OpenIO(ReadFunction read, SeekFunction seek)
 
 void CFfmpegInput::NoteOpenFailure(int error)
 {
+    // A source whose read failed says why better than what the demuxer made of it.
+    if (!m_ReadFailure.IsEmpty() && !IsInterrupted()) {
+        m_Failure = m_ReadFailure;
+        return;
+    }
     constexpr int32_t kHeadBytes = 4096;
     std::vector<uint8_t> head(kHeadBytes);
     bool readable = false;

@@ -50,11 +50,20 @@ public:
 
     AVFormatContext* GetContext() const { return m_Context; }
     bool IsSeekable() const { return m_Seekable; }
+    // Whether a web source's server has answered a jump already (its open
+    // took more than one transfer); true for every other source.
+    bool IsRangeChecked() const;
     // A capture device: no end, no seeking, frames shown as they come.
     bool IsLive() const { return m_Live; }
 
     // Why the last open failed, in words; empty when it did not.
     const CString& GetFailure() const { return m_Failure; }
+    // Why the read that answered result (a negative result of FFmpeg's
+    // reads) failed: the source's own failure (a transfer that broke off, a
+    // file that stopped answering) or the system's error; empty at the end
+    // of the data, for data that does not parse and when interrupted. On the
+    // thread that reads.
+    CString ReadFailureOf(int result) const;
 
     void Interrupt();
     bool IsInterrupted() const { return m_Interrupted.load(std::memory_order_acquire); }
@@ -67,6 +76,8 @@ private:
     static int64_t SeekFilePacket(void* opaque, int64_t offset, int whence);
     static int ReadWebPacket(void* opaque, uint8_t* buffer, int size);
     static int64_t SeekWebPacket(void* opaque, int64_t offset, int whence);
+    // Keeps why the read failed, or clears it for one that did not.
+    void NoteRead(const CString& failure);
     using ReadFunction = int (*)(void*, uint8_t*, int);
     using SeekFunction = int64_t (*)(void*, int64_t, int);
 
@@ -94,4 +105,5 @@ private:
     std::atomic<bool> m_Interrupted{false};
     std::mutex m_AbortLock;  // Interrupt against the stream being set
     CString m_Failure;
+    CString m_ReadFailure;  // of the last read of the source; the reading thread's
 };

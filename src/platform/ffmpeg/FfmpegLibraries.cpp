@@ -3,11 +3,17 @@
 #include <mutex>
 #include <vector>
 
+#include "media/stream/MediaLoads.h"
 #include "platform/SharedLibraries.h"
 
 namespace {
 
 CFfmpegFunctions g_Functions;
+
+// The largest block the library may take at once: a picture at the cap at
+// eight bytes a pixel. A file's counts (a sample table of a billion entries
+// in a file of two kilobytes) then fail its open instead of taking gigabytes.
+constexpr size_t kLargestBlock = static_cast<size_t>(CMediaLoads::kMaxPicturePixels) * 8;
 
 #define ZM_FFMPEG_SONAME(library, major) "lib" library ".so." AV_STRINGIFY(major)
 
@@ -39,6 +45,7 @@ bool Load()
     // The library's own messages would go to the standard error; failures
     // reach the player as results instead.
     g_Functions.av_log_set_level(AV_LOG_QUIET);
+    g_Functions.av_max_alloc(kLargestBlock);
     return true;
 }
 

@@ -39,7 +39,7 @@ extern "C" {
     F(avformat_close_input) F(avformat_find_stream_info) F(avformat_open_input) F(avio_alloc_context) \
     F(avio_context_free) F(swr_alloc_set_opts2) F(swr_convert) F(swr_free) F(swr_get_out_samples) \
     F(swr_init) F(sws_freeContext) F(sws_getCachedContext) F(sws_scale) \
-    F(av_probe_input_format2) F(av_strerror) F(avcodec_get_name)
+    F(av_probe_input_format2) F(av_strerror) F(avcodec_get_name) F(av_max_alloc)
 // clang-format on
 
 struct CFfmpegFunctions {

@@ -211,6 +211,12 @@ int64_t CFfmpegStreamer::GetHeldBytes() const
     return bytes;
 }
 
+CString CFfmpegStreamer::GetFailure()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Failure;
+}
+
 void CFfmpegStreamer::SetClocked(bool clocked)
 {
     {
@@ -233,8 +239,10 @@ int32_t CFfmpegStreamer::Run(intptr_t /*argument*/)
             m_Clock.SetPosition(to);
             m_Position = to;
             lock.unlock();
-            DoSeek(to);
+            const bool moved = DoSeek(to);
             lock.lock();
+            if (moved)
+                m_Failure = CString();
             continue;
         }
         if (m_Target == kGraphStopped) {
@@ -277,9 +285,12 @@ int32_t CFfmpegStreamer::Run(intptr_t /*argument*/)
                 m_Cued = true;
                 m_Reached.notify_all();
             }
-            if (m_Target == kGraphRunning && !m_CompletePosted && !m_Live) {
+            if (!m_Decoded && m_Failure.IsEmpty())
+                m_Failure = CString(u"no picture of it decodes");
+            const bool failed = !m_Failure.IsEmpty();
+            if (!m_CompletePosted && (failed || (m_Target == kGraphRunning && !m_Live))) {
                 m_CompletePosted = true;
-                m_Events.Post(kVideoEventComplete);
+                m_Events.Post(failed ? kVideoEventErrorAbort : kVideoEventComplete);
             }
             m_Commands.wait(lock);
             continue;
@@ -329,6 +340,7 @@ bool CFfmpegStreamer::DecodeStep()
     CFfmpegDecoder& video = *m_Parts.video;
     switch (video.Receive(m_Pending.get())) {
         case CFfmpegDecoder::EReceive::Frame: {
+            m_Decoded = true;
             const int64_t position = video.PositionOf(m_Pending.get());
             // After a seek, frames that end before the position are passed over.
             if (position + std::max<int64_t>(m_FrameUnits, 1) <= m_DropBefore) {
@@ -379,6 +391,11 @@ void CFfmpegStreamer::ReadPacket()
     }
     if (read < 0) {
         m_InputEnded = true;
+        const CString failure = m_Parts.input->ReadFailureOf(read);
+        if (!failure.IsEmpty()) {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Failure = failure;
+        }
         if (m_Parts.audio) {
             m_Parts.audio->Send(nullptr);
             DecodeSound();
@@ -551,14 +568,14 @@ void CFfmpegStreamer::DecodeSound()
     }
 }
 
-void CFfmpegStreamer::DoSeek(int64_t position)
+bool CFfmpegStreamer::DoSeek(int64_t position)
 {
     if (m_Live || !m_Parts.input->IsSeekable())
-        return;  // the pending frame is cued again
+        return false;  // the pending frame is cued again
     const bool moved =
         m_ReadAhead ? m_ReadAhead->Seek(position) : SeekFfmpegInput(m_Parts.input->GetContext(), position);
     if (!moved)
-        return;
+        return false;
     m_Parts.video->Flush();
     if (m_Parts.audio)
         m_Parts.audio->Flush();
@@ -570,6 +587,7 @@ void CFfmpegStreamer::DoSeek(int64_t position)
     m_InputEnded = false;
     m_Draining = false;
     m_DropBefore = position;
+    return true;
 }
 
 void CFfmpegStreamer::Deliver()

@@ -5,7 +5,10 @@
 // 32-bit bottom-up form straight into the renderer's block. Pausing cues the
 // frame at the current position; a seek drops what was decoded and cues or
 // plays from the new position; the end of the media is posted as the
-// complete event while running.
+// complete event while running. A read of the source that failed (a
+// transfer broken off), or an end before any picture decoded, is no end:
+// what was decoded is shown, then the error-abort event is posted in any
+// state, and GetFailure says why.
 //
 // It decodes one picture ahead, no more. While that picture waits (for its
 // time, or paused) the thread reads on until the soundtrack holds
@@ -108,6 +111,8 @@ public:
     // What the thread holds now: the decoder's frames, the packets read
     // ahead and the soundtrack's samples. Any thread.
     int64_t GetHeldBytes() const;
+    // Why the stream stopped short of its end; empty while it did not.
+    CString GetFailure();
     int64_t GetQueuedPacketBytes() const { return m_QueuedPacketBytes.load(std::memory_order_acquire); }
     // The packets read ahead: the streamer's queue and a network source's read-ahead.
     int64_t GetPacketBytes() const { return GetQueuedPacketBytes() + (m_ReadAhead ? m_ReadAhead->GetBytes() : 0); }
@@ -128,7 +133,8 @@ private:
     bool NeedsSound() const;
     // Starts the sound once it is running, cued and primed (lock held).
     void StartSoundWhenPrimed();
-    void DoSeek(int64_t position);
+    // True when the input moved there.
+    bool DoSeek(int64_t position);
     void Deliver();
     bool IsReached() const;  // lock held
     // A network source's stall (lock held): true while the thread is to
@@ -157,6 +163,7 @@ private:
     bool m_HavePending = false;
     bool m_InputEnded = false;
     bool m_Draining = false;
+    bool m_Decoded = false;  // a picture ever, shown or passed over
     int64_t m_PendingPosition = 0;
     int64_t m_DropBefore = 0;
     int64_t m_FrameUnits = 0;
@@ -193,6 +200,7 @@ private:
     int64_t m_MixedAtStart = 0;  // the mix's count when the sound went on
     int64_t m_SoundFrontAt = 0;  // and the position of its next sample
     int64_t m_AwaitSinceTicks = 0;
+    CString m_Failure;
 
     std::shared_ptr<CThreadWatch> m_Watch;  // the thread's, under the lock
     CThread m_Thread;

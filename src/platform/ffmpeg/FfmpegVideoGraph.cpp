@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "foundation/errors/MediaFailure.h"
 #include "media/stream/MediaLoads.h"
@@ -72,6 +73,11 @@ int32_t CFfmpegVideoGraph::RenderFile(const CString& source)
     return Render(std::make_unique<CFfmpegInput>(), [&](CFfmpegInput& input) { return input.OpenAddress(source); });
 }
 
+CString CFfmpegVideoGraph::GetStreamFailure()
+{
+    return m_Streamer ? m_Streamer->GetFailure() : CString();
+}
+
 int32_t CFfmpegVideoGraph::AddCaptureDevice(const CString& /*name*/)
 {
     if (!m_CaptureDevice.empty())
@@ -104,8 +110,9 @@ int32_t CFfmpegVideoGraph::Render(std::unique_ptr<CFfmpegInput> input,
     }
     m_Failure = CString();
     int32_t result = open(*input);
+    // Whatever an open said once it was stopped is not why it failed.
     if (result < 0)
-        m_Failure = input->GetFailure();
+        m_Failure = input->IsInterrupted() ? CString(u"the load was stopped") : input->GetFailure();
     else
         result = Connect(std::move(input));
     std::lock_guard<std::mutex> lock(m_BuildLock);
@@ -169,6 +176,11 @@ int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
         m_Soundtrack = soundtrack;
         parts.soundtrack = std::move(soundtrack);
     }
+    // Opening left the demuxer at the start, the packets it read kept: a
+    // first seek there is skipped (for a web source it would ask for the
+    // start again), unless it is the first jump of a web source, which
+    // shows whether its server answers ranges as it should.
+    m_StartsAsOpened = input->IsRangeChecked();
     parts.input = std::move(input);
     parts.renderer = m_Renderer;
     parts.duration = m_Duration;
@@ -202,6 +214,8 @@ void CFfmpegVideoGraph::RemoveAllFilters()
 
 int32_t CFfmpegVideoGraph::SetTarget(int32_t state)
 {
+    if (state != kGraphStopped)
+        m_StartsAsOpened = false;
     m_State = state;
     if (m_Streamer)
         m_Streamer->SetTarget(state);
@@ -264,6 +278,8 @@ int32_t CFfmpegVideoGraph::SetPositions(int64_t current)
 {
     if (!m_Streamer || (m_Capabilities & kSeekCanSeekAbsolute) == 0)
         return kVideoNotImplemented;
+    if (std::exchange(m_StartsAsOpened, false) && current <= 0)
+        return kVideoOk;
     m_Streamer->Seek(current);
     return kVideoOk;
 }

@@ -21,6 +21,7 @@ public:
     int32_t AddRenderer(DirectShowFilter* renderer, const CString& name) override;
     int32_t RenderFile(const CString& source) override;
     CString GetFailure() const override { return m_Failure; }
+    CString GetStreamFailure() override;
     int32_t AddCaptureDevice(const CString& name) override;
     int32_t RenderCaptureDevice() override;
     void Abort() override;
@@ -66,6 +67,7 @@ private:
     bool m_Network = false;  // the source's reads may wait on the network
     double m_Rate = 1.0;
     int64_t m_Duration = -1;
+    bool m_StartsAsOpened = false;  // at the start, nothing played or sought since the open
     uint32_t m_Capabilities = 0;
     CString m_Failure;
 

@@ -51,8 +51,8 @@ TEST_F(VideoDirectShowTest, LoadBuildsCuesSizesAndActivates)
     CVideoDirectShow player(&listener, &sink, &factory);
     player.CreateGraph();
     EXPECT_TRUE(player.Load(u"/media/clip.avi"));
-    EXPECT_EQ(script->GetCalls(),
-              (Calls{"AddRenderer TEXTURERENDERER", "RenderFile /media/clip.avi", "Pause", "SetVolume 0"}));
+    EXPECT_EQ(script->GetCalls(), (Calls{"AddRenderer TEXTURERENDERER", "RenderFile /media/clip.avi", "SetPositions 0",
+                                         "Pause", "SetVolume 0"}));
     EXPECT_TRUE(player.IsLoaded());
     EXPECT_FALSE(player.HasFailed());
     EXPECT_EQ(listener.GetLoaded(), 1);
@@ -61,10 +61,10 @@ TEST_F(VideoDirectShowTest, LoadBuildsCuesSizesAndActivates)
     EXPECT_EQ(player.GetWidth(), 320);
     EXPECT_EQ(player.GetHeight(), 240);
     EXPECT_EQ(player.GetDuration(), 10 * kVideoUnitsPerSecond);
-    // The frame cued before activation was not delivered; frames after it are.
-    EXPECT_EQ(sink.GetFrames(), 0);
-    player.Seek(1.0f);
+    // The frame cued at the start time shows as the load ends; frames after it too.
     EXPECT_EQ(sink.GetFrames(), 1);
+    player.Seek(1.0f);
+    EXPECT_EQ(sink.GetFrames(), 2);
 }
 
 TEST_F(VideoDirectShowTest, FileAddressesRenderTheirLocalPathOtherSourcesAsWritten)
@@ -253,9 +253,10 @@ TEST_F(VideoDirectShowTest, SeekWaitsForTheFrameAtTheNewPosition)
 {
     auto player = Loaded();
     player->Play();
+    const int32_t before = sink.GetFrames();
     player->Seek(3.0f);
     // Run, then the cue at the new position: one frame each time it pauses there.
-    EXPECT_EQ(sink.GetFrames(), 1);
+    EXPECT_EQ(sink.GetFrames(), before + 1);
 }
 
 TEST_F(VideoDirectShowTest, FirstUpdateStartsAtTheStartTimeAndAutoPlays)
@@ -305,6 +306,55 @@ TEST_F(VideoDirectShowTest, UpdateAfterTheEndRestartsWhenLoopingAndAPlayReplays)
         twice.push_back("Run");
         EXPECT_EQ(script->GetCalls(), twice) << c.loop;
     }
+}
+
+// A stream that stopped short (a transfer broken off) is no end: the
+// listener hears the failure once, the log says why as it happens, nothing
+// loops, and a play tries again from the start time.
+TEST_F(VideoDirectShowTest, AStreamThatFailsIsReportedOnceAsAFailureAndAPlayTriesAgain)
+{
+    CScopedRecordingLog log;
+    auto player = Loaded(u"http://media.test/clip.mp4");
+    player->SetStartTime(2.0f);
+    player->SetLoop(true);
+    player->SetAutoPlay(true);
+    player->Update();
+    script->ClearCalls();
+    script->streamFailure = "the transfer broke off";
+    script->events.Post(kVideoEventErrorAbort);
+    player->Update();
+    player->Update();
+    EXPECT_EQ(listener.GetStreamFailed(), 1);
+    EXPECT_EQ(listener.GetEnded(), 0);
+    EXPECT_EQ(listener.GetMessage(), CString(u"the transfer broke off"));
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(script->GetCalls(), Calls{});
+    ASSERT_EQ(log.GetEntries().size(), 1u);
+    EXPECT_EQ(log.GetEntries()[0].text,
+              u"CVideoDirectShow::Update ( http://media.test/clip.mp4 ): the transfer broke off");
+    player->Play();
+    EXPECT_EQ(script->GetCalls(), (Calls{"SetPositions 20000000", "Run"}));
+}
+
+// A header that reads is not yet a load: a stream that fails before its
+// first picture (a range refused, pictures that do not decode) fails it.
+TEST_F(VideoDirectShowTest, AStreamThatFailsBeforeItsFirstPictureFailsTheLoad)
+{
+    CScopedRecordingLog log;
+    script->streamFailure = "the address could not be read: a part that was not asked for";
+    CVideoDirectShow player(&listener, &sink, &factory);
+    player.CreateGraph();
+    EXPECT_FALSE(player.Load(u"http://media.test/clip.mp4"));
+    EXPECT_TRUE(player.HasFailed());
+    EXPECT_FALSE(player.IsLoaded());
+    EXPECT_EQ(listener.GetLoaded(), 0);
+    EXPECT_EQ(listener.GetFailed(), 1);
+    EXPECT_EQ(sink.GetResets(), 1);
+    EXPECT_FALSE(player.HasGraph());
+    ASSERT_EQ(log.GetEntries().size(), 1u);
+    EXPECT_EQ(log.GetEntries()[0].text,
+              u"CVideoDirectShow::Load ( http://media.test/clip.mp4 ): the address could "
+              u"not be read: a part that was not asked for");
 }
 
 TEST_F(VideoDirectShowTest, ControlCallsReachTheGraph)

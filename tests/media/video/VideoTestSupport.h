@@ -31,6 +31,11 @@ public:
         m_Height = height;
         ++m_SizeCalls;
     }
+    void ResetFrameSize() override
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        ++m_Resets;
+    }
     void DeliverFrame(int32_t width, int32_t rows, int32_t pitch, const uint8_t* bytes, int32_t formatCode) override
     {
         {
@@ -54,6 +59,11 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         return m_Frames;
+    }
+    int32_t GetResets() const
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Resets;
     }
     CFrame GetLastFrame() const
     {
@@ -88,6 +98,7 @@ private:
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     int32_t m_SizeCalls = 0;
+    int32_t m_Resets = 0;
     int32_t m_Frames = 0;
     CFrame m_Last;
 };
@@ -110,6 +121,12 @@ public:
         ++m_Failed;
         m_Message = message;
     }
+    void OnMediaFailed(const CString& reason) override
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        ++m_StreamFailed;
+        m_Message = reason;
+    }
 
     int32_t GetEnded() const
     {
@@ -126,6 +143,11 @@ public:
         std::lock_guard<std::mutex> lock(m_Lock);
         return m_Failed;
     }
+    int32_t GetStreamFailed() const
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_StreamFailed;
+    }
     CString GetMessage() const
     {
         std::lock_guard<std::mutex> lock(m_Lock);
@@ -137,5 +159,6 @@ private:
     int32_t m_Ended = 0;
     int32_t m_Loaded = 0;
     int32_t m_Failed = 0;
+    int32_t m_StreamFailed = 0;
     CString m_Message;
 };

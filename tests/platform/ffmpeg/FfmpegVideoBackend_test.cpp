@@ -524,22 +524,52 @@ TEST_F(FfmpegVideoOverHttp, AnMp4SeeksAndPlaysAgainWhereverItsIndexIs)
     }
 }
 
+// A seek of a video served with ranges asks the server once, from where
+// the frame it needs starts; the load asks for the start, the index at the
+// end and the first frame, and its first update nothing more.
+TEST_F(FfmpegVideoOverHttp, EachSeekOfARangedVideoAsksTheServerOnce)
+{
+    // Six seconds with a key frame every second, each second far more than
+    // a read goes on for, the index at the end.
+    const std::string file = media.Read(
+        media.Make("seeks.mp4", "-f lavfi -i testsrc=s=320x240:r=25:d=6 -f lavfi -i sine=duration=6:sample_rate=22050",
+                   "-vf noise=alls=20:allf=t -c:v mpeg4 -q:v 5 -g 25 -shortest"));
+    server.AnswerWithRanges("/seeks.mp4", file);
+    SetHttpTransport(CreateCurlHttpTransport());
+    auto player = MakePlayer();
+    ASSERT_TRUE(player->Load(TextOf(server.URL("/seeks.mp4"))));
+    player->Update();
+    EXPECT_EQ(server.Requests().size(), 3u);
+    std::vector<std::string> asked;
+    for (float at : {5.0f, 1.0f, 4.0f, 2.0f, 3.5f}) {
+        const size_t before = server.Requests().size();
+        player->Seek(at);
+        const std::vector<CReceivedRequest> requests = server.Requests();
+        EXPECT_EQ(requests.size() - before, 1u) << at;
+        for (size_t i = before; i < requests.size(); ++i)
+            asked.push_back(requests[i].Header("range"));
+    }
+    // Each from its own offset.
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(std::unique(asked.begin(), asked.end()), asked.end());
+}
+
 TEST_F(FfmpegVideoBackend, FramesArePacedByTheReferenceClockUnlessItIsTakenAway)
 {
     auto player = MakePlayer();
     ASSERT_TRUE(player->Load(TextOf(media.Clip())));
     player->Play();
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(sink.GetFrames(), 0);  // the cued frame came before activation, the next is not due
+    EXPECT_EQ(sink.GetFrames(), 1);  // the frame the load cued; the next is not due
     time.AdvanceMilliseconds(400);
-    EXPECT_TRUE(sink.WaitForFrames(10, kTestPatience));
+    EXPECT_TRUE(sink.WaitForFrames(11, kTestPatience));
     std::this_thread::sleep_for(100ms);
-    EXPECT_LE(sink.GetFrames(), 11);
+    EXPECT_LE(sink.GetFrames(), 12);
 
     // Unclocked: the rest comes at once, then the end.
     player->SetUnclocked(true);
     player->Play();
-    EXPECT_TRUE(sink.WaitForFrames(49, kTestPatience));
+    EXPECT_TRUE(sink.WaitForFrames(50, kTestPatience));
     EXPECT_TRUE(player->WaitForEvent(kVideoEventComplete, 5000));
 }
 
@@ -559,6 +589,16 @@ TEST_F(FfmpegVideoBackend, TheEndRestartsAtTheStartTimeWhenLooping)
     EXPECT_TRUE(player->IsPlaying());
     // 25 frames from the start time, then 25 again for each loop.
     EXPECT_GE(sink.GetFrames(), 50);
+}
+
+// The load cues the start time: one past the end passes every picture
+// over, which is still a media that decodes.
+TEST_F(FfmpegVideoBackend, AStartTimePastTheEndStillLoads)
+{
+    auto player = MakePlayer();
+    player->SetStartTime(30.0f);
+    EXPECT_TRUE(player->Load(TextOf(media.Clip())));
+    EXPECT_EQ(listener.GetLoaded(), 1);
 }
 
 TEST_F(FfmpegVideoBackend, SeeksCueTheFrameAtThePosition)

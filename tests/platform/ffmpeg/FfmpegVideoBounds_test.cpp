@@ -193,6 +193,8 @@ TEST_F(FfmpegVideoBounds, ARefusalSaysWhatWasNeededAndWhatIsInUse)
     host.loads = loads;
     LoadSources({"file://" + media.Clip()});
     ASSERT_EQ(listener.failed, 1);
+    // The video's own sink hears first: the test's may still be on its way.
+    ASSERT_TRUE(WaitUntil([&] { return !failures.GetMessages().empty(); }));
     const std::vector<std::string> messages = failures.GetMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "over the presentation's media bound: needs " +
