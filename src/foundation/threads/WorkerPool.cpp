@@ -25,10 +25,11 @@ private:
     CThread m_Thread;
 };
 
-CWorkerPool::CWorkerPool(size_t maxThreads, const CString& threadName, int32_t idleMs)
+CWorkerPool::CWorkerPool(size_t maxThreads, const CString& threadName, int32_t idleMs, bool allAtOnce)
     : m_MaxThreads(std::max<size_t>(maxThreads, 1)),
       m_ThreadName(threadName),
       m_IdleMs(idleMs),
+      m_AllAtOnce(allAtOnce),
       m_Cancellation(CCancellation::Current())
 {
 }
@@ -63,6 +64,8 @@ CWorkerPool::~CWorkerPool()
 uint64_t CWorkerPool::Submit(Job job)
 {
     ReapRetired(false);
+    if (m_AllAtOnce)
+        StartAllIfNone();
     uint64_t ticket;
     CWorker* made = nullptr;
     {
@@ -74,6 +77,22 @@ uint64_t CWorkerPool::Submit(Job job)
     StartWorker(made);
     m_Queued.notify_one();
     return ticket;
+}
+
+void CWorkerPool::StartAllIfNone()
+{
+    std::vector<CWorker*> made;
+    {
+        std::lock_guard lock(m_Lock);
+        if (m_Ending || !m_Workers.empty())
+            return;
+        while (m_Workers.size() < m_MaxThreads) {
+            m_Workers.push_back(std::make_unique<CWorker>(*this, m_ThreadName));
+            made.push_back(m_Workers.back().get());
+        }
+    }
+    for (CWorker* worker : made)
+        StartWorker(worker);
 }
 
 CWorkerPool::CWorker* CWorkerPool::AddWorkerIfNeeded()

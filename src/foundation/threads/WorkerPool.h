@@ -28,7 +28,11 @@ public:
 
     static constexpr int32_t kKeepThreads = -1;
 
-    CWorkerPool(size_t maxThreads, const CString& threadName, int32_t idleMs = kKeepThreads);
+    // All at once: the first job (or the first after the threads ended
+    // idle) makes every thread before it is queued, so none is made while
+    // a job already runs (a thread made while another loads libraries
+    // waits for the loader's lock, and its maker with it).
+    CWorkerPool(size_t maxThreads, const CString& threadName, int32_t idleMs = kKeepThreads, bool allAtOnce = false);
     // Drops the jobs still queued, waits for those running, ends the threads.
     ~CWorkerPool();
     CWorkerPool(const CWorkerPool&) = delete;
@@ -65,6 +69,8 @@ private:
     CWorker* AddWorkerIfNeeded();
     // Not under the lock: starts the worker's thread (nothing for null).
     void StartWorker(CWorker* worker);
+    // Makes and starts every thread when the pool has none.
+    void StartAllIfNone();
     // Under the lock: the worker leaves the pool; its thread ends.
     void RetireWorker(CWorker& worker);
     // Joins and frees the workers whose threads have ended (not under the lock).
@@ -73,6 +79,7 @@ private:
     const size_t m_MaxThreads;
     const CString m_ThreadName;
     const int32_t m_IdleMs;
+    const bool m_AllAtOnce;
     const std::shared_ptr<CCancellation> m_Cancellation;
     mutable std::mutex m_Lock;
     std::condition_variable m_Queued;  // a job came, or the pool ends

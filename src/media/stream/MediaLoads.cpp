@@ -99,7 +99,7 @@ CMediaLoads::CMediaLoads(int64_t heldBytes, size_t streamThreads, size_t imageTh
       m_StreamPool(streamThreads, CString(u"CMediaStream"), kIdleThreadMs),
       m_ImagePool(imageThreads, CString(u"CImageBufferLoader"), kIdleThreadMs),
       m_VideoPool(videoThreads, CString(u"CAsyncCaller"), kIdleThreadMs),
-      m_VideoLoadPool(videoLoadThreads, CString(u"CVideoLoad"), kIdleThreadMs),
+      m_VideoLoadPool(videoLoadThreads, CString(u"CVideoLoad"), kIdleThreadMs, true),
       m_Deadlines(CString(u"CMediaDeadline"))
 {
 }

@@ -86,7 +86,9 @@ public:
     static constexpr size_t kVideoThreads = 4;
     // Video loads (opening a source, reading its header) at once; the others
     // wait their turn. Apart from the players' threads, so that loads stuck
-    // on a server never keep a video's other calls from their turn.
+    // on a server never keep a video's other calls from their turn. Made all
+    // at once: the first load loads the decoders' libraries, and a thread
+    // made meanwhile would hold its maker (the control thread) as long.
     static constexpr size_t kVideoLoadThreads = 4;
     // A video load that has not read its media's header this long after it
     // began fails ("no media header within 15 s").

@@ -119,6 +119,19 @@ TEST(WorkerPool, CancelTakesBackAQueuedJobAndLeavesARunningOne)
     EXPECT_FALSE(queuedRan);
 }
 
+// A pool made all at once has every thread before its first job runs, and
+// again after they ended idle.
+TEST(WorkerPool, AllAtOnceMakesEveryThreadWithTheFirstJob)
+{
+    CWorkerPool pool(3, CString(u"PoolTest"), 20, true);
+    for (int round = 0; round < 2; ++round) {
+        std::atomic<bool> ran{false};
+        pool.Submit([&] { ran = true; });
+        EXPECT_EQ(pool.GetThreadCount(), 3u) << "round " << round;
+        EXPECT_TRUE(WaitUntil([&] { return ran && pool.GetThreadCount() == 0; })) << "round " << round;
+    }
+}
+
 // With an idle time, the threads of a burst end once they have had nothing
 // to do for that long, and later work makes them again.
 TEST(WorkerPool, IdleThreadsEndAndComeBackWithWork)
