@@ -220,7 +220,8 @@ TEST(AssetScriptsEndToEnd, ADeepChainAndAWideCrowdOfMadeGroupsAreTornDownWhole)
 
 // A restart ends the run as the presentation's end does: what its scripts
 // hung on the file's own components (groups with children under its layer,
-// videos on its box's material) goes while those components are whole, and
+// videos on its box's material, a layer of its own under the file's) goes
+// while those components are whole, and
 // the presentation plays again from its file with fresh scripts, finding
 // none of the old run's groups. Restarted twice, the second on the frame
 // after the first.
@@ -245,6 +246,8 @@ TEST(AssetScriptsEndToEnd, ARestartTakesWhatScriptsHungOnTheFilesComponentsBefor
                                 u"  var material = layer.models[0].materials[0];\n"
                                 u"  for (var i = 0; i < 50; ++i) new Group('child', new Group('g' + i, layer));\n"
                                 u"  for (var i = 0; i < 5; ++i) new Video('v' + i, material);\n"
+                                u"  var own = new Layer('own', layer);\n"
+                                u"  for (var i = 0; i < 10; ++i) new Group('o' + i, own);\n"
                                 u"  output('groups ' + layer.groups.length + ', maps ' + material.maps.length);\n"
                                 u"}\n"),
                             options);

@@ -1,8 +1,8 @@
 // Ctrl+R while the presentation's script waits in a load on its own thread
-// from a server that never answers: the restart ends the run as a close
-// would (the load aborted, the script going no further), and the
-// presentation plays again from its file, its script asking again. The
-// program then closes without giving a thread up.
+// from a server that never answers, or after its box was answered: the
+// restart ends the run as a close would (the load aborted, the script going
+// no further), and the presentation plays again from its file, its script
+// waiting again. The program then closes without giving a thread up.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,38 +68,52 @@ bool LoggedGiveUp(const CScopedRecordingLog& log)
     return false;
 }
 
-TEST_F(MainFrameRestarting, CtrlREndsAScriptWaitingOnASilentServerAndPlaysThePresentationAgain)
+TEST_F(MainFrameRestarting, CtrlREndsTheRunWhateverItsScriptWaitsForAndPlaysThePresentationAgain)
 {
-    const CScopedRecordingLog log;
-    const std::u16string script =
-        u"var once = false;\nfunction onUpdate() { if (once) return; once = true; "
-        u"var d = new XML(); d.load('" +
-        Address("/silent.xml") + u"'); var a = new XML(); a.load('" + Address("/after") + u"'); }\n";
-    const std::vector<uint8_t> bytes = tracetest::ScriptedPresentation({script.c_str()});
-    const std::string path = m_Files.Of("waits.zm");
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    RunWith(path + " -i", [&] {
-        const FrameWindowId window = LiveWindow();
-        ASSERT_TRUE(WaitForTitle(window, "waits.zm - Zevro Player 3"));
-        for (size_t restart = 1; restart <= 3; ++restart) {
-            ASSERT_TRUE(Backend::WaitUntil([&] { return Requests("/silent.xml") == restart; }, 60000))
-                << "the script's load " << restart;
-            const auto pressed = std::chrono::steady_clock::now();
-            ASSERT_TRUE(m_Backend.PressKey(window, 'R', kAccelControl));
-            // The fresh script asks again, on the first frame of the new run.
-            ASSERT_TRUE(Backend::WaitUntil([&] { return Requests("/silent.xml") == restart + 1; }, 60000))
-                << "the restarted presentation's load " << restart;
-            std::fprintf(stderr, "restart %zu: Ctrl+R to the fresh script's request %lld ms\n", restart,
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    std::chrono::steady_clock::now() - pressed)
-                                                    .count()));
-        }
-    });
-    // No earlier run's script went on past its aborted load, and nothing
-    // was given up, neither at the restarts nor at the close.
-    EXPECT_EQ(Requests("/after"), 0u);
-    EXPECT_FALSE(LoggedGiveUp(log));
+    const struct {
+        const char* what;
+        std::u16string wait;            // what the script does on its first frame
+        std::function<size_t()> waits;  // how many runs have come to that wait
+    } rows[] = {
+        {"a load on the script's thread from a silent server",
+         u"var d = new XML(); d.load('" + Address("/silent.xml") + u"');", [&] { return Requests("/silent.xml"); }},
+        {"a box answered", u"alert('hello');", [&] { return m_Backend.GetMessageBoxes().size(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const CScopedRecordingLog log;
+        const size_t before = row.waits();
+        const std::u16string script = u"var once = false;\nfunction onUpdate() { if (once) return; once = true; " +
+                                      row.wait + u" var a = new XML(); a.load('" + Address("/after") + u"'); }\n";
+        const std::vector<uint8_t> bytes = tracetest::ScriptedPresentation({script.c_str()});
+        const std::string path = m_Files.Of("waits.zm");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const size_t afterBefore = Requests("/after");
+        RunWith(path + " -i", [&] {
+            const FrameWindowId window = LiveWindow();
+            ASSERT_TRUE(WaitForTitle(window, "waits.zm - Zevro Player 3"));
+            for (size_t restart = 1; restart <= 3; ++restart) {
+                ASSERT_TRUE(Backend::WaitUntil([&] { return row.waits() == before + restart; }, 60000))
+                    << "run " << restart;
+                const auto pressed = std::chrono::steady_clock::now();
+                ASSERT_TRUE(m_Backend.PressKey(window, 'R', kAccelControl));
+                // The fresh script comes to its wait again, on the first frame of the new run.
+                ASSERT_TRUE(Backend::WaitUntil([&] { return row.waits() == before + restart + 1; }, 60000))
+                    << "the restarted presentation " << restart;
+                std::fprintf(stderr, "%s, restart %zu: Ctrl+R to the fresh script's wait %lld ms\n", row.what, restart,
+                             static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        std::chrono::steady_clock::now() - pressed)
+                                                        .count()));
+            }
+        });
+        // A script whose load was aborted went no further (a box's script
+        // may, or may not yet, when the restart comes). Nothing was given up,
+        // at the restarts or the close.
+        if (!row.wait.starts_with(u"alert"))
+            EXPECT_EQ(Requests("/after"), afterBefore);
+        EXPECT_FALSE(LoggedGiveUp(log));
+    }
 }
 
 }  // namespace
