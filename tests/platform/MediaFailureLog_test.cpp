@@ -178,4 +178,25 @@ TEST_F(MediaFailureLog, MusicImagesAndDocumentsThatDoNotLoadSayWhy)
     }
 }
 
+// A music download whose connection drops keeps what came: it completes
+// with those bytes, marked cut, and its one line says it broke off and why.
+TEST_F(MediaFailureLog, AMusicDownloadThatBreaksOffKeepsWhatCameAndSaysSo)
+{
+    const std::string body(50000, 'x');
+    server.Route("/cut.mp3", [&](const CReceivedRequest&, CReplyChannel& reply) {
+        if (reply.SendHead(200, {"Content-Length: 200000"}))
+            reply.Send(body);
+    });
+    const std::string address = server.URL("/cut.mp3");
+    CScopedRecordingLog log;
+    CMediaStream stream(GetSystemTimeSource());
+    stream.Open(CString::FromAnsi(address.c_str()));
+    ASSERT_TRUE(WaitUntil([&] { return stream.IsComplete() || stream.HasError(); }));
+    EXPECT_TRUE(stream.WasCut());
+    EXPECT_FALSE(stream.HasError());
+    EXPECT_EQ(stream.GetLength(), 50000);
+    stream.Close();
+    ExpectOneLine(log, address, u"CMediaStream::Open ( ", "the download broke off after 50000 bytes");
+}
+
 }  // namespace

@@ -145,6 +145,7 @@ void CMusic::StartBuffering()
     NoteControlThread();
     try {
         CloseStream();
+        m_Undecodable = false;
         const CString address = CombineURL(GetBaseURL(), GetRemoteSource());
         CMusicBuffer& buffer = m_Buffer.GetChecked();
         // Listed once, however often buffering starts.
@@ -235,6 +236,7 @@ void CMusic::PostTraverse(CUpdateMessenger& context)
 {
     if (m_SoundSystem) {
         try {
+            CMediaStream& stream = m_Buffer.GetChecked().GetMediaStream();
             if (m_StreamId != kNoStream) {
                 const bool ended = m_SoundSystem->IsEnded(m_StreamId);
                 if (ended) {
@@ -242,7 +244,12 @@ void CMusic::PostTraverse(CUpdateMessenger& context)
                     // end may play it again, which the next frame does.
                     m_PlayState = kStopped;
                     CloseStream();
-                    FireEvent(kEventOnMediaComplete);
+                    // A download that broke off played what came: an error,
+                    // not an end. One that failed otherwise was told already.
+                    if (stream.WasCut())
+                        FireEvent(kEventOnMediaError);
+                    else if (!stream.HasError())
+                        FireEvent(kEventOnMediaComplete);
                 } else if (m_PlayState == kStopped) {
                     CloseStream();
                 } else {
@@ -253,18 +260,25 @@ void CMusic::PostTraverse(CUpdateMessenger& context)
                     else if (m_PlayState == kPaused)
                         m_SoundSystem->Pause(m_StreamId, true);
                 }
-            } else if (m_PlayState == kPlaying && IsBuffered() &&
-                       !m_Buffer.GetChecked().GetMediaStream().HoldsItsStart()) {
-                // Longer than its window, the download has let its first
-                // bytes go: played again, it is fetched again.
+            } else if (m_PlayState == kPlaying && !m_Undecodable && IsBuffered() && !stream.HoldsItsStart()) {
+                // Longer than its window and its cache, the download has let
+                // its first bytes go: played again, it is fetched again.
                 StartBuffering();
-            } else if (m_PlayState == kPlaying && IsBuffered()) {
+            } else if (m_PlayState == kPlaying && !m_Undecodable && IsBuffered()) {
                 const uint32_t presentation =
                     GetPresentation() ? static_cast<uint32_t>(GetPresentation()->GetPresentationId()) : 0;
                 m_StreamId = static_cast<int32_t>(presentation * 65536u + static_cast<uint32_t>(GetAssetId()));
-                m_SoundSystem->CreateStream(&m_Buffer.GetChecked().GetMediaStream(), m_StreamId, GetLoop(), GetCue(),
-                                            GetVolume(), GetBalance());
-                m_SoundSystem->Play(m_StreamId);
+                m_SoundSystem->CreateStream(&stream, m_StreamId, GetLoop(), GetCue(), GetVolume(), GetBalance());
+                if (m_SoundSystem->HasFailed(m_StreamId)) {
+                    // Said why where it was refused. Played again, it would
+                    // only fail again: not until the music is fetched anew.
+                    CloseStream();
+                    m_Undecodable = true;
+                    m_PlayState = kStopped;
+                    FireEvent(kEventOnMediaError);
+                } else {
+                    m_SoundSystem->Play(m_StreamId);
+                }
             }
         } catch (...) {
             ReportStreamError(MediaReasonOfCurrentFailure());

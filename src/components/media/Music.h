@@ -129,6 +129,8 @@ private:
     int32_t m_PlayState = kStopped;
     int32_t m_SavedPlayState = kStopped;
     int32_t m_StreamId = kNoStream;
+    // The downloaded bytes did not open as sound: nothing plays them again.
+    bool m_Undecodable = false;
     // The thread that drives the component; events from others are posted.
     std::atomic<std::thread::id> m_ControlThread;
     // Set when destruction starts: a measuring wait on another thread ends.

@@ -1,5 +1,7 @@
 #include "components/media/Sound.h"
 
+#include <utility>
+
 #include "components/asset/ComponentErrors.h"
 #include "components/media/MediaSoundSystem.h"
 #include "foundation/values/ComponentTypes.h"
@@ -126,6 +128,11 @@ void CSound::Seek(float seconds)
 void CSound::StartInstance()
 {
     const int32_t id = FindFreeStreamId();
+    const uint8_t* bytes = nullptr;
+    int32_t size = 0;
+    m_Buffer.GetChecked().GetBytes(bytes, size);
+    if (bytes == m_RefusedBytes && size == m_RefusedSize && bytes)
+        return;
     std::unique_ptr<CInputStream> source;
     m_Buffer.GetChecked().CreateInputStream(source);
     if (!source)
@@ -136,6 +143,13 @@ void CSound::StartInstance()
     if (!m_SoundSystem)
         return;
     m_SoundSystem->CreateStream(stream, id, GetLoop(), GetCue(), GetVolume(), GetBalance());
+    if (m_SoundSystem->HasFailed(id)) {
+        CloseInstance(m_Instances.find(id));
+        m_RefusedBytes = bytes;
+        m_RefusedSize = size;
+        m_RefusalDue = true;
+        return;
+    }
     m_SoundSystem->Play(id);
 }
 
@@ -197,17 +211,19 @@ void CSound::PostTraverse(CUpdateMessenger& context)
     // After the walk: a handler may play the sound again.
     if (completed)
         FireMediaComplete();
+    if (std::exchange(m_RefusalDue, false))
+        FireMediaEvent(kEventOnMediaError);
     CNode::PostTraverse(context);
 }
 
-void CSound::FireMediaComplete()
+void CSound::FireMediaEvent(int32_t eventId)
 {
     IActivationHost* host = GetPresentation();
     CEventController* registry = host ? host->GetEventRegistry() : nullptr;
     if (!registry)
         return;
     const CGUID id = GetEventTargetId();
-    CEvent event(id, kEventOnMediaComplete);
+    CEvent event(id, eventId);
     SetEventTargetParameter(event, id);
     SetEventObject(event, id);
     registry->DispatchEvent(event);

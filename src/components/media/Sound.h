@@ -18,6 +18,7 @@
 #include "components/node/Node.h"
 #include "foundation/bytes/Stream.h"
 #include "media/buffers/SoundBuffer.h"
+#include "properties/events/BuiltInEvents.h"
 
 class CSoundSystem;
 
@@ -83,7 +84,11 @@ public:
     virtual void ResetInstances();
     // "onMediaComplete" at the sound, then at the root target; the traversal
     // raises it, on the control thread, when an instance ended by itself.
-    void FireMediaComplete();
+    void FireMediaComplete() { FireMediaEvent(kEventOnMediaComplete); }
+    // The traversal raises "onMediaError" the same way after an instance
+    // whose bytes did not decode (why was logged then); those bytes are not
+    // tried again until the sound is given others.
+    void FireMediaEvent(int32_t eventId);
     virtual void ShareBufferFromSound(const CSound& other);
     // The player's sound system, or null.
     virtual CSoundSystem* GetSoundSystem() const;
@@ -113,4 +118,9 @@ private:
     CSoundSystem* m_SoundSystem = nullptr;
     int32_t m_PlayState = kStopped;
     int32_t m_SavedPlayState = kStopped;
+    // The bytes the sound system refused, only compared; and whether the
+    // next traversal tells so.
+    const uint8_t* m_RefusedBytes = nullptr;
+    int32_t m_RefusedSize = 0;
+    bool m_RefusalDue = false;
 };

@@ -1,10 +1,29 @@
 #include "media/buffers/MusicBuffer.h"
 
+#include "media/sound/decoders/SoundDecoder.h"
 #include "properties/events/BuiltInEvents.h"
+
+namespace {
+
+// The stream counts as buffered only once its first bytes decode.
+CMediaStream::EContent CheckSound(const CMediaStream::CByteReader& read, int32_t count, bool last, CString& why)
+{
+    switch (ProbeSoundBytes(read, count, last, &why)) {
+        case ESoundProbe::kDecodes:
+            return CMediaStream::EContent::kPlays;
+        case ESoundProbe::kNeedsMore:
+            return CMediaStream::EContent::kNeedsMore;
+        default:
+            return CMediaStream::EContent::kRefused;
+    }
+}
+
+}  // namespace
 
 CMusicBuffer::CMusicBuffer(ITimeSource& timeSource)
     : CSharedBuffer(kBufferKindMusic, "MusicBuffer", sizeof(CMusicBuffer)), m_Stream(*this, timeSource)
 {
+    m_Stream.SetContentCheck(CheckSound);
 }
 
 CMusicBuffer::~CMusicBuffer()
@@ -32,8 +51,11 @@ void CMusicBuffer::NotifyListeners(int32_t eventId)
 
 void CMusicBuffer::CReportingStream::OnBuffered()
 {
+    // Once a download: buffered again after a starved read is no news.
+    const bool first = !WasBuffered();
     CMediaStream::OnBuffered();
-    m_Owner.NotifyListeners(kEventOnBuffered);
+    if (first)
+        m_Owner.NotifyListeners(kEventOnBuffered);
 }
 
 void CMusicBuffer::CReportingStream::OnError()

@@ -1,8 +1,9 @@
 // The shared buffer of music components: no bytes of its own, but a media
 // stream that downloads the music, and the music components listening to it,
 // which hear the download's progress as media events: "onConnect",
-// "onBuffered" and "onMediaError" (starving and completion are not events;
-// completion reports "onBuffered" when the stream was not buffered yet).
+// "onBuffered" (once a download, and only once its first bytes decode) and
+// "onMediaError" (starving and completion are not events; completion reports
+// "onBuffered" when the stream was not buffered yet).
 // The events come on whatever thread the media stream reports on, the
 // download thread included. A music buffer has no content id.
 #pragma once

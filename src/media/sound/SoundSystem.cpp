@@ -21,6 +21,7 @@ namespace {
 struct CStreamSlot {
     std::unique_ptr<CSoundStream> stream;
     int32_t users = 0;
+    std::atomic<bool> refused{false};  // its bytes did not decode
 };
 
 using CSlotHandle = std::shared_ptr<CStreamSlot>;
@@ -186,6 +187,7 @@ void CSoundSystem::CreateStream(CInputStream* source, int32_t id, bool loop, flo
         // The bytes that did not decode; a measure's probe is not a play.
         const CString why = CSoundLibrary::GetOpenFailure();
         const CString path = source ? source->GetPath() : CString();
+        slot->refused.store(!why.IsEmpty(), std::memory_order_release);
         if (!why.IsEmpty())
             LogMediaFailure(LOG_SCENE, u"CSoundSystem::CreateStream",
                             path.IsEmpty() ? CString::Formatted(u"sound stream %ld", id) : path, why);
@@ -298,6 +300,14 @@ bool CSoundSystem::IsEnded(int32_t id)
 {
     CStreamUse use(id);
     return use && use->IsEnded();
+}
+
+bool CSoundSystem::HasFailed(int32_t id)
+{
+    CSharedSoundState& shared = Shared();
+    std::lock_guard<std::mutex> lock(shared.tableLock);
+    auto found = shared.table.find(id);
+    return found != shared.table.end() && found->second->refused.load(std::memory_order_acquire);
 }
 
 int32_t CSoundSystem::GetLength(int32_t id)

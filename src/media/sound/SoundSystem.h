@@ -53,6 +53,10 @@ public:
     // 0..100 (clamped) to the library's 0..254.
     virtual void SetMasterVolume(float volume);
     virtual bool IsEnded(int32_t id);
+    // The library refused the stream's bytes (they do not decode; why was
+    // logged at the creation): it never plays. False when absent, and for a
+    // stream left silent by a library that did not start.
+    bool HasFailed(int32_t id);
     // Milliseconds.
     virtual int32_t GetLength(int32_t id);
     // One of the 512 spectrum values of the mix; an index outside them reads

@@ -93,8 +93,9 @@ int64_t CMediaLoads::VideoGraphBytes(int32_t width, int32_t height, int32_t deco
 }
 
 CMediaLoads::CMediaLoads(int64_t heldBytes, size_t streamThreads, size_t imageThreads, int32_t streamWindowBytes,
-                         size_t videoThreads, size_t videoLoadThreads)
+                         size_t videoThreads, size_t videoLoadThreads, int64_t cachedBytes)
     : m_Memory(std::make_shared<CMediaMemory>(heldBytes)),
+      m_Cache(std::make_shared<CMediaMemory>(cachedBytes)),
       m_StreamWindowBytes(streamWindowBytes),
       m_StreamPool(streamThreads, CString(u"CMediaStream"), kIdleThreadMs),
       m_ImagePool(imageThreads, CString(u"CImageBufferLoader"), kIdleThreadMs),

@@ -82,6 +82,10 @@ public:
     static constexpr int64_t kHeldBytes = int64_t{384} << 20;
     // The most one music stream holds (about 7.6 MiB: eight minutes at 128 kbit/s).
     static constexpr int32_t kStreamWindowBytes = 8000000;
+    // What the music streams longer than their windows may keep on disk
+    // together, in unnamed files of the user's cache folder, and one alone.
+    static constexpr int64_t kCachedBytes = int64_t{512} << 20;
+    static constexpr int32_t kStreamCacheBytes = 128 << 20;
     // Videos whose player calls run at once; the others wait their turn.
     static constexpr size_t kVideoThreads = 4;
     // Video loads (opening a source, reading its header) at once; the others
@@ -126,7 +130,8 @@ public:
 
     explicit CMediaLoads(int64_t heldBytes = kHeldBytes, size_t streamThreads = kStreamThreads,
                          size_t imageThreads = kImageThreads, int32_t streamWindowBytes = kStreamWindowBytes,
-                         size_t videoThreads = kVideoThreads, size_t videoLoadThreads = kVideoLoadThreads);
+                         size_t videoThreads = kVideoThreads, size_t videoLoadThreads = kVideoLoadThreads,
+                         int64_t cachedBytes = kCachedBytes);
     CMediaLoads(const CMediaLoads&) = delete;
     CMediaLoads& operator=(const CMediaLoads&) = delete;
 
@@ -142,10 +147,13 @@ public:
         m_VideoHeaderLimitMs.store(milliseconds, std::memory_order_relaxed);
     }
     const std::shared_ptr<CMediaMemory>& GetMemory() const { return m_Memory; }
+    // The disk the streams' cache files take (kCachedBytes unless given).
+    const std::shared_ptr<CMediaMemory>& GetCache() const { return m_Cache; }
     int32_t GetStreamWindowBytes() const { return m_StreamWindowBytes; }
 
 private:
     std::shared_ptr<CMediaMemory> m_Memory;
+    std::shared_ptr<CMediaMemory> m_Cache;
     const int32_t m_StreamWindowBytes;
     CWorkerPool m_StreamPool;
     CWorkerPool m_ImagePool;

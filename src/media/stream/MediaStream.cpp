@@ -8,6 +8,7 @@
 #include "foundation/errors/Log.h"
 #include "foundation/errors/MediaFailure.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/files/CacheFile.h"
 #include "foundation/net/InetInputStream.h"
 
 namespace {
@@ -19,6 +20,8 @@ constexpr int32_t kStarvedAhead = 10000;
 constexpr int32_t kBufferedAhead = 19999;
 constexpr int32_t kRateIntervalMs = 100;
 constexpr double kRateSmoothing = 0.4;
+// A cache file grows by this much of the cache at a time.
+constexpr int64_t kFileStep = int64_t{1} << 20;
 
 }  // namespace
 
@@ -71,6 +74,10 @@ void CMediaStream::ClearState()
     std::free(m_Data);
     m_Data = nullptr;
     m_Held.Release();
+    m_File.Close();
+    m_Cached.Release();
+    m_FileBytes = 0;
+    m_FileTried = false;
     m_Base = 0;
     m_Downloaded = 0;
     m_Position = 0;
@@ -86,6 +93,8 @@ void CMediaStream::ClearState()
     m_Connected = false;
     m_StopRequested = false;
     m_Running = false;
+    m_Cut = false;
+    m_EverBuffered = false;
     m_DataChanged.notify_all();
 }
 
@@ -105,6 +114,7 @@ void CMediaStream::Open(const CString& address)
         else if (!m_Loads)
             m_Loads = std::make_shared<CMediaLoads>();
         m_Held = CMediaMemoryShare(m_Loads->GetMemory());
+        m_Cached = CMediaMemoryShare(m_Loads->GetCache());
         m_WindowBytes = std::max(m_Loads->GetStreamWindowBytes(), kBlockBytes);
         m_Active = true;
         m_Ticket = m_Loads->GetStreamPool().Submit([this] { RunJob(true); });
@@ -120,6 +130,8 @@ void CMediaStream::RunJob(bool connect)
         if (connect) {
             m_ScanFrom = 0;
             m_Rate = 0.0;
+            m_Vouched = false;
+            m_CheckAgainAt = 0;
             std::unique_ptr<CConnection> connection =
                 m_ConnectionFactory ? m_ConnectionFactory(*m_URL) : CConnection::Create(*m_URL);
             ZV_CHECK(connection != nullptr, kErrorGeneric, "no connection for the address");
@@ -144,8 +156,14 @@ void CMediaStream::RunJob(bool connect)
         }
         Download();
     } catch (...) {
-        if (!m_StopRequested.load(std::memory_order_acquire))
-            Fail(MediaReasonOfCurrentFailure());
+        if (m_StopRequested.load(std::memory_order_acquire))
+            return;
+        const CString reason = MediaReasonOfCurrentFailure();
+        // What came before the break plays.
+        if (m_Connected.load(std::memory_order_acquire) && GetDownloaded() > 0 && !HasError())
+            Finish(true, reason);
+        else
+            Fail(reason);
     }
 }
 
@@ -160,6 +178,8 @@ int32_t CMediaStream::Droppable() const
 
 bool CMediaStream::HasRoom() const
 {
+    if (m_File.IsOpen())
+        return HasFileRoom();
     const int32_t capacity = m_Blocks * kBlockBytes;
     if (capacity - (m_Downloaded - m_Base) >= kChunkBytes)
         return true;
@@ -171,6 +191,8 @@ bool CMediaStream::HasRoom() const
 
 CMediaStream::ERoom CMediaStream::MakeRoom()
 {
+    if (m_File.IsOpen())
+        return MakeFileRoom();
     const int32_t capacity = m_Blocks * kBlockBytes;
     const int32_t used = m_Downloaded - m_Base;
     if (capacity - used >= kChunkBytes)
@@ -199,6 +221,86 @@ CMediaStream::ERoom CMediaStream::MakeRoom()
     return refused && capacity < m_WindowBytes / 8 ? ERoom::kRefused : ERoom::kNone;
 }
 
+bool CMediaStream::HasFileRoom() const
+{
+    const int64_t free = m_FileBytes - (m_Downloaded - m_Base);
+    if (free >= kChunkBytes)
+        return true;
+    if (m_Base == 0 && m_FileBytes < CMediaLoads::kStreamCacheBytes &&
+        m_Cached.GetMemory()->GetAvailable() >= kFileStep)
+        return true;
+    return Droppable() >= kChunkBytes - free;
+}
+
+CMediaStream::ERoom CMediaStream::MakeFileRoom()
+{
+    const int64_t free = m_FileBytes - (m_Downloaded - m_Base);
+    if (free >= kChunkBytes)
+        return ERoom::kMade;
+    // Whole while it may grow; then a ring over what it holds.
+    if (m_Base == 0 && m_FileBytes < CMediaLoads::kStreamCacheBytes && m_Cached.Grow(kFileStep)) {
+        m_FileBytes += kFileStep;
+        return ERoom::kMade;
+    }
+    const int64_t needed = kChunkBytes - free;
+    if (Droppable() >= needed) {
+        m_Base += static_cast<int32_t>(needed);
+        return ERoom::kMade;
+    }
+    return ERoom::kNone;
+}
+
+bool CMediaStream::MoveToCacheFile()
+{
+    // Only this job moves the block or changes the counts it reads here.
+    const int64_t held = m_Downloaded;
+    const int64_t size = (held / kFileStep + 1) * kFileStep;
+    if (m_Base != 0 || size > CMediaLoads::kStreamCacheBytes)
+        return false;
+    CMediaMemoryShare cached(m_Loads->GetCache());
+    if (!cached.Grow(size))
+        return false;
+    CFileDescriptor file = OpenUnnamedCacheFile();
+    if (!file.IsOpen() || !WriteAllAt(file.Get(), m_Data, held, 0))
+        return false;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Cached = std::move(cached);
+    m_File = std::move(file);
+    m_FileBytes = size;
+    std::free(m_Data);
+    m_Data = nullptr;
+    m_Blocks = 0;
+    m_Held.Release();
+    return true;
+}
+
+bool CMediaStream::StoreInFile(int32_t count)
+{
+    // The ring's slots past the download; no reader looks there.
+    const int64_t at = m_Downloaded % m_FileBytes;
+    const int64_t first = std::min<int64_t>(count, m_FileBytes - at);
+    return WriteAllAt(m_File.Get(), m_Chunk.data(), first, at) &&
+           WriteAllAt(m_File.Get(), m_Chunk.data() + first, count - first, 0);
+}
+
+bool CMediaStream::CopyHeld(int32_t position, void* buffer, int32_t count)
+{
+    if (!m_File.IsOpen()) {
+        std::memcpy(buffer, m_Data + (position - m_Base), static_cast<size_t>(count));
+        return true;
+    }
+    const int64_t at = position % m_FileBytes;
+    const int64_t first = std::min<int64_t>(count, m_FileBytes - at);
+    return ReadAllAt(m_File.Get(), buffer, first, at) &&
+           ReadAllAt(m_File.Get(), static_cast<uint8_t*>(buffer) + first, count - first, 0);
+}
+
+bool CMediaStream::IsCached()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_File.IsOpen();
+}
+
 void CMediaStream::ResumeIfRoom()
 {
     if (!m_Suspended || m_StopRequested.load(std::memory_order_acquire) || !HasRoom())
@@ -212,24 +314,37 @@ void CMediaStream::Download()
     CPausableClock clock(false, m_TimeSource);
     int32_t mark = clock.GetTimeMs();
     int32_t sinceMark = 0;
+    m_Chunk.resize(kChunkBytes);
     while (!IsComplete()) {
         if (m_StopRequested.load(std::memory_order_acquire))
             return;
         uint8_t* target = nullptr;
         CInputStream* source = nullptr;
+        bool toFile = false;
+        bool mayMove = false;
         ERoom room;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
             room = MakeRoom();
+            toFile = m_File.IsOpen();
+            mayMove = room != ERoom::kMade && !toFile && !m_FileTried && m_Base == 0;
+            if (mayMove)
+                m_FileTried = true;
             // Only this job moves the block, and readers stop at the downloaded count.
-            target = m_Data + (m_Downloaded - m_Base);
+            target = toFile ? m_Chunk.data() : m_Data + (m_Downloaded - m_Base);
             source = m_Source;
+        }
+        // The window is full from the first byte: the rest goes to a file.
+        if (mayMove && MoveToCacheFile()) {
+            if (!IsBuffered() && !ReportBuffered(false))
+                return;
+            continue;
         }
         ZV_CHECK(room != ERoom::kRefused, kErrorGeneric, "no room left in the presentation's media memory");
         if (room == ERoom::kNone) {
             // As much as the stream may hold is there: it can play.
-            if (!IsBuffered())
-                OnBuffered();
+            if (!IsBuffered() && !ReportBuffered(true))
+                return;
             std::lock_guard<std::mutex> lock(m_Lock);
             // The reader may have made room meanwhile; otherwise it queues
             // the next job when it does.
@@ -239,6 +354,7 @@ void CMediaStream::Download()
             return;
         }
         const int32_t read = source->Read(target, kChunkBytes);
+        ZV_CHECK(!toFile || read == 0 || StoreInFile(read), kErrorGeneric, "the cache file could not be written");
 
         sinceMark += read;
         const int32_t now = clock.GetTimeMs();
@@ -248,23 +364,83 @@ void CMediaStream::Download()
             mark = now;
         }
 
-        bool complete = false;
         bool buffered = false;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
             m_Downloaded += read;
-            if (m_ByteRate == kRateNotMeasured)
+            if (m_ByteRate == kRateNotMeasured && !m_File.IsOpen())
                 MeasureRate();
-            if (read == 0)
-                complete = true;
-            else if (!IsBuffered() && m_Rate > m_ByteRate && m_Downloaded - m_Position > kBufferedAhead)
-                buffered = true;
+            buffered = read != 0 && !IsBuffered() && m_Rate > m_ByteRate && m_Downloaded - m_Position > kBufferedAhead;
         }
-        if (complete)
-            OnComplete();
-        else if (buffered)
-            OnBuffered();
+        if (read == 0) {
+            Finish(false, CString());
+            return;
+        }
+        if (buffered && !ReportBuffered(false))
+            return;
     }
+}
+
+CMediaStream::EContent CMediaStream::CheckContent(bool last, CString& why)
+{
+    if (m_Vouched || !m_ContentCheck)
+        return EContent::kPlays;
+    const int32_t count = GetDownloaded();
+    if (!last && count < m_CheckAgainAt)
+        return EContent::kNeedsMore;
+    // Read on the download's own thread: nothing moves the bytes meanwhile.
+    const CByteReader read = [this, count](int32_t offset, void* buffer, int32_t wanted) {
+        if (offset < 0 || wanted < 0 || offset > count - wanted)
+            return false;
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return offset >= m_Base && CopyHeld(offset, buffer, wanted);
+    };
+    EContent verdict = m_ContentCheck(read, count, last, why);
+    if (verdict == EContent::kNeedsMore && last)
+        verdict = EContent::kRefused;
+    if (verdict == EContent::kNeedsMore)
+        m_CheckAgainAt = std::max(count, 1) * 2;  // asked again once the bytes have doubled
+    if (verdict == EContent::kRefused && why.IsEmpty())
+        why = CString(u"nothing in it plays");
+    m_Vouched = verdict == EContent::kPlays;
+    return verdict;
+}
+
+void CMediaStream::FailDownload(const CString& reason)
+{
+    Fail(reason);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Active = false;
+    m_DataChanged.notify_all();
+}
+
+bool CMediaStream::ReportBuffered(bool last)
+{
+    CString why;
+    const EContent verdict = CheckContent(last, why);
+    if (verdict == EContent::kRefused) {
+        FailDownload(why);
+        return false;
+    }
+    if (verdict == EContent::kPlays)
+        OnBuffered();
+    return true;
+}
+
+void CMediaStream::Finish(bool cut, const CString& reason)
+{
+    const CString broke =
+        cut ? CString::Formatted(u"the download broke off after %ld bytes: %s", GetDownloaded(), reason) : CString();
+    CString why;
+    if (!IsBuffered() && CheckContent(true, why) != EContent::kPlays) {
+        FailDownload(cut ? broke : why);
+        return;
+    }
+    if (cut) {
+        LogMediaFailure(LOG_SCENE, u"CMediaStream::Open", GetPath(), broke);
+        m_Cut.store(true, std::memory_order_release);
+    }
+    OnComplete();
 }
 
 void CMediaStream::MeasureRate()
@@ -330,7 +506,7 @@ int32_t CMediaStream::Read(void* buffer, int32_t length)
         }
         const int32_t count = std::clamp(m_Downloaded - m_Position, 0, length);
         if (count > 0) {
-            std::memcpy(buffer, m_Data + (m_Position - m_Base), static_cast<size_t>(count));
+            ZV_CHECK(CopyHeld(m_Position, buffer, count), kErrorGeneric, "the cache file could not be read");
             m_Position += count;
             ResumeIfRoom();
         }
@@ -345,6 +521,7 @@ void CMediaStream::OnBuffered()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Buffered.store(true, std::memory_order_release);
+    m_EverBuffered.store(true, std::memory_order_release);
     m_DataChanged.notify_all();
 }
 

@@ -8,12 +8,21 @@
 // the download completes, fails or is closed, which release it with 0 bytes.
 //
 // The block is a window (CMediaLoads::GetStreamWindowBytes) taken from the
-// bytes the presentation's media may hold together: a stream longer than the
-// window drops what lies well behind the reader (seeking back there is
-// refused), and when the window is full with nothing to drop, the stream
-// counts as buffered and its download pauses, giving its thread back, until
-// the reader makes room (the connection stays open, the server waits). A
-// stream refused room before it holds an eighth of its window fails.
+// bytes the presentation's media may hold together. A stream longer than the
+// window goes on in an unnamed file of the user's cache folder, which keeps
+// it whole (played again or sought back, it is not fetched again) up to the
+// cache the presentation's streams share (CMediaLoads::GetCache) and
+// kStreamCacheBytes. Without a file, or past it, the stream drops what lies
+// well behind the reader (seeking back there is refused), and when it is
+// full with nothing to drop, the stream counts as buffered and its download
+// pauses, giving its thread back, until the reader makes room (the
+// connection stays open, the server waits). A stream refused room before it
+// holds an eighth of its window fails.
+//
+// A content check (SetContentCheck) may vouch for the bytes before the
+// stream first counts as buffered: bytes it refuses fail the stream. A
+// download that breaks off once bytes have come is cut: it completes with
+// what came (the reason logged then), and WasCut tells so.
 //
 // Open, Close and the queries run on the control thread, reads on the
 // reader's thread, the download on a worker; the block, the counts and the
@@ -29,8 +38,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "foundation/bytes/Stream.h"
+#include "foundation/files/FileDescriptor.h"
 #include "foundation/net/Connection.h"
 #include "foundation/threads/PausableClock.h"
 #include "foundation/threads/TimeSource.h"
@@ -99,6 +110,21 @@ public:
     void Fail(const CString& reason);
     virtual void OnConnect();
 
+    // Reads the first count bytes of the download into buffer at offset; false
+    // when they cannot be had.
+    using CByteReader = std::function<bool(int32_t offset, void* buffer, int32_t count)>;
+    enum class EContent { kPlays, kNeedsMore, kRefused };
+    // Given the bytes downloaded so far and whether more will come: whether
+    // they play, and why not. Runs on the download's thread.
+    using CContentCheck = std::function<EContent(const CByteReader& read, int32_t count, bool last, CString& why)>;
+    void SetContentCheck(CContentCheck check) { m_ContentCheck = std::move(check); }
+    // The download broke off: it completed with the bytes that came.
+    bool WasCut() const { return m_Cut.load(std::memory_order_acquire); }
+    // Whether the stream was buffered at any time since it was opened.
+    bool WasBuffered() const { return m_EverBuffered.load(std::memory_order_acquire); }
+    // Whether the bytes beyond the window go to a cache file.
+    bool IsCached();
+
     // Where the bytes of an address come from (tests put their own sources
     // there); CConnection::Create unless set. Set it before Open.
     using CConnectionFactory = std::function<std::unique_ptr<CConnection>(const CURL&)>;
@@ -137,6 +163,26 @@ private:
     int32_t Droppable() const;
     // Under the lock: a download waiting for room goes on once there is some.
     void ResumeIfRoom();
+    // Download thread: the block's bytes go on in a cache file; false when
+    // none can be had.
+    bool MoveToCacheFile();
+    // Under the lock, cache file only: room for the next chunk.
+    ERoom MakeFileRoom();
+    bool HasFileRoom() const;
+    // The bytes from position to position + count (all held): from the block
+    // or the file.
+    bool CopyHeld(int32_t position, void* buffer, int32_t count);
+    // Download thread, with the chunk read into m_Chunk: stores it.
+    bool StoreInFile(int32_t count);
+    // Download thread: the content check's verdict on the bytes so far (last:
+    // no more will come); kPlays once it took them.
+    EContent CheckContent(bool last, CString& why);
+    // Download thread: buffered once the check takes the bytes; false when it
+    // refused them and the stream failed.
+    bool ReportBuffered(bool last);
+    void FailDownload(const CString& reason);
+    // Download thread: the source ended (cut: broke off, for that reason).
+    void Finish(bool cut, const CString& reason);
 
     // Under the lock. The block holds the bytes from m_Base (a position in
     // the whole download) to m_Downloaded.
@@ -154,6 +200,11 @@ private:
     bool m_Active = false;     // a download runs: readers may wait for it
     bool m_Suspended = false;  // the download waits for room; no job runs
     CInputStream* m_Source = nullptr;
+    // Past the window: the file (a ring of m_FileBytes, whole while m_Base is 0).
+    CFileDescriptor m_File;
+    CMediaMemoryShare m_Cached;  // the file's bytes in the presentation's cache
+    int64_t m_FileBytes = 0;
+    bool m_FileTried = false;
     std::shared_ptr<CMediaLoads> m_Loads;  // those the download was opened with
     uint64_t m_Ticket = 0;                 // its last job
 
@@ -163,11 +214,17 @@ private:
     std::atomic<bool> m_Connected{false};
     std::atomic<bool> m_StopRequested{false};
     std::atomic<bool> m_Running{false};
+    std::atomic<bool> m_Cut{false};
+    std::atomic<bool> m_EverBuffered{false};
 
     // The download job's own.
     CAudioHeaderScanner m_Scanner;
     int32_t m_ScanFrom = 0;
     double m_Rate = 0.0;
+    bool m_Vouched = false;      // the content check took the bytes
+    int32_t m_CheckAgainAt = 0;  // bytes before the check is asked again
+    std::vector<uint8_t> m_Chunk;
+    CContentCheck m_ContentCheck;
     ITimeSource& m_TimeSource;
     std::unique_ptr<CConnection> m_Connection;
 

@@ -13,6 +13,7 @@
 
 #include "../MediaComponentDoubles.h"
 #include "components/asset/ComponentErrors.h"
+#include "foundation/RecordingLog.h"
 #include "foundation/ScratchDirectory.h"
 #include "foundation/ThrownCode.h"
 #include "media/sound/SoundTestSupport.h"
@@ -313,31 +314,92 @@ TEST_P(MusicPlaybackTest, ALoopingMusicGoesOnFromItsStart)
     EXPECT_NEAR(HeardFrom(), 0.1, 0.02);
 }
 
-TEST_F(MusicPlaybackTest, AMusicLongerThanItsWindowIsFetchedAgainToPlayAgain)
+// A music longer than its window goes on in a cache file and plays again
+// from it; without room in the cache it is fetched again to play again.
+TEST_F(MusicPlaybackTest, AMusicLongerThanItsWindowIsKeptInTheCacheOrFetchedAgain)
 {
-    // The WAV sweep takes about 1 MB.
-    m_Host.loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, 300000);
+    CScratchDirectory home;
+    ::setenv("ZM_CONFIG_HOME", home.Of("config").c_str(), 1);
+    for (const int64_t cache : {CMediaLoads::kCachedBytes, int64_t{0}}) {
+        // The WAV sweep takes about 1 MB.
+        m_Host.loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, 300000, 1,
+                                                     CMediaLoads::kVideoLoadThreads, cache);
+        CMusic* music = MakeMusic();
+        music->SetSource(Address(SweepName(ETone::Wav)));
+        CMediaEventLog log;
+        Listen(music, log);
+        m_Scene->AddChild(music);
+        music->StartBuffering();
+        ASSERT_TRUE(Eventually([&] { return music->IsBuffered(); }));
+        music->Play();
+        EXPECT_NEAR(HeardFrom(), 0.0, 0.02);
+        music->Seek(kSweepSeconds - 1.0f);
+        EXPECT_NEAR(HeardFrom(), kSweepSeconds - 1.0, 0.02);
+        music->Seek(0.5f);
+        if (cache != 0) {
+            EXPECT_NEAR(HeardFrom(), 0.5, 0.02) << "sought back into the file";
+            EXPECT_TRUE(music->GetMusicBuffer()->GetMediaStream().IsCached());
+        }
+        music->Seek(kSweepSeconds - 0.5f);
+        ASSERT_TRUE(PlaysToItsEnd(music));
+        m_Host.DeliverPosted();
+        log.ids.clear();
+
+        music->Play();
+        ASSERT_TRUE(Eventually([&] {
+            Frame(0);
+            return music->GetStreamId() != -1;
+        }));
+        EXPECT_NEAR(HeardFrom(), 0.0, 0.02);
+        m_Host.DeliverPosted();
+        const bool fetchedAgain = std::find(log.ids.begin(), log.ids.end(), kEventOnConnect) != log.ids.end();
+        EXPECT_EQ(fetchedAgain, cache == 0);
+        m_Scene->RemoveChild(music);
+    }
+    // The file had no name and is gone with its stream.
+    m_Owned.clear();
+    EXPECT_TRUE(std::filesystem::is_empty(home.Of("config/cache/media")));
+    ::unsetenv("ZM_CONFIG_HOME");
+}
+
+// A download that breaks off plays what came, then tells an error, not an
+// end; the break is logged when it comes.
+TEST_P(MusicPlaybackTest, ADownloadThatBreaksOffPlaysWhatCameThenReportsAnError)
+{
+    const CSoundBytes sweep = MakeSweep(GetParam(), kSweepSeconds);
+    CFedSource source;
     CMusic* music = MakeMusic();
-    music->SetSource(Address(SweepName(ETone::Wav)));
+    DownloadFrom(music->GetMusicBuffer()->GetMediaStream(), source);
     CMediaEventLog log;
     Listen(music, log);
     m_Scene->AddChild(music);
+    CScopedRecordingLog lines;
     music->StartBuffering();
-    ASSERT_TRUE(Eventually([&] { return music->IsBuffered(); }));
+    source.Feed(CSoundBytes(sweep.begin(), sweep.begin() + static_cast<std::ptrdiff_t>(sweep.size() / 2)));
+    source.Fail();
+    ASSERT_TRUE(Eventually([&] { return music->IsComplete(); }));
+    m_Host.DeliverPosted();
+    EXPECT_TRUE(music->GetMusicBuffer()->GetMediaStream().WasCut());
+    const auto broke = [&] {
+        return std::count_if(lines.GetEntries().begin(), lines.GetEntries().end(), [](const CLoggedEntry& entry) {
+            return entry.text.find(u"the download broke off") != std::u16string::npos;
+        });
+    };
+    EXPECT_EQ(broke(), 1);
     music->Play();
     EXPECT_NEAR(HeardFrom(), 0.0, 0.02);
-    ASSERT_TRUE(PlaysToItsEnd(music));
+    // Half the bytes: seconds of the sweep (Ogg's rate varies along it), not all.
+    int steps = 1;
+    for (; steps < 10 * kSweepSeconds && music->GetStreamId() != -1; ++steps)
+        Frame(4410);
+    EXPECT_GT(steps, 10);
+    EXPECT_LT(steps, 10 * kSweepSeconds);
+    ASSERT_EQ(music->GetStreamId(), -1);
     m_Host.DeliverPosted();
-    log.ids.clear();
-
-    music->Play();
-    ASSERT_TRUE(Eventually([&] {
-        Frame(0);
-        return music->GetStreamId() != -1;
-    }));
-    EXPECT_NEAR(HeardFrom(), 0.0, 0.02);
-    m_Host.DeliverPosted();
-    EXPECT_NE(std::find(log.ids.begin(), log.ids.end(), kEventOnBuffered), log.ids.end());
+    EXPECT_EQ(log.ids, (std::vector<int32_t>{kEventOnConnect, kEventOnBuffered, kEventOnMediaError}));
+    EXPECT_EQ(broke(), 1);
+    // The source goes before the music.
+    music->GetMusicBuffer()->GetMediaStream().Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MusicPlaybackTest, testing::Values(ETone::Mp3, ETone::Ogg, ETone::Wav),
@@ -374,6 +436,46 @@ TEST_P(MusicFailureTest, FailuresReportMediaErrorAndMeasuringStopsAtThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, MusicFailureTest, testing::Values("missing.mp3", "fifo.mp3", "/dev/ptmx"));
+
+// Bytes no decoder plays: an error, no buffered, and playing it again (from
+// the error's handler) starts nothing and tells nothing more.
+TEST_F(MusicTest, AMusicThatDoesNotDecodeReportsOneErrorAndNeverPlays)
+{
+    const CSoundBytes headerThenZeros = MpegHeaderThen(CSoundBytes(40000, 0));
+    Write("zeros.mp3", headerThenZeros);
+    const std::string text = "These are notes, not music.\n";
+    Write("notes.mp3", CSoundBytes(text.begin(), text.end()));
+    for (const char* name : {"zeros.mp3", "notes.mp3"}) {
+        CMusic* music = MakeMusic();
+        music->SetSource(Address(name));
+        CMediaEventLog log;
+        Listen(music, log);
+        struct CReplay : IEventListener {
+            bool OnEvent(const CEvent&) override
+            {
+                music->Play();
+                return false;
+            }
+            CMusic* music = nullptr;
+        } replay;
+        replay.music = music;
+        ListenOn(m_Host, music, kEventOnMediaError, &replay);
+        m_Scene->AddChild(music);
+        music->Play();
+        music->StartBuffering();
+        ASSERT_TRUE(Eventually([&] {
+            m_Host.DeliverPosted();
+            return music->HasError();
+        }));
+        for (int i = 0; i < 10; ++i) {
+            Frame(4410);
+            m_Host.DeliverPosted();
+            EXPECT_EQ(music->GetStreamId(), -1);
+        }
+        EXPECT_EQ(log.ids, (std::vector<int32_t>{kEventOnConnect, kEventOnMediaError})) << name;
+        m_Scene->RemoveChild(music);
+    }
+}
 
 TEST_F(MusicTest, LocalFilesAreOutOfANetworkPresentationsReach)
 {

@@ -131,6 +131,46 @@ TEST_F(SoundTest, SoundThatEndsIsClosedAtTheNextFrameReportsItAndPlaysAgain)
     EXPECT_EQ(log.targets.size(), 2u) << "a stop is no completion";
 }
 
+// A sound whose bytes do not decode tells an error once, at the next frame,
+// never an end; played again (from the error's handler) it tries nothing
+// more until it is given other bytes.
+TEST_F(SoundTest, ASoundThatDoesNotDecodeReportsOneErrorAndNoEnd)
+{
+    const CSoundBytes headerThenZeros = MpegHeaderThen(CSoundBytes(40000, 0));
+    const std::string text = "These are notes, not a sound.\n";
+    for (const CSoundBytes& bytes : {headerThenZeros, CSoundBytes(text.begin(), text.end())}) {
+        CSound* sound = AttachedSound(0);
+        sound->SetSoundData(bytes.data(), static_cast<int32_t>(bytes.size()));
+        CEventTargetLog errors;
+        CEventTargetLog ends;
+        ListenOn(m_Host, sound, kEventOnMediaError, &errors);
+        ListenOn(m_Host, sound, kEventOnMediaComplete, &ends);
+        struct CReplay : IEventListener {
+            bool OnEvent(const CEvent&) override
+            {
+                sound->Play();
+                return false;
+            }
+            CSound* sound = nullptr;
+        } replay;
+        replay.sound = sound;
+        ListenOn(m_Host, sound, kEventOnMediaError, &replay);
+        sound->Play();
+        EXPECT_EQ(sound->GetInstanceCount(), 0);
+        for (int i = 0; i < 5; ++i)
+            Frame();
+        EXPECT_EQ(errors.targets.size(), 1u);
+        EXPECT_TRUE(ends.targets.empty());
+        EXPECT_EQ(sound->GetInstanceCount(), 0);
+
+        const CSoundBytes good = MakeWav(CountingFrames(kRate / 20));
+        sound->SetSoundData(good.data(), static_cast<int32_t>(good.size()));
+        sound->Play();
+        EXPECT_EQ(sound->GetInstanceCount(), 1) << "other bytes play";
+        m_Scene->RemoveChild(sound);
+    }
+}
+
 // Compressed sounds as WAV ones: each stretch of a sweep tells where it came from.
 class SoundKindTest : public SoundTest, public testing::WithParamInterface<ETone> {
 protected:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/ScratchDirectory.h"
+#include "media/sound/SoundTestSupport.h"
 #include "media/stream/MediaStreamTestSupport.h"
 #include "properties/events/BuiltInEvents.h"
 
@@ -69,19 +70,55 @@ TEST_F(MusicBufferTest, FailureBeforeConnectingIsOneErrorForEachListener)
     EXPECT_EQ(Log(), (std::vector<std::string>{"first:26", "second:26"}));
 }
 
-TEST_F(MusicBufferTest, DownloadReportsConnectThenBuffered)
+TEST_F(MusicBufferTest, DownloadReportsConnectThenBufferedOnce)
 {
     CScratchDirectory scratch;
-    scratch.Write("music.mp3", std::string(5000, 'm'));
+    const CSoundBytes tone = MakeTone(ETone::Mp3);
+    scratch.Write("music.mp3", std::string(tone.begin(), tone.end()));
     CMusicBuffer buffer;
     buffer.AddListener(&m_First);
     buffer.GetMediaStream().Open(scratch.TextOf("music.mp3"));
     ASSERT_TRUE(Eventually([&] { return buffer.GetMediaStream().IsComplete(); }));
+    // Starved and buffered again within one download is not news.
+    buffer.GetMediaStream().OnStarved();
+    buffer.GetMediaStream().OnBuffered();
     buffer.GetMediaStream().Close();
     EXPECT_EQ(Log(), (std::vector<std::string>{"first:27", "first:25"}));
     // No bytes define it.
     buffer.ComputeContentID();
     EXPECT_TRUE(buffer.GetContentID()->IsNull());
+}
+
+// Bytes no decoder plays fail the download, said once, with no buffered.
+TEST_F(MusicBufferTest, BytesThatDoNotDecodeAreAnErrorNeverBuffered)
+{
+    const CSoundBytes headerThenZeros = MpegHeaderThen(CSoundBytes(40000, 0));
+    const std::vector<std::string> files = {
+        std::string(headerThenZeros.begin(), headerThenZeros.end()),
+        [] {
+            const CSoundBytes noise = MpegHeaderThen(NoiseBytes(40000));
+            return std::string(noise.begin(), noise.end());
+        }(),
+        "These are notes, not music.\n",
+        std::string("\0\0\0\x18"
+                    "ftypmp42\0\0\0\0mp42isom",
+                    24) +
+            std::string(40000, '\x11'),
+    };
+    for (const std::string& bytes : files) {
+        CScratchDirectory scratch;
+        scratch.Write("music.mp3", bytes);
+        CMusicBuffer buffer;
+        buffer.AddListener(&m_First);
+        buffer.GetMediaStream().Open(scratch.TextOf("music.mp3"));
+        ASSERT_TRUE(Eventually([&] { return buffer.GetMediaStream().HasError(); }))
+            << bytes.size() << " " << buffer.GetMediaStream().IsComplete() << buffer.GetMediaStream().IsBuffered();
+        EXPECT_FALSE(buffer.GetMediaStream().WasBuffered());
+        buffer.GetMediaStream().Close();
+        EXPECT_EQ(Log(), (std::vector<std::string>{"first:27", "first:26"})) << bytes.substr(0, 8);
+        std::lock_guard<std::mutex> guard(m_LogLock);
+        m_Log.clear();
+    }
 }
 
 TEST_F(MusicBufferTest, ListenerRemovedDuringAWalkIsSkippedAndTheOthersHearOnce)

@@ -170,6 +170,27 @@ inline CSoundBytes MakeTone(ETone kind, int seconds = 1)
     return CSoundBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// One MPEG-1 layer III frame header (128 kbit/s, 44.1 kHz) and then the
+// bytes given: MPEG audio by its first bytes, which need not decode.
+inline CSoundBytes MpegHeaderThen(const CSoundBytes& rest)
+{
+    CSoundBytes bytes = {0xFF, 0xFB, 0x90, 0x64};
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+// Bytes of no pattern, the same at every run.
+inline CSoundBytes NoiseBytes(size_t count)
+{
+    CSoundBytes bytes(count);
+    uint32_t state = 12345;
+    for (uint8_t& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(state >> 23);
+    }
+    return bytes;
+}
+
 // A sound system over a manual output installed for the test.
 class CManualSoundTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <thread>
@@ -191,8 +192,11 @@ TEST_F(MediaStreamTest, WaitingReaderIsReleasedByAFailureOrAClose)
             source.Fail();
         else
             closer = std::thread([&] { stream.Close(); });
-        EXPECT_EQ(reader.get(), 0);
-        EXPECT_EQ(stream.HasError(), byFailure);
+        // A failure after bytes came is a cut: they are read, then nothing.
+        EXPECT_EQ(reader.get(), byFailure ? 100 : 0);
+        EXPECT_EQ(stream.WasCut(), byFailure);
+        EXPECT_EQ(stream.Read(buffer, 100), 0);
+        EXPECT_FALSE(stream.HasError());
         // The download itself ends when its source does.
         source.End();
         if (closer.joinable())
@@ -229,13 +233,15 @@ TEST_F(MediaStreamTest, DownloadsALocalFileAndStartsOverOnOpen)
     EXPECT_FALSE(stream.IsComplete());
 }
 
-// A stream longer than its window holds the window at most: full, it counts
-// as buffered and waits for the reader, which reads every byte in order to
-// the end; what the window left behind cannot be sought back to.
+// Without a cache, a stream longer than its window holds the window at most:
+// full, it counts as buffered and waits for the reader, which reads every
+// byte in order to the end; what the window left behind cannot be sought
+// back to.
 TEST_F(MediaStreamTest, ALongStreamKeepsAWindowAndPlaysThroughEveryByte)
 {
     constexpr int32_t kWindow = 1000 * 1000;
-    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, kWindow);
+    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, kWindow, CMediaLoads::kVideoThreads,
+                                               CMediaLoads::kVideoLoadThreads, 0);
     m_Stream.SetMediaLoads(loads);
     const int64_t total = 3 * kWindow + 123;
     const std::vector<uint8_t> pattern = Pattern(0, static_cast<size_t>(total));
@@ -258,13 +264,57 @@ TEST_F(MediaStreamTest, ALongStreamKeepsAWindowAndPlaysThroughEveryByte)
     EXPECT_EQ(loads->GetMemory()->GetHeld(), 0);
 }
 
+// With a cache, the bytes past the window go on in an unnamed file of the
+// cache folder: the download runs to its end without a reader, the window's
+// memory is given back, and every byte can be read again from the start.
+// A cache smaller than the stream makes a ring of the file: read in order,
+// every byte still comes once, but the start is gone.
+TEST_F(MediaStreamTest, ALongStreamGoesOnInACacheFileWholeOrAsARing)
+{
+    CScratchDirectory home;
+    ::setenv("ZM_CONFIG_HOME", home.Of("config").c_str(), 1);
+    constexpr int32_t kWindow = 1000 * 1000;
+    const int64_t total = 3 * kWindow + 123;
+    const std::vector<uint8_t> pattern = Pattern(0, static_cast<size_t>(total));
+    for (const int64_t cache : {CMediaLoads::kCachedBytes, int64_t{2} << 20}) {
+        SCOPED_TRACE(cache);
+        auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, kWindow, CMediaLoads::kVideoThreads,
+                                                   CMediaLoads::kVideoLoadThreads, cache);
+        CFedSource source;
+        CMediaStream stream(m_Time);
+        DownloadFrom(stream, source);
+        stream.SetMediaLoads(loads);
+        source.Feed(pattern);
+        source.End();
+        stream.Open(u"http://example.test/long.ogg");
+        const bool whole = cache > total;
+        ASSERT_TRUE(Eventually([&] { return whole ? stream.IsComplete() : stream.IsHeldBack(); }));
+        EXPECT_TRUE(stream.IsCached());
+        EXPECT_EQ(loads->GetMemory()->GetHeld(), 0);
+        EXPECT_LE(loads->GetCache()->GetHeld(), cache);
+        for (int round = 0; round < (whole ? 2 : 1); ++round) {
+            EXPECT_EQ(ReadPatternToTheEnd(stream, pattern, kWindow), total);
+            EXPECT_EQ(stream.Seek(kSeekBegin, 0), whole ? 0 : -1);
+        }
+        EXPECT_EQ(stream.GetLength(), total);
+        EXPECT_FALSE(stream.HasError());
+        stream.Close();
+        EXPECT_EQ(loads->GetCache()->GetHeld(), 0);
+    }
+    // Unnamed: nothing was ever left in the folder.
+    EXPECT_TRUE(std::filesystem::is_empty(home.Of("config/cache/media")));
+    ::unsetenv("ZM_CONFIG_HOME");
+}
+
 // The streams of a presentation share its media memory: one that fills it
 // waits for its reader; one that finds no room fails; room given back serves
 // the next download.
 TEST_F(MediaStreamTest, StreamsShareThePresentationsMediaMemory)
 {
     const int64_t capacity = 25 * CMediaStream::kBlockBytes;
-    auto loads = std::make_shared<CMediaLoads>(capacity);
+    auto loads = std::make_shared<CMediaLoads>(capacity, CMediaLoads::kStreamThreads, CMediaLoads::kImageThreads,
+                                               CMediaLoads::kStreamWindowBytes, CMediaLoads::kVideoThreads,
+                                               CMediaLoads::kVideoLoadThreads, 0);
     m_Stream.SetMediaLoads(loads);
     m_Source.Feed(Pattern(0, 3 * 1000 * 1000));
     m_Stream.Open(u"http://example.test/first.mp3");
@@ -296,7 +346,8 @@ TEST_F(MediaStreamTest, StreamsShareThePresentationsMediaMemory)
 TEST_F(MediaStreamTest, DownloadsPastTheStreamThreadsWaitTheirTurn)
 {
     constexpr int32_t kWindow = 1000 * 1000;
-    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 2, 1, kWindow);
+    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 2, 1, kWindow, CMediaLoads::kVideoThreads,
+                                               CMediaLoads::kVideoLoadThreads, 0);
     constexpr int kStreams = 5;
     std::vector<std::unique_ptr<CFedSource>> sources;
     std::vector<std::unique_ptr<CMediaStream>> streams;

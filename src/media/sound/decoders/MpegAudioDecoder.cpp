@@ -3,14 +3,19 @@
 // that changes its rate or channels part way ends there.
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "media/sound/decoders/SoundDecoder.h"
 
 namespace {
 
 constexpr int kMaxEmptyReads = 64;
+// Frames decoded at the open: a frame header with nothing that decodes
+// after it (zeros, noise) does not open.
+constexpr int32_t kFirstFrames = 1152;
 
 void InitializeLibraryOnce()
 {
@@ -77,7 +82,9 @@ public:
         m_Channels = channels;
         const off_t length = mpg123_length(m_Handle);
         m_Length = length >= 0 ? length : -1;
-        return true;
+        m_First.resize(static_cast<size_t>(kFirstFrames * m_Channels));
+        m_FirstFrames = DecodeFrames(m_First.data(), kFirstFrames);
+        return m_FirstFrames > 0;
     }
 
     int32_t GetRate() const override { return m_Rate; }
@@ -85,6 +92,27 @@ public:
     int64_t GetLengthFrames() const override { return m_Length; }
 
     int32_t Decode(int16_t* out, int32_t maxFrames) override
+    {
+        if (m_FirstAt < m_FirstFrames) {
+            const int32_t count = std::min(maxFrames, m_FirstFrames - m_FirstAt);
+            std::copy_n(m_First.begin() + m_FirstAt * m_Channels, count * m_Channels, out);
+            m_FirstAt += count;
+            return count;
+        }
+        return DecodeFrames(out, maxFrames);
+    }
+
+    bool Seek(int64_t frame) override
+    {
+        if (mpg123_seek(m_Handle, static_cast<off_t>(frame), SEEK_SET) < 0)
+            return false;
+        m_FirstAt = m_FirstFrames;
+        m_Ended = false;
+        return true;
+    }
+
+private:
+    int32_t DecodeFrames(int16_t* out, int32_t maxFrames)
     {
         const size_t frameBytes = static_cast<size_t>(2 * m_Channels);
         for (int empty = 0; !m_Ended; ++empty) {
@@ -103,15 +131,6 @@ public:
         return 0;
     }
 
-    bool Seek(int64_t frame) override
-    {
-        if (mpg123_seek(m_Handle, static_cast<off_t>(frame), SEEK_SET) < 0)
-            return false;
-        m_Ended = false;
-        return true;
-    }
-
-private:
     bool SameFormat()
     {
         long rate = 0;
@@ -126,6 +145,10 @@ private:
     int32_t m_Rate = 0;
     int32_t m_Channels = 0;
     int64_t m_Length = -1;
+    // What the open decoded, handed out first.
+    std::vector<int16_t> m_First;
+    int32_t m_FirstFrames = 0;
+    int32_t m_FirstAt = 0;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/text/CString.h"
@@ -36,6 +37,14 @@ std::unique_ptr<ISoundDecoder> OpenSoundDecoder(CSoundFileReader& reader, CStrin
 // OpenSoundDecoder's decoder made able to seek anywhere in the bytes the
 // stream holds, even when it was opened before the stream knew its end.
 std::unique_ptr<ISoundDecoder> OpenStreamDecoder(CSoundFileReader& reader, CString* why = nullptr);
+
+// Reads count bytes at offset into buffer; false when they cannot be had.
+using CSoundByteReader = std::function<bool(int32_t offset, void* buffer, int32_t count)>;
+enum class ESoundProbe { kDecodes, kNeedsMore, kDoesNotDecode };
+// Whether the first count bytes (read through read) open and give sound the
+// way a library stream plays them: kNeedsMore when they might once more
+// come (whole false) and the decoder wanted bytes past them. Why not in why.
+ESoundProbe ProbeSoundBytes(const CSoundByteReader& read, int32_t count, bool whole, CString* why = nullptr);
 
 std::unique_ptr<ISoundDecoder> OpenWavDecoder(CSoundFileReader& reader);
 std::unique_ptr<ISoundDecoder> OpenVorbisDecoder(CSoundFileReader& reader);
