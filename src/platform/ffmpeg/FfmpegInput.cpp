@@ -63,7 +63,9 @@ CFfmpegInput::~CFfmpegInput()
 
 bool CFfmpegInput::IsRangeChecked() const
 {
-    return !m_Web || m_Web->GetRequests() > 1;
+    // A server that answered with the whole body has no ranges to check: a
+    // jump back to the start would only ask for the whole body again.
+    return !m_Web || !m_Web->TakesRanges() || m_Web->GetRequests() > 1;
 }
 
 int CFfmpegInput::InterruptCallback(void* opaque)

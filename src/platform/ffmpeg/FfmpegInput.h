@@ -51,7 +51,8 @@ public:
     AVFormatContext* GetContext() const { return m_Context; }
     bool IsSeekable() const { return m_Seekable; }
     // Whether a web source's server has answered a jump already (its open
-    // took more than one transfer); true for every other source.
+    // took more than one transfer) or takes no ranges at all; true for
+    // every other source.
     bool IsRangeChecked() const;
     // A capture device: no end, no seeking, frames shown as they come.
     bool IsLive() const { return m_Live; }
