@@ -19,6 +19,24 @@ bool SeekFfmpegInput(AVFormatContext* context, int64_t position)
            Ffmpeg().av_seek_frame(context, -1, target, 0) >= 0;
 }
 
+bool EndOrGiveUpThread(CThread& thread, std::mutex& lock, const std::shared_ptr<CThreadWatch>& watch, int32_t graceMs)
+{
+    std::shared_ptr<CThreadWatch> noted;
+    bool joined = false;
+    while (!noted && !joined) {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            noted = watch;
+        }
+        if (!noted)
+            joined = thread.Join(5);
+    }
+    if (joined || noted->WaitForEnd([&thread](int32_t milliseconds) { return thread.Join(milliseconds); }, -1, graceMs))
+        return true;
+    thread.Detach();
+    return false;
+}
+
 CFfmpegReadAhead::CFfmpegReadAhead(AVFormatContext* context, std::vector<int> streams, int64_t capBytes,
                                    const std::atomic<int64_t>& heldElsewhere, std::function<void()> changed)
     : m_Context(context),
@@ -48,21 +66,7 @@ bool CFfmpegReadAhead::Stop()
     }
     m_Wake.notify_all();
     m_Answered.notify_all();
-    std::shared_ptr<CThreadWatch> watch;
-    bool joined = false;
-    while (!watch && !joined) {
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            watch = m_Watch;
-        }
-        if (!watch)
-            joined = m_Thread.Join(5);
-    }
-    if (joined || watch->WaitForEnd([this](int32_t milliseconds) { return m_Thread.Join(milliseconds); }, -1,
-                                    kStalledReadGraceMs))
-        return true;
-    m_Thread.Detach();
-    return false;
+    return EndOrGiveUpThread(m_Thread, m_Lock, m_Watch, kStalledReadGraceMs);
 }
 
 int CFfmpegReadAhead::Take(AVPacket* packet)

@@ -29,6 +29,11 @@
 // at the key frame before it when it can; false when it cannot move.
 bool SeekFfmpegInput(AVFormatContext* context, int64_t position);
 
+// Waits for the end of a thread that notes its watch under the lock once it
+// runs; a thread still inside a read nothing bounds after the grace is given
+// up (detached). True when it ended.
+bool EndOrGiveUpThread(CThread& thread, std::mutex& lock, const std::shared_ptr<CThreadWatch>& watch, int32_t graceMs);
+
 class CFfmpegReadAhead final : private IRunnable {
 public:
     // How long stopping waits for a read under way before it gives the

@@ -88,19 +88,7 @@ CFfmpegStreamer::~CFfmpegStreamer()
     // The streaming thread may wait on the read-ahead (a seek): it is
     // answered as the read-ahead stops, and goes before it.
     const bool readerEnded = !m_ReadAhead || m_ReadAhead->Stop();
-    std::shared_ptr<CThreadWatch> watch;
-    bool joined = false;
-    while (!watch && !joined) {
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            watch = m_Watch;
-        }
-        if (!watch)
-            joined = m_Thread.Join(5);
-    }
-    if (watch && !watch->WaitForEnd([this](int32_t milliseconds) { return m_Thread.Join(milliseconds); }, -1,
-                                    kStalledReadGraceMs)) {
-        m_Thread.Detach();
+    if (!EndOrGiveUpThread(m_Thread, m_Lock, m_Watch, kStalledReadGraceMs)) {
         // The input its read is inside of stays, for good.
         CThreadWatch::KeepForever(std::shared_ptr<CFfmpegInput>(std::move(m_Parts.input)));
         return;
