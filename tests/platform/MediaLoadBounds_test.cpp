@@ -52,13 +52,13 @@ protected:
 
     // Connections that never end, each served at once.
     CLoopbackHttpServer server{true};
-    std::shared_ptr<CMediaLoads> loads = std::make_shared<CMediaLoads>();
+    std::shared_ptr<CMediaLoads> loads = CMediaLoads::Make();
     // Music windows of a million bytes, to move less through the sanitizers,
     // and no cache files: the windows are what is bounded here.
     static constexpr int32_t kWindow = 1000 * 1000;
     std::shared_ptr<CMediaLoads> streamLoads =
-        std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, CMediaLoads::kStreamThreads, CMediaLoads::kImageThreads,
-                                      kWindow, CMediaLoads::kVideoThreads, CMediaLoads::kVideoLoadThreads, 0);
+        CMediaLoads::Make(CMediaLoads::kHeldBytes, CMediaLoads::kStreamThreads, CMediaLoads::kImageThreads, kWindow,
+                          CMediaLoads::kVideoThreads, CMediaLoads::kVideoLoadThreads, 0);
 };
 
 // Eight streams from a server that sends as fast as it can and never ends

@@ -1,6 +1,8 @@
 #include "components/media/Image.h"
 
 #include "components/asset/ComponentErrors.h"
+#include "foundation/errors/Log.h"
+#include "foundation/errors/MediaFailure.h"
 #include "foundation/net/URL.h"
 #include "foundation/values/ComponentTypes.h"
 #include "properties/commands/ActivationHost.h"
@@ -202,8 +204,15 @@ void CImage::LoadRemote(const CString& url)
         OnRemoteLoadResult(kEventOnMediaError);
         return;
     }
-    if (m_ImageBuffer)
+    if (!m_ImageBuffer)
+        return;
+    try {
         m_ImageBuffer->LoadRemoteSource(resolved, GetPresentation() ? GetPresentation()->GetMediaLoads() : nullptr);
+    } catch (...) {
+        // No thread could be made to load it.
+        LogMediaFailure(LOG_SCENE, u"CImage::LoadRemote", resolved, MediaReasonOfCurrentFailure());
+        OnRemoteLoadResult(kEventOnMediaError);
+    }
 }
 
 void CImage::SwapImageBuffer(CImage& other)

@@ -87,6 +87,11 @@ std::shared_ptr<CCancellation> CCancellation::Current()
     return t_Current;
 }
 
+bool CCancellation::IsCurrentCancelled()
+{
+    return t_Current && t_Current->IsCancelled();
+}
+
 CCancellationScope::CCancellationScope(std::shared_ptr<CCancellation> cancellation)
     : m_Saved(std::exchange(t_Current, std::move(cancellation)))
 {

@@ -43,6 +43,9 @@ public:
 
     // The cancellation of the calling thread, or null.
     static std::shared_ptr<CCancellation> Current();
+    // Whether the calling thread's cancellation has been cancelled: what it
+    // does now ends for that, not for a failure of its own.
+    static bool IsCurrentCancelled();
 
 private:
     mutable std::mutex m_Lock;

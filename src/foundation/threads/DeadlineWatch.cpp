@@ -25,8 +25,18 @@ uint64_t CDeadlineWatch::Arm(std::chrono::milliseconds after, std::function<void
         submit = !m_Watching;
         m_Watching = true;
     }
-    if (submit)
-        m_Pool.Submit([this] { Watch(); });
+    if (submit) {
+        try {
+            m_Pool.Submit([this] { Watch(); });
+        } catch (...) {
+            // No thread to watch with: nothing is armed, and the next Arm
+            // tries to make one again.
+            std::lock_guard lock(m_Lock);
+            m_Armed.erase(key);
+            m_Watching = false;
+            throw;
+        }
+    }
     m_Changed.notify_all();
     return key;
 }
@@ -35,6 +45,7 @@ void CDeadlineWatch::Disarm(uint64_t key)
 {
     std::unique_lock lock(m_Lock);
     m_Armed.erase(key);
+    // The call itself (or another on the watching thread) never waits for itself.
     if (m_Runner == std::this_thread::get_id())
         return;
     m_Changed.wait(lock, [&] { return m_Running != key || key == 0; });

@@ -28,7 +28,8 @@ public:
     CDeadlineWatch& operator=(const CDeadlineWatch&) = delete;
 
     // The call runs on the watching thread once the time has passed, unless
-    // disarmed first. Answers its key (never 0).
+    // disarmed first. Answers its key (never 0). Raises CThreadException,
+    // arming nothing, when no thread can be made to watch it.
     uint64_t Arm(std::chrono::milliseconds after, std::function<void()> call);
     // Once it returns, the call of that key never runs: one under way is
     // waited for (not from inside it). Nothing for a key that ran or is 0.

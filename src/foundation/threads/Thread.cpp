@@ -24,6 +24,7 @@ namespace {
 const char16_t* const kStartFailed = u"Thread.Start: start failed";
 const char16_t* const kJoinFailed = u"Thread.Join: join failed";
 constexpr size_t kSystemNameChars = 15;
+std::atomic<bool> g_StartsRefused{false};
 }  // namespace
 
 struct CThread::SharedState {
@@ -67,7 +68,7 @@ CThread::~CThread()
 
 uint32_t CThread::Start()
 {
-    if (m_Started)
+    if (m_Started || g_StartsRefused.load(std::memory_order_acquire))
         throw CThreadException(kStartFailed);
     // With auto-delete the object may be gone as soon as the thread is
     // released, so everything after that goes through this copy.
@@ -180,6 +181,9 @@ bool CThread::Join(int32_t milliseconds)
 {
     if (m_Handle == kNoHandle || m_Joined)
         return true;
+    // A thread waiting for its own end would wait for ever.
+    if (pthread_equal(static_cast<pthread_t>(m_Handle), pthread_self()))
+        throw CThreadException(kJoinFailed);
     if (milliseconds >= 0) {
         std::unique_lock lock(m_State->mutex);
         if (!m_State->changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
@@ -212,6 +216,11 @@ void CThread::Detach()
         pthread_detach(static_cast<pthread_t>(m_Handle));
     m_Handle = kNoHandle;
     m_ThreadId = 0;
+}
+
+void CThread::SetStartsRefused(bool refused)
+{
+    g_StartsRefused.store(refused, std::memory_order_release);
 }
 
 void CThread::Sleep(int32_t milliseconds)

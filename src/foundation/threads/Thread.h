@@ -51,7 +51,8 @@ public:
     // "Thread.Join: join failed" when the wait fails (a thread joining itself).
     void Join();
     // As Join, but waits at most the given milliseconds (negative: no limit);
-    // false when the thread is still running.
+    // false when the thread is still running. From the thread itself it
+    // raises as Join does.
     bool Join(int32_t milliseconds);
 
     // Cooperative stop: the runnable polls the flag and returns.
@@ -64,6 +65,10 @@ public:
     void Detach();
 
     static void Sleep(int32_t milliseconds);
+
+    // For tests: while set, every start fails as it does when the system
+    // has no thread to give.
+    static void SetStartsRefused(bool refused);
 
     // Before Start only: the stack size in bytes (0: the system default).
     void SetStackSize(size_t bytes) { m_StackSize = bytes; }

@@ -55,6 +55,9 @@ bool CThreadWatch::IsWaitingOutside(int32_t forAtLeastMs) const
 
 bool CThreadWatch::WaitForEnd(const std::function<bool(int32_t)>& waitEnded, int32_t limitMs, int32_t graceMs)
 {
+    // A thread never waits for its own end: it would wait for ever.
+    if (this == Current().get())
+        return false;
     const int64_t end = limitMs < 0 ? INT64_MAX : NowMs() + limitMs;
     for (;;) {
         // Back from its call after it was given up, it stays parked: a

@@ -40,7 +40,8 @@ public:
     // milliseconds it is given and answers whether it has. Ends with false
     // when the limit passes (negative: none; what then becomes of the thread
     // is the caller's to decide), or when the thread has waited outside for
-    // the grace and is still inside that call: it is then given up.
+    // the grace and is still inside that call: it is then given up. On the
+    // watched thread itself, false at once: it cannot wait for its own end.
     bool WaitForEnd(const std::function<bool(int32_t milliseconds)>& waitEnded, int32_t limitMs,
                     int32_t graceMs = kOutsideWaitGraceMs);
 

@@ -2,17 +2,118 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
 
+#include "foundation/errors/ThreadException.h"
 #include "foundation/threads/Cancellation.h"
 #include "foundation/threads/Thread.h"
-#include "foundation/threads/ThreadWatch.h"
+
+struct CWorkerPool::CState : std::enable_shared_from_this<CWorkerPool::CState> {
+    struct CQueued {
+        uint64_t ticket;
+        std::string key;
+        Job job;
+    };
+    struct CRunning {
+        std::shared_ptr<CThreadWatch> watch;
+        std::string key;
+    };
+
+    CState(size_t threads, const CString& name, int32_t idle, bool atOnce)
+        : maxThreads(std::max<size_t>(threads, 1)),
+          threadName(name),
+          idleMs(idle),
+          allAtOnce(atOnce),
+          cancellation(CCancellation::Current())
+    {
+    }
+
+    // Lock held: whether a job of the key may start now.
+    bool HasRoomLocked(const std::string& key) const
+    {
+        if (perKeyLimit == 0 || key.empty())
+            return true;
+        const auto found = keyRunning.find(key);
+        return found == keyRunning.end() || found->second < perKeyLimit;
+    }
+    // Lock held: the oldest queued job that may start now, or the end.
+    std::deque<CQueued>::iterator FirstStartableLocked()
+    {
+        return std::find_if(queue.begin(), queue.end(), [&](const CQueued& job) { return HasRoomLocked(job.key); });
+    }
+    // Lock held: whether more queued jobs may start now than the count.
+    bool MoreStartableThanLocked(size_t count) const
+    {
+        if (perKeyLimit == 0)
+            return queue.size() > count;
+        std::map<std::string, size_t> taken;
+        size_t startable = 0;
+        for (const CQueued& job : queue) {
+            if (!job.key.empty()) {
+                const auto running = keyRunning.find(job.key);
+                size_t& more = taken[job.key];
+                if ((running == keyRunning.end() ? 0 : running->second) + more >= perKeyLimit)
+                    continue;
+                ++more;
+            }
+            if (++startable > count)
+                return true;
+        }
+        return false;
+    }
+    // Lock held: the running job ends (or is given up): its key makes room.
+    void EndRunningLocked(std::map<uint64_t, CRunning>::iterator entry)
+    {
+        if (!entry->second.key.empty()) {
+            const auto count = keyRunning.find(entry->second.key);
+            if (count != keyRunning.end() && --count->second == 0)
+                keyRunning.erase(count);
+        }
+        running.erase(entry);
+        ended.notify_all();
+        // A job that waited for its key's room may go now.
+        if (!queue.empty())
+            queued.notify_all();
+    }
+
+    void WorkerLoop(CWorker& worker);
+    CWorker* AddWorkerIfNeededLocked();
+    bool StartWorker(CWorker* worker, CString& failure);
+    void GiveUpWorkerLocked(const CThreadWatch* watch);
+    void RetireWorkerLocked(CWorker& worker);
+    void ReapRetired(bool wait);
+
+    const size_t maxThreads;
+    const CString threadName;
+    const int32_t idleMs;
+    const bool allAtOnce;
+    const std::shared_ptr<CCancellation> cancellation;
+    size_t perKeyLimit = 0;
+    mutable std::mutex lock;
+    std::condition_variable queued;  // a job came or may start, or the pool ends
+    std::condition_variable ended;   // a job ended
+    std::deque<CQueued> queue;
+    std::map<uint64_t, CRunning> running;
+    std::map<std::string, size_t> keyRunning;  // the running jobs of each key
+    uint64_t nextTicket = 1;
+    size_t idle = 0;  // threads waiting for a job
+    bool ending = false;
+    std::vector<std::unique_ptr<CWorker>> workers;
+    std::vector<std::unique_ptr<CWorker>> retired;  // ended idle, not yet joined
+};
 
 class CWorkerPool::CWorker : public IRunnable {
 public:
-    CWorker(CWorkerPool& pool, const CString& name) : m_Pool(pool), m_Thread(this, name) {}
+    explicit CWorker(std::shared_ptr<CState> state) : m_State(std::move(state)), m_Thread(this, m_State->threadName) {}
     int32_t Run(intptr_t) override
     {
-        m_Pool.WorkerLoop(*this);
+        // Its own hold: the state outlives the pool while this thread runs.
+        const std::shared_ptr<CState> state = m_State;
+        state->WorkerLoop(*this);
         return 0;
     }
     CThread& GetThread() { return m_Thread; }
@@ -21,177 +122,218 @@ public:
     std::shared_ptr<CThreadWatch> watch;
 
 private:
-    CWorkerPool& m_Pool;
+    std::shared_ptr<CState> m_State;
     CThread m_Thread;
 };
 
 CWorkerPool::CWorkerPool(size_t maxThreads, const CString& threadName, int32_t idleMs, bool allAtOnce)
-    : m_MaxThreads(std::max<size_t>(maxThreads, 1)),
-      m_ThreadName(threadName),
-      m_IdleMs(idleMs),
-      m_AllAtOnce(allAtOnce),
-      m_Cancellation(CCancellation::Current())
+    : m_State(std::make_shared<CState>(maxThreads, threadName, idleMs, allAtOnce))
 {
 }
 
 CWorkerPool::~CWorkerPool()
 {
+    CState& state = *m_State;
     {
-        std::lock_guard lock(m_Lock);
-        m_Ending = true;
-        m_Queue.clear();
+        std::lock_guard lock(state.lock);
+        state.ending = true;
+        state.queue.clear();
     }
-    m_Queued.notify_all();
+    state.queued.notify_all();
     // Once the pool ends no worker retires or is added, so the lists hold
     // still. A worker stalled in a read nothing can end is left there.
-    ReapRetired(true);
-    for (auto& worker : m_Workers) {
+    state.ReapRetired(true);
+    const std::shared_ptr<CThreadWatch> self = CThreadWatch::Current();
+    for (auto& worker : state.workers) {
         std::shared_ptr<CThreadWatch> watch;
         {
-            std::lock_guard lock(m_Lock);
+            std::lock_guard lock(state.lock);
             watch = worker->watch;
         }
         CThread& thread = worker->GetThread();
-        if (!watch) {
+        if (watch == self) {
+            // Ended from one of its own jobs: that thread cannot wait for
+            // itself; it leaves once the job returns, with the state it holds.
+            thread.Detach();
+            CThreadWatch::KeepForever(std::shared_ptr<CWorker>(std::move(worker)));
+        } else if (!watch) {
             thread.Join();
         } else if (!watch->WaitForEnd([&](int32_t milliseconds) { return thread.Join(milliseconds); }, -1)) {
             thread.Detach();
             CThreadWatch::KeepForever(std::shared_ptr<CWorker>(std::move(worker)));
         }
     }
+    // The ended workers let go of the state they shared.
+    std::vector<std::unique_ptr<CWorker>> ended;
+    {
+        std::lock_guard lock(state.lock);
+        ended.swap(state.workers);
+    }
 }
 
-uint64_t CWorkerPool::Submit(Job job)
+void CWorkerPool::SetPerKeyLimit(size_t limit)
 {
-    ReapRetired(false);
-    if (m_AllAtOnce)
-        StartAllIfNone();
+    std::lock_guard lock(m_State->lock);
+    m_State->perKeyLimit = limit;
+}
+
+uint64_t CWorkerPool::Submit(Job job, const std::string& key)
+{
+    CState& state = *m_State;
+    state.ReapRetired(false);
     uint64_t ticket;
-    CWorker* made = nullptr;
+    std::vector<CWorker*> made;
     {
-        std::lock_guard lock(m_Lock);
-        ticket = m_NextTicket++;
-        m_Queue.emplace_back(ticket, std::move(job));
-        made = AddWorkerIfNeeded();
+        std::lock_guard lock(state.lock);
+        if (state.allAtOnce && state.workers.empty() && !state.ending) {
+            while (state.workers.size() < state.maxThreads) {
+                state.workers.push_back(std::make_unique<CWorker>(m_State));
+                made.push_back(state.workers.back().get());
+            }
+        }
+        ticket = state.nextTicket++;
+        state.queue.push_back(CState::CQueued{ticket, key, std::move(job)});
+        if (made.empty()) {
+            if (CWorker* added = state.AddWorkerIfNeededLocked())
+                made.push_back(added);
+        }
     }
-    StartWorker(made);
-    m_Queued.notify_one();
+    CString failure;
+    bool failed = false;
+    for (CWorker* worker : made)
+        failed = !state.StartWorker(worker, failure) || failed;
+    if (failed) {
+        std::lock_guard lock(state.lock);
+        // Without a thread the job would wait for ever: it is not taken.
+        if (state.workers.empty()) {
+            const auto queued = std::find_if(state.queue.begin(), state.queue.end(),
+                                             [&](const CState::CQueued& entry) { return entry.ticket == ticket; });
+            if (queued != state.queue.end())
+                state.queue.erase(queued);
+            throw CThreadException(failure);
+        }
+    }
+    state.queued.notify_one();
     return ticket;
 }
 
-void CWorkerPool::StartAllIfNone()
+CWorkerPool::CWorker* CWorkerPool::CState::AddWorkerIfNeededLocked()
 {
-    std::vector<CWorker*> made;
-    {
-        std::lock_guard lock(m_Lock);
-        if (m_Ending || !m_Workers.empty())
-            return;
-        while (m_Workers.size() < m_MaxThreads) {
-            m_Workers.push_back(std::make_unique<CWorker>(*this, m_ThreadName));
-            made.push_back(m_Workers.back().get());
-        }
-    }
-    for (CWorker* worker : made)
-        StartWorker(worker);
-}
-
-CWorkerPool::CWorker* CWorkerPool::AddWorkerIfNeeded()
-{
-    // Each idle thread takes one of the jobs queued.
-    if (m_Ending || m_Idle >= m_Queue.size() || m_Workers.size() >= m_MaxThreads)
+    // Each idle thread takes one of the jobs that may start.
+    if (ending || workers.size() >= maxThreads || !MoreStartableThanLocked(idle))
         return nullptr;
-    m_Workers.push_back(std::make_unique<CWorker>(*this, m_ThreadName));
-    return m_Workers.back().get();
+    workers.push_back(std::make_unique<CWorker>(shared_from_this()));
+    return workers.back().get();
 }
 
-void CWorkerPool::StartWorker(CWorker* worker)
+bool CWorkerPool::CState::StartWorker(CWorker* worker, CString& failure)
 {
     if (!worker)
-        return;
+        return true;
     try {
-        const CCancellationScope scope(m_Cancellation);
+        const CCancellationScope scope(cancellation);
         worker->GetThread().Start();
+        return true;
+    } catch (const CThreadException& error) {
+        failure = CString(error.GetText());
     } catch (...) {
-        // No thread: the jobs wait for the ones there are.
+        failure = CString(u"Thread.Start: start failed");
     }
+    // Never started: it leaves the pool, which may make another later.
+    std::lock_guard guard(lock);
+    const auto found =
+        std::find_if(workers.begin(), workers.end(), [&](const auto& candidate) { return candidate.get() == worker; });
+    if (found != workers.end())
+        workers.erase(found);
+    return false;
 }
 
 bool CWorkerPool::CancelOrWait(uint64_t ticket, int32_t graceMs)
 {
-    std::unique_lock lock(m_Lock);
-    const auto queued =
-        std::find_if(m_Queue.begin(), m_Queue.end(), [&](const auto& entry) { return entry.first == ticket; });
-    if (queued != m_Queue.end()) {
-        m_Queue.erase(queued);
+    CState& state = *m_State;
+    std::unique_lock lock(state.lock);
+    const auto queued = std::find_if(state.queue.begin(), state.queue.end(),
+                                     [&](const CState::CQueued& entry) { return entry.ticket == ticket; });
+    if (queued != state.queue.end()) {
+        state.queue.erase(queued);
         return true;
     }
-    const auto running = m_Running.find(ticket);
-    if (running == m_Running.end())
+    const auto running = state.running.find(ticket);
+    if (running == state.running.end())
         return true;
-    const std::shared_ptr<CThreadWatch> watch = running->second;
+    const std::shared_ptr<CThreadWatch> watch = running->second.watch;
+    // The job itself cannot wait for its own end.
+    if (watch == CThreadWatch::Current())
+        return false;
     const auto ended = [&](int32_t milliseconds) {
-        return m_Ended.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                [&] { return m_Running.count(ticket) == 0; });
+        return state.ended.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                    [&] { return state.running.count(ticket) == 0; });
     };
     if (watch->WaitForEnd(ended, -1, graceMs))
         return true;
-    GiveUpWorker(watch.get());
-    CWorker* made = AddWorkerIfNeeded();
+    state.GiveUpWorkerLocked(watch.get());
+    const auto given = state.running.find(ticket);
+    if (given != state.running.end())
+        state.EndRunningLocked(given);
+    CWorker* made = state.AddWorkerIfNeededLocked();
     lock.unlock();
-    StartWorker(made);
+    CString failure;
+    state.StartWorker(made, failure);
     return false;
 }
 
 bool CWorkerPool::Cancel(uint64_t ticket)
 {
-    std::lock_guard lock(m_Lock);
-    const auto queued =
-        std::find_if(m_Queue.begin(), m_Queue.end(), [&](const auto& entry) { return entry.first == ticket; });
-    if (queued == m_Queue.end())
+    CState& state = *m_State;
+    std::lock_guard lock(state.lock);
+    const auto queued = std::find_if(state.queue.begin(), state.queue.end(),
+                                     [&](const CState::CQueued& entry) { return entry.ticket == ticket; });
+    if (queued == state.queue.end())
         return false;
-    m_Queue.erase(queued);
+    state.queue.erase(queued);
     return true;
 }
 
 bool CWorkerPool::GiveUpIfStalled(uint64_t ticket)
 {
+    CState& state = *m_State;
     CWorker* made = nullptr;
     {
-        std::lock_guard lock(m_Lock);
-        const auto running = m_Running.find(ticket);
-        if (running == m_Running.end() || !running->second->GiveUpInside())
+        std::lock_guard lock(state.lock);
+        const auto running = state.running.find(ticket);
+        if (running == state.running.end() || !running->second.watch->GiveUpInside())
             return false;
-        GiveUpWorker(running->second.get());
-        m_Running.erase(running);
-        m_Ended.notify_all();
+        state.GiveUpWorkerLocked(running->second.watch.get());
+        state.EndRunningLocked(running);
         // The jobs waiting for it get a thread in its place.
-        made = AddWorkerIfNeeded();
+        made = state.AddWorkerIfNeededLocked();
     }
-    StartWorker(made);
+    CString failure;
+    state.StartWorker(made, failure);
     return true;
 }
 
-void CWorkerPool::RetireWorker(CWorker& worker)
+void CWorkerPool::CState::RetireWorkerLocked(CWorker& worker)
 {
-    const auto found = std::find_if(m_Workers.begin(), m_Workers.end(),
-                                    [&](const auto& candidate) { return candidate.get() == &worker; });
-    if (found == m_Workers.end())
+    const auto found =
+        std::find_if(workers.begin(), workers.end(), [&](const auto& candidate) { return candidate.get() == &worker; });
+    if (found == workers.end())
         return;
-    m_Retired.push_back(std::move(*found));
-    m_Workers.erase(found);
+    retired.push_back(std::move(*found));
+    workers.erase(found);
 }
 
-void CWorkerPool::ReapRetired(bool wait)
+void CWorkerPool::CState::ReapRetired(bool wait)
 {
-    std::vector<std::unique_ptr<CWorker>> retired;
+    std::vector<std::unique_ptr<CWorker>> ended;
     {
-        std::lock_guard lock(m_Lock);
-        retired.swap(m_Retired);
+        std::lock_guard guard(lock);
+        ended.swap(retired);
     }
-    if (retired.empty())
+    if (ended.empty())
         return;
     std::vector<std::unique_ptr<CWorker>> running;
-    for (auto& worker : retired) {
+    for (auto& worker : ended) {
         // A retired thread only returns: it has ended or is about to.
         if (wait || worker->GetThread().Join(0))
             worker->GetThread().Join();
@@ -200,61 +342,79 @@ void CWorkerPool::ReapRetired(bool wait)
     }
     if (running.empty())
         return;
-    std::lock_guard lock(m_Lock);
+    std::lock_guard guard(lock);
     for (auto& worker : running)
-        m_Retired.push_back(std::move(worker));
+        retired.push_back(std::move(worker));
 }
 
-void CWorkerPool::GiveUpWorker(const CThreadWatch* watch)
+void CWorkerPool::CState::GiveUpWorkerLocked(const CThreadWatch* watch)
 {
-    const auto worker = std::find_if(m_Workers.begin(), m_Workers.end(),
+    const auto worker = std::find_if(workers.begin(), workers.end(),
                                      [&](const auto& candidate) { return candidate->watch.get() == watch; });
-    if (worker == m_Workers.end())
+    if (worker == workers.end())
         return;
     (*worker)->GetThread().Detach();
     // Its thread still runs inside it, for good.
     CThreadWatch::KeepForever(std::shared_ptr<CWorker>(std::move(*worker)));
-    m_Workers.erase(worker);
+    workers.erase(worker);
 }
 
 size_t CWorkerPool::GetThreadCount() const
 {
-    std::lock_guard lock(m_Lock);
-    return m_Workers.size();
+    std::lock_guard lock(m_State->lock);
+    return m_State->workers.size();
 }
 
-void CWorkerPool::WorkerLoop(CWorker& worker)
+size_t CWorkerPool::GetMaxThreads() const
 {
-    std::unique_lock lock(m_Lock);
+    return m_State->maxThreads;
+}
+
+bool CWorkerPool::IsPoolThread() const
+{
+    const std::shared_ptr<CThreadWatch> self = CThreadWatch::Current();
+    std::lock_guard lock(m_State->lock);
+    return std::any_of(m_State->workers.begin(), m_State->workers.end(),
+                       [&](const auto& worker) { return worker->watch == self; });
+}
+
+void CWorkerPool::CState::WorkerLoop(CWorker& worker)
+{
+    std::unique_lock guard(lock);
     worker.watch = CThreadWatch::Current();
-    const auto ready = [&] { return m_Ending || !m_Queue.empty(); };
+    const auto ready = [&] { return ending || FirstStartableLocked() != queue.end(); };
     while (true) {
-        ++m_Idle;
+        ++idle;
         bool woken = true;
-        if (m_IdleMs < 0)
-            m_Queued.wait(lock, ready);
+        if (idleMs < 0)
+            queued.wait(guard, ready);
         else
-            woken = m_Queued.wait_for(lock, std::chrono::milliseconds(m_IdleMs), ready);
-        --m_Idle;
-        if (m_Ending)
+            woken = queued.wait_for(guard, std::chrono::milliseconds(idleMs), ready);
+        --idle;
+        if (ending)
             return;
         if (!woken) {
             // Idle for the whole time: the thread ends, and the pool makes
             // another when work comes again.
-            RetireWorker(worker);
+            RetireWorkerLocked(worker);
             return;
         }
-        auto [ticket, job] = std::move(m_Queue.front());
-        m_Queue.pop_front();
-        m_Running.emplace(ticket, worker.watch);
-        lock.unlock();
+        const auto next = FirstStartableLocked();
+        CQueued taken = std::move(*next);
+        queue.erase(next);
+        if (!taken.key.empty())
+            ++keyRunning[taken.key];
+        running.emplace(taken.ticket, CRunning{worker.watch, taken.key});
+        guard.unlock();
         try {
-            job();
+            taken.job();
         } catch (...) {
         }
-        job = nullptr;  // what the job holds goes before it counts as ended
-        lock.lock();
-        m_Running.erase(ticket);
-        m_Ended.notify_all();
+        taken.job = nullptr;  // what the job holds goes before it counts as ended
+        guard.lock();
+        // A job given up meanwhile has ended already.
+        const auto entry = running.find(taken.ticket);
+        if (entry != running.end())
+            EndRunningLocked(entry);
     }
 }

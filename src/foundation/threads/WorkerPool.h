@@ -5,22 +5,24 @@
 // the threads stay until the pool goes), so a burst of work leaves no
 // threads behind. The threads belong to the cancellation of the thread that
 // made the pool, whichever thread submits.
+//
+// A job may carry a key (the server it reaches): with a limit per key, no
+// more jobs of one key run at once than the limit, and the oldest job of
+// another key goes first, so a server that never answers holds back only
+// its own jobs.
+//
+// The pool's state outlives it while a thread of its own still runs, so
+// even a job that ends the pool it runs on (which it should not) never
+// waits for itself nor comes back into freed memory.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <vector>
+#include <string>
 
 #include "foundation/text/CString.h"
 #include "foundation/threads/ThreadWatch.h"
-
-class CCancellation;
-class CThread;
 
 class CWorkerPool {
 public:
@@ -38,14 +40,19 @@ public:
     CWorkerPool(const CWorkerPool&) = delete;
     CWorkerPool& operator=(const CWorkerPool&) = delete;
 
+    // At most this many jobs of one key at once (0, as made: no limit).
+    // Before the first job.
+    void SetPerKeyLimit(size_t limit);
+
     // Queues the job and answers its ticket (never 0). A job that raises
-    // ends quietly.
-    uint64_t Submit(Job job);
+    // ends quietly. Raises CThreadException, queuing nothing, when the pool
+    // has no thread and none can be made: the job would never run.
+    uint64_t Submit(Job job, const std::string& key = std::string());
     // A job not yet begun is taken out of the queue and never runs; one
     // under way is waited for. Nothing for a job that has ended. A job
     // stalled in a read nothing can end is given up after a short grace
     // (false): its thread stays there for good and leaves the pool, which
-    // may make another in its place.
+    // may make another in its place. Never from the job itself.
     bool CancelOrWait(uint64_t ticket, int32_t graceMs = CThreadWatch::kOutsideWaitGraceMs);
     // Takes a job not yet begun out of the queue (true); it never runs.
     // False, waiting for nothing, when it has begun or ended.
@@ -57,38 +64,13 @@ public:
 
     // The threads the pool has now (those that ended idle not counted).
     size_t GetThreadCount() const;
-    size_t GetMaxThreads() const { return m_MaxThreads; }
+    size_t GetMaxThreads() const;
+    // Whether the calling thread is one of the pool's.
+    bool IsPoolThread() const;
 
 private:
+    struct CState;
     class CWorker;
-    void WorkerLoop(CWorker& worker);
-    // Under the lock: the worker whose thread has this watch leaves the pool.
-    void GiveUpWorker(const CThreadWatch* watch);
-    // Under the lock: a new worker when a queued job has no idle thread and
-    // the pool has room (its thread not yet started), else null.
-    CWorker* AddWorkerIfNeeded();
-    // Not under the lock: starts the worker's thread (nothing for null).
-    void StartWorker(CWorker* worker);
-    // Makes and starts every thread when the pool has none.
-    void StartAllIfNone();
-    // Under the lock: the worker leaves the pool; its thread ends.
-    void RetireWorker(CWorker& worker);
-    // Joins and frees the workers whose threads have ended (not under the lock).
-    void ReapRetired(bool wait);
 
-    const size_t m_MaxThreads;
-    const CString m_ThreadName;
-    const int32_t m_IdleMs;
-    const bool m_AllAtOnce;
-    const std::shared_ptr<CCancellation> m_Cancellation;
-    mutable std::mutex m_Lock;
-    std::condition_variable m_Queued;  // a job came, or the pool ends
-    std::condition_variable m_Ended;   // a job ended
-    std::deque<std::pair<uint64_t, Job>> m_Queue;
-    std::map<uint64_t, std::shared_ptr<CThreadWatch>> m_Running;  // each with its thread's watch
-    uint64_t m_NextTicket = 1;
-    size_t m_Idle = 0;  // threads waiting for a job
-    bool m_Ending = false;
-    std::vector<std::unique_ptr<CWorker>> m_Workers;
-    std::vector<std::unique_ptr<CWorker>> m_Retired;  // ended idle, not yet joined
+    std::shared_ptr<CState> m_State;
 };

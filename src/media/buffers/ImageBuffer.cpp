@@ -570,14 +570,23 @@ void CImageBuffer::LoadRemoteSource(const CString& url, std::shared_ptr<CMediaLo
     if (loads)
         m_Loads = std::move(loads);
     else if (!m_Loads)
-        m_Loads = std::make_shared<CMediaLoads>();
+        m_Loads = CMediaLoads::Make();
     m_Loading = true;
     m_RemoteSource = url;
     m_Loaded = false;
     m_Loader = std::make_unique<CImageBufferLoader>(*this, url, CImageBufferLoader::kMaxRemoteImageBytes,
                                                     m_Loads->GetMemory());
     CImageBufferLoader* loader = m_Loader.get();
-    m_LoaderTicket = m_Loads->GetImagePool().Submit([loader] { loader->Run(0); });
+    try {
+        m_LoaderTicket = m_Loads->GetImagePool().Submit([loader] { loader->Run(0); }, CMediaLoads::ServerOf(url));
+    } catch (...) {
+        // No thread to load it with: it is not loading, and a later load may try again.
+        m_Loader.reset();
+        m_Loading = false;
+        m_RemoteSource = CString();
+        m_RemoteDone.notify_all();
+        throw;
+    }
 }
 
 void CImageBuffer::OnRemoteLoadDone()

@@ -69,7 +69,7 @@ std::shared_ptr<CMediaMemory> CVideoBuffer::GetFrameMemory()
     std::shared_ptr<CMediaLoads> loads = m_Media.GetMediaLoads();
     if (!loads) {
         // Made here, so the calls and the frames share it.
-        loads = std::make_shared<CMediaLoads>();
+        loads = CMediaLoads::Make();
         m_Media.SetMediaLoads(loads);
     }
     return loads->GetMemory();

@@ -1,8 +1,10 @@
 #include "media/stream/MediaLoads.h"
 
 #include "foundation/errors/MediaFailure.h"
+#include "foundation/net/WebOrigin.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 bool CMediaMemory::Take(int64_t bytes)
@@ -93,7 +95,7 @@ int64_t CMediaLoads::VideoGraphBytes(int32_t width, int32_t height, int32_t deco
 }
 
 CMediaLoads::CMediaLoads(int64_t heldBytes, size_t streamThreads, size_t imageThreads, int32_t streamWindowBytes,
-                         size_t videoThreads, size_t videoLoadThreads, int64_t cachedBytes)
+                         size_t videoThreads, size_t videoLoadThreads, int64_t cachedBytes, size_t loadsPerServer)
     : m_Memory(std::make_shared<CMediaMemory>(heldBytes)),
       m_Cache(std::make_shared<CMediaMemory>(cachedBytes)),
       m_StreamWindowBytes(streamWindowBytes),
@@ -103,4 +105,16 @@ CMediaLoads::CMediaLoads(int64_t heldBytes, size_t streamThreads, size_t imageTh
       m_VideoLoadPool(videoLoadThreads, CString(u"CVideoLoad"), kIdleThreadMs, true),
       m_Deadlines(CString(u"CMediaDeadline"))
 {
+    m_StreamPool.SetPerKeyLimit(loadsPerServer);
+    m_ImagePool.SetPerKeyLimit(loadsPerServer);
+    m_VideoLoadPool.SetPerKeyLimit(loadsPerServer);
+}
+
+std::string CMediaLoads::ServerOf(const CString& address)
+{
+    const std::string text(address.GetNarrowText());
+    if (const std::optional<CWebOrigin> origin = WebOriginOf(text))
+        return origin->scheme + "://" + origin->host + ":" + std::to_string(origin->port);
+    const size_t colon = text.find(':');
+    return colon == std::string::npos ? std::string("file") : LowerAscii(text.substr(0, colon));
 }

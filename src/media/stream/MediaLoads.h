@@ -4,24 +4,30 @@
 //   for the videos' players and a few for the videos' loads (worker pools:
 //   work past them waits its turn; a thread idle for a while ends), made on
 //   the thread that makes this object and belonging to its cancellation;
+//   loads are bounded per server as well, so a server that never answers
+//   holds back only its own;
 // - the time a video's load may take to read its media's header, watched
 //   by one thread while a load runs;
 // - the bytes all of them may hold together (CMediaMemory), taken as they
 //   grow and given back when what holds them goes: downloads, the window one
 //   music stream may hold, and what a video's graph and display block hold;
 // - the largest picture a remote image or a video frame may have.
-// The presentation makes one; a stream, an image or video buffer keeps it
-// while it loads. Without one (a component outside a presentation) each
-// makes its own.
+// The presentation makes one for each run; a stream, an image or video
+// buffer keeps it while it loads. Without one (a component outside a
+// presentation) each makes its own. Its end waits for its threads, so it
+// never ends on one of them nor under its last holder's lock: it ends
+// elsewhere (Make).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "foundation/text/CString.h"
 #include "foundation/threads/DeadlineWatch.h"
+#include "foundation/threads/ReleaseElsewhere.h"
 #include "foundation/threads/WorkerPool.h"
 
 // Bytes several holders share up to a fixed total; any thread.
@@ -74,9 +80,14 @@ private:
 class CMediaLoads {
 public:
     // Downloads of music streams at once; the others wait their turn.
-    static constexpr size_t kStreamThreads = 4;
+    static constexpr size_t kStreamThreads = 8;
     // Downloads of remote images at once.
-    static constexpr size_t kImageThreads = 4;
+    static constexpr size_t kImageThreads = 8;
+    // Loads of one kind from one server (scheme, host and port) at once: as
+    // many as a presentation had in all before, and half of each kind's
+    // threads, so a server that never answers leaves the other half to the
+    // presentation's other servers.
+    static constexpr size_t kLoadsPerServer = 4;
     // What all the presentation's media may hold together: room for one
     // 3840 x 2160 video and sixteen of 640 x 360 at once, with music and images.
     static constexpr int64_t kHeldBytes = int64_t{384} << 20;
@@ -93,7 +104,7 @@ public:
     // on a server never keep a video's other calls from their turn. Made all
     // at once: the first load loads the decoders' libraries, and a thread
     // made meanwhile would hold its maker (the control thread) as long.
-    static constexpr size_t kVideoLoadThreads = 4;
+    static constexpr size_t kVideoLoadThreads = 8;
     // A video load that has not read its media's header this long after it
     // began fails ("no media header within 15 s").
     static constexpr int32_t kVideoHeaderLimitMs = 15000;
@@ -128,12 +139,19 @@ public:
     // into the display block, which the video buffer counts.
     static int64_t VideoGraphBytes(int32_t width, int32_t height, int32_t decodedBitsPerPixel = 32);
 
-    explicit CMediaLoads(int64_t heldBytes = kHeldBytes, size_t streamThreads = kStreamThreads,
-                         size_t imageThreads = kImageThreads, int32_t streamWindowBytes = kStreamWindowBytes,
-                         size_t videoThreads = kVideoThreads, size_t videoLoadThreads = kVideoLoadThreads,
-                         int64_t cachedBytes = kCachedBytes);
+    // Made shared, with the arguments of the constructor below; the last
+    // holder to let it go hands it over to end elsewhere.
+    template <class... Arguments>
+    static std::shared_ptr<CMediaLoads> Make(Arguments&&... arguments)
+    {
+        return ShareEndingElsewhere(new CMediaLoads(std::forward<Arguments>(arguments)...), &Delete);
+    }
     CMediaLoads(const CMediaLoads&) = delete;
     CMediaLoads& operator=(const CMediaLoads&) = delete;
+
+    // The server a load of this address reaches, its key in the pools:
+    // "scheme://host:port" for a web address, the scheme alone otherwise.
+    static std::string ServerOf(const CString& address);
 
     CWorkerPool& GetStreamPool() { return m_StreamPool; }
     CWorkerPool& GetImagePool() { return m_ImagePool; }
@@ -152,6 +170,13 @@ public:
     int32_t GetStreamWindowBytes() const { return m_StreamWindowBytes; }
 
 private:
+    explicit CMediaLoads(int64_t heldBytes = kHeldBytes, size_t streamThreads = kStreamThreads,
+                         size_t imageThreads = kImageThreads, int32_t streamWindowBytes = kStreamWindowBytes,
+                         size_t videoThreads = kVideoThreads, size_t videoLoadThreads = kVideoLoadThreads,
+                         int64_t cachedBytes = kCachedBytes, size_t loadsPerServer = kLoadsPerServer);
+    ~CMediaLoads() = default;
+    static void Delete(CMediaLoads* loads) { delete loads; }
+
     std::shared_ptr<CMediaMemory> m_Memory;
     std::shared_ptr<CMediaMemory> m_Cache;
     const int32_t m_StreamWindowBytes;

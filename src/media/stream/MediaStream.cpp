@@ -112,12 +112,12 @@ void CMediaStream::Open(const CString& address)
         if (m_NextLoads)
             m_Loads = m_NextLoads;
         else if (!m_Loads)
-            m_Loads = std::make_shared<CMediaLoads>();
+            m_Loads = CMediaLoads::Make();
         m_Held = CMediaMemoryShare(m_Loads->GetMemory());
         m_Cached = CMediaMemoryShare(m_Loads->GetCache());
         m_WindowBytes = std::max(m_Loads->GetStreamWindowBytes(), kBlockBytes);
         m_Active = true;
-        m_Ticket = m_Loads->GetStreamPool().Submit([this] { RunJob(true); });
+        m_Ticket = m_Loads->GetStreamPool().Submit([this] { RunJob(true); }, CMediaLoads::ServerOf(address));
     } catch (...) {
         Fail(MediaReasonOfCurrentFailure());
     }
@@ -306,7 +306,8 @@ void CMediaStream::ResumeIfRoom()
     if (!m_Suspended || m_StopRequested.load(std::memory_order_acquire) || !HasRoom())
         return;
     m_Suspended = false;
-    m_Ticket = m_Loads->GetStreamPool().Submit([this] { RunJob(false); });
+    m_Ticket = m_Loads->GetStreamPool().Submit([this] { RunJob(false); },
+                                               CMediaLoads::ServerOf(m_URL ? m_URL->GetURL() : CString()));
 }
 
 void CMediaStream::Download()

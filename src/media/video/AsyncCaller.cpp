@@ -4,6 +4,16 @@
 #include <utility>
 
 #include "foundation/errors/Log.h"
+#include "foundation/errors/MediaFailure.h"
+
+std::unique_ptr<CAsyncCall> CAsyncCall::MakeRefusal(const CString& reason) const
+{
+    Refusal refused = m_Refused;
+    return std::make_unique<CAsyncCall>([refused, reason] {
+        if (refused)
+            refused(reason);
+    });
+}
 
 void CAsyncCall::Invoke() noexcept
 {
@@ -23,17 +33,23 @@ CAsyncCaller::~CAsyncCaller()
 
 void CAsyncCaller::SetMediaLoads(std::shared_ptr<CMediaLoads> loads)
 {
+    // The loads let go here end elsewhere: never under this lock, nor on a
+    // thread of their own pools (which this may be).
     std::lock_guard<std::mutex> lock(m_Lock);
-    if (m_Scheduled)
-        m_NextLoads = std::move(loads);
-    else
-        m_Loads = std::move(loads);
+    m_Loads = std::move(loads);
 }
 
 std::shared_ptr<CMediaLoads> CAsyncCaller::GetMediaLoads()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    return m_NextLoads ? m_NextLoads : m_Loads;
+    return m_Loads;
+}
+
+CMediaLoads& CAsyncCaller::LoadsLocked()
+{
+    if (!m_Loads)
+        m_Loads = CMediaLoads::Make();
+    return *m_Loads;
 }
 
 void CAsyncCaller::StopWorker()
@@ -48,7 +64,7 @@ void CAsyncCaller::StopWorker()
         // No job is submitted after the quit, so this ticket is the last.
         if (m_Scheduled) {
             ticket = m_Ticket;
-            loads = m_Loads;
+            loads = m_JobLoads;
         }
     }
     m_Changed.notify_all();
@@ -95,14 +111,14 @@ void CAsyncCaller::Queue(std::function<void()> call)
     ScheduleLocked();
 }
 
-uint64_t CAsyncCaller::QueueMayBlock(std::function<void()> call)
+uint64_t CAsyncCaller::QueueMayBlock(std::function<void()> call, const std::string& server, CAsyncCall::Refusal refused)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     const uint64_t number = ++m_BlockingQueued;
     if (m_Quit)
         return number;
     m_Blocking.insert(number);
-    m_Queue.push_back(std::make_unique<CAsyncCall>(std::move(call), number));
+    m_Queue.push_back(std::make_unique<CAsyncCall>(std::move(call), number, server, std::move(refused)));
     ScheduleLocked();
     return number;
 }
@@ -118,10 +134,22 @@ bool CAsyncCaller::IsBlockingCallPending()
     return !m_Blocking.empty();
 }
 
-bool CAsyncCaller::GiveUpStalledBlockingCall()
+uint64_t CAsyncCaller::GetRunningBlockingNumber()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_BlockingCall && m_BlockingBegun ? m_BlockingCall->GetBlockingNumber() : 0;
+}
+
+std::shared_ptr<CMediaLoads> CAsyncCaller::GetBlockingLoads()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_BlockingLoads;
+}
+
+bool CAsyncCaller::GiveUpStalledBlockingCall(uint64_t number)
 {
     std::unique_lock<std::mutex> lock(m_Lock);
-    if (!m_BlockingCall || !m_BlockingBegun)
+    if (!m_BlockingCall || !m_BlockingBegun || m_BlockingCall->GetBlockingNumber() != number)
         return false;
     const std::shared_ptr<CAsyncCall> call = m_BlockingCall;
     const std::shared_ptr<CMediaLoads> loads = m_BlockingLoads;
@@ -181,23 +209,29 @@ void CAsyncCaller::ScheduleLocked()
     // when it ends.
     if (m_Scheduled || m_Running || m_Quit || m_Queue.empty())
         return;
-    if (m_NextLoads)
-        m_Loads = std::move(m_NextLoads);
-    if (!m_Loads)
-        m_Loads = std::make_shared<CMediaLoads>();
     // A load goes straight to the load pool: no player thread is woken to
     // pass it on, and none at all while the load threads are busy (many
     // videos made in one frame then cost the frame no switches).
     if (m_Queue.front()->MayBlock()) {
         std::unique_ptr<CAsyncCall> call = std::move(m_Queue.front());
         m_Queue.pop_front();
-        m_Running = true;
-        StartBlockingLocked(std::move(call));
+        if (StartBlockingLocked(std::move(call)))
+            return;
+        // Refused: its refusal, a plain call, goes next.
+    }
+    CMediaLoads& loads = LoadsLocked();
+    try {
+        // Under the lock, so the job, which begins by taking it, finds its ticket stored.
+        m_Ticket = loads.GetVideoPool().Submit([this] { RunOne(); });
+    } catch (...) {
+        // No thread at all for the players: the calls wait for the next
+        // call, which tries again.
+        ZV_LOG(LOG_SCENE, u"CAsyncCaller: no thread to run the video's calls: %s",
+               MediaReasonOfCurrentFailure().GetText());
         return;
     }
+    m_JobLoads = m_Loads;
     m_Scheduled = true;
-    // Under the lock, so the job, which begins by taking it, finds its ticket stored.
-    m_Ticket = m_Loads->GetVideoPool().Submit([this] { RunOne(); });
 }
 
 int32_t CAsyncCaller::GetQueuedCount()
@@ -242,23 +276,31 @@ void CAsyncCaller::Publish(const std::function<void()>& change)
     m_Changed.notify_all();
 }
 
+std::shared_ptr<CMediaLoads> CAsyncCaller::EndJobLocked()
+{
+    m_Scheduled = false;
+    return std::move(m_JobLoads);
+}
+
 void CAsyncCaller::RunOne()
 {
+    std::shared_ptr<CMediaLoads> ran;
     std::unique_lock<std::mutex> lock(m_Lock);
     // A call run in the queue's place ends by scheduling the next itself.
     if (m_Quit || m_Queue.empty() || m_Running) {
-        m_Scheduled = false;
+        ran = EndJobLocked();
         m_Changed.notify_all();
         return;
     }
     if (m_Queue.front()->MayBlock()) {
         std::unique_ptr<CAsyncCall> call = std::move(m_Queue.front());
         m_Queue.pop_front();
-        m_Running = true;
-        m_Scheduled = false;
-        StartBlockingLocked(std::move(call));
-        m_Changed.notify_all();
-        return;
+        if (StartBlockingLocked(std::move(call))) {
+            ran = EndJobLocked();
+            m_Changed.notify_all();
+            return;
+        }
+        // Refused: its refusal, a plain call, runs here.
     }
     std::unique_ptr<CAsyncCall> call = std::move(m_Queue.front());
     m_Queue.pop_front();
@@ -271,20 +313,32 @@ void CAsyncCaller::RunOne()
     m_WorkerId.store(std::thread::id());
     m_Running = false;
     // The pool's thread goes to the next caller in turn; this one queues again.
-    m_Scheduled = false;
+    ran = EndJobLocked();
     ScheduleLocked();
     // Under the lock: once m_Scheduled is clear, StopWorker no longer waits
     // for this job, and the caller may go as soon as the lock is let go.
     m_Changed.notify_all();
 }
 
-void CAsyncCaller::StartBlockingLocked(std::unique_ptr<CAsyncCall> call)
+bool CAsyncCaller::StartBlockingLocked(std::unique_ptr<CAsyncCall> call)
 {
+    CMediaLoads& loads = LoadsLocked();
+    try {
+        // Under the lock, so the job, which begins by taking it, finds its ticket stored.
+        m_BlockingTicket = loads.GetVideoLoadPool().Submit([this] { RunBlocking(); }, call->GetServer());
+    } catch (...) {
+        // No thread can be made for it: it never runs, and its owner hears
+        // why in its turn.
+        m_Blocking.erase(call->GetBlockingNumber());
+        m_Queue.push_front(call->MakeRefusal(MediaReasonOfCurrentFailure()));
+        m_Changed.notify_all();
+        return false;
+    }
     m_BlockingCall = std::move(call);
     m_BlockingBegun = false;
     m_BlockingLoads = m_Loads;
-    // Under the lock, so the job, which begins by taking it, finds its ticket stored.
-    m_BlockingTicket = m_BlockingLoads->GetVideoLoadPool().Submit([this] { RunBlocking(); });
+    m_Running = true;
+    return true;
 }
 
 void CAsyncCaller::RunBlocking()

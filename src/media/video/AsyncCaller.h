@@ -29,16 +29,26 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
+#include "foundation/text/CString.h"
 #include "media/stream/MediaLoads.h"
 
 // One queued call, owned by the queue until it has run.
 class CAsyncCall {
 public:
-    // A call that may block has a number (from 1); others have 0.
-    explicit CAsyncCall(std::function<void()> call, uint64_t blockingNumber = 0)
-        : m_Call(std::move(call)), m_BlockingNumber(blockingNumber)
+    using Refusal = std::function<void(const CString& reason)>;
+
+    explicit CAsyncCall(std::function<void()> call) : m_Call(std::move(call)) {}
+    // A call that may block has a number (from 1), the server it reaches
+    // (its key on the load pool) and what tells its owner when no thread
+    // can be made to run it.
+    CAsyncCall(std::function<void()> call, uint64_t blockingNumber, std::string server, Refusal refused)
+        : m_Call(std::move(call)),
+          m_BlockingNumber(blockingNumber),
+          m_Server(std::move(server)),
+          m_Refused(std::move(refused))
     {
     }
     // Runs the call; an empty call does nothing, and whatever it raises is
@@ -46,10 +56,15 @@ public:
     void Invoke() noexcept;
     bool MayBlock() const { return m_BlockingNumber != 0; }
     uint64_t GetBlockingNumber() const { return m_BlockingNumber; }
+    const std::string& GetServer() const { return m_Server; }
+    // The plain call that tells the refusal in this call's place.
+    std::unique_ptr<CAsyncCall> MakeRefusal(const CString& reason) const;
 
 private:
     std::function<void()> m_Call;
-    const uint64_t m_BlockingNumber;
+    const uint64_t m_BlockingNumber = 0;
+    const std::string m_Server;
+    const Refusal m_Refused;
 };
 
 class CAsyncCaller {
@@ -68,9 +83,12 @@ public:
 
     // Queues the call at the back; once stopped, the call is dropped.
     void Queue(std::function<void()> call);
-    // Queues a call that may block for long (see above); answers its
-    // number for WaitForBlocking.
-    uint64_t QueueMayBlock(std::function<void()> call);
+    // Queues a call that may block for long (see above), reaching that
+    // server; answers its number for WaitForBlocking. When no thread can be
+    // made to run it, it never runs and refused is called in its place, in
+    // its turn, with the reason.
+    uint64_t QueueMayBlock(std::function<void()> call, const std::string& server = std::string(),
+                           CAsyncCall::Refusal refused = nullptr);
     // Whether a call that may block is queued or runs.
     bool IsBlockingCallPending();
     // Takes back the calls that may block and have not begun (queued here
@@ -91,10 +109,10 @@ public:
     int32_t GetWaitLimitMs() const { return m_WaitLimitMs; }
     void SetWaitLimitMs(int32_t milliseconds) { m_WaitLimitMs = milliseconds; }
 
-    // The loads whose video pool runs the calls from the next time the
-    // caller has none queued or running.
+    // The loads whose pools run the calls from now on; a call already
+    // submitted runs on as it was. The loads let go of end elsewhere.
     void SetMediaLoads(std::shared_ptr<CMediaLoads> loads);
-    // Those in use, or to be used (null before any was set or made).
+    // Those to be used (null before any was set or made).
     std::shared_ptr<CMediaLoads> GetMediaLoads();
 
 protected:
@@ -105,10 +123,15 @@ protected:
     bool WaitUntil(const std::function<bool()>& done, const char16_t* what, bool behindBlocking = false);
     // Waits until the call that may block of that number has ended.
     bool WaitForBlocking(uint64_t number, const char16_t* what);
-    // When the call that may block under way is inside a read nothing can
-    // end, gives its thread up (it parks when the read returns and never
-    // comes back here) and counts the call as ended (true). Never waits.
-    bool GiveUpStalledBlockingCall();
+    // When the call that may block of that number is under way inside a
+    // read nothing can end, gives its thread up (it parks when the read
+    // returns and never comes back here) and counts the call as ended
+    // (true). Never waits.
+    bool GiveUpStalledBlockingCall(uint64_t number);
+    // On a call that may block, while it runs: its number, and the loads
+    // whose load pool runs it.
+    uint64_t GetRunningBlockingNumber();
+    std::shared_ptr<CMediaLoads> GetBlockingLoads();
     // Changes state under the caller's lock and wakes the waiters.
     void Publish(const std::function<void()>& change);
     // Ends the worker and every wait; queued calls are deleted unrun. Waits
@@ -125,8 +148,14 @@ private:
     void RunOne();
     // Lock held: submits a job when none is submitted.
     void ScheduleLocked();
-    // Submits a call that may block to the load pool (lock held).
-    void StartBlockingLocked(std::unique_ptr<CAsyncCall> call);
+    // Lock held: the loads to submit to (made when none was set).
+    CMediaLoads& LoadsLocked();
+    // Lock held: submits a call that may block to the load pool; false when
+    // no thread could be made for it: its refusal is then the front call.
+    bool StartBlockingLocked(std::unique_ptr<CAsyncCall> call);
+    // Lock held: the player job has ended; answers the loads it ran on,
+    // to be let go outside the lock.
+    std::shared_ptr<CMediaLoads> EndJobLocked();
     // The load pool's job: runs that call.
     void RunBlocking();
     // Lock held: the call that may block of that number has ended (or will
@@ -145,9 +174,9 @@ private:
     uint64_t m_BlockingQueued = 0;  // numbers them
     bool m_Scheduled = false;       // a job is submitted to the pool or running
     bool m_Quit = false;
-    uint64_t m_Ticket = 0;                     // the job submitted last
-    std::shared_ptr<CMediaLoads> m_Loads;      // whose pool the job is on
-    std::shared_ptr<CMediaLoads> m_NextLoads;  // set while a job was on
+    uint64_t m_Ticket = 0;                    // the job submitted last
+    std::shared_ptr<CMediaLoads> m_JobLoads;  // whose video pool that job is on
+    std::shared_ptr<CMediaLoads> m_Loads;     // whose pools take the next jobs
     int32_t m_WaitLimitMs = kDefaultWaitLimitMs;
     std::atomic<std::thread::id> m_WorkerId{};
     // The call that may block, submitted to the load pool of these loads

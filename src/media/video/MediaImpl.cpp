@@ -6,6 +6,7 @@
 
 #include "foundation/errors/Log.h"
 #include "foundation/errors/MediaFailure.h"
+#include "foundation/threads/Cancellation.h"
 #include "media/video/VideoDirectShow.h"
 
 template <class Backend, class Caller>
@@ -168,10 +169,10 @@ bool CMediaImpl<Backend, Caller>::Seek(float seconds)
 }
 
 template <class Backend, class Caller>
-std::function<void()> CMediaImpl<Backend, Caller>::MakeLoad(const CString& source)
+uint64_t CMediaImpl<Backend, Caller>::QueueLoad(const CString& source)
 {
     const uint64_t generation = m_LoadGeneration.load(std::memory_order_acquire);
-    return [this, source, generation] {
+    auto load = [this, source, generation] {
         if (generation != m_LoadGeneration.load(std::memory_order_acquire))
             return;
         m_RunningLoad.store(generation, std::memory_order_release);
@@ -180,32 +181,66 @@ std::function<void()> CMediaImpl<Backend, Caller>::MakeLoad(const CString& sourc
         } catch (...) {
             // Without a graph the load fails, and says so.
         }
-        ArmHeaderDeadline(source);
+        if (!ArmHeaderDeadline(source, generation))
+            return;
+        // Disarmed however the load ends, so its bound never outlives it.
+        struct CDisarm {
+            CMediaImpl& media;
+            ~CDisarm() { media.DisarmHeaderDeadline(); }
+        } disarm{*this};
         m_Backend->Load(source);
-        DisarmHeaderDeadline();
     };
+    // No thread could be made to run it: it fails in its turn, saying why.
+    auto refused = [this, source, generation](const CString& reason) {
+        if (generation != m_LoadGeneration.load(std::memory_order_acquire))
+            return;
+        m_RunningLoad.store(generation, std::memory_order_release);
+        FailLoad(source, CString::Formatted(u"no thread to load it: %s", reason.GetText()));
+    };
+    return this->QueueMayBlock(std::move(load), CMediaLoads::ServerOf(source), std::move(refused));
 }
 
 template <class Backend, class Caller>
-void CMediaImpl<Backend, Caller>::ArmHeaderDeadline(const CString& source)
+void CMediaImpl<Backend, Caller>::FailLoad(const CString& source, const CString& reason)
 {
-    std::shared_ptr<CMediaLoads> loads = this->GetMediaLoads();
+    LogMediaFailure(LOG_SCENE, u"CVideoDirectShow::Load", source, reason);
+    OnLoadFailed(source);
+}
+
+template <class Backend, class Caller>
+bool CMediaImpl<Backend, Caller>::ArmHeaderDeadline(const CString& source, uint64_t generation)
+{
+    // One armed at a time: that of a load whose thread was given up goes.
+    DisarmHeaderDeadline();
+    std::shared_ptr<CMediaLoads> loads = this->GetBlockingLoads();
     if (!loads)
-        return;
+        return true;
+    const uint64_t number = this->GetRunningBlockingNumber();
     const int32_t limitMs = loads->GetVideoHeaderLimitMs();
-    const uint64_t key = loads->GetDeadlines().Arm(std::chrono::milliseconds(limitMs), [this, limitMs, source] {
-        const CString reason = MediaReasonOfHeaderTime(limitMs);
-        m_Backend->TimeOutBuild(reason);
-        // A read nothing can end does not see the abort: its thread is given
-        // up, and the load fails here, as the back end would have said.
-        if (this->GiveUpStalledBlockingCall()) {
-            LogMediaFailure(LOG_SCENE, u"CVideoDirectShow::Load", source, reason);
-            OnLoadFailed(source);
-        }
-    });
+    uint64_t key = 0;
+    try {
+        key =
+            loads->GetDeadlines().Arm(std::chrono::milliseconds(limitMs), [this, limitMs, source, number, generation] {
+                // Only the load it timed, while it runs: not one that began since.
+                if (number == 0 || this->GetRunningBlockingNumber() != number)
+                    return;
+                const CString reason = MediaReasonOfHeaderTime(limitMs);
+                m_Backend->TimeOutBuild(reason);
+                // A read nothing can end does not see the abort: its thread is
+                // given up, and the load fails here, as the back end would have said.
+                if (this->GiveUpStalledBlockingCall(number) &&
+                    generation == m_LoadGeneration.load(std::memory_order_acquire))
+                    FailLoad(source, reason);
+            });
+    } catch (...) {
+        FailLoad(source,
+                 CString::Formatted(u"no thread to watch its header: %s", MediaReasonOfCurrentFailure().GetText()));
+        return false;
+    }
     std::lock_guard<std::mutex> lock(m_DeadlineLock);
     m_DeadlineLoads = std::move(loads);
     m_DeadlineKey = key;
+    return true;
 }
 
 template <class Backend, class Caller>
@@ -242,14 +277,14 @@ template <class Backend, class Caller>
 void CMediaImpl<Backend, Caller>::LoadAsync(const CString& source)
 {
     m_LoadPending.store(1, std::memory_order_release);
-    this->QueueMayBlock(MakeLoad(source));
+    QueueLoad(source);
 }
 
 template <class Backend, class Caller>
 bool CMediaImpl<Backend, Caller>::LoadAndWait(const CString& source)
 {
     m_LoadPending.store(1, std::memory_order_release);
-    const bool ended = this->WaitForBlocking(this->QueueMayBlock(MakeLoad(source)), u"LoadAndWait");
+    const bool ended = this->WaitForBlocking(QueueLoad(source), u"LoadAndWait");
     if (!ended) {
         // A load that never ends counts as failed, and says so.
         m_LoadPending.store(0, std::memory_order_release);
@@ -338,7 +373,9 @@ void CMediaImpl<Backend, Caller>::OnLoaded()
 template <class Backend, class Caller>
 void CMediaImpl<Backend, Caller>::OnLoadFailed(const CString& message)
 {
-    if (IsRunningLoadAborted())
+    // Ended by its owner or by the end of the run it belongs to: a cancel,
+    // not a failure; nobody is told.
+    if (IsRunningLoadAborted() || CCancellation::IsCurrentCancelled())
         return;
     m_LoadPending.store(0, std::memory_order_release);
     NotifySinks([&](IVideoEventSink& sink) { sink.OnMediaError(message); });

@@ -122,13 +122,17 @@ private:
     template <class Call>
     bool QueueAndWait(ECompletion kind, const char16_t* what, Call&& call, EQueue how = EQueue::kPost);
     void Post(std::function<void()> call);
-    // The load call: makes the graph and loads, unless a later AbortLoads
-    // came first.
-    std::function<void()> MakeLoad(const CString& source);
+    // Queues the load call, on the load pool's share of the source's
+    // server: it makes the graph and loads, unless a later AbortLoads came
+    // first. Answers its number.
+    uint64_t QueueLoad(const CString& source);
+    // The load running now fails, with the reason logged.
+    void FailLoad(const CString& source, const CString& reason);
     // Whether the load running now was aborted since it was asked for.
     bool IsRunningLoadAborted() const;
-    // The load's header bound (the media loads'), from the start of its build.
-    void ArmHeaderDeadline(const CString& source);
+    // The running load's header bound (the media loads'), from the start of
+    // its build; false, the load failed, when no thread can watch it.
+    bool ArmHeaderDeadline(const CString& source, uint64_t generation);
     void DisarmHeaderDeadline();
 
     std::unique_ptr<Backend> m_Backend;

@@ -9,6 +9,7 @@
 #include "foundation/errors/MediaFailure.h"
 #include "foundation/math/FloatToInt.h"
 #include "foundation/net/URL.h"
+#include "foundation/threads/Cancellation.h"
 #include "media/video/VideoGraphEvents.h"
 #include "properties/containers/ClientMode.h"
 
@@ -141,7 +142,10 @@ bool CVideoDirectShow::Load(const CString& source)
         if (reason.IsEmpty())
             reason = source == CaptureSource() ? CString(u"no capture device opens")
                                                : CString::Formatted(u"failed (0x%08X)", built);
-        LogMediaFailure(LOG_SCENE, u"CVideoDirectShow::Load", source, reason);
+        // Ended by its owner, or by the end of the run it loads for: a
+        // cancel, not a failure.
+        if (!m_Abort.load(std::memory_order_acquire) && !CCancellation::IsCurrentCancelled())
+            LogMediaFailure(LOG_SCENE, u"CVideoDirectShow::Load", source, reason);
     }
     m_Loaded.store(result, std::memory_order_release);
     ReadDuration();
@@ -174,6 +178,9 @@ void CVideoDirectShow::OnStreamFailed()
 {
     m_Playing.store(false, std::memory_order_release);
     m_AtEnd = true;
+    // A read ended by the end of the run it plays for is no failure.
+    if (CCancellation::IsCurrentCancelled())
+        return;
     CString reason = m_Graph->GetStreamFailure();
     if (reason.IsEmpty())
         reason = CString(u"the stream failed");

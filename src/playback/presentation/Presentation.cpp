@@ -182,7 +182,7 @@ void CPresentation::StartRun(const std::shared_ptr<CCancellation>& parent)
     {
         // Its worker pools' threads belong to the run.
         const CCancellationScope scope(run);
-        loads = std::make_shared<CMediaLoads>();
+        loads = CMediaLoads::Make();
     }
     std::shared_ptr<CCancellation> endedRun;
     std::shared_ptr<CMediaLoads> endedLoads;

@@ -322,8 +322,8 @@ TEST_F(MusicPlaybackTest, AMusicLongerThanItsWindowIsKeptInTheCacheOrFetchedAgai
     ::setenv("ZM_CONFIG_HOME", home.Of("config").c_str(), 1);
     for (const int64_t cache : {CMediaLoads::kCachedBytes, int64_t{0}}) {
         // The WAV sweep takes about 1 MB.
-        m_Host.loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, 300000, 1,
-                                                     CMediaLoads::kVideoLoadThreads, cache);
+        m_Host.loads =
+            CMediaLoads::Make(CMediaLoads::kHeldBytes, 1, 1, 300000, 1, CMediaLoads::kVideoLoadThreads, cache);
         CMusic* music = MakeMusic();
         music->SetSource(Address(SweepName(ETone::Wav)));
         CMediaEventLog log;

@@ -96,7 +96,7 @@ private:
 // fill its media memory, and leave no thread behind once idle.
 TEST_F(VideoTest, HundredsOfVideosTakeNoThreadUntilAskedThenOnlyThePresentationsFew)
 {
-    host.loads = std::make_shared<CMediaLoads>();
+    host.loads = CMediaLoads::Make();
     const int before = BaselineThreadsOfThisProcess();
     constexpr int kVideos = 400;
     std::vector<CVideo*> videos;
@@ -432,7 +432,7 @@ TEST_F(VideoTest, LoadsThatNeverAnswerHoldNoCommandAndOtherLoadsOnlyUntilTheHead
         if (source.Find(CString(u"dead")) >= 0)
             stalled.Read();
     };
-    host.loads = std::make_shared<CMediaLoads>();
+    host.loads = CMediaLoads::Make();
     host.loads->SetVideoHeaderLimitMs(200);
     constexpr int kDead = static_cast<int>(CMediaLoads::kVideoLoadThreads) + 1;
     std::vector<std::unique_ptr<CVideo>> dead;

@@ -5,12 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "StalledRead.h"
 #include "WaitUntil.h"
+#include "foundation/errors/ThreadException.h"
+#include "foundation/threads/Thread.h"
 
 namespace {
 
@@ -150,6 +153,71 @@ TEST(WorkerPool, IdleThreadsEndAndComeBackWithWork)
         gate.Open();
         EXPECT_TRUE(WaitUntil([&] { return ran == 6 && pool.GetThreadCount() == 0; })) << "round " << round;
     }
+}
+
+// With a limit per key, a key's jobs past the limit wait while a later job
+// of another key runs at once: a server that never answers holds back only
+// its own loads; once its jobs end, the rest of them run.
+TEST(WorkerPool, AKeysJobsPastItsLimitWaitAndOtherKeysGoFirst)
+{
+    CGate dead;
+    std::atomic<int> deadRan{0};
+    std::atomic<bool> goodRan{false};
+    CWorkerPool pool(4, CString(u"PoolTest"));
+    pool.SetPerKeyLimit(2);
+    for (int i = 0; i < 5; ++i)
+        pool.Submit(
+            [&] {
+                dead.Wait();
+                ++deadRan;
+            },
+            "http://dead:80");
+    ASSERT_TRUE(dead.WaitForWaiting(2));
+    pool.Submit([&] { goodRan = true; }, "http://good:80");
+    EXPECT_TRUE(WaitUntil([&] { return goodRan.load(); })) << "the other server's job, past five queued";
+    EXPECT_EQ(dead.Waiting(), 2) << "no more of one key at once than its limit";
+    dead.Open();
+    EXPECT_TRUE(WaitUntil([&] { return deadRan == 5; }));
+}
+
+// When no thread can be made, a pool without one refuses the job (it would
+// never run) and takes nothing; it makes threads again once they can be.
+TEST(WorkerPool, AJobNoThreadCanBeMadeForIsRefusedAndThePoolRecovers)
+{
+    for (const bool allAtOnce : {false, true}) {
+        CWorkerPool pool(2, CString(u"PoolTest"), CWorkerPool::kKeepThreads, allAtOnce);
+        std::atomic<int> ran{0};
+        CThread::SetStartsRefused(true);
+        EXPECT_THROW(pool.Submit([&] { ++ran; }), CThreadException) << "all at once: " << allAtOnce;
+        CThread::SetStartsRefused(false);
+        EXPECT_EQ(pool.GetThreadCount(), 0u);
+        pool.Submit([&] { ++ran; });
+        EXPECT_TRUE(WaitUntil([&] { return ran == 1; })) << "all at once: " << allAtOnce;
+        EXPECT_EQ(ran.load(), 1) << "the refused job never ran";
+    }
+}
+
+// A job that ends the pool it runs on (its last holder let it go) neither
+// waits for its own thread nor comes back into the freed pool; the pool's
+// other threads end as usual.
+TEST(WorkerPool, AJobThatEndsItsOwnPoolNeitherWaitsForItselfNorComesBack)
+{
+    auto pool = std::make_shared<CWorkerPool>(2, CString(u"PoolTest"));
+    std::weak_ptr<CWorkerPool> watched = pool;
+    std::atomic<bool> ended{false};
+    CGate other;
+    pool->Submit([&] { other.Wait(); });
+    ASSERT_TRUE(other.WaitForWaiting(1));
+    std::atomic<bool> dropped{false};
+    pool->Submit([held = pool, &ended, &dropped]() mutable {
+        EXPECT_TRUE(WaitUntil([&] { return dropped.load(); }));
+        held.reset();  // the last holder: the pool ends on its own thread
+        ended = true;
+    });
+    pool.reset();
+    dropped = true;
+    other.Open();
+    EXPECT_TRUE(WaitUntil([&] { return ended.load() && watched.expired(); }));
 }
 
 }  // namespace

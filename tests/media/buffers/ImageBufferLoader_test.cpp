@@ -184,7 +184,7 @@ TEST_F(ImageBufferLoaderTest, TheFileHoldsItsBytesInThePresentationsMediaMemory)
 {
     const std::vector<uint8_t> file = PngFile(64, 64);
     const CString url = FileURL("held.png", file);
-    auto loads = std::make_shared<CMediaLoads>();
+    auto loads = CMediaLoads::Make();
     {
         CImageBuffer buffer;
         buffer.LoadRemoteSource(url, loads);
@@ -194,7 +194,7 @@ TEST_F(ImageBufferLoaderTest, TheFileHoldsItsBytesInThePresentationsMediaMemory)
     }
     EXPECT_EQ(loads->GetMemory()->GetHeld(), 0);
 
-    auto small = std::make_shared<CMediaLoads>(static_cast<int64_t>(file.size()) / 2);
+    auto small = CMediaLoads::Make(static_cast<int64_t>(file.size()) / 2);
     CImageBuffer buffer;
     CResultSink sink;
     buffer.AddSink(&sink);

@@ -106,7 +106,7 @@ TEST_F(VideoBufferTest, AnOversizedSourceFailsTheLoad)
 // the display block until the frame is reset.
 TEST_F(VideoBufferTest, ALoadCountsItsGraphAndBlockInTheMediaMemoryUntilLetGo)
 {
-    auto loads = std::make_shared<CMediaLoads>();
+    auto loads = CMediaLoads::Make();
     buffer.SetMediaLoads(loads);
     Load();
     constexpr int64_t kBlock = 512 * 256 * 4;
@@ -125,7 +125,7 @@ TEST_F(VideoBufferTest, ALoadPastTheMediaMemoryFailsAndHoldsNothing)
 {
     for (const int64_t room : {CMediaLoads::VideoGraphBytes(320, 240) - 1, CMediaLoads::VideoGraphBytes(320, 240)}) {
         SCOPED_TRACE(room);
-        auto loads = std::make_shared<CMediaLoads>(room);
+        auto loads = CMediaLoads::Make(room);
         CVideoBuffer tight(factory);
         tight.SetMediaLoads(loads);
         ASSERT_TRUE(tight.GetMedia().CreateGraph());

@@ -240,8 +240,8 @@ TEST_F(MediaStreamTest, DownloadsALocalFileAndStartsOverOnOpen)
 TEST_F(MediaStreamTest, ALongStreamKeepsAWindowAndPlaysThroughEveryByte)
 {
     constexpr int32_t kWindow = 1000 * 1000;
-    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, kWindow, CMediaLoads::kVideoThreads,
-                                               CMediaLoads::kVideoLoadThreads, 0);
+    auto loads = CMediaLoads::Make(CMediaLoads::kHeldBytes, 1, 1, kWindow, CMediaLoads::kVideoThreads,
+                                   CMediaLoads::kVideoLoadThreads, 0);
     m_Stream.SetMediaLoads(loads);
     const int64_t total = 3 * kWindow + 123;
     const std::vector<uint8_t> pattern = Pattern(0, static_cast<size_t>(total));
@@ -278,8 +278,8 @@ TEST_F(MediaStreamTest, ALongStreamGoesOnInACacheFileWholeOrAsARing)
     const std::vector<uint8_t> pattern = Pattern(0, static_cast<size_t>(total));
     for (const int64_t cache : {CMediaLoads::kCachedBytes, int64_t{2} << 20}) {
         SCOPED_TRACE(cache);
-        auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, kWindow, CMediaLoads::kVideoThreads,
-                                                   CMediaLoads::kVideoLoadThreads, cache);
+        auto loads = CMediaLoads::Make(CMediaLoads::kHeldBytes, 1, 1, kWindow, CMediaLoads::kVideoThreads,
+                                       CMediaLoads::kVideoLoadThreads, cache);
         CFedSource source;
         CMediaStream stream(m_Time);
         DownloadFrom(stream, source);
@@ -312,9 +312,9 @@ TEST_F(MediaStreamTest, ALongStreamGoesOnInACacheFileWholeOrAsARing)
 TEST_F(MediaStreamTest, StreamsShareThePresentationsMediaMemory)
 {
     const int64_t capacity = 25 * CMediaStream::kBlockBytes;
-    auto loads = std::make_shared<CMediaLoads>(capacity, CMediaLoads::kStreamThreads, CMediaLoads::kImageThreads,
-                                               CMediaLoads::kStreamWindowBytes, CMediaLoads::kVideoThreads,
-                                               CMediaLoads::kVideoLoadThreads, 0);
+    auto loads = CMediaLoads::Make(capacity, CMediaLoads::kStreamThreads, CMediaLoads::kImageThreads,
+                                   CMediaLoads::kStreamWindowBytes, CMediaLoads::kVideoThreads,
+                                   CMediaLoads::kVideoLoadThreads, 0);
     m_Stream.SetMediaLoads(loads);
     m_Source.Feed(Pattern(0, 3 * 1000 * 1000));
     m_Stream.Open(u"http://example.test/first.mp3");
@@ -346,8 +346,8 @@ TEST_F(MediaStreamTest, StreamsShareThePresentationsMediaMemory)
 TEST_F(MediaStreamTest, DownloadsPastTheStreamThreadsWaitTheirTurn)
 {
     constexpr int32_t kWindow = 1000 * 1000;
-    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 2, 1, kWindow, CMediaLoads::kVideoThreads,
-                                               CMediaLoads::kVideoLoadThreads, 0);
+    auto loads = CMediaLoads::Make(CMediaLoads::kHeldBytes, 2, 1, kWindow, CMediaLoads::kVideoThreads,
+                                   CMediaLoads::kVideoLoadThreads, 0);
     constexpr int kStreams = 5;
     std::vector<std::unique_ptr<CFedSource>> sources;
     std::vector<std::unique_ptr<CMediaStream>> streams;

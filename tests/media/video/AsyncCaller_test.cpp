@@ -4,13 +4,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "WaitUntil.h"
 #include "foundation/RecordingLog.h"
+#include "foundation/threads/ReleaseElsewhere.h"
+#include "foundation/threads/Thread.h"
 
 namespace {
 
@@ -92,7 +97,7 @@ TEST(AsyncCallerTest, AWaitOnAHungCallGivesUpAndLogs)
 // video threads: many callers, each kept in its own order, on a few threads.
 TEST(AsyncCallerTest, CallersShareTheVideoThreadsAndKeepTheirOwnOrder)
 {
-    auto loads = std::make_shared<CMediaLoads>();
+    auto loads = CMediaLoads::Make();
     constexpr int kCallers = 40;
     constexpr int kCalls = 20;
     std::vector<std::unique_ptr<CAsyncCaller>> callers;
@@ -120,7 +125,7 @@ TEST(AsyncCallerTest, CallersShareTheVideoThreadsAndKeepTheirOwnOrder)
 // and the hung caller's end leaves the queued rest unrun.
 TEST(AsyncCallerTest, AHungCallerHoldsOneThreadAndTheOthersGoOn)
 {
-    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, CMediaLoads::kStreamWindowBytes, 2);
+    auto loads = CMediaLoads::Make(CMediaLoads::kHeldBytes, 1, 1, CMediaLoads::kStreamWindowBytes, 2);
     CGate gate;
     std::atomic<bool> ranAfter{false};
     std::thread opener;
@@ -157,6 +162,97 @@ TEST(AsyncCallerTest, ACallQueuedAfterTheEndIsDropped)
     EXPECT_EQ(caller.GetQueuedCount(), 0);
     EXPECT_FALSE(ran);
     EXPECT_TRUE(caller.IsStopped());
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the step on a thread of its own; false when it has not returned by
+// the deadline. A step that never returns (a thread waiting for itself)
+// would hang the test program, so it is then ended at once, failing.
+bool ReturnsInTime(const std::function<void()>& step)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> returned = done->get_future();
+    std::thread([step, done] {
+        step();
+        done->set_value();
+    }).detach();
+    if (returned.wait_for(kTestPatience) == std::future_status::ready)
+        return true;
+    ADD_FAILURE() << "the step never returned: the program is frozen";
+    std::_Exit(1);
+}
+
+// A buffer the library keeps from one run to the next takes the next run's
+// bundle while a call of the ended run still runs on the ended bundle's own
+// thread; when that call ends, its caller lets go of the last reference to
+// the ended bundle, on that thread and under the caller's lock. The bundle
+// must end elsewhere: the caller goes on with its next calls at once, and
+// the ended bundle's threads go.
+class AsyncCallerEndedBundle : public testing::TestWithParam<bool> {};
+
+TEST_P(AsyncCallerEndedBundle, TheCallThatLetsGoOfItsLastReferenceNeitherFreezesNorKeepsIt)
+{
+    const bool blocking = GetParam();
+    CAsyncCaller caller;
+    std::weak_ptr<CMediaLoads> ended;
+    {
+        auto loads = CMediaLoads::Make();
+        ended = loads;
+        caller.SetMediaLoads(loads);
+    }
+    CGate gate;
+    std::atomic<bool> began{false};
+    auto call = [&began, wait = gate.Blocker()] {
+        began = true;
+        wait();
+    };
+    if (blocking)
+        caller.QueueMayBlock(call);
+    else
+        caller.Queue(call);
+    ASSERT_TRUE(WaitUntil([&] { return began.load(); }));
+    // The ended run's stop, queued behind; then the next run's bundle.
+    std::atomic<int> ran{0};
+    caller.Queue([&] { ++ran; });
+    caller.SetMediaLoads(CMediaLoads::Make());
+    gate.open.set_value();
+    EXPECT_TRUE(ReturnsInTime([&] {
+        caller.Queue([&] { ++ran; });
+        EXPECT_TRUE(caller.DrainQueue());
+    }));
+    EXPECT_EQ(ran.load(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return ended.expired(); })) << "the ended bundle let go";
+    EXPECT_TRUE(WaitForEndsElsewhere(60000)) << "and ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockingOrPlain, AsyncCallerEndedBundle, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ACallThatMayBlock" : "APlainCall";
+                         });
+
+// A load no thread can be made for never runs: its owner hears the refusal,
+// with the reason, in its turn, and the calls behind it go on.
+TEST(AsyncCallerTest, ACallThatMayBlockAndHasNoThreadIsRefusedInItsTurn)
+{
+    auto loads = CMediaLoads::Make();
+    CAsyncCaller caller;
+    caller.SetMediaLoads(loads);
+    std::vector<std::string> heard;
+    std::atomic<bool> ranLoad{false};
+    CThread::SetStartsRefused(true);
+    caller.QueueMayBlock([&] { ranLoad = true; }, "http://server:80",
+                         [&](const CString& reason) { heard.push_back(reason.GetNarrowText()); });
+    // No thread for the players either: the next call, once threads can be
+    // made, runs the refusal, then itself.
+    CThread::SetStartsRefused(false);
+    caller.Queue([&] { heard.push_back("after"); });
+    ASSERT_TRUE(caller.DrainQueue());
+    EXPECT_FALSE(ranLoad.load());
+    EXPECT_EQ(heard, (std::vector<std::string>{"Thread.Start: start failed", "after"}));
+    EXPECT_FALSE(caller.IsBlockingCallPending());
 }
 
 }  // namespace

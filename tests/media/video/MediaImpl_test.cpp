@@ -12,6 +12,7 @@
 
 #include "WaitUntil.h"
 #include "foundation/RecordingLog.h"
+#include "foundation/threads/Thread.h"
 #include "media/video/ScriptedVideoGraph.h"
 #include "media/video/VideoDirectShow.h"
 #include "media/video/VideoTestSupport.h"
@@ -145,7 +146,7 @@ TEST_F(MediaImplTest, WaitsDoNotWaitBehindALoadUnderWay)
     std::promise<void> answer;
     std::shared_future<void> answered = answer.get_future().share();
     script->onRender = [answered](const CString&) { answered.wait(); };
-    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, CMediaLoads::kStreamWindowBytes, 1);
+    auto loads = CMediaLoads::Make(CMediaLoads::kHeldBytes, 1, 1, CMediaLoads::kStreamWindowBytes, 1);
     media.SetMediaLoads(loads);
     media.SetWaitLimitMs(INT32_MAX);  // a wait behind the load would last for good
     media.AddSink(&first);
@@ -181,7 +182,7 @@ TEST_F(MediaImplTest, ALoadQueuedBehindTheLoadThreadsAndUnloadedNeverStarts)
         if (source == CString(u"/media/hang.avi"))
             answered.wait();
     };
-    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, CMediaLoads::kStreamWindowBytes, 1, 1);
+    auto loads = CMediaLoads::Make(CMediaLoads::kHeldBytes, 1, 1, CMediaLoads::kStreamWindowBytes, 1, 1);
     media.SetMediaLoads(loads);
     media.LoadAsync(u"/media/hang.avi");
     ASSERT_TRUE(WaitUntil([&] { return script->WasCalled("RenderFile /media/hang.avi"); }));
@@ -214,7 +215,7 @@ TEST_F(MediaImplTest, ALoadQueuedBehindTheLoadThreadsAndUnloadedNeverStarts)
 TEST_F(MediaImplTest, ALoadWithoutAHeaderWithinTheBoundFailsSayingSo)
 {
     CScopedRecordingLog log;
-    auto loads = std::make_shared<CMediaLoads>(CMediaLoads::kHeldBytes, 1, 1, CMediaLoads::kStreamWindowBytes, 1, 1);
+    auto loads = CMediaLoads::Make(CMediaLoads::kHeldBytes, 1, 1, CMediaLoads::kStreamWindowBytes, 1, 1);
     loads->SetVideoHeaderLimitMs(30);
     script->onRender = [this](const CString&) {
         EXPECT_TRUE(WaitUntil([&] { return script->WasCalled("Abort"); })) << "the build ended";
@@ -264,6 +265,35 @@ TEST_F(MediaImplTest, DestroyingWithCallsQueuedRunsNoneAgainstTheBackend)
         EXPECT_FALSE(doomed.CreateGraph());  // gives up: the worker is held
     }
     EXPECT_EQ(script->GetGraphsMade(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A load no thread can be made for fails in its turn, saying why in the
+// log and to its sinks; once threads can be made, the next load loads.
+TEST_F(MediaImplTest, ALoadNoThreadCanBeMadeForFailsSayingWhy)
+{
+    CScopedRecordingLog log;
+    media.SetMediaLoads(CMediaLoads::Make());
+    media.AddSink(&first);
+    CThread::SetStartsRefused(true);
+    media.LoadAsync(u"/media/clip.avi");
+    CThread::SetStartsRefused(false);
+    media.PostUpdate();  // the next call runs the refusal in its turn
+    ASSERT_TRUE(WaitUntil([&] { return !media.IsLoadPending(); }));
+    ASSERT_TRUE(media.DrainQueue());
+    EXPECT_EQ(first.Heard(), (Lines{"error /media/clip.avi"}));
+    bool logged = false;
+    for (const CLoggedEntry& entry : log.GetEntries())
+        logged = logged || entry.text.find(u"no thread to load it: Thread.Start: start failed") != std::u16string::npos;
+    EXPECT_TRUE(logged);
+
+    media.LoadAsync(u"/media/clip.avi");
+    ASSERT_TRUE(WaitUntil([&] { return !media.IsLoadPending(); }));
+    EXPECT_EQ(first.Heard(), (Lines{"error /media/clip.avi", "buffered"}));
+    media.RemoveSink(&first);
 }
 
 }  // namespace

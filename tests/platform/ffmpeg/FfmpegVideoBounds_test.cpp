@@ -133,7 +133,7 @@ protected:
     CVideoTestMedia& media = CVideoTestMedia::Get();
     CLoopbackHttpServer server{true};
     std::shared_ptr<IVideoGraphFactory> backend;
-    std::shared_ptr<CMediaLoads> loads = std::make_shared<CMediaLoads>();
+    std::shared_ptr<CMediaLoads> loads = CMediaLoads::Make();
     CPlayerHost host;
     CCountingListener listener;
     CFailureSink failures;
@@ -189,7 +189,7 @@ TEST_F(FfmpegVideoBounds, VideosPastTheMediaMemoryFailAndTheRestPlay)
 // A refusal gives the bytes the video needs and what the bound holds.
 TEST_F(FfmpegVideoBounds, ARefusalSaysWhatWasNeededAndWhatIsInUse)
 {
-    loads = std::make_shared<CMediaLoads>(int64_t{2} << 20);
+    loads = CMediaLoads::Make(int64_t{2} << 20);
     host.loads = loads;
     LoadSources({"file://" + media.Clip()});
     ASSERT_EQ(listener.failed, 1);

@@ -24,6 +24,7 @@
 #include "platform/CurlHttpTransport.h"
 #include "platform/LoopbackHttpServer.h"
 #include "platform/SilentServer.h"
+#include "platform/VideoTestMedia.h"
 #include "platform/ffmpeg/FfmpegVideoBackend.h"
 #include "properties/containers/ClientMode.h"
 #include "properties/events/BuiltInEvents.h"
@@ -113,7 +114,7 @@ protected:
     }
 
     std::shared_ptr<IVideoGraphFactory> backend;
-    std::shared_ptr<CMediaLoads> loads = std::make_shared<CMediaLoads>();
+    std::shared_ptr<CMediaLoads> loads = CMediaLoads::Make();
     CPlayerHost host;
     CCountingListener listener;
     std::vector<std::unique_ptr<CVideo>> videos;
@@ -161,6 +162,29 @@ TEST_F(FfmpegVideoLoadBounds, ATricklingServersVideoFailsAfterTheHeaderBound)
     AwaitReports(2);
     EXPECT_EQ(listener.failed, 2);
     EXPECT_EQ(LoggedHeaderFailures(log), 2);
+}
+
+// Loads are bounded per server too: more videos of a server that never
+// answers than the presentation has load threads take that server's share
+// only, and a video of a good server, made after them, buffers while they
+// still wait for their header (their bound is far off), as it would alone.
+TEST_F(FfmpegVideoLoadBounds, ADeadServersLoadsHoldBackOnlyTheirOwn)
+{
+    CSilentServer silent;
+    CLoopbackHttpServer good(true);
+    CVideoTestMedia& media = CVideoTestMedia::Get();
+    good.AnswerWithRanges("/clip.avi", media.Read(media.Clip()));
+    loads->SetVideoHeaderLimitMs(600000);
+    std::vector<CString> sources;
+    for (size_t i = 0; i < CMediaLoads::kVideoLoadThreads + 4; ++i)
+        sources.push_back(silent.URL("/video" + std::to_string(i) + ".avi"));
+    StartLoads(sources);
+    StartLoads({CString::FromAnsi(good.URL("/clip.avi").c_str())});
+    EXPECT_TRUE(WaitUntil([&] {
+        host.DeliverPosted();
+        return listener.buffered == 1;
+    })) << "the good server's video buffered beside the dead loads";
+    EXPECT_EQ(listener.failed, 0) << "the dead loads still wait for their header";
 }
 
 }  // namespace
