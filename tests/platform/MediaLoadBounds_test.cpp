@@ -124,9 +124,9 @@ TEST_F(MediaLoadBoundsTest, ImagesFromAFastEndlessServerStopAtTheirCap)
     EXPECT_EQ(loads->GetMemory()->GetHeld(), 0);
 }
 
-// A server that never answers holds no more threads than the pools have,
-// however many streams and images wait for it, and letting them go ends
-// every one at once; the threads go soon after.
+// A server that never answers holds no more threads than its share of the
+// pools, however many streams and images wait for it, and letting them go
+// ends every one at once; the threads go soon after.
 TEST_F(MediaLoadBoundsTest, ASilentServerHoldsOnlyThePoolsThreads)
 {
     CSilentServer silent;
@@ -141,12 +141,12 @@ TEST_F(MediaLoadBoundsTest, ASilentServerHoldsOnlyThePoolsThreads)
         buffers.push_back(std::make_unique<CImageBuffer>());
         buffers.back()->LoadRemoteSource(silent.URL("/image" + std::to_string(i) + ".png"), loads);
     }
+    const size_t share = CMediaLoads::kLoadsPerServer;
     ASSERT_TRUE(WaitUntil([&] {
-        return loads->GetStreamPool().GetThreadCount() == CMediaLoads::kStreamThreads &&
-               loads->GetImagePool().GetThreadCount() == CMediaLoads::kImageThreads;
-    })) << "the pools' threads made";
-    EXPECT_EQ(ThreadsNamed(kStreamThreads), static_cast<int>(CMediaLoads::kStreamThreads));
-    EXPECT_EQ(ThreadsNamed(kImageThreads), static_cast<int>(CMediaLoads::kImageThreads));
+        return loads->GetStreamPool().GetThreadCount() == share && loads->GetImagePool().GetThreadCount() == share;
+    })) << "the server's share of the pools' threads made";
+    EXPECT_EQ(ThreadsNamed(kStreamThreads), static_cast<int>(share));
+    EXPECT_EQ(ThreadsNamed(kImageThreads), static_cast<int>(share));
     streams.clear();
     buffers.clear();
     EXPECT_EQ(loads->GetMemory()->GetHeld(), 0);
