@@ -70,6 +70,10 @@ struct CTraceOptions {
     // a line of the trace holds this text, for at most a minute, however
     // slowly that work runs.
     std::string untilTraced;
+    // Once a line of the trace holds this text, the player restarts the
+    // presentation as Ctrl+R does (once), and only lines traced after that
+    // count for untilTraced.
+    std::string restartWhenTraced;
     CPixelRect view{0, 0, 320, 240};
     // The player's video backend; none when null.
     std::shared_ptr<IVideoGraphFactory> videoBackend;

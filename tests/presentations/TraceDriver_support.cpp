@@ -57,13 +57,19 @@ public:
             return false;
         });
     }
-    bool Holds(const std::string& text) const
+    // Among the lines from the first given on.
+    bool Holds(const std::string& text, size_t from = 0) const
     {
         std::lock_guard lock(m_Mutex);
-        for (const std::string& line : m_Lines)
-            if (line.find(text) != std::string::npos)
+        for (size_t i = from; i < m_Lines.size(); ++i)
+            if (m_Lines[i].find(text) != std::string::npos)
                 return true;
         return false;
+    }
+    size_t Count() const
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Lines.size();
     }
     std::vector<std::string> Lines() const
     {
@@ -300,7 +306,14 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
 
     int32_t timeStep = options.fixedTimeStep;
     player.DoOption(CPlayer::kOptionFixedTimeStep, &timeStep);
+    bool restarted = false;
+    size_t counted = 0;  // the first line untilTraced may be in
     const auto step = [&](int32_t frame) {
+        if (!restarted && !options.restartWhenTraced.empty() && log.Holds(options.restartWhenTraced)) {
+            restarted = true;
+            counted = log.Count();
+            player.RestartPresentation();
+        }
         player.Step();
         // Handled after the step's frame: the control thread's own order.
         result.presentationTime = player.GetPresentationTime();
@@ -328,9 +341,11 @@ CTraceResult RunTrace(const std::vector<uint8_t>& file, const CTraceOptions& opt
     }
     // Work on threads of its own ends when it ends: the frames go on until it is traced.
     const auto deadline = std::chrono::steady_clock::now() + kWait;
-    for (int32_t frame = options.frames; completed && !options.untilTraced.empty() && !log.Holds(options.untilTraced) &&
-                                         std::chrono::steady_clock::now() < deadline;
-         ++frame)
+    const auto waited = [&] {
+        return log.Holds(options.untilTraced, counted) && (restarted || options.restartWhenTraced.empty());
+    };
+    for (int32_t frame = options.frames;
+         completed && !options.untilTraced.empty() && !waited() && std::chrono::steady_clock::now() < deadline; ++frame)
         step(frame);
     result.presentationTime = player.GetPresentationTime();
     result.completed = completed;

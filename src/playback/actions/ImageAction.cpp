@@ -3,6 +3,7 @@
 #include <new>
 
 #include "components/asset/Asset.h"
+#include "components/media/Image.h"
 #include "components/media/Video.h"
 #include "playback/actions/MediaAction.h"
 #include "playback/vasset/VAssetNode.h"
@@ -28,6 +29,33 @@ void CImageAction::SetBaseURL(const CString& url)
 {
     if (CAsset* component = GetRealAsset())
         component->SetBaseURL(url);
+}
+
+void CImageAction::ApplyMemento()
+{
+    HandBaseURLToComponent();
+    CVAsset::ApplyMemento();
+}
+
+bool CImageAction::CompleteActivation()
+{
+    const bool complete = CVAsset::CompleteActivation();
+    if (CImage* image = GetImage()) {
+        HandBaseURLToComponent();
+        image->Reconnect();
+    }
+    return complete;
+}
+
+bool CImageAction::IsActivationComplete()
+{
+    CImage* image = GetImage();
+    return image ? image->IsRemoteLoaded() : true;
+}
+
+CImage* CImageAction::GetImage()
+{
+    return HasRealAsset() ? dynamic_cast<CImage*>(GetRealAssetHandle().Get()) : nullptr;
 }
 
 CVideoAction::CVideoAction(const CMementoPtr& memento, CPresentationData* host)
@@ -103,8 +131,10 @@ void CVideoAction::ApplyMemento()
 bool CVideoAction::CompleteActivation()
 {
     const bool complete = CImageAction::CompleteActivation();
-    if (CVideo* video = GetVideo())
+    if (CVideo* video = GetVideo()) {
+        HandBaseURLToComponent();
         video->Restart();
+    }
     return complete;
 }
 

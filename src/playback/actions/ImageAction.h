@@ -1,6 +1,10 @@
-// The virtual assets of images and videos. A video is an image that plays:
-// it adds the media commands, stops and resumes with the whole presentation,
-// keeps whether it runs unclocked, and its clock follows its slide.
+// The virtual assets of images and videos. Both hand their component the
+// mediator's base URL (the presentation's address) before it takes its values
+// and before it loads, so relative sources resolve alike for a file's own
+// components and for a script's. An image loads its RemoteSource when
+// activated. A video is an image that plays: it adds the media commands,
+// stops and resumes with the whole presentation, keeps whether it runs
+// unclocked, and its clock follows its slide.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +13,7 @@
 #include "foundation/text/CString.h"
 #include "playback/vasset/VAsset.h"
 
+class CImage;
 class CVideo;
 
 class CImageAction : public CVAsset {
@@ -20,12 +25,23 @@ public:
     // Hands the base URL to the component (loaded on first use); nothing
     // without one.
     virtual void SetBaseURL(const CString& url);
+    // The component takes the mediator's base URL before the values, so a
+    // relative RemoteSource of the file's own image or video resolves
+    // against the presentation's address.
+    void ApplyMemento() override;
+    // An image loads its RemoteSource (against the mediator's base URL) when
+    // activated, unless that picture is in already.
+    bool CompleteActivation() override;
+    bool IsActivationComplete() override;
 
 protected:
     // For the video's constructors, which initialise the asset themselves.
     struct DerivedKind {};
     CImageAction(const CMementoPtr& memento, CPresentationData* host, DerivedKind) : CVAsset(memento, host) {}
     CImageAction(const CImageAction& other, DerivedKind) : CVAsset(other) {}
+
+private:
+    CImage* GetImage();
 };
 
 class CVideoAction : public CImageAction {

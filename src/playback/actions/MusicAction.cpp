@@ -33,6 +33,13 @@ std::unique_ptr<CAssetAction> CMusicAction::MakeAction()
     return std::unique_ptr<CAssetAction>(new (std::nothrow) CMediaAction<CMusic>(this));
 }
 
+void CMusicAction::ApplyMemento()
+{
+    if (GetMemento())
+        HandBaseURLToComponent();
+    CVAsset::ApplyMemento();
+}
+
 float CMusicAction::GetDuration() const
 {
     return GetMemento()->GetFloat(kPropertyDuration) * 1000.0f;

@@ -14,6 +14,10 @@ public:
     CVAsset* CreateCopy(bool copyChildren, bool registerCopy) override;
     void Initialize() override;
     std::unique_ptr<CAssetAction> MakeAction() override;
+    // The component takes the mediator's base URL before the values: a
+    // relative RemoteSource of the file's own music resolves against the
+    // presentation's address.
+    void ApplyMemento() override;
     // Duration (151, seconds) in milliseconds.
     virtual float GetDuration() const;
 };

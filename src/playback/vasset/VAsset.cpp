@@ -330,6 +330,16 @@ void CVAsset::ShareMemento(const CMementoPtr& memento)
         held->ShareMemento(memento);
 }
 
+void CVAsset::HandBaseURLToComponent()
+{
+    CAsset* held = m_RealAsset.Get();
+    if (!held || !m_Mediator)
+        return;
+    const CString base = m_Mediator->GetBaseURL();
+    if (!base.IsEmpty())
+        held->SetBaseURL(base);
+}
+
 void CVAsset::ApplyMemento()
 {
     CAsset* held = m_RealAsset.Get();

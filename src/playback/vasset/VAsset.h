@@ -404,6 +404,11 @@ protected:
     CEventSourceManager* MakeEventSources() const;
     // Registers the asset for the presentation-wide freeze and thaw events.
     void ListenForGlobalFreezeAndThaw();
+    // The held component takes the mediator's base URL (the presentation's
+    // address; the library's, the same, for a definition), which its
+    // relative media sources resolve against. Nothing without a component or
+    // while the mediator has no address.
+    void HandBaseURLToComponent();
     template <class Kind>
     CVAsset* CopyOf(const Kind& self, bool copyChildren, bool registerCopy)
     {
