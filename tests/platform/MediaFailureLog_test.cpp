@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,9 @@
 #include "foundation/net/OriginPolicy.h"
 #include "foundation/threads/TimeSource.h"
 #include "media/buffers/ImageBuffer.h"
+#include "media/buffers/MusicBuffer.h"
 #include "media/sound/SoundLibrary.h"
+#include "media/sound/SoundTestSupport.h"
 #include "media/stream/MediaStream.h"
 #include "media/video/VideoDirectShow.h"
 #include "media/video/VideoTestSupport.h"
@@ -26,6 +30,7 @@
 #include "platform/VideoTestMedia.h"
 #include "platform/ffmpeg/FfmpegVideoBackend.h"
 #include "properties/containers/ClientMode.h"
+#include "properties/events/BuiltInEvents.h"
 
 namespace {
 
@@ -197,6 +202,56 @@ TEST_F(MediaFailureLog, AMusicDownloadThatBreaksOffKeepsWhatCameAndSaysSo)
     EXPECT_EQ(stream.GetLength(), 50000);
     stream.Close();
     ExpectOneLine(log, address, u"CMediaStream::Open ( ", "the download broke off after 50000 bytes");
+}
+
+// The same when the break comes before the download's open has returned:
+// an Ogg music whose server sends its head, its first 12,000 bytes and the
+// close in one piece plays what came. Sent in one piece only while the
+// kernel held it: tried until it was.
+TEST_F(MediaFailureLog, AMusicCutInsideItsOpenKeepsWhatCame)
+{
+    const CSoundBytes sweep = MakeSweep(ETone::Ogg, 6);
+    constexpr int32_t kCame = 12000;
+    ASSERT_GT(sweep.size(), size_t{kCame});
+    const std::string first(sweep.begin(), sweep.begin() + kCame);
+    std::atomic<int> answered{0};
+    std::atomic<bool> inOnePiece{false};
+    server.Route("/cut.ogg", [&](const CReceivedRequest&, CReplyChannel& reply) {
+        const std::string head = CReplyChannel::Head(200, {"Content-Length: " + std::to_string(sweep.size())});
+        if (reply.SendWithTheEnd(head + first))
+            inOnePiece = true;
+        ++answered;
+    });
+    struct CHeard : IMusicListener {
+        void FireEvent(int32_t eventId) override
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            ids.push_back(eventId);
+        }
+        std::mutex guard;
+        std::vector<int32_t> ids;
+    };
+    const std::string address = server.URL("/cut.ogg");
+    for (int attempt = 1; attempt <= 5 && !inOnePiece; ++attempt) {
+        CScopedRecordingLog log;
+        CHeard heard;
+        {
+            CMusicBuffer music;
+            music.AddListener(&heard);
+            CMediaStream& stream = music.GetMediaStream();
+            stream.Open(CString::FromAnsi(address.c_str()));
+            ASSERT_TRUE(WaitUntil([&] { return stream.IsComplete() || stream.HasError(); }));
+            EXPECT_TRUE(stream.WasCut());
+            EXPECT_FALSE(stream.HasError());
+            EXPECT_TRUE(stream.WasBuffered()) << "what came decodes";
+            EXPECT_EQ(stream.GetLength(), kCame);
+            stream.Close();
+        }
+        EXPECT_EQ(heard.ids, (std::vector<int32_t>{kEventOnConnect, kEventOnBuffered}));
+        ExpectOneLine(log, address, u"CMediaStream::Open ( ", "the download broke off after 12000 bytes");
+        ASSERT_TRUE(WaitUntil([&] { return answered == attempt; }));
+    }
+    EXPECT_TRUE(inOnePiece) << "the kernel never held the answer for its close";
 }
 
 }  // namespace
