@@ -1,6 +1,7 @@
 #include "components/media/Music.h"
 
 #include <chrono>
+#include <utility>
 
 #include "components/asset/ComponentErrors.h"
 #include "components/media/MediaSoundSystem.h"
@@ -109,6 +110,18 @@ void CMusic::ReportStreamError(const CString& reason)
             stream.Fail(reason);
     } catch (...) {
         // Nothing more to tell.
+    }
+}
+
+void CMusic::Play()
+{
+    m_PlayState = kPlaying;
+    try {
+        CMediaStream& stream = m_Buffer.GetChecked().GetMediaStream();
+        if (m_Undecodable || (stream.HasError() && !stream.IsBuffered()))
+            ++m_RefusalsDue;
+    } catch (...) {
+        // No buffer: nothing to play, nothing to tell.
     }
 }
 
@@ -284,6 +297,9 @@ void CMusic::PostTraverse(CUpdateMessenger& context)
             ReportStreamError(MediaReasonOfCurrentFailure());
         }
     }
+    // Those due now: a handler's play is told at the next frame.
+    for (int32_t due = std::exchange(m_RefusalsDue, 0); due > 0; --due)
+        FireEvent(kEventOnMediaError);
     CAsset::PostTraverse(context);
 }
 
