@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WaitUntil.h"
@@ -17,6 +19,7 @@
 #include "foundation/ScratchDirectory.h"
 #include "foundation/net/HttpTransport.h"
 #include "foundation/net/OriginPolicy.h"
+#include "foundation/threads/Cancellation.h"
 #include "foundation/threads/TimeSource.h"
 #include "media/buffers/ImageBuffer.h"
 #include "media/buffers/MusicBuffer.h"
@@ -252,6 +255,107 @@ TEST_F(MediaFailureLog, AMusicCutInsideItsOpenKeepsWhatCame)
         ASSERT_TRUE(WaitUntil([&] { return answered == attempt; }));
     }
     EXPECT_TRUE(inOnePiece) << "the kernel never held the answer for its close";
+}
+
+// A load whose run ends (a restart, a close) is cancelled, not failed: a
+// music download, a remote image and an XML document cancelled while they
+// open and while they read log nothing and tell no one, and the image is
+// not taken as loaded.
+TEST_F(MediaFailureLog, ALoadWhoseRunEndsIsCancelledNotFailed)
+{
+    CLoopbackHttpServer held(true);
+    std::atomic<int> answered{0};
+    struct CHeard : IMusicListener, IImageSink, IDOMFileLoaderListener {
+        void FireEvent(int32_t eventId) override { Note(eventId); }
+        void OnRemoteLoadResult(int32_t eventId) override { Note(eventId); }
+        void OnLoadProgress(int32_t bytesRead) override { progress = bytesRead; }
+        void OnLoadComplete() override { Note(kEventOnLoadComplete); }
+        void OnLoadError(int32_t) override { Note(kEventOnLoadError); }
+        void Note(int32_t id)
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            ids.push_back(id);
+        }
+        std::vector<int32_t> Ids()
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            return ids;
+        }
+        std::atomic<int32_t> progress{0};
+        std::mutex guard;
+        std::vector<int32_t> ids;
+    };
+    enum EKind { kMusic, kImage, kDocument };
+    for (const EKind kind : {kMusic, kImage, kDocument}) {
+        for (const bool reading : {false, true}) {
+            // Held before its head, or after its head and a first few bytes.
+            const std::string path = "/" + std::to_string(kind) + (reading ? "-read.png" : "-open.png");
+            held.Route(path, [&held, &answered, reading](const CReceivedRequest&, CReplyChannel& reply) {
+                if (reading && reply.SendHead(200, {"Content-Length: 100000"}))
+                    reply.Send("\x89PNG\r\n\x1a\n");
+                ++answered;
+                held.WaitForGate(std::chrono::seconds(60));
+            });
+            const std::string address = held.URL(path);
+            SCOPED_TRACE(address);
+            const int before = answered;
+            const std::shared_ptr<CCancellation> run = CCancellation::MakeChild(nullptr);
+            std::shared_ptr<CMediaLoads> loads;
+            {
+                const CCancellationScope scope(run);
+                loads = std::make_shared<CMediaLoads>();
+            }
+            CScopedRecordingLog log;
+            CHeard heard;
+            const CString source = CString::FromAnsi(address.c_str());
+            // Once the server answered as far as it does; a read is under way
+            // once a byte came, where that can be seen.
+            const auto cancelWhen = [&](const std::function<bool()>& underWay) {
+                ASSERT_TRUE(WaitUntil([&] { return answered > before && (!reading || underWay()); }));
+                run->Cancel();
+            };
+            std::vector<int32_t> expected;
+            if (kind == kMusic) {
+                CMusicBuffer music;
+                music.AddListener(&heard);
+                CMediaStream& stream = music.GetMediaStream();
+                stream.SetMediaLoads(loads);
+                stream.Open(source);
+                cancelWhen([&] { return stream.GetDownloaded() > 0; });
+                ASSERT_TRUE(WaitUntil([&] { return !stream.IsDownloading(); }));
+                EXPECT_TRUE(stream.WasCancelled());
+                EXPECT_FALSE(stream.HasError());
+                EXPECT_FALSE(stream.IsComplete());
+                music.RemoveListener(&heard);
+                if (reading)
+                    expected = {kEventOnConnect};
+            } else if (kind == kImage) {
+                CImageBuffer image;
+                image.AddSink(&heard);
+                image.LoadRemoteSource(source, loads);
+                cancelWhen([] { return true; });
+                image.WaitForRemoteLoad();
+                EXPECT_FALSE(image.IsRemoteLoaded());
+                EXPECT_TRUE(image.GetRemoteSource().IsEmpty()) << "asked for again, it loads";
+                image.RemoveSink(&heard);
+            } else {
+                CAllowedAddress allowed;
+                allowed.url = source;
+                CDOMFileReader reader(std::move(allowed));
+                reader.AddListener(&heard);
+                std::thread loading([&] {
+                    const CCancellationScope scope(run);
+                    reader.Load();
+                });
+                cancelWhen([&] { return heard.progress > 0; });
+                loading.join();
+            }
+            EXPECT_EQ(heard.Ids(), expected);
+            for (const CLoggedEntry& entry : log.GetEntries())
+                EXPECT_EQ(entry.text.find(Text(address)), std::u16string::npos) << CString(entry.text).ToUtf8();
+        }
+    }
+    held.OpenGate();
 }
 
 }  // namespace

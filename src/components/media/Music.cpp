@@ -258,10 +258,11 @@ void CMusic::PostTraverse(CUpdateMessenger& context)
                     m_PlayState = kStopped;
                     CloseStream();
                     // A download that broke off played what came: an error,
-                    // not an end. One that failed otherwise was told already.
+                    // not an end. One that failed otherwise was told already,
+                    // and one cancelled (its run ended) tells nothing.
                     if (stream.WasCut())
                         FireEvent(kEventOnMediaError);
-                    else if (!stream.HasError())
+                    else if (!stream.HasError() && !stream.WasCancelled())
                         FireEvent(kEventOnMediaComplete);
                 } else if (m_PlayState == kStopped) {
                     CloseStream();
