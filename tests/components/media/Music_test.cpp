@@ -377,8 +377,11 @@ TEST_P(MusicPlaybackTest, ADownloadThatBreaksOffPlaysWhatCameThenReportsAnError)
     music->StartBuffering();
     source.Feed(CSoundBytes(sweep.begin(), sweep.begin() + static_cast<std::ptrdiff_t>(sweep.size() / 2)));
     source.Fail();
-    ASSERT_TRUE(Eventually([&] { return music->IsComplete(); }));
-    m_Host.DeliverPosted();
+    // Buffered is posted just after the stream completes: heard before playing.
+    ASSERT_TRUE(Eventually([&] {
+        m_Host.DeliverPosted();
+        return music->IsComplete() && log.ids.size() >= 2;
+    }));
     EXPECT_TRUE(music->GetMusicBuffer()->GetMediaStream().WasCut());
     const auto broke = [&] {
         return std::count_if(lines.GetEntries().begin(), lines.GetEntries().end(), [](const CLoggedEntry& entry) {
