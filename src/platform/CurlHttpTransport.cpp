@@ -75,7 +75,10 @@ public:
             m_Failure = "aborted";
             return false;
         }
-        if (m_Done && m_Result != CURLE_OK) {
+        // A transfer that broke off after its head has answered: whether the
+        // break came before this returns or later is a race, so its body is
+        // read as it came and the break told by the read that meets it.
+        if (m_Done && m_Result != CURLE_OK && !m_HeadDone) {
             NoteCurlFailure();
             return false;
         }

@@ -311,6 +311,32 @@ TEST_F(CurlHttpTransport, AbortFromAnotherThreadEndsABlockedRead)
     server.OpenGate();
 }
 
+// An answer whose connection drops before its open has returned (its head,
+// a few bytes and the close in one piece) has answered all the same: the
+// bytes are read, and the read after them tells the break. Sent in one
+// piece only while the kernel held it: tried until it was.
+TEST_F(CurlHttpTransport, ABreakThatComesWithTheHeadIsToldAfterTheBytesThatCame)
+{
+    const std::string body = AllByteValues(12000);
+    std::atomic<int> answered{0};
+    std::atomic<bool> inOnePiece{false};
+    server.Route("/cut", [&](const CReceivedRequest&, CReplyChannel& reply) {
+        if (reply.SendWithTheEnd(CReplyChannel::Head(200, {"Content-Length: 50000"}) + body))
+            inOnePiece = true;
+        ++answered;
+    });
+    for (int attempt = 1; attempt <= 5 && !inOnePiece; ++attempt) {
+        CInetInputStream stream;
+        ASSERT_NO_THROW(stream.Open(URLOf(server.URL("/cut"))));
+        EXPECT_EQ(stream.GetStatus(), 200);
+        EXPECT_EQ(ReadExactly(stream, body.size()), body);
+        char buffer[16];
+        EXPECT_THROW(stream.Read(buffer, sizeof buffer), CIOException);
+        ASSERT_TRUE(WaitUntil([&] { return answered == attempt; }));
+    }
+    EXPECT_TRUE(inOnePiece) << "the kernel never held the answer for its close";
+}
+
 TEST_F(CurlHttpTransport, StalledTransferEndsAfterTheStallTime)
 {
     CCurlTransportOptions options;

@@ -38,9 +38,15 @@ class CReplyChannel {
 public:
     explicit CReplyChannel(int socket) : m_Socket(socket) {}
     // Status line, the given headers and "Connection: close".
-    bool SendHead(int status, const std::vector<std::string>& headers);
+    static std::string Head(int status, const std::vector<std::string>& headers);
+    bool SendHead(int status, const std::vector<std::string>& headers) { return Send(Head(status, headers)); }
     // False once the client has gone.
     bool Send(std::string_view bytes);
+    // Sends the bytes and ends the answer with them: they leave in one
+    // piece with the close, so the client meets the bytes and the end in
+    // one read. True when they did (a kernel that let the bytes go ahead of
+    // the close, after its cork time, answers false).
+    bool SendWithTheEnd(std::string_view bytes);
 
 private:
     int m_Socket;

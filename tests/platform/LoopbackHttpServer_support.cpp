@@ -1,8 +1,11 @@
 #include "platform/LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,13 +77,12 @@ bool ReadRequest(int client, CReceivedRequest& request)
 
 }  // namespace
 
-bool CReplyChannel::SendHead(int status, const std::vector<std::string>& headers)
+std::string CReplyChannel::Head(int status, const std::vector<std::string>& headers)
 {
     std::string head = "HTTP/1.1 " + std::to_string(status) + " Status\r\n";
     for (const std::string& header : headers)
         head += header + "\r\n";
-    head += "Connection: close\r\n\r\n";
-    return Send(head);
+    return head + "Connection: close\r\n\r\n";
 }
 
 bool CReplyChannel::Send(std::string_view bytes)
@@ -92,6 +94,19 @@ bool CReplyChannel::Send(std::string_view bytes)
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+bool CReplyChannel::SendWithTheEnd(std::string_view bytes)
+{
+    // Corked, nothing leaves until the close, which then rides on the last
+    // of the bytes.
+    const int on = 1;
+    if (::setsockopt(m_Socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on) != 0 || !Send(bytes))
+        return false;
+    int unsent = 0;
+    const bool held = ::ioctl(m_Socket, SIOCOUTQNSD, &unsent) == 0 && unsent == static_cast<int>(bytes.size());
+    ::shutdown(m_Socket, SHUT_WR);
+    return held;
 }
 
 CLoopbackHttpServer::CLoopbackHttpServer(bool concurrent) : m_Concurrent(concurrent)

@@ -5,8 +5,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WaitUntil.h"
@@ -15,9 +19,12 @@
 #include "foundation/ScratchDirectory.h"
 #include "foundation/net/HttpTransport.h"
 #include "foundation/net/OriginPolicy.h"
+#include "foundation/threads/Cancellation.h"
 #include "foundation/threads/TimeSource.h"
 #include "media/buffers/ImageBuffer.h"
+#include "media/buffers/MusicBuffer.h"
 #include "media/sound/SoundLibrary.h"
+#include "media/sound/SoundTestSupport.h"
 #include "media/stream/MediaStream.h"
 #include "media/video/VideoDirectShow.h"
 #include "media/video/VideoTestSupport.h"
@@ -26,6 +33,7 @@
 #include "platform/VideoTestMedia.h"
 #include "platform/ffmpeg/FfmpegVideoBackend.h"
 #include "properties/containers/ClientMode.h"
+#include "properties/events/BuiltInEvents.h"
 
 namespace {
 
@@ -197,6 +205,157 @@ TEST_F(MediaFailureLog, AMusicDownloadThatBreaksOffKeepsWhatCameAndSaysSo)
     EXPECT_EQ(stream.GetLength(), 50000);
     stream.Close();
     ExpectOneLine(log, address, u"CMediaStream::Open ( ", "the download broke off after 50000 bytes");
+}
+
+// The same when the break comes before the download's open has returned:
+// an Ogg music whose server sends its head, its first 12,000 bytes and the
+// close in one piece plays what came. Sent in one piece only while the
+// kernel held it: tried until it was.
+TEST_F(MediaFailureLog, AMusicCutInsideItsOpenKeepsWhatCame)
+{
+    const CSoundBytes sweep = MakeSweep(ETone::Ogg, 6);
+    constexpr int32_t kCame = 12000;
+    ASSERT_GT(sweep.size(), size_t{kCame});
+    const std::string first(sweep.begin(), sweep.begin() + kCame);
+    std::atomic<int> answered{0};
+    std::atomic<bool> inOnePiece{false};
+    server.Route("/cut.ogg", [&](const CReceivedRequest&, CReplyChannel& reply) {
+        const std::string head = CReplyChannel::Head(200, {"Content-Length: " + std::to_string(sweep.size())});
+        if (reply.SendWithTheEnd(head + first))
+            inOnePiece = true;
+        ++answered;
+    });
+    struct CHeard : IMusicListener {
+        void FireEvent(int32_t eventId) override
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            ids.push_back(eventId);
+        }
+        std::mutex guard;
+        std::vector<int32_t> ids;
+    };
+    const std::string address = server.URL("/cut.ogg");
+    for (int attempt = 1; attempt <= 5 && !inOnePiece; ++attempt) {
+        CScopedRecordingLog log;
+        CHeard heard;
+        {
+            CMusicBuffer music;
+            music.AddListener(&heard);
+            CMediaStream& stream = music.GetMediaStream();
+            stream.Open(CString::FromAnsi(address.c_str()));
+            ASSERT_TRUE(WaitUntil([&] { return stream.IsComplete() || stream.HasError(); }));
+            EXPECT_TRUE(stream.WasCut());
+            EXPECT_FALSE(stream.HasError());
+            EXPECT_TRUE(stream.WasBuffered()) << "what came decodes";
+            EXPECT_EQ(stream.GetLength(), kCame);
+            stream.Close();
+        }
+        EXPECT_EQ(heard.ids, (std::vector<int32_t>{kEventOnConnect, kEventOnBuffered}));
+        ExpectOneLine(log, address, u"CMediaStream::Open ( ", "the download broke off after 12000 bytes");
+        ASSERT_TRUE(WaitUntil([&] { return answered == attempt; }));
+    }
+    EXPECT_TRUE(inOnePiece) << "the kernel never held the answer for its close";
+}
+
+// A load whose run ends (a restart, a close) is cancelled, not failed: a
+// music download, a remote image and an XML document cancelled while they
+// open and while they read log nothing and tell no one, and the image is
+// not taken as loaded.
+TEST_F(MediaFailureLog, ALoadWhoseRunEndsIsCancelledNotFailed)
+{
+    CLoopbackHttpServer held(true);
+    std::atomic<int> answered{0};
+    struct CHeard : IMusicListener, IImageSink, IDOMFileLoaderListener {
+        void FireEvent(int32_t eventId) override { Note(eventId); }
+        void OnRemoteLoadResult(int32_t eventId) override { Note(eventId); }
+        void OnLoadProgress(int32_t bytesRead) override { progress = bytesRead; }
+        void OnLoadComplete() override { Note(kEventOnLoadComplete); }
+        void OnLoadError(int32_t) override { Note(kEventOnLoadError); }
+        void Note(int32_t id)
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            ids.push_back(id);
+        }
+        std::vector<int32_t> Ids()
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            return ids;
+        }
+        std::atomic<int32_t> progress{0};
+        std::mutex guard;
+        std::vector<int32_t> ids;
+    };
+    enum EKind { kMusic, kImage, kDocument };
+    for (const EKind kind : {kMusic, kImage, kDocument}) {
+        for (const bool reading : {false, true}) {
+            // Held before its head, or after its head and a first few bytes.
+            const std::string path = "/" + std::to_string(kind) + (reading ? "-read.png" : "-open.png");
+            held.Route(path, [&held, &answered, reading](const CReceivedRequest&, CReplyChannel& reply) {
+                if (reading && reply.SendHead(200, {"Content-Length: 100000"}))
+                    reply.Send("\x89PNG\r\n\x1a\n");
+                ++answered;
+                held.WaitForGate(std::chrono::seconds(60));
+            });
+            const std::string address = held.URL(path);
+            SCOPED_TRACE(address);
+            const int before = answered;
+            const std::shared_ptr<CCancellation> run = CCancellation::MakeChild(nullptr);
+            std::shared_ptr<CMediaLoads> loads;
+            {
+                const CCancellationScope scope(run);
+                loads = std::make_shared<CMediaLoads>();
+            }
+            CScopedRecordingLog log;
+            CHeard heard;
+            const CString source = CString::FromAnsi(address.c_str());
+            // Once the server answered as far as it does; a read is under way
+            // once a byte came, where that can be seen.
+            const auto cancelWhen = [&](const std::function<bool()>& underWay) {
+                ASSERT_TRUE(WaitUntil([&] { return answered > before && (!reading || underWay()); }));
+                run->Cancel();
+            };
+            std::vector<int32_t> expected;
+            if (kind == kMusic) {
+                CMusicBuffer music;
+                music.AddListener(&heard);
+                CMediaStream& stream = music.GetMediaStream();
+                stream.SetMediaLoads(loads);
+                stream.Open(source);
+                cancelWhen([&] { return stream.GetDownloaded() > 0; });
+                ASSERT_TRUE(WaitUntil([&] { return !stream.IsDownloading(); }));
+                EXPECT_TRUE(stream.WasCancelled());
+                EXPECT_FALSE(stream.HasError());
+                EXPECT_FALSE(stream.IsComplete());
+                music.RemoveListener(&heard);
+                if (reading)
+                    expected = {kEventOnConnect};
+            } else if (kind == kImage) {
+                CImageBuffer image;
+                image.AddSink(&heard);
+                image.LoadRemoteSource(source, loads);
+                cancelWhen([] { return true; });
+                image.WaitForRemoteLoad();
+                EXPECT_FALSE(image.IsRemoteLoaded());
+                EXPECT_TRUE(image.GetRemoteSource().IsEmpty()) << "asked for again, it loads";
+                image.RemoveSink(&heard);
+            } else {
+                CAllowedAddress allowed;
+                allowed.url = source;
+                CDOMFileReader reader(std::move(allowed));
+                reader.AddListener(&heard);
+                std::thread loading([&] {
+                    const CCancellationScope scope(run);
+                    reader.Load();
+                });
+                cancelWhen([&] { return heard.progress > 0; });
+                loading.join();
+            }
+            EXPECT_EQ(heard.Ids(), expected);
+            for (const CLoggedEntry& entry : log.GetEntries())
+                EXPECT_EQ(entry.text.find(Text(address)), std::u16string::npos) << CString(entry.text).ToUtf8();
+        }
+    }
+    held.OpenGate();
 }
 
 }  // namespace

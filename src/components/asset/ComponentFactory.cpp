@@ -123,7 +123,8 @@ int32_t CComponentFactory::CreateViaInterpreter(IActivationHost* host, int32_t t
         throw;
     } catch (...) {
         delete component;
-        if (source && *source)
+        // A read its run's end cancelled is no failure of the source.
+        if (source && *source && !IsCancelledFailure())
             LogMediaFailure(LOG_SCENE, u"CComponentFactory::CreateViaInterpreter", CString(source),
                             MediaReasonOfCurrentFailure());
         return kErrorComponentInt;

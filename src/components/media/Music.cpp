@@ -1,6 +1,7 @@
 #include "components/media/Music.h"
 
 #include <chrono>
+#include <utility>
 
 #include "components/asset/ComponentErrors.h"
 #include "components/media/MediaSoundSystem.h"
@@ -109,6 +110,18 @@ void CMusic::ReportStreamError(const CString& reason)
             stream.Fail(reason);
     } catch (...) {
         // Nothing more to tell.
+    }
+}
+
+void CMusic::Play()
+{
+    m_PlayState = kPlaying;
+    try {
+        CMediaStream& stream = m_Buffer.GetChecked().GetMediaStream();
+        if (m_Undecodable || (stream.HasError() && !stream.IsBuffered()))
+            ++m_RefusalsDue;
+    } catch (...) {
+        // No buffer: nothing to play, nothing to tell.
     }
 }
 
@@ -245,10 +258,11 @@ void CMusic::PostTraverse(CUpdateMessenger& context)
                     m_PlayState = kStopped;
                     CloseStream();
                     // A download that broke off played what came: an error,
-                    // not an end. One that failed otherwise was told already.
+                    // not an end. One that failed otherwise was told already,
+                    // and one cancelled (its run ended) tells nothing.
                     if (stream.WasCut())
                         FireEvent(kEventOnMediaError);
-                    else if (!stream.HasError())
+                    else if (!stream.HasError() && !stream.WasCancelled())
                         FireEvent(kEventOnMediaComplete);
                 } else if (m_PlayState == kStopped) {
                     CloseStream();
@@ -284,6 +298,9 @@ void CMusic::PostTraverse(CUpdateMessenger& context)
             ReportStreamError(MediaReasonOfCurrentFailure());
         }
     }
+    // Those due now: a handler's play is told at the next frame.
+    for (int32_t due = std::exchange(m_RefusalsDue, 0); due > 0; --due)
+        FireEvent(kEventOnMediaError);
     CAsset::PostTraverse(context);
 }
 

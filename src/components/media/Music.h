@@ -45,10 +45,13 @@ public:
     // by someone else, or when the music is being destroyed; only a complete
     // download sets Duration (else it stays 0).
     virtual void LoadAndMeasure(const CString& address);
-    // All three take effect at the next traversal.
+    // All three take effect at the next traversal. A play of a music that
+    // cannot play (its download failed, or its bytes were refused) is told
+    // "onMediaError" there; one made before its download failed has the
+    // failure's own.
     virtual void Pause() { m_PlayState = kPaused; }
     virtual void Stop() { m_PlayState = kStopped; }
-    virtual void Play() { m_PlayState = kPlaying; }
+    virtual void Play();
     virtual void Seek(float seconds);
     virtual void SetOption(int32_t /*option*/) {}
     virtual void SetSource(const CString& address) { SetRemoteSource(address); }
@@ -131,6 +134,8 @@ private:
     int32_t m_StreamId = kNoStream;
     // The downloaded bytes did not open as sound: nothing plays them again.
     bool m_Undecodable = false;
+    // Plays refused since the last traversal, each told there.
+    int32_t m_RefusalsDue = 0;
     // The thread that drives the component; events from others are posted.
     std::atomic<std::thread::id> m_ControlThread;
     // Set when destruction starts: a measuring wait on another thread ends.

@@ -131,8 +131,11 @@ void CSound::StartInstance()
     const uint8_t* bytes = nullptr;
     int32_t size = 0;
     m_Buffer.GetChecked().GetBytes(bytes, size);
-    if (bytes == m_RefusedBytes && size == m_RefusedSize && bytes)
+    // Refused once, the same bytes are not tried again; the play is told all the same.
+    if (bytes == m_RefusedBytes && size == m_RefusedSize && bytes) {
+        ++m_RefusalsDue;
         return;
+    }
     std::unique_ptr<CInputStream> source;
     m_Buffer.GetChecked().CreateInputStream(source);
     if (!source)
@@ -147,7 +150,7 @@ void CSound::StartInstance()
         CloseInstance(m_Instances.find(id));
         m_RefusedBytes = bytes;
         m_RefusedSize = size;
-        m_RefusalDue = true;
+        ++m_RefusalsDue;
         return;
     }
     m_SoundSystem->Play(id);
@@ -211,7 +214,8 @@ void CSound::PostTraverse(CUpdateMessenger& context)
     // After the walk: a handler may play the sound again.
     if (completed)
         FireMediaComplete();
-    if (std::exchange(m_RefusalDue, false))
+    // Those due now: a handler's play is told at the next frame.
+    for (int32_t due = std::exchange(m_RefusalsDue, 0); due > 0; --due)
         FireMediaEvent(kEventOnMediaError);
     CNode::PostTraverse(context);
 }

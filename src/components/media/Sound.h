@@ -85,9 +85,9 @@ public:
     // "onMediaComplete" at the sound, then at the root target; the traversal
     // raises it, on the control thread, when an instance ended by itself.
     void FireMediaComplete() { FireMediaEvent(kEventOnMediaComplete); }
-    // The traversal raises "onMediaError" the same way after an instance
-    // whose bytes did not decode (why was logged then); those bytes are not
-    // tried again until the sound is given others.
+    // The traversal raises "onMediaError" the same way after each play of
+    // bytes that did not decode (why was logged at the first); those bytes
+    // are not tried again until the sound is given others.
     void FireMediaEvent(int32_t eventId);
     virtual void ShareBufferFromSound(const CSound& other);
     // The player's sound system, or null.
@@ -118,9 +118,9 @@ private:
     CSoundSystem* m_SoundSystem = nullptr;
     int32_t m_PlayState = kStopped;
     int32_t m_SavedPlayState = kStopped;
-    // The bytes the sound system refused, only compared; and whether the
-    // next traversal tells so.
+    // The bytes the sound system refused, only compared; and the plays
+    // refused since the last traversal, each told there.
     const uint8_t* m_RefusedBytes = nullptr;
     int32_t m_RefusedSize = 0;
-    bool m_RefusalDue = false;
+    int32_t m_RefusalsDue = 0;
 };

@@ -118,23 +118,26 @@ void CDOMFileReader::Load()
         } while (count > 0);
         Notify(&IDOMFileLoaderListener::OnLoadComplete);
     } catch (const CIOException&) {
-        LogFailure();
-        NotifyError(-1);
+        if (NoteFailure())
+            NotifyError(-1);
     } catch (const CZVExceptionClass& error) {
-        LogFailure();
-        NotifyError(static_cast<int32_t>(error.GetCode()));
+        if (NoteFailure())
+            NotifyError(static_cast<int32_t>(error.GetCode()));
     }
 }
 
-void CDOMFileReader::LogFailure()
+bool CDOMFileReader::NoteFailure()
 {
     {
         // An abort is the owner's choice, not a failure of the document.
         std::lock_guard<std::mutex> lock(m_Lock);
         if (m_Aborted)
-            return;
+            return false;
     }
+    if (IsCancelledFailure())
+        return false;
     LogMediaFailure(LOG_LOADER, u"CDOMFileReader::Load", m_Address.url, MediaReasonOfCurrentFailure());
+    return true;
 }
 
 void CDOMFileReader::AbortConnection()

@@ -65,8 +65,10 @@ private:
     void NotifyError(int32_t code);
     void ReleaseConnection();
     void EndLoad();
-    // Inside a catch: logs why the load failed, unless it was aborted.
-    void LogFailure();
+    // Inside a catch: logs why the load failed and answers true; a cancel
+    // (aborted by the owner, or its run ended) logs nothing and answers
+    // false, and the listeners are not told.
+    bool NoteFailure();
 
     CListenerList<IDOMFileLoaderListener> m_Listeners;
     int32_t m_BytesRead = 0;

@@ -21,6 +21,9 @@ private:
 
 // The reason of a read that found fewer bytes than the data promised.
 inline constexpr const char* kEndsEarly = "The data ends early";
+// The reason of an operation ended because what it belonged to was
+// cancelled (a player's run that ended): no failure of its own.
+inline constexpr const char* kCancelled = "cancelled";
 
 [[noreturn]] inline void ThrowIOException(const char* reason = nullptr)
 {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "foundation/errors/FailureText.h"
 #include "foundation/errors/IOException.h"
 #include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/threads/Cancellation.h"
 
 CString MediaReasonOfError(int error)
 {
@@ -71,6 +73,21 @@ CString MediaReasonOfCurrentFailure()
         return FailureTextOf(failure);
     } catch (...) {
         return CurrentFailureText();
+    }
+}
+
+bool IsCancelledFailure()
+{
+    if (const std::shared_ptr<CCancellation> current = CCancellation::Current(); current && current->IsCancelled())
+        return true;
+    try {
+        throw;
+    } catch (const CIOException& failure) {
+        return std::strcmp(failure.GetReason(), kCancelled) == 0;
+    } catch (const CZVExceptionClass& failure) {
+        return std::strcmp(failure.GetDetail(), kCancelled) == 0;
+    } catch (...) {
+        return false;
     }
 }
 

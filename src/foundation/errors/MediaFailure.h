@@ -2,7 +2,8 @@
 // of outside media (video, music, sound, image, XML document, a load into an
 // asset) reports its failure once, where it gives up, through LogMediaFailure;
 // the reason comes from what failed through the functions here, so the same
-// cause reads the same whatever the kind of media.
+// cause reads the same whatever the kind of media. A cancel is no failure:
+// loaders ask IsCancelledFailure before they log or tell.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,13 @@ CString MediaReasonOfHeaderTime(int32_t limitMs);
 // The failure being handled, without the boilerplate of its class; call only
 // inside a catch block.
 CString MediaReasonOfCurrentFailure();
+// Whether what is being handled is a cancel, not a failure; call only inside
+// a catch block. It is when it was raised as one (kCancelled: a transfer
+// whose run ended, as a CIOException's reason or a CZVExceptionClass's
+// detail), or when the calling thread's cancellation has been cancelled:
+// whatever failed there belongs to a run that has ended. A cancelled load is
+// neither logged as a failure nor told to anyone.
+bool IsCancelledFailure();
 
 // "<who> ( <source> ): <reason>", in the category given, as logged from the
 // caller's own file and line.

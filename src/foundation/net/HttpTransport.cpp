@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "foundation/errors/IOException.h"
 #include "foundation/net/WebOrigin.h"
 #include "foundation/threads/Cancellation.h"
 
@@ -52,8 +53,9 @@ public:
     {
         if (m_Refused)
             return "the answer came from an address the request may not reach";
-        return m_Watch.IsCancelled() ? std::string("cancelled") : m_Inner->GetFailureText();
+        return IsCancelled() ? std::string(kCancelled) : m_Inner->GetFailureText();
     }
+    bool IsCancelled() const override { return m_Watch.IsCancelled(); }
     std::string GetRedirectedURL() const override { return m_Inner->GetRedirectedURL(); }
     std::string GetHeader(const std::string& name) const override { return m_Inner->GetHeader(name); }
 

@@ -54,6 +54,9 @@ public:
     virtual void Abort() = 0;
     // What went wrong last, for the log.
     virtual std::string GetFailureText() const = 0;
+    // Whether it ended because the cancellation it belongs to was cancelled
+    // (then its failure is no failure of the transfer).
+    virtual bool IsCancelled() const { return false; }
     // After Start: the address of the final answer when redirects were
     // followed to it (escaped; UTF-8); empty when the request's own address
     // answered. Every exchange says it, a wrapper too: the address gives a

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "foundation/errors/IOException.h"
 #include "foundation/errors/Log.h"
 #include "foundation/errors/MediaFailure.h"
+#include "foundation/errors/ZVException.h"
 #include "foundation/net/URLText.h"
 #include "foundation/text/TextConvert.h"
 
@@ -44,6 +46,11 @@ void CInetInputStream::Open(const CURL& url)
     m_AtEnd = false;
     m_Connected = true;
     if (m_Aborted.load() || !m_Exchange->Start()) {
+        if (m_Exchange->IsCancelled()) {
+            // The run it belonged to ended: said as a cancel, not logged as a failure.
+            Close();
+            ZV_THROW_DETAIL(kErrorGeneric, "the address could not be opened", kCancelled);
+        }
         std::string why = m_Aborted.load() ? std::string("aborted") : m_Exchange->GetFailureText();
         Fail(why.c_str());
     }
@@ -87,6 +94,7 @@ int32_t CInetInputStream::Read(void* buffer, int32_t count)
     if (n < 0 || n > count) {
         if (m_Aborted.load())
             ThrowIOException("aborted");
+        ThrowIOExceptionIf(m_Exchange->IsCancelled(), kCancelled);
         // Said where it happens: the reader may only learn that a read failed.
         const std::string why = m_Exchange->GetFailureText();
         ZV_LOG(LOG_LOADER, u"TRANSM: the transfer of %s broke off (%S)", m_URL, why.c_str());

@@ -22,7 +22,9 @@ public:
     CInetInputStream& operator=(const CInetInputStream&) = delete;
 
     // Opens the address (once per stream). Every failure closes the stream
-    // and raises CZVExceptionClass with the generic failure code.
+    // and raises CZVExceptionClass with the generic failure code; a transfer
+    // whose cancellation ended it says kCancelled as its detail and is not
+    // logged.
     virtual void Open(const CURL& url);
     // Before Open: redirects must stay at the address's origin.
     void KeepWithinOrigin() { m_KeepWithinOrigin = true; }
@@ -34,7 +36,7 @@ public:
     static constexpr const char* kTransferBrokeOff = "the transfer broke off";
 
     // Returns 0 at the end of the body and after Close; a failed or aborted
-    // transfer raises CIOException.
+    // transfer raises CIOException (kCancelled as the reason of a cancelled one).
     int32_t Read(void* buffer, int32_t count) override;
     void Close() override;
     // Always true: callers have long relied on it not reflecting Close.

@@ -589,11 +589,13 @@ void CImageBuffer::LoadRemoteSource(const CString& url, std::shared_ptr<CMediaLo
     }
 }
 
-void CImageBuffer::OnRemoteLoadDone()
+void CImageBuffer::OnRemoteLoadDone(bool cancelled)
 {
     std::lock_guard<std::mutex> lock(m_RemoteLock);
     m_Loading = false;
-    m_Loaded = true;
+    m_Loaded = !cancelled;
+    if (cancelled)
+        m_RemoteSource = CString();
     m_RemoteDone.notify_all();
 }
 

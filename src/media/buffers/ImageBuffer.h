@@ -140,8 +140,10 @@ public:
     // none are) unless one runs or the URL is the current one (compared
     // without regard to case).
     void LoadRemoteSource(const CString& url, std::shared_ptr<CMediaLoads> loads = nullptr);
-    // Called by the loader at its end.
-    void OnRemoteLoadDone();
+    // Called by the loader at its end. A cancelled load (its run ended,
+    // or its owner stopped it) leaves the source unloaded: asked for again,
+    // it loads.
+    void OnRemoteLoadDone(bool cancelled = false);
     CString GetRemoteSource();
     bool IsRemoteLoading();
     bool IsRemoteLoaded();

@@ -144,6 +144,8 @@ void CImageBufferLoader::Download(std::vector<uint8_t>& block, CGUID& contentId)
             m_Stream = input;
         }
     } catch (...) {
+        if (IsCancelledFailure())
+            throw;
         ZV_THROW_DETAIL(kErrorImageURL, "remote image URL cannot be opened",
                         MediaReasonOfCurrentFailure().ToUtf8().c_str());
     }
@@ -177,13 +179,16 @@ int32_t CImageBufferLoader::Run(intptr_t /*argument*/)
     int32_t result = kEventIdMediaError;
     std::vector<uint8_t> block;
     CGUID contentId;
+    bool cancelled = false;
     try {
         Download(block, contentId);
         result = kEventIdBuffered;
     } catch (...) {
         block.clear();
         m_Held.Release();
-        if (!m_Aborted.load())
+        // Stopped by its owner or by the end of its run: no failure, and no one is told.
+        cancelled = m_Aborted.load() || IsCancelledFailure();
+        if (!cancelled)
             LogMediaFailure(LOG_SCENE, u"CImageBufferLoader::Download", m_URL, MediaReasonOfCurrentFailure());
     }
     try {
@@ -194,9 +199,10 @@ int32_t CImageBufferLoader::Run(intptr_t /*argument*/)
         LogMediaFailure(LOG_SCENE, u"CImageBufferLoader::Download", m_URL, MediaReasonOfCurrentFailure());
     }
     try {
-        m_Target.BroadcastRemoteLoadResult(result);
+        if (!cancelled)
+            m_Target.BroadcastRemoteLoadResult(result);
     } catch (...) {
     }
-    m_Target.OnRemoteLoadDone();
+    m_Target.OnRemoteLoadDone(cancelled);
     return 0;
 }

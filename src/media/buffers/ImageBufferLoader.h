@@ -51,7 +51,8 @@ public:
     }
 
     int32_t Run(intptr_t argument) override;
-    // Ends a running download; the run then reports "onMediaError".
+    // Ends a running download; the run then reports nothing (a cancel, as
+    // when the run it belongs to ends, is no failure).
     void Abort();
 
     // The download alone: the image data block and the MD5 of the file bytes.

@@ -94,6 +94,7 @@ void CMediaStream::ClearState()
     m_StopRequested = false;
     m_Running = false;
     m_Cut = false;
+    m_Cancelled = false;
     m_EverBuffered = false;
     m_DataChanged.notify_all();
 }
@@ -158,6 +159,10 @@ void CMediaStream::RunJob(bool connect)
     } catch (...) {
         if (m_StopRequested.load(std::memory_order_acquire))
             return;
+        if (IsCancelledFailure()) {
+            EndCancelled();
+            return;
+        }
         const CString reason = MediaReasonOfCurrentFailure();
         // What came before the break plays.
         if (m_Connected.load(std::memory_order_acquire) && GetDownloaded() > 0 && !HasError())
@@ -405,6 +410,14 @@ CMediaStream::EContent CMediaStream::CheckContent(bool last, CString& why)
         why = CString(u"nothing in it plays");
     m_Vouched = verdict == EContent::kPlays;
     return verdict;
+}
+
+void CMediaStream::EndCancelled()
+{
+    m_Cancelled.store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Active = false;
+    m_DataChanged.notify_all();
 }
 
 void CMediaStream::FailDownload(const CString& reason)

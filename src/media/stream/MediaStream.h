@@ -22,11 +22,13 @@
 // A content check (SetContentCheck) may vouch for the bytes before the
 // stream first counts as buffered: bytes it refuses fail the stream. A
 // download that breaks off once bytes have come is cut: it completes with
-// what came (the reason logged then), and WasCut tells so.
+// what came (the reason logged then), and WasCut tells so. A download ended
+// by a cancel (the run it belongs to ended) is neither: it stops where it
+// is, logs and reports nothing, and WasCancelled tells so.
 //
 // Open, Close and the queries run on the control thread, reads on the
 // reader's thread, the download on a worker; the block, the counts and the
-// position sit under one lock, the four flags are atomic. The notification
+// position sit under one lock, the flags are atomic. The notification
 // operations (OnBuffered ... OnConnect) may be overridden; they run on
 // whatever thread reports, the download's included, and never under the
 // lock.
@@ -120,6 +122,8 @@ public:
     void SetContentCheck(CContentCheck check) { m_ContentCheck = std::move(check); }
     // The download broke off: it completed with the bytes that came.
     bool WasCut() const { return m_Cut.load(std::memory_order_acquire); }
+    // The download was ended by a cancel, not by a failure.
+    bool WasCancelled() const { return m_Cancelled.load(std::memory_order_acquire); }
     // Whether the stream was buffered at any time since it was opened.
     bool WasBuffered() const { return m_EverBuffered.load(std::memory_order_acquire); }
     // Whether the bytes beyond the window go to a cache file.
@@ -181,6 +185,8 @@ private:
     // refused them and the stream failed.
     bool ReportBuffered(bool last);
     void FailDownload(const CString& reason);
+    // Download thread: a cancel ended it; readers waiting are let go.
+    void EndCancelled();
     // Download thread: the source ended (cut: broke off, for that reason).
     void Finish(bool cut, const CString& reason);
 
@@ -215,6 +221,7 @@ private:
     std::atomic<bool> m_StopRequested{false};
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_Cut{false};
+    std::atomic<bool> m_Cancelled{false};
     std::atomic<bool> m_EverBuffered{false};
 
     // The download job's own.

@@ -116,9 +116,14 @@ void CPresentation::DoAsynchronousLoad(CVAsset* asset, const CString& source, in
         }
         return;
     } catch (const CIOException&) {
+        // A load its run's end cancelled tells no one.
+        if (IsCancelledFailure())
+            return;
         errorCode = kErrorInputOutput;
         LogMediaFailure(LOG_LOADER, u"CPresentation::DoAsynchronousLoad", source, MediaReasonOfCurrentFailure());
     } catch (const CZVExceptionClass& error) {
+        if (IsCancelledFailure())
+            return;
         errorCode = error.GetCode();
         LogMediaFailure(LOG_LOADER, u"CPresentation::DoAsynchronousLoad", source, MediaReasonOfCurrentFailure());
     }

@@ -377,8 +377,11 @@ TEST_P(MusicPlaybackTest, ADownloadThatBreaksOffPlaysWhatCameThenReportsAnError)
     music->StartBuffering();
     source.Feed(CSoundBytes(sweep.begin(), sweep.begin() + static_cast<std::ptrdiff_t>(sweep.size() / 2)));
     source.Fail();
-    ASSERT_TRUE(Eventually([&] { return music->IsComplete(); }));
-    m_Host.DeliverPosted();
+    // Buffered is posted just after the stream completes: heard before playing.
+    ASSERT_TRUE(Eventually([&] {
+        m_Host.DeliverPosted();
+        return music->IsComplete() && log.ids.size() >= 2;
+    }));
     EXPECT_TRUE(music->GetMusicBuffer()->GetMediaStream().WasCut());
     const auto broke = [&] {
         return std::count_if(lines.GetEntries().begin(), lines.GetEntries().end(), [](const CLoggedEntry& entry) {
@@ -437,19 +440,45 @@ TEST_P(MusicFailureTest, FailuresReportMediaErrorAndMeasuringStopsAtThem)
 
 INSTANTIATE_TEST_SUITE_P(Sources, MusicFailureTest, testing::Values("missing.mp3", "fifo.mp3", "/dev/ptmx"));
 
-// Bytes no decoder plays: an error, no buffered, and playing it again (from
-// the error's handler) starts nothing and tells nothing more.
-TEST_F(MusicTest, AMusicThatDoesNotDecodeReportsOneErrorAndNeverPlays)
+// Bytes that give no sound: a frame header then zeros, a lone frame that
+// gives no sound then zeros or noise, text; and a file that is not there. The load ends in one error, never
+// onBuffered or an end, and each play after it is told an error of its own
+// at the next frame, a play from the error's handler too.
+TEST_F(MusicTest, AMusicThatCannotPlayTellsItsLoadAndEveryPlayAnError)
 {
-    const CSoundBytes headerThenZeros = MpegHeaderThen(CSoundBytes(40000, 0));
-    Write("zeros.mp3", headerThenZeros);
+    Write("zeros.mp3", MpegHeaderThen(CSoundBytes(40000, 0)));
+    Write("info-zeros.mp3", SoundlessFrameThen(CSoundBytes(200000, 0), false));
+    Write("info-noise.mp3", SoundlessFrameThen(NoiseBytes(300000), false));
     const std::string text = "These are notes, not music.\n";
     Write("notes.mp3", CSoundBytes(text.begin(), text.end()));
-    for (const char* name : {"zeros.mp3", "notes.mp3"}) {
+    for (const char* name : {"zeros.mp3", "info-zeros.mp3", "info-noise.mp3", "notes.mp3", "missing.mp3"}) {
         CMusic* music = MakeMusic();
         music->SetSource(Address(name));
         CMediaEventLog log;
         Listen(music, log);
+        m_Scene->AddChild(music);
+        music->Play();
+        music->StartBuffering();
+        const auto told = [&] { return std::count(log.ids.begin(), log.ids.end(), kEventOnMediaError); };
+        ASSERT_TRUE(Eventually([&] {
+            m_Host.DeliverPosted();
+            return told() > 0;
+        })) << name;
+        for (int i = 0; i < 5; ++i) {
+            Frame(4410);
+            m_Host.DeliverPosted();
+            EXPECT_EQ(music->GetStreamId(), -1);
+        }
+        const bool found = std::string(name) != "missing.mp3";
+        const std::vector<int32_t> loadTold = found ? std::vector<int32_t>{kEventOnConnect, kEventOnMediaError}
+                                                    : std::vector<int32_t>{kEventOnMediaError};
+        EXPECT_EQ(log.ids, loadTold) << name;
+
+        for (int i = 0; i < 3; ++i)
+            music->Play();
+        EXPECT_EQ(told(), 1) << "told at the next frame";
+        Frame(4410);
+        EXPECT_EQ(told(), 4) << name;
         struct CReplay : IEventListener {
             bool OnEvent(const CEvent&) override
             {
@@ -460,19 +489,13 @@ TEST_F(MusicTest, AMusicThatDoesNotDecodeReportsOneErrorAndNeverPlays)
         } replay;
         replay.music = music;
         ListenOn(m_Host, music, kEventOnMediaError, &replay);
-        m_Scene->AddChild(music);
         music->Play();
-        music->StartBuffering();
-        ASSERT_TRUE(Eventually([&] {
-            m_Host.DeliverPosted();
-            return music->HasError();
-        }));
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 3; ++i)
             Frame(4410);
-            m_Host.DeliverPosted();
-            EXPECT_EQ(music->GetStreamId(), -1);
-        }
-        EXPECT_EQ(log.ids, (std::vector<int32_t>{kEventOnConnect, kEventOnMediaError})) << name;
+        EXPECT_EQ(told(), 7) << name;
+        EXPECT_EQ(std::count(log.ids.begin(), log.ids.end(), kEventOnBuffered), 0) << name;
+        EXPECT_EQ(std::count(log.ids.begin(), log.ids.end(), kEventOnMediaComplete), 0) << name;
+        m_Host.registry.RemoveListener(music->GetEventTargetId(), kEventOnMediaError, &replay);
         m_Scene->RemoveChild(music);
     }
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
 #include "../MediaComponentDoubles.h"
 #include "components/asset/ComponentErrors.h"
+#include "foundation/RecordingLog.h"
 #include "foundation/ThrownCode.h"
 #include "media/sound/SoundTestSupport.h"
 #include "properties/events/BuiltInEvents.h"
@@ -131,43 +133,63 @@ TEST_F(SoundTest, SoundThatEndsIsClosedAtTheNextFrameReportsItAndPlaysAgain)
     EXPECT_EQ(log.targets.size(), 2u) << "a stop is no completion";
 }
 
-// A sound whose bytes do not decode tells an error once, at the next frame,
-// never an end; played again (from the error's handler) it tries nothing
-// more until it is given other bytes.
-TEST_F(SoundTest, ASoundThatDoesNotDecodeReportsOneErrorAndNoEnd)
+// A sound whose bytes do not decode tells an error for every play, at the
+// next frame, never an end: three plays, three errors, whatever its kind. Its
+// bytes are tried (and the refusal logged) once, until it is given others.
+TEST_F(SoundTest, EveryPlayOfASoundThatDoesNotDecodeIsToldAnError)
 {
     const CSoundBytes headerThenZeros = MpegHeaderThen(CSoundBytes(40000, 0));
     const std::string text = "These are notes, not a sound.\n";
     for (const CSoundBytes& bytes : {headerThenZeros, CSoundBytes(text.begin(), text.end())}) {
-        CSound* sound = AttachedSound(0);
-        sound->SetSoundData(bytes.data(), static_cast<int32_t>(bytes.size()));
-        CEventTargetLog errors;
-        CEventTargetLog ends;
-        ListenOn(m_Host, sound, kEventOnMediaError, &errors);
-        ListenOn(m_Host, sound, kEventOnMediaComplete, &ends);
-        struct CReplay : IEventListener {
-            bool OnEvent(const CEvent&) override
-            {
+        for (const int32_t soundType : {0, CSound::kOverlappingType}) {
+            CScopedRecordingLog lines;
+            CSound* sound = AttachedSound(soundType);
+            sound->SetSoundData(bytes.data(), static_cast<int32_t>(bytes.size()));
+            CEventTargetLog errors;
+            CEventTargetLog ends;
+            ListenOn(m_Host, sound, kEventOnMediaError, &errors);
+            ListenOn(m_Host, sound, kEventOnMediaComplete, &ends);
+            for (int i = 0; i < 3; ++i)
                 sound->Play();
-                return false;
-            }
-            CSound* sound = nullptr;
-        } replay;
-        replay.sound = sound;
-        ListenOn(m_Host, sound, kEventOnMediaError, &replay);
-        sound->Play();
-        EXPECT_EQ(sound->GetInstanceCount(), 0);
-        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(sound->GetInstanceCount(), 0);
+            EXPECT_TRUE(errors.targets.empty()) << "told at the next frame";
             Frame();
-        EXPECT_EQ(errors.targets.size(), 1u);
-        EXPECT_TRUE(ends.targets.empty());
-        EXPECT_EQ(sound->GetInstanceCount(), 0);
+            EXPECT_EQ(errors.targets.size(), 3u) << "three plays in one frame";
+            sound->Play();
+            Frame();
+            Frame();
+            sound->Play();
+            Frame();
+            EXPECT_EQ(errors.targets.size(), 5u) << "one more for each later play";
+            EXPECT_TRUE(ends.targets.empty());
+            const auto refusals = std::count_if(
+                lines.GetEntries().begin(), lines.GetEntries().end(),
+                [](const CLoggedEntry& entry) { return entry.text.rfind(u"CSoundSystem::CreateStream", 0) == 0; });
+            EXPECT_EQ(refusals, 1) << "the bytes are tried once";
 
-        const CSoundBytes good = MakeWav(CountingFrames(kRate / 20));
-        sound->SetSoundData(good.data(), static_cast<int32_t>(good.size()));
-        sound->Play();
-        EXPECT_EQ(sound->GetInstanceCount(), 1) << "other bytes play";
-        m_Scene->RemoveChild(sound);
+            // Played again from the error's handler, it is told again at the next frame.
+            struct CReplay : IEventListener {
+                bool OnEvent(const CEvent&) override
+                {
+                    sound->Play();
+                    return false;
+                }
+                CSound* sound = nullptr;
+            } replay;
+            replay.sound = sound;
+            ListenOn(m_Host, sound, kEventOnMediaError, &replay);
+            sound->Play();
+            for (int i = 0; i < 3; ++i)
+                Frame();
+            EXPECT_EQ(errors.targets.size(), 8u);
+            m_Host.registry.RemoveListener(sound->GetEventTargetId(), kEventOnMediaError, &replay);
+
+            const CSoundBytes good = MakeWav(CountingFrames(kRate / 20));
+            sound->SetSoundData(good.data(), static_cast<int32_t>(good.size()));
+            sound->Play();
+            EXPECT_EQ(sound->GetInstanceCount(), 1) << "other bytes play";
+            m_Scene->RemoveChild(sound);
+        }
     }
 }
 

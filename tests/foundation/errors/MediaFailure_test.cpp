@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 
 #include "foundation/RecordingLog.h"
 #include "foundation/errors/IOException.h"
 #include "foundation/errors/ZVException.h"
+#include "foundation/threads/Cancellation.h"
 
 namespace {
 
@@ -38,6 +40,40 @@ TEST(MediaFailure, AFailureGivesTheReasonItCarries)
     };
     for (const auto& row : rows)
         EXPECT_EQ(ReasonOf(row.fail), CString(row.reason)) << CString(row.reason).ToUtf8();
+}
+
+bool IsCancel(const std::function<void()>& fail)
+{
+    try {
+        fail();
+    } catch (...) {
+        return IsCancelledFailure();
+    }
+    return false;
+}
+
+// A cancel is told by what was raised, or by the thread's cancellation
+// having ended whatever failed.
+TEST(MediaFailure, ACancelIsToldFromAFailure)
+{
+    const auto cancelledRead = [] { ThrowIOException(kCancelled); };
+    const auto cancelledOpen = [] { ZV_THROW_DETAIL(kErrorGeneric, "the address could not be opened", kCancelled); };
+    const auto failedRead = [] { ThrowIOException("the transfer broke off"); };
+    const auto failedOpen = [] {
+        ZV_THROW_DETAIL(kErrorGeneric, "the address could not be opened", "HTTP status 404");
+    };
+    EXPECT_TRUE(IsCancel(cancelledRead));
+    EXPECT_TRUE(IsCancel(cancelledOpen));
+    EXPECT_FALSE(IsCancel(failedRead));
+    EXPECT_FALSE(IsCancel(failedOpen));
+    EXPECT_FALSE(IsCancel([] { throw 7; }));
+
+    const std::shared_ptr<CCancellation> run = CCancellation::MakeChild(nullptr);
+    const CCancellationScope scope(run);
+    EXPECT_FALSE(IsCancel(failedOpen)) << "a run under way fails as ever";
+    run->Cancel();
+    EXPECT_TRUE(IsCancel(failedOpen)) << "an ended run's failures are its cancel's";
+    EXPECT_TRUE(IsCancel([] { throw 7; }));
 }
 
 TEST(MediaFailure, TheReasonsOfCausesWithoutAnException)

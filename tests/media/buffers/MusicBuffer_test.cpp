@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "foundation/ScratchDirectory.h"
+#include "foundation/threads/TimeSource.h"
 #include "media/sound/SoundTestSupport.h"
 #include "media/stream/MediaStreamTestSupport.h"
 #include "properties/events/BuiltInEvents.h"
@@ -89,36 +91,93 @@ TEST_F(MusicBufferTest, DownloadReportsConnectThenBufferedOnce)
     EXPECT_TRUE(buffer.GetContentID()->IsNull());
 }
 
-// Bytes no decoder plays fail the download, said once, with no buffered.
+// Bytes no decoder plays fail the download, said once, with no buffered:
+// read from a file at once, and as a download fast enough to count as
+// buffered before it ends (the bytes are judged part-way then). A lone frame
+// that gives no sound before bytes that are no frames plays no more than
+// the rest.
 TEST_F(MusicBufferTest, BytesThatDoNotDecodeAreAnErrorNeverBuffered)
 {
-    const CSoundBytes headerThenZeros = MpegHeaderThen(CSoundBytes(40000, 0));
-    const std::vector<std::string> files = {
-        std::string(headerThenZeros.begin(), headerThenZeros.end()),
+    const std::string text = "These are notes, not music.\n";
+    const std::vector<CSoundBytes> files = {
+        MpegHeaderThen(CSoundBytes(40000, 0)),
+        MpegHeaderThen(NoiseBytes(40000)),
+        SoundlessFrameThen(CSoundBytes(200000, 0), true),
+        SoundlessFrameThen(NoiseBytes(300000), true),
+        SoundlessFrameThen(CSoundBytes(200000, 0), false),
+        SoundlessFrameThen(NoiseBytes(300000), false),
+        CSoundBytes(text.begin(), text.end()),
         [] {
-            const CSoundBytes noise = MpegHeaderThen(NoiseBytes(40000));
-            return std::string(noise.begin(), noise.end());
+            const std::string mp4 = std::string(
+                                        "\0\0\0\x18"
+                                        "ftypmp42\0\0\0\0mp42isom",
+                                        24) +
+                                    std::string(40000, '\x11');
+            return CSoundBytes(mp4.begin(), mp4.end());
         }(),
-        "These are notes, not music.\n",
-        std::string("\0\0\0\x18"
-                    "ftypmp42\0\0\0\0mp42isom",
-                    24) +
-            std::string(40000, '\x11'),
     };
-    for (const std::string& bytes : files) {
-        CScratchDirectory scratch;
-        scratch.Write("music.mp3", bytes);
-        CMusicBuffer buffer;
-        buffer.AddListener(&m_First);
-        buffer.GetMediaStream().Open(scratch.TextOf("music.mp3"));
-        ASSERT_TRUE(Eventually([&] { return buffer.GetMediaStream().HasError(); }))
-            << bytes.size() << " " << buffer.GetMediaStream().IsComplete() << buffer.GetMediaStream().IsBuffered();
-        EXPECT_FALSE(buffer.GetMediaStream().WasBuffered());
-        buffer.GetMediaStream().Close();
-        EXPECT_EQ(Log(), (std::vector<std::string>{"first:27", "first:26"})) << bytes.substr(0, 8);
-        std::lock_guard<std::mutex> guard(m_LogLock);
-        m_Log.clear();
+    for (const bool downloaded : {false, true}) {
+        for (size_t file = 0; file < files.size(); ++file) {
+            SCOPED_TRACE(std::to_string(file) + (downloaded ? " downloaded" : " from a file"));
+            const CSoundBytes& bytes = files[file];
+            CScratchDirectory scratch;
+            CManualTimeSource time;
+            CFedSource source;
+            CMusicBuffer buffer(time);
+            CMediaStream& stream = buffer.GetMediaStream();
+            buffer.AddListener(&m_First);
+            if (!downloaded) {
+                scratch.Write("music.mp3", std::string(bytes.begin(), bytes.end()));
+                stream.Open(scratch.TextOf("music.mp3"));
+            } else {
+                // 16,000 bytes every 200 ms, five times what 128 kbit/s needs.
+                DownloadFrom(stream, source);
+                stream.Open(u"http://example.test/music.mp3");
+                constexpr size_t kPiece = 16000;
+                for (size_t at = 0; at < bytes.size() && !stream.HasError(); at += kPiece) {
+                    const size_t end = std::min(bytes.size(), at + kPiece);
+                    source.Feed(CSoundBytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                            bytes.begin() + static_cast<std::ptrdiff_t>(end)));
+                    ASSERT_TRUE(Eventually(
+                        [&] { return stream.GetDownloaded() == static_cast<int32_t>(end) || stream.HasError(); }));
+                    EXPECT_FALSE(stream.WasBuffered()) << "after " << end << " bytes";
+                    time.AdvanceMilliseconds(200);
+                }
+                source.End();
+            }
+            ASSERT_TRUE(Eventually([&] { return stream.HasError(); }));
+            EXPECT_FALSE(stream.WasBuffered());
+            stream.Close();
+            EXPECT_EQ(Log(), (std::vector<std::string>{"first:27", "first:26"}));
+            std::lock_guard<std::mutex> guard(m_LogLock);
+            m_Log.clear();
+        }
     }
+}
+
+// A real music fed the same way counts as buffered part-way, as it plays.
+TEST_F(MusicBufferTest, AMusicDownloadedFastEnoughIsBufferedBeforeItEnds)
+{
+    const CSoundBytes tone = MakeTone(ETone::Mp3, 4);
+    CManualTimeSource time;
+    CFedSource source;
+    CMusicBuffer buffer(time);
+    CMediaStream& stream = buffer.GetMediaStream();
+    buffer.AddListener(&m_First);
+    DownloadFrom(stream, source);
+    stream.Open(u"http://example.test/music.mp3");
+    constexpr size_t kPiece = 16000;
+    for (size_t at = 0; at < tone.size() / 2; at += kPiece) {
+        source.Feed(CSoundBytes(tone.begin() + static_cast<std::ptrdiff_t>(at),
+                                tone.begin() + static_cast<std::ptrdiff_t>(at + kPiece)));
+        ASSERT_TRUE(Eventually([&] { return stream.GetDownloaded() == static_cast<int32_t>(at + kPiece); }));
+        time.AdvanceMilliseconds(200);
+    }
+    ASSERT_TRUE(Eventually([&] { return stream.IsBuffered(); }));
+    EXPECT_FALSE(stream.IsComplete());
+    source.End();
+    stream.Close();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"first:27", "first:25"}));
 }
 
 TEST_F(MusicBufferTest, ListenerRemovedDuringAWalkIsSkippedAndTheOthersHearOnce)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -175,6 +176,26 @@ inline CSoundBytes MakeTone(ETone kind, int seconds = 1)
 inline CSoundBytes MpegHeaderThen(const CSoundBytes& rest)
 {
     CSoundBytes bytes = {0xFF, 0xFB, 0x90, 0x64};
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+// An ID3 tag and one 417-byte MPEG-1 layer III frame (128 kbit/s, 44.1 kHz)
+// that gives no sound, then the bytes given: as an encoder writes it, its
+// information frame ("Info" where decoders look for it, which they pass
+// over); or the same bytes with the tag elsewhere, a frame of all-zero side
+// information, which decodes to silence. Either way the only frame there is.
+inline CSoundBytes SoundlessFrameThen(const CSoundBytes& rest, bool infoTagRead)
+{
+    CSoundBytes bytes = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+    CSoundBytes frame(417, 0);
+    const uint8_t header[] = {0xFF, 0xFB, 0x90, 0x64};
+    std::copy(std::begin(header), std::end(header), frame.begin());
+    // After the 32 bytes of a stereo frame's side information, or within them.
+    const size_t at = infoTagRead ? 36 : 21;
+    const char tag[] = "Info";
+    std::copy(tag, tag + 4, frame.begin() + static_cast<std::ptrdiff_t>(at));
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
     bytes.insert(bytes.end(), rest.begin(), rest.end());
     return bytes;
 }

@@ -60,7 +60,11 @@ public:
             return false;
         // The library looks at the last bytes for a tag and the size; a stream
         // whose end is not known yet (a download) must not be looked at there.
-        const long peek = reader.HasReliableEnd() ? 0 : MPG123_NO_PEEK_END;
+        // Nor can the library seek ahead in it to check that the first frame
+        // it finds is followed by another, as it does in a file: a small
+        // buffer lets it, so that a lone frame before bytes that are no
+        // frames (zeros, noise) opens no more than it does in a file.
+        const long peek = reader.HasReliableEnd() ? 0 : MPG123_NO_PEEK_END | MPG123_SEEKBUFFER;
         mpg123_param(m_Handle, MPG123_ADD_FLAGS, MPG123_QUIET | peek, 0);
         // Only 16-bit output, at whatever standard rate the stream has.
         mpg123_format_none(m_Handle);
