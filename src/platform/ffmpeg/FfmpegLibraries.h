@@ -3,10 +3,10 @@
 // includes this.
 //
 // The program is not linked with FFmpeg: its libraries (and the hundred and
-// thirty they bring along) are loaded when the first video opens, so that a
-// start that plays none does not wait for them; libavdevice (eighty more)
-// only when a capture device opens. Every call goes through the table of
-// functions the loading fills.
+// thirty they bring along) are loaded when the first video opens, or ahead
+// on a thread of their own (MediaLibraryPreload.h), so that a start does not
+// wait for them; libavdevice (eighty more) only when a capture device opens.
+// Every call goes through the table of functions the loading fills.
 #pragma once
 
 extern "C" {

@@ -1,7 +1,6 @@
 #include "platform/ffmpeg/FfmpegVideoBackend.h"
 
 #include <gtest/gtest.h>
-#include <link.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -15,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "LoadedLibrary.h"
 #include "StalledRead.h"
 #include "WaitUntil.h"
 #include "foundation/RecordingLog.h"
@@ -167,23 +167,6 @@ TEST_F(FfmpegVideoBackend, CamWithoutADeviceFailsLogsAndNotifies)
     EXPECT_EQ(log.GetEntries()[0].text, u"CVideoDirectShow::Load ( cam ): no capture device opens");
     EXPECT_EQ(log.GetEntries()[1].text.rfind(u"CVideoDirectShow::Load ( cam ): /nonexistent/video0: ", 0), 0u)
         << CString(log.GetEntries()[1].text).ToUtf8();
-}
-
-// Whether a library whose file name holds the text is loaded in this process.
-bool LibraryLoaded(const char* name)
-{
-    struct CSearch {
-        const char* name;
-        bool found;
-    } search{name, false};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            auto* s = static_cast<CSearch*>(data);
-            s->found = s->found || (info->dlpi_name && std::strstr(info->dlpi_name, s->name));
-            return 0;
-        },
-        &search);
-    return search.found;
 }
 
 // libavdevice and the eighty libraries it brings are loaded for a capture
