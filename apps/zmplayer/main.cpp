@@ -19,6 +19,7 @@
 #include "platform/FileLogComponent.h"
 #include "platform/FileRegistryStore.h"
 #include "platform/FontconfigFontLookup.h"
+#include "platform/MediaLibraryPreload.h"
 #include "platform/XdgDesktopLauncher.h"
 #include "platform/gl/HeadlessGLStrings.h"
 #include "platform/services/DesktopPlayerServices.h"
@@ -41,6 +42,10 @@ int main(int argc, char** argv)
     // Before any other thread starts: the termination signals are taken on
     // a thread of their own, which closes the frames the normal way.
     BlockTerminationSignals();
+    // FFmpeg's and libcurl's libraries load while the program sets up; a
+    // player plays its first frame only once they are in (loaded by a first
+    // video, they would hold back the frames playing then).
+    StartPreloadingMediaLibraries();
     // Each argument stays one, whatever blanks or quotes a file name holds.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     // Every thread's entries (load errors, scripts' output) go to the user's

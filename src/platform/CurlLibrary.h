@@ -1,7 +1,7 @@
-// libcurl, opened with the first web exchange rather than with the program:
-// it brings two dozen libraries of its own (TLS, Kerberos, LDAP, SSH...),
-// whose loading and linking a start that never reaches the web would pay
-// before main runs.
+// libcurl, opened with the first web exchange (or ahead, on a thread of its
+// own: MediaLibraryPreload.h) rather than with the program: it brings two
+// dozen libraries of its own (TLS, Kerberos, LDAP, SSH...), whose loading and
+// linking the start would otherwise pay before main runs.
 #pragma once
 
 #include <curl/curl.h>

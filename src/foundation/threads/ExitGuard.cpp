@@ -55,12 +55,18 @@ CRunningThreadMark::CRunningThreadMark()
 {
     g_Running.fetch_add(1);
     t_Marked = true;
+}
+
+void CRunningThreadMark::ArmExitCheck()
+{
     ThisThreadsHook().armed = g_Installed.load();
+    m_Armed = true;
 }
 
 CRunningThreadMark::~CRunningThreadMark()
 {
-    ThisThreadsHook().armed = false;
+    if (m_Armed)
+        ThisThreadsHook().armed = false;
     t_Marked = false;
     g_Running.fetch_sub(1);
 }

@@ -20,13 +20,23 @@
 void InstallExitGuard();
 
 // Held by each thread of ours for as long as it runs (CThread's start routine
-// holds one); a thread that calls exit() keeps it.
+// holds one); a thread that calls exit() keeps it. Made, it counts the
+// thread; ArmExitCheck then readies the check for an exit() called on this
+// thread. That registers a thread-local destructor, which takes the dynamic
+// loader's lock, held for as long as a library loads elsewhere (a second for
+// FFmpeg's on a busy machine): a thread arms it only once its starter has
+// gone on, never while a Start waits for it.
 class CRunningThreadMark {
 public:
     CRunningThreadMark();
     ~CRunningThreadMark();
     CRunningThreadMark(const CRunningThreadMark&) = delete;
     CRunningThreadMark& operator=(const CRunningThreadMark&) = delete;
+
+    void ArmExitCheck();
+
+private:
+    bool m_Armed = false;
 };
 
 // Threads holding a mark, the calling one not counted.

@@ -115,15 +115,19 @@ void* CThread::StartRoutine(void* ticket)
     delete ticketPointer;
 
     // Counted as running from before Start returns until the end.
-    const CRunningThreadMark mark;
+    CRunningThreadMark mark;
     pthread_setname_np(pthread_self(), state->systemName.c_str());
-    EnsureThreadSignalStack();
     {
         std::unique_lock lock(state->mutex);
         state->threadId = static_cast<uint32_t>(gettid());
         state->changed.notify_all();
         state->changed.wait(lock, [&] { return state->released; });
     }
+    // Both register thread-local destructors, which wait for the dynamic
+    // loader's lock while a library loads elsewhere: done once Start has
+    // returned, so that the starter (the control thread) never waits for it.
+    mark.ArmExitCheck();
+    EnsureThreadSignalStack();
     const CCancellationScope cancellation(state->cancellation);
 
     uint32_t exitCode = 0;

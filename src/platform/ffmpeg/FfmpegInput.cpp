@@ -36,12 +36,6 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
     return AVERROR(EPERM);
 }
 
-void RegisterDevicesOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { Ffmpeg().avdevice_register_all(); });
-}
-
 }  // namespace
 
 int64_t CFfmpegInput::MaxFramePixels()
@@ -417,9 +411,8 @@ void CFfmpegInput::NoteOpenFailure(int error)
 
 int32_t CFfmpegInput::OpenCaptureDevice(const std::string& device)
 {
-    if (m_Context || device.empty() || !LoadFfmpeg())
+    if (m_Context || device.empty() || !LoadFfmpegDevices())
         return kVideoFail;
-    RegisterDevicesOnce();
     const AVInputFormat* v4l2 = Ffmpeg().av_find_input_format("video4linux2");
     if (!v4l2)
         return kVideoFail;

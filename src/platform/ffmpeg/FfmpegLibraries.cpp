@@ -25,6 +25,12 @@ const char* const kLibraries[] = {
     ZM_FFMPEG_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR),
     ZM_FFMPEG_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
     ZM_FFMPEG_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
+};
+// Capture devices only. libavdevice brings eighty libraries of its own (X,
+// sound servers, cameras): nearly half of the time FFmpeg's loading holds
+// the dynamic loader's lock, which every other thread's dlopen, thread-local
+// set-up and OpenGL shader compile waits for.
+const char* const kDeviceLibraries[] = {
     ZM_FFMPEG_SONAME("avdevice", LIBAVDEVICE_VERSION_MAJOR),
 };
 
@@ -56,6 +62,24 @@ bool LoadFfmpeg()
     static std::once_flag once;
     static bool loaded = false;
     std::call_once(once, [] { loaded = Load(); });
+    return loaded;
+}
+
+bool LoadFfmpegDevices()
+{
+    static std::once_flag once;
+    static bool loaded = false;
+    std::call_once(once, [] {
+        if (!LoadFfmpeg())
+            return;
+        const std::vector<void*> libraries = OpenSharedLibraries(kDeviceLibraries);
+        auto registerAll =
+            reinterpret_cast<decltype(&::avdevice_register_all)>(FindSharedSymbol(libraries, "avdevice_register_all"));
+        if (registerAll == nullptr)
+            return;
+        registerAll();
+        loaded = true;
+    });
     return loaded;
 }
 

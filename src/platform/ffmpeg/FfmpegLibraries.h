@@ -2,10 +2,11 @@
 // calls, and owning pointers for the library's objects. Only src/platform
 // includes this.
 //
-// The program is not linked with FFmpeg: its libraries (and the two hundred
-// they bring along) are loaded when the first video opens, so that a start
-// that plays none does not wait for them. Every call goes through the table
-// of functions the loading fills.
+// The program is not linked with FFmpeg: its libraries (and the hundred and
+// thirty they bring along) are loaded when the first video opens, or ahead
+// on a thread of their own (MediaLibraryPreload.h), so that a start does not
+// wait for them; libavdevice (eighty more) only when a capture device opens.
+// Every call goes through the table of functions the loading fills.
 #pragma once
 
 extern "C" {
@@ -35,7 +36,7 @@ extern "C" {
     F(av_read_frame) F(av_rescale) F(av_rescale_q) F(av_seek_frame) F(avcodec_align_dimensions2) \
     F(avcodec_alloc_context3) F(avcodec_default_get_buffer2) F(avcodec_find_decoder) \
     F(avcodec_flush_buffers) F(avcodec_free_context) F(avcodec_open2) F(avcodec_parameters_to_context) \
-    F(avcodec_receive_frame) F(avcodec_send_packet) F(avdevice_register_all) F(avformat_alloc_context) \
+    F(avcodec_receive_frame) F(avcodec_send_packet) F(avformat_alloc_context) \
     F(avformat_close_input) F(avformat_find_stream_info) F(avformat_open_input) F(avio_alloc_context) \
     F(avio_context_free) F(swr_alloc_set_opts2) F(swr_convert) F(swr_free) F(swr_get_out_samples) \
     F(swr_init) F(sws_freeContext) F(sws_getCachedContext) F(sws_scale) \
@@ -52,6 +53,9 @@ struct CFfmpegFunctions {
 // of the functions is missing (every later call answers the same). Each way
 // in to the library (opening a source) asks this first.
 bool LoadFfmpeg();
+// LoadFfmpeg, then libavdevice with its input devices registered, once; false
+// when either is missing. A capture device's open asks this first.
+bool LoadFfmpegDevices();
 
 // The functions, filled once LoadFfmpeg has said true.
 const CFfmpegFunctions& Ffmpeg();

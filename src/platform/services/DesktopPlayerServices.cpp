@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "media/sound/SoundOutput.h"
+#include "platform/MediaLibraryPreload.h"
 #include "platform/SdlSoundOutput.h"
 #include "platform/dx7/GLDX7System.h"
 #include "platform/ffmpeg/FfmpegVideoBackend.h"
@@ -18,6 +19,8 @@
 #include "shell/builtin/BuiltInPresentation.h"
 
 namespace {
+
+constexpr int32_t kMediaLibraryWaitMs = 10000;
 
 void RegisterProcessServices(EGLSurfaceKind surface)
 {
@@ -54,6 +57,10 @@ void InstallDesktopSoundOutput()
 CPlayerContainerServices CreateDesktopPlayerServices(EGLSurfaceKind surface)
 {
     RegisterProcessServices(surface);
+    // The media libraries the program began loading at its start are in
+    // before a player plays a frame (bounded: a load that hangs costs the
+    // start that long, then the first video loads them).
+    WaitForPreloadedMediaLibraries(kMediaLibraryWaitMs);
     CPlayerContainerServices services;
     services.bundle.timeSource = &GetSystemTimeSource();
     services.bundle.renderContextFactory = ChooseAndCreateRenderContext;

@@ -3,12 +3,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
+#include "WaitUntil.h"
 #include "foundation/FunctionRunnable.h"
 #include "foundation/errors/ThreadException.h"
 #include "foundation/threads/Conditional.h"
+#include "foundation/threads/LoaderLock.h"
+#include "foundation/threads/SignalStack.h"
 #include "foundation/threads/Thread.h"
 
 namespace {
@@ -162,6 +167,45 @@ TEST(Thread, StartFailuresRaise)
     CThread once(&body, u"CController", 0, true);
     EXPECT_THROW(once.Start(), CThreadException);
     once.Join();
+}
+
+// A thread's start never waits for a library being loaded elsewhere: the
+// control thread starts the media threads while a video's first load brings
+// FFmpeg's libraries in. The new thread's own set-up (its exit check and
+// signal stack, as the crash handler enables them) may wait; Start does not.
+TEST(Thread, StartsWhileAnotherThreadLoadsALibrary)
+{
+    EnableThreadSignalStacks();
+    std::atomic<int32_t> runs{0};
+    CFunctionRunnable body([&](intptr_t) {
+        ++runs;
+        return 0;
+    });
+    CThread before(&body, u"CVideoLoad");
+    CThread during(&body, u"CVideoLoad");
+    std::atomic<bool> ready{false}, go{false}, started{false};
+    // Starts from a thread of the test's own, so that a Start held by the
+    // lock fails the test rather than hanging it. That thread has started
+    // one before, as a long-running starter has (its own first-use set-up
+    // is done).
+    std::thread starter([&] {
+        before.Start();
+        before.Join();
+        ready = true;
+        WaitUntil([&] { return go.load(); });
+        during.Start();
+        started = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return ready.load(); }));
+    {
+        CLoaderLockHeld held;
+        ASSERT_TRUE(WaitUntil([&] { return held.Inside(); }));
+        go = true;
+        EXPECT_TRUE(WaitUntil([&] { return started.load(); }, std::chrono::seconds(30)));
+    }
+    starter.join();
+    EXPECT_TRUE(during.Join(kGenerous));
+    EXPECT_EQ(runs, 2);
 }
 
 }  // namespace

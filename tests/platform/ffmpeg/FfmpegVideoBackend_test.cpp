@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
+#include "LoadedLibrary.h"
 #include "StalledRead.h"
 #include "WaitUntil.h"
 #include "foundation/RecordingLog.h"
@@ -165,6 +167,27 @@ TEST_F(FfmpegVideoBackend, CamWithoutADeviceFailsLogsAndNotifies)
     EXPECT_EQ(log.GetEntries()[0].text, u"CVideoDirectShow::Load ( cam ): no capture device opens");
     EXPECT_EQ(log.GetEntries()[1].text.rfind(u"CVideoDirectShow::Load ( cam ): /nonexistent/video0: ", 0), 0u)
         << CString(log.GetEntries()[1].text).ToUtf8();
+}
+
+// libavdevice and the eighty libraries it brings are loaded for a capture
+// device only: a file or a web video does without them, and the dynamic
+// loader's lock, which every other thread may need, is held that much less.
+// In a process of its own, which nothing else has loaded them into.
+TEST_F(FfmpegVideoBackend, OnlyACaptureDeviceBringsInTheDeviceLibrary)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto loadAFileThenACamera = [this] {
+        const bool played = MakePlayer()->Load(TextOf(media.Clip()));
+        const bool withFile = LibraryLoaded("libavdevice.so");
+        options.listCaptureDevices = [] { return std::vector<std::string>{"/nonexistent/video0"}; };
+        const bool camera = MakePlayer()->Load(u"cam");
+        const bool withCamera = LibraryLoaded("libavdevice.so");
+        std::fprintf(stderr, "played %d, device library %d, camera %d, device library %d\n", played, withFile, camera,
+                     withCamera);
+        std::exit(played && !withFile && !camera && withCamera ? 0 : 1);
+    };
+    EXPECT_EXIT(loadAFileThenACamera(), testing::ExitedWithCode(0),
+                "played 1, device library 0, camera 0, device library 1");
 }
 
 TEST_F(FfmpegVideoBackend, CaptureDevicesAreTheVideoCharacterDevicesByNumber)
