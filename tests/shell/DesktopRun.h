@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -223,6 +225,19 @@ inline std::string DesktopRunLogs(const CScratchDirectory& directory)
     for (const char* name : {"phases.log", "program.log", "run.log", "openbox.log"})
         logs += std::string("--- ") + name + "\n" + directory.Read(name);
     return "why:\n" + ReasonLines(logs) + logs;
+}
+
+// Copies a screenshot or log of the run out of its scratch folder, for a
+// look at what the run showed, only when ZM_TEST_KEEP names a folder to keep
+// them in: otherwise a test writes nothing outside its scratch folder.
+inline void KeepForALook(const CScratchDirectory& directory, const std::string& name, const std::string& as)
+{
+    const char* keep = std::getenv("ZM_TEST_KEEP");
+    if (keep == nullptr || *keep == '\0')
+        return;
+    std::error_code ignored;
+    std::filesystem::copy_file(directory.Of(name), std::filesystem::path(keep) / as,
+                               std::filesystem::copy_options::overwrite_existing, ignored);
 }
 
 // Milliseconds since midnight of a phase's time in phases.log ("HH:MM:SS.mmm"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "foundation/errors/Log.h"
 #include "foundation/errors/ZVException.h"
 #include "foundation/threads/SignalStack.h"
 #include "script/engine/ScriptMemoryCap.h"
@@ -274,6 +275,9 @@ bool CScriptRuntime::TakeTimeLimitStop(CScriptErrorRecord* report)
         return false;
     m_LimitReported = true;
     *report = m_LimitReport;
+    // Script errors reach the user only with the script debugger on: the
+    // log tells why a script stopped half way.
+    ZV_LOG(LOG_ALWAYS, u"SCRIPT: stopped at its time limit (%s, line %d)", report->file, report->line);
     return true;
 }
 

@@ -123,16 +123,31 @@ TEST(WorkerPool, CancelTakesBackAQueuedJobAndLeavesARunningOne)
 }
 
 // A pool made all at once has every thread before its first job runs, and
-// again after they ended idle.
+// again after they ended idle. A thread ends only once it has waited idle
+// for the whole idle time, so a count taken within that time of the submit
+// must find every thread; one taken later (a busy machine held the test up)
+// proves nothing, and the submit is made again once the threads have ended.
 TEST(WorkerPool, AllAtOnceMakesEveryThreadWithTheFirstJob)
 {
-    CWorkerPool pool(3, CString(u"PoolTest"), 20, true);
-    for (int round = 0; round < 2; ++round) {
+    constexpr int32_t kIdleMs = 20;
+    CWorkerPool pool(3, CString(u"PoolTest"), kIdleMs, true);
+    int counted = 0;  // the submits whose count came in time
+    for (int round = 0; round < 500 && counted < 3; ++round) {
+        ASSERT_TRUE(WaitUntil([&] { return pool.GetThreadCount() == 0; })) << "round " << round;
         std::atomic<bool> ran{false};
+        const auto before = std::chrono::steady_clock::now();
         pool.Submit([&] { ran = true; });
-        EXPECT_EQ(pool.GetThreadCount(), 3u) << "round " << round;
-        EXPECT_TRUE(WaitUntil([&] { return ran && pool.GetThreadCount() == 0; })) << "round " << round;
+        const size_t count = pool.GetThreadCount();
+        const bool inTime = std::chrono::steady_clock::now() - before < std::chrono::milliseconds(kIdleMs);
+        EXPECT_LE(count, 3u) << "round " << round;
+        if (inTime) {
+            EXPECT_EQ(count, 3u) << "round " << round;
+            ++counted;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return ran.load(); })) << "round " << round;
     }
+    if (counted == 0)
+        GTEST_SKIP() << "no submit and count took less than " << kIdleMs << " ms on this machine";
 }
 
 // With an idle time, the threads of a burst end once they have had nothing

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "foundation/RecordingLog.h"
 #include "foundation/errors/ZVException.h"
 #include "script/ScriptTestSupport.h"
 
@@ -132,6 +133,7 @@ bool CallSpin(CScriptCallArgs&)
 
 TEST_F(ScriptErrors, ARunawayScriptIsStoppedByTheTimeLimitAndTheNextScriptRuns)
 {
+    const CScopedRecordingLog log;
     engine.SetTimeLimit(std::chrono::milliseconds(200));
     EXPECT_FALSE(engine.ExecuteScript(CString(u"loop.js"), CString(u"report('start');\nwhile (true) {}"), nullptr, 1));
     // A script cannot catch the stop.
@@ -152,7 +154,15 @@ TEST_F(ScriptErrors, ARunawayScriptIsStoppedByTheTimeLimitAndTheNextScriptRuns)
     EXPECT_EQ(sink.errors[2].file, u"inner.js");
     EXPECT_EQ(ReportedTexts(), std::vector<std::u16string>{u"start"});
     // The outer script's own loop was stopped within the same limit, and
-    // reported only once.
+    // reported only once. Each stop is logged: the user sees no error box
+    // unless the script debugger is on.
+    std::vector<std::u16string> logged;
+    for (const CLoggedEntry& entry : log.GetEntries())
+        if (entry.text.find(u"time limit") != std::u16string::npos)
+            logged.push_back(entry.text);
+    EXPECT_EQ(logged, (std::vector<std::u16string>{u"SCRIPT: stopped at its time limit (loop.js, line 2)",
+                                                   u"SCRIPT: stopped at its time limit (catch.js, line 1)",
+                                                   u"SCRIPT: stopped at its time limit (inner.js, line 1)"}));
 
     EXPECT_TRUE(engine.ExecuteScript(CString(u"next.js"), CString(u"report('next')"), nullptr, 1));
     EXPECT_EQ(ReportedTexts().back(), u"next");

@@ -23,8 +23,8 @@ using namespace std::chrono_literals;
 
 TEST(DesktopClosing, APresentationWithPendingLoadsAndABusyScriptClosesAndTheProgramEnds)
 {
-    if (!ToolsPresent("Xvfb import"))
-        GTEST_SKIP() << "Xvfb and ImageMagick's import are needed (packages xvfb, imagemagick)";
+    if (!ToolsPresent("Xvfb"))
+        GTEST_SKIP() << "Xvfb is needed (package xvfb)";
     CScratchDirectory directory;
     CLoopbackHttpServer server;
     server.Route("/silent.xml", [&](const CReceivedRequest&, CReplyChannel&) { server.WaitForGate(600s); });
@@ -35,7 +35,11 @@ TEST(DesktopClosing, APresentationWithPendingLoadsAndABusyScriptClosesAndTheProg
         silent +
         u"'); docs.push(d); }\n"
         u"output('loads pending');\n"
-        u"function onUpdate() { var end = Date.now() + 20; while (Date.now() < end) {} }\n";
+        u"var frames = 0;\n"
+        u"function onUpdate() {\n"
+        u"  if (++frames == 10) output('busy');\n"
+        u"  var end = Date.now() + 20; while (Date.now() < end) {}\n"
+        u"}\n";
     const std::vector<uint8_t> show = tracetest::ScriptedPresentation({script.c_str()});
     std::ofstream(directory.Of("show.zm"), std::ios::binary)
         .write(reinterpret_cast<const char*>(show.data()), static_cast<std::streamsize>(show.size()));
@@ -44,14 +48,14 @@ TEST(DesktopClosing, APresentationWithPendingLoadsAndABusyScriptClosesAndTheProg
                                   "\"$1\" \"$PWD/show.zm\" -i -w 640 -h 400 2>>program.log & program=$!\n"
                                   "wait_window 'show.zm - Zevro Player 3' 150\n"
                                   "wait_line \"$log\" 'loads pending' 60\n"
-                                  "sleep 2; import -window root pending.png\n"
+                                  // Closed while the script is busy frame after frame.
+                                  "wait_line \"$log\" busy 60\n"
                                   "close_window 'show.zm - Zevro Player 3' \"$2\" $program\n");
     std::string output;
     const std::string command =
         DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
     EXPECT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
     server.OpenGate();
-    RunShell("cp '" + directory.Of("pending.png") + "' desktop_closing_pending.png");
     const std::string phases = directory.Read("phases.log");
     EXPECT_NE(directory.Read("state/zmplayer/zmplayer.log").find("loads pending"), std::string::npos)
         << DesktopRunLogs(directory);

@@ -59,9 +59,9 @@ TEST(DesktopFailedOpen, ABrokenFileDroppedOnAPlayingPresentationTakesItsTitleAnd
                                                          X11_DROP_FILE_PATH + " '" + address + "'");
     std::string output;
     ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
-    // Kept beside the test program for a look: the error screen after the drop.
-    RunShell("cp '" + directory.Of("dropped.png") + "' desktop_failed_drop.png");
-    RunShell("cp '" + directory.Of(kLog) + "' desktop_failed_open.log");
+    // Kept for a look (ZM_TEST_KEEP): the error screen after the drop.
+    KeepForALook(directory, "dropped.png", "desktop_failed_drop.png");
+    KeepForALook(directory, kLog, "desktop_failed_open.log");
     EXPECT_EQ(output, "titled Zevro Player 3\n") << DesktopRunLogs(directory);
 
     const std::regex timed(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} .*)");

@@ -110,8 +110,8 @@ TEST(DesktopFocus, TheProgramPausesWithoutTheInputAndItsScriptsSeeKeysAsTheyAre)
         directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + X11_KEY_PATH);
     std::string output;
     ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
-    // Kept beside the test program for a look: the other program in front.
-    RunShell("cp '" + directory.Of("away.png") + "' desktop_focus_away.png");
+    // Kept for a look (ZM_TEST_KEEP): the other program in front.
+    KeepForALook(directory, "away.png", "desktop_focus_away.png");
     const std::vector<std::string> lines = ScriptLines(directory.Read("script.log"));
     std::string all;
     for (const std::string& line : lines)

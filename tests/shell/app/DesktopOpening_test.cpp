@@ -71,7 +71,7 @@ TEST(DesktopOpening, AnHttpAddressPlaysItsScriptWritesToTheLogAndADropOnThePictu
                                   "close_window \"$title\" \"$closer\" $program\n");
     std::string output;
     ASSERT_EQ(RunShell(DesktopCommand(directory), &output), 0) << output << DesktopRunLogs(directory);
-    RunShell("cp '" + directory.Of("dropped.png") + "' desktop_dropped.png");
+    KeepForALook(directory, "dropped.png", "desktop_dropped.png");
     EXPECT_EQ(output, "") << DesktopRunLogs(directory);
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].target, "/show.zm");
@@ -114,8 +114,8 @@ TEST(DesktopOpening, WhatCannotOpenShowsTheErrorScreenWithItsCodeAndCtrlOStillOp
                         "echo \"errors $(grep -c 'Error shown 0x800438BB' $log)\"\n");
     std::string output;
     ASSERT_EQ(RunShell(DesktopCommand(directory), &output), 0) << output << DesktopRunLogs(directory);
-    RunShell("cp '" + directory.Of("shot1.png") + "' desktop_error_screen.png");
-    RunShell("cp '" + directory.Of("dialog1.png") + "' desktop_error_screen_open_dialog.png");
+    KeepForALook(directory, "shot1.png", "desktop_error_screen.png");
+    KeepForALook(directory, "dialog1.png", "desktop_error_screen_open_dialog.png");
     std::istringstream lines(output);
     std::vector<std::string> words;
     for (std::string word; lines >> word;)
@@ -198,7 +198,7 @@ TEST(DesktopOpening, AFolderWhoseNameDecodesToAnotherOneOpensWhatWasChosen)
                                   "grep -o '[a-z]* read [^ ]*' $log\n");
     std::string output;
     ASSERT_EQ(RunShell(DesktopCommand(directory), &output), 0) << output << DesktopRunLogs(directory);
-    RunShell("cp '" + directory.Of("decoy.png") + "' desktop_decoy_folder.png");
+    KeepForALook(directory, "decoy.png", "desktop_decoy_folder.png");
     EXPECT_EQ(output, "chosen read <own></own>\n") << DesktopRunLogs(directory);
 }
 
@@ -224,7 +224,7 @@ TEST(DesktopOpening, APresentationRedirectedToAnotherOriginPlaysAsThatOrigins)
                                   "grep -o '[a-z]* read [^ ]*' $log\n");
     std::string output;
     ASSERT_EQ(RunShell(DesktopCommand(directory), &output), 0) << output << DesktopRunLogs(directory);
-    RunShell("cp '" + directory.Of("redirect.png") + "' desktop_redirect.png");
+    KeepForALook(directory, "redirect.png", "desktop_redirect.png");
     EXPECT_EQ(output, "redirected read nothing\n") << DesktopRunLogs(directory);
     ASSERT_EQ(first.Requests().size(), 1u);
     EXPECT_EQ(first.Requests()[0].target, "/redir");

@@ -108,8 +108,9 @@ TEST(DesktopReplacing, APresentationWaitingWhenAnotherIsOpenedEndsAndTheOtherPla
                               std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + STALLED_FILE_PATH);
         EXPECT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory) << directory.Read("zm.log");
         const std::string log = directory.Read("zm.log");
-        if (!row.wait.empty())
+        if (!row.wait.empty()) {
             EXPECT_EQ(log.find("old after"), std::string::npos) << log;
+        }
         EXPECT_EQ(log.find("given up") != std::string::npos, row.givenUp) << log;
         std::string openMs = directory.Read("open_ms");
         openMs = openMs.substr(0, openMs.find('\n'));

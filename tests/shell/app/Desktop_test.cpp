@@ -109,8 +109,8 @@ TEST(Desktop, WithNoArgumentTheProgramPlaysItsBuiltInPresentation)
         DesktopRunCommand(directory.Path().string(), std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
     std::string output;
     ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
-    // Kept beside the test program for a look.
-    RunShell("cp '" + directory.Of("window.png") + "' desktop_builtin_window.png");
+    // Kept for a look (ZM_TEST_KEEP).
+    KeepForALook(directory, "window.png", "desktop_builtin_window.png");
     EXPECT_GT(std::atoi(output.c_str()), 3) << output;
 }
 
@@ -160,7 +160,7 @@ TEST(Desktop, AStartWithoutADisplayIsNoCrashAndLeavesEarlierReportsForOneWithADi
     const std::string command = DesktopRunCommand(folder, std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH);
     output.clear();
     EXPECT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
-    RunShell("cp '" + directory.Of("report.png") + "' desktop_pending_report.png");
+    KeepForALook(directory, "report.png", "desktop_pending_report.png");
     EXPECT_EQ(dumps(), "");
 }
 

@@ -110,8 +110,9 @@ TEST_F(MainFrameRestarting, CtrlREndsTheRunWhateverItsScriptWaitsForAndPlaysTheP
         // A script whose load was aborted went no further (a box's script
         // may, or may not yet, when the restart comes). Nothing was given up,
         // at the restarts or the close.
-        if (!row.wait.starts_with(u"alert"))
+        if (!row.wait.starts_with(u"alert")) {
             EXPECT_EQ(Requests("/after"), afterBefore);
+        }
         EXPECT_FALSE(LoggedGiveUp(log));
     }
 }

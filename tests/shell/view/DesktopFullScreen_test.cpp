@@ -94,7 +94,7 @@ TEST(DesktopFullScreen, F11CoversTheScreenAsAFullStartDoesAndEscPutsTheWindowBac
                           std::string(ZMPLAYER_PATH) + " " + X11_CLOSE_WINDOW_PATH + " " + X11_KEY_PATH, "1280x800x24");
     std::string output;
     ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
-    RunShell("cp '" + directory.Of("full.png") + "' desktop_full_screen.png");
+    KeepForALook(directory, "full.png", "desktop_full_screen.png");
     EXPECT_EQ(output, "full 1\nback 1\nfull 2\nback 2\nfull 3\nback 3\nstarted full\n")
         << output << DesktopRunLogs(directory);
     // The picture reaches from the screen's top to its bottom: no black band

@@ -54,7 +54,7 @@ TEST(DesktopViewModes, FullScreenAndBackKeepThePictureAndTheProgramStillClosesCl
     std::string output;
     ASSERT_EQ(RunShell(command, &output), 0) << output << DesktopRunLogs(directory);
     for (const char* step : {"normal", "full", "back", "again"})
-        RunShell("cp '" + directory.Of(std::string(step) + ".png") + "' desktop_view_mode_" + step + ".png");
+        KeepForALook(directory, std::string(step) + ".png", "desktop_view_mode_" + std::string(step) + ".png");
     std::istringstream lines(output);
     int steps = 0;
     for (std::string name; lines >> name;) {
