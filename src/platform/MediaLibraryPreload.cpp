@@ -29,10 +29,11 @@ public:
             m_Started = true;
         }
         try {
-            // Detached: it ends by itself, and nothing joins it.
-            auto* thread = new CThread(this, u"MediaLibraries");
-            thread->Start();
-            thread->Detach();
+            // Detached: it ends by itself, and nothing joins it. Kept, as
+            // this object is, for the life of the process.
+            m_Thread = new CThread(this, u"MediaLibraries");
+            m_Thread->Start();
+            m_Thread->Detach();
         } catch (...) {
             End();  // the first use loads them instead
         }
@@ -58,6 +59,7 @@ private:
     std::condition_variable m_Ended;
     bool m_Started = false;
     bool m_Done = false;
+    CThread* m_Thread = nullptr;
 };
 
 // Never destroyed, nor its thread's object: the load may outlast main.

@@ -279,8 +279,16 @@ void CVideo::Restart()
 
 void CVideo::Play()
 {
-    if (m_Buffer)
-        m_Buffer->GetMedia().Play();
+    if (!m_Buffer)
+        return;
+    // A play once the load failed has nothing to play: it is told so, each
+    // time, or a script waiting for its end would wait for ever. A play
+    // made before the failure has the failure's own.
+    if (m_Buffer->GetMedia().GetBackend().HasFailed()) {
+        OnMediaError(CString(u"refused: its load failed"));
+        return;
+    }
+    m_Buffer->GetMedia().Play();
 }
 
 void CVideo::Pause()

@@ -267,6 +267,21 @@ TEST_F(VideoTest, NoUpdateWhileDetachedInactiveOrAfterAFailedLoad)
     EXPECT_EQ(buffer.GetUpdateCount(), 0);
 }
 
+TEST_F(VideoTest, EveryPlayOfAVideoWhoseLoadFailedIsToldAnError)
+{
+    script->renderResult = kVideoFail;
+    CVideo& video = Make();
+    video.AddSink();
+    EXPECT_EQ(video.LoadFrom(u"/media/missing.avi"), 0);
+    for (int i = 0; i < 3; ++i)
+        video.Play();
+    const std::vector<CEvent> posted = host.Posted();
+    // The load's failure, then one for each play: each to the video and to the root.
+    ASSERT_EQ(posted.size(), 8u);
+    for (const CEvent& event : posted)
+        EXPECT_EQ(event.GetId(), kEventOnMediaError);
+}
+
 TEST_F(VideoTest, PlayThenSeekRunInQueueOrder)
 {
     CVideo& video = Make();
