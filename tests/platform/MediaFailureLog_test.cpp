@@ -303,7 +303,7 @@ TEST_F(MediaFailureLog, ALoadWhoseRunEndsIsCancelledNotFailed)
             std::shared_ptr<CMediaLoads> loads;
             {
                 const CCancellationScope scope(run);
-                loads = std::make_shared<CMediaLoads>();
+                loads = CMediaLoads::Make();
             }
             CScopedRecordingLog log;
             CHeard heard;
