@@ -76,7 +76,7 @@ struct CWorkerPool::CState : std::enable_shared_from_this<CWorkerPool::CState> {
         running.erase(entry);
         ended.notify_all();
         // A job that waited for its key's room may go now.
-        if (!queue.empty())
+        if (FirstStartableLocked() != queue.end())
             queued.notify_all();
     }
 
@@ -183,6 +183,7 @@ uint64_t CWorkerPool::Submit(Job job, const std::string& key)
     state.ReapRetired(false);
     uint64_t ticket;
     std::vector<CWorker*> made;
+    bool wake = false;
     {
         std::lock_guard lock(state.lock);
         if (state.allAtOnce && state.workers.empty() && !state.ending) {
@@ -192,6 +193,11 @@ uint64_t CWorkerPool::Submit(Job job, const std::string& key)
             }
         }
         ticket = state.nextTicket++;
+        // Only a job that may start now is worth an idle thread's wake-up: one
+        // that waits for its key's room is started when a job of that key ends.
+        // A wake-up in vain costs the submitter (the control thread making
+        // hundreds of loads) the pool's lock and, on a busy machine, the processor.
+        wake = state.idle > 0 && state.HasRoomLocked(key);
         state.queue.push_back(CState::CQueued{ticket, key, std::move(job)});
         if (made.empty()) {
             if (CWorker* added = state.AddWorkerIfNeededLocked())
@@ -213,7 +219,8 @@ uint64_t CWorkerPool::Submit(Job job, const std::string& key)
             throw CThreadException(failure);
         }
     }
-    state.queued.notify_one();
+    if (wake)
+        state.queued.notify_one();
     return ticket;
 }
 

@@ -172,27 +172,32 @@ TEST(WorkerPool, IdleThreadsEndAndComeBackWithWork)
 
 // With a limit per key, a key's jobs past the limit wait while a later job
 // of another key runs at once: a server that never answers holds back only
-// its own loads; once its jobs end, the rest of them run.
+// its own loads; once its jobs end, the rest of them run. Threads made all at
+// once wait idle beside the stuck jobs: the other key's job must wake one
+// (the waiting key's jobs wake none).
 TEST(WorkerPool, AKeysJobsPastItsLimitWaitAndOtherKeysGoFirst)
 {
-    CGate dead;
-    std::atomic<int> deadRan{0};
-    std::atomic<bool> goodRan{false};
-    CWorkerPool pool(4, CString(u"PoolTest"));
-    pool.SetPerKeyLimit(2);
-    for (int i = 0; i < 5; ++i)
-        pool.Submit(
-            [&] {
-                dead.Wait();
-                ++deadRan;
-            },
-            "http://dead:80");
-    ASSERT_TRUE(dead.WaitForWaiting(2));
-    pool.Submit([&] { goodRan = true; }, "http://good:80");
-    EXPECT_TRUE(WaitUntil([&] { return goodRan.load(); })) << "the other server's job, past five queued";
-    EXPECT_EQ(dead.Waiting(), 2) << "no more of one key at once than its limit";
-    dead.Open();
-    EXPECT_TRUE(WaitUntil([&] { return deadRan == 5; }));
+    for (const bool allAtOnce : {false, true}) {
+        SCOPED_TRACE(allAtOnce ? "threads made all at once" : "threads made as jobs come");
+        CGate dead;
+        std::atomic<int> deadRan{0};
+        std::atomic<bool> goodRan{false};
+        CWorkerPool pool(4, CString(u"PoolTest"), CWorkerPool::kKeepThreads, allAtOnce);
+        pool.SetPerKeyLimit(2);
+        for (int i = 0; i < 5; ++i)
+            pool.Submit(
+                [&] {
+                    dead.Wait();
+                    ++deadRan;
+                },
+                "http://dead:80");
+        ASSERT_TRUE(dead.WaitForWaiting(2));
+        pool.Submit([&] { goodRan = true; }, "http://good:80");
+        EXPECT_TRUE(WaitUntil([&] { return goodRan.load(); })) << "the other server's job, past five queued";
+        EXPECT_EQ(dead.Waiting(), 2) << "no more of one key at once than its limit";
+        dead.Open();
+        EXPECT_TRUE(WaitUntil([&] { return deadRan == 5; }));
+    }
 }
 
 // When no thread can be made, a pool without one refuses the job (it would
