@@ -94,8 +94,13 @@ CSoundSystem* CMusic::FindSoundSystem() const
 
 void CMusic::CloseStream()
 {
-    if (m_SoundSystem && m_StreamId != kNoStream)
+    if (m_SoundSystem && m_StreamId != kNoStream) {
+        // The close waits for the stream's read under way, which a starving
+        // download would hold for good.
+        CMusicBuffer* buffer = m_Buffer.Get();
+        const CMediaReadInterrupt interrupt(buffer ? &buffer->GetMediaStream() : nullptr);
         m_SoundSystem->CloseStream(m_StreamId);
+    }
     m_StreamId = kNoStream;
 }
 

@@ -99,6 +99,19 @@ void CMediaStream::ClearState()
     m_DataChanged.notify_all();
 }
 
+void CMediaStream::InterruptReads()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    ++m_ReadInterrupts;
+    m_DataChanged.notify_all();
+}
+
+void CMediaStream::ResumeReads()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    --m_ReadInterrupts;
+}
+
 void CMediaStream::Close()
 {
     Reset();
@@ -504,7 +517,7 @@ int32_t CMediaStream::Read(void* buffer, int32_t length)
             std::lock_guard<std::mutex> lock(m_Lock);
             // Past the downloaded bytes (a seek from the end) there is nothing
             // to wait for: the data there is not known yet.
-            if (m_Position > m_Downloaded)
+            if (m_Position > m_Downloaded || m_ReadInterrupts > 0)
                 return 0;
             starved = !IsComplete() && IsBuffered() && m_Downloaded - m_Position <= kStarvedAhead;
         }
@@ -513,9 +526,11 @@ int32_t CMediaStream::Read(void* buffer, int32_t length)
         std::unique_lock<std::mutex> lock(m_Lock);
         if (!IsBuffered()) {
             ResumeIfRoom();
-            m_DataChanged.wait(lock, [this] { return IsBuffered() || IsComplete() || HasError() || !m_Active; });
-            // Released by a failure or a close, not by data.
-            if (!IsBuffered() && !IsComplete())
+            m_DataChanged.wait(lock, [this] {
+                return IsBuffered() || IsComplete() || HasError() || !m_Active || m_ReadInterrupts > 0;
+            });
+            // Released by a failure, a close or an interrupt, not by data.
+            if (m_ReadInterrupts > 0 || (!IsBuffered() && !IsComplete()))
                 return 0;
         }
         const int32_t count = std::clamp(m_Downloaded - m_Position, 0, length);

@@ -101,6 +101,12 @@ public:
     bool IsHeldBack();
     // Stops a download under way and empties the stream.
     virtual void Reset();
+    // Until as many ResumeReads came, every read answers 0 at once, one
+    // waiting for bytes included; the download goes on. Whoever joins a
+    // reader (a sound stream's decoding thread) interrupts its reads first:
+    // a starving download may never bring the bytes it waits for.
+    void InterruptReads();
+    void ResumeReads();
 
     virtual void OnBuffered();
     virtual void OnStarved();
@@ -203,7 +209,8 @@ private:
     int32_t m_WindowBytes = 0;  // the most the block may take
     double m_ByteRate = kRateNotMeasured;
     int32_t m_Length = kLengthUnknown;
-    bool m_Active = false;     // a download runs: readers may wait for it
+    bool m_Active = false;  // a download runs: readers may wait for it
+    int32_t m_ReadInterrupts = 0;
     bool m_Suspended = false;  // the download waits for room; no job runs
     CInputStream* m_Source = nullptr;
     // Past the window: the file (a ring of m_FileBytes, whole while m_Base is 0).
@@ -239,4 +246,24 @@ private:
     CConnectionFactory m_ConnectionFactory;
     std::unique_ptr<CURL> m_URL;
     std::shared_ptr<CMediaLoads> m_NextLoads;
+};
+
+// Interrupts a media stream's reads for its lifetime (none: nothing).
+class CMediaReadInterrupt {
+public:
+    explicit CMediaReadInterrupt(CMediaStream* stream) : m_Stream(stream)
+    {
+        if (m_Stream)
+            m_Stream->InterruptReads();
+    }
+    ~CMediaReadInterrupt()
+    {
+        if (m_Stream)
+            m_Stream->ResumeReads();
+    }
+    CMediaReadInterrupt(const CMediaReadInterrupt&) = delete;
+    CMediaReadInterrupt& operator=(const CMediaReadInterrupt&) = delete;
+
+private:
+    CMediaStream* m_Stream;
 };

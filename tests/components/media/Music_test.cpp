@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -411,6 +413,70 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MusicPlaybackTest, testing::Values(ETone::Mp3, E
                                                 : info.param == ETone::Ogg ? "Ogg"
                                                                            : "Wav");
                          });
+
+// The music on an output with a device's thread: each stream decodes on a
+// thread of its own, which a starving download holds in a read.
+class MusicOnADeviceTest : public MusicTest {
+protected:
+    void SetUp() override
+    {
+        MusicTest::SetUp();
+        m_System.reset();
+        SetSoundOutput(std::make_shared<CDeviceLikeOutput>());
+        m_System = std::make_unique<CSoundSystem>();
+        CreatePlayerInstanceRecord(CPlayerHost::kPlayerNumber)->soundSystem.store(m_System.get());
+    }
+};
+
+// Stopping a music whose download starves closes its stream at once: the
+// decoding thread waits for bytes that may never come, and the close, which
+// waits for that read, lets it go. The download goes on, and the music plays
+// again from the bytes held.
+TEST_F(MusicOnADeviceTest, ClosingAStreamWhoseDownloadStarvesReturnsAtOnce)
+{
+    const CSoundBytes sweep = MakeSweep(ETone::Mp3, kSweepSeconds);
+    CFedSource source;
+    CMusic* music = MakeMusic(11);
+    CMediaStream& stream = music->GetMusicBuffer()->GetMediaStream();
+    DownloadFrom(stream, source);
+    m_Scene->AddChild(music);
+    music->StartBuffering();
+    // Less than the stream's second decoded ahead; taken as buffered, as a
+    // fast enough download would be.
+    source.Feed(CSoundBytes(sweep.begin(), sweep.begin() + 20000));
+    ASSERT_TRUE(Eventually([&] { return stream.GetDownloaded() == 20000; }));
+    stream.OnBuffered();
+
+    // Plays until the decoding thread waits for bytes, then closes as told
+    // on another thread: whether that returned.
+    const auto closesAtOnce = [&](const std::function<void()>& close) {
+        music->Play();
+        m_Scene->Traverse(&m_Messenger);
+        EXPECT_NE(music->GetStreamId(), -1);
+        // The decoding thread read up to the last 10,000 bytes and waits.
+        EXPECT_TRUE(Eventually([&] { return !stream.IsBuffered(); }));
+        std::atomic<bool> closed{false};
+        std::thread closing([&] {
+            close();
+            m_Scene->Traverse(&m_Messenger);
+            closed = true;
+        });
+        const bool returned = Eventually([&] { return closed.load(); });
+        if (!returned)
+            source.End();  // lets the read go, so that the test ends
+        closing.join();
+        EXPECT_EQ(music->GetStreamId(), -1);
+        return returned;
+    };
+    EXPECT_TRUE(closesAtOnce([&] { music->Stop(); }));
+    EXPECT_TRUE(stream.IsDownloading());
+    EXPECT_EQ(stream.GetDownloaded(), 20000);
+    // Played again from the bytes held, and stopped again.
+    stream.OnBuffered();
+    EXPECT_TRUE(closesAtOnce([&] { music->Stop(); })) << "played again";
+    source.End();
+    stream.Close();
+}
 
 // A FIFO without a writer and a terminal would wait for ever; they fail at
 // once like a missing file.

@@ -1,6 +1,6 @@
 // What the sound tests share: WAVE files built in code, tone files made by
-// sox and ffmpeg, sources over bytes, and a fixture that runs a sound system
-// on a manual output.
+// sox and ffmpeg, sources over bytes, an output with a device's thread, and a
+// fixture that runs a sound system on a manual output.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -211,6 +212,37 @@ inline CSoundBytes NoiseBytes(size_t count)
     }
     return bytes;
 }
+
+// An output whose "device thread" is the test: it mixes when asked, and never
+// prepares, as a real device does not.
+class CDeviceLikeOutput : public ISoundOutput {
+public:
+    bool Open(const CSoundOutputFormat&, ISoundMixSource* source) override
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Source = source;
+        return true;
+    }
+    void Close() override
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Source = nullptr;
+    }
+    bool IsThreaded() const override { return true; }
+
+    std::vector<int16_t> Mix(int32_t frames)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        std::vector<int16_t> out(static_cast<size_t>(2 * frames), 0);
+        if (m_Source)
+            m_Source->Mix(out.data(), frames);
+        return out;
+    }
+
+private:
+    std::mutex m_Lock;
+    ISoundMixSource* m_Source = nullptr;
+};
 
 // A sound system over a manual output installed for the test.
 class CManualSoundTest : public ::testing::Test {

@@ -19,37 +19,6 @@ int16_t Scaled(int32_t sample)
     return static_cast<int16_t>((sample * kGain254) >> 16);
 }
 
-// An output whose "device thread" is the test: it mixes when asked, and never
-// prepares, as a real device does not.
-class CDeviceLikeOutput : public ISoundOutput {
-public:
-    bool Open(const CSoundOutputFormat&, ISoundMixSource* source) override
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Source = source;
-        return true;
-    }
-    void Close() override
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Source = nullptr;
-    }
-    bool IsThreaded() const override { return true; }
-
-    std::vector<int16_t> Mix(int32_t frames)
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        std::vector<int16_t> out(static_cast<size_t>(2 * frames), 0);
-        if (m_Source)
-            m_Source->Mix(out.data(), frames);
-        return out;
-    }
-
-private:
-    std::mutex m_Lock;
-    ISoundMixSource* m_Source = nullptr;
-};
-
 // Serves its first bytes, then blocks every read until opened.
 class CGatedSource : public CInputStream {
 public:
