@@ -24,7 +24,10 @@ TEST(MediaLibraryPreload, LoadsFfmpegAndCurlAheadOnceAndTellsWhenTheyAreIn)
         const bool ended = WaitForPreloadedMediaLibraries(static_cast<int32_t>(kTestPatience.count() * 1000));
         std::fprintf(stderr, "nothing to wait for %d, before %d, ended %d, FFmpeg %d, libcurl %d\n", nothingToWaitFor,
                      before, ended, LibraryLoaded("libavformat.so"), LibraryLoaded("libcurl.so"));
-        std::exit(0);
+        // At once, without the exit-time leak check: the loading thread may
+        // still be ending, its libraries' per-thread state (OpenSSL's) not
+        // yet given back.
+        std::_Exit(0);
     };
     EXPECT_EXIT(preload(), testing::ExitedWithCode(0), "nothing to wait for 1, before 0, ended 1, FFmpeg 1, libcurl 1");
 }
