@@ -114,13 +114,18 @@ int32_t CFfmpegVideoGraph::Render(std::unique_ptr<CFfmpegInput> input,
     if (result < 0)
         m_Failure = input->IsInterrupted() ? CString(u"the load was stopped") : input->GetFailure();
     else
-        result = Connect(std::move(input));
-    std::lock_guard<std::mutex> lock(m_BuildLock);
-    m_Building = nullptr;
+        result = Connect(input);
+    {
+        std::lock_guard<std::mutex> lock(m_BuildLock);
+        m_Building = nullptr;
+    }
+    // An input the load did not hand on goes only now: an abort reaches it
+    // through m_Building until then.
+    input.reset();
     return result < 0 ? result : kVideoOk;
 }
 
-int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput> input)
+int32_t CFfmpegVideoGraph::Connect(std::unique_ptr<CFfmpegInput>& input)
 {
     AVFormatContext* context = input->GetContext();
     if (input->IsInterrupted())

@@ -49,7 +49,9 @@ public:
 
 private:
     int32_t Render(std::unique_ptr<CFfmpegInput> input, const std::function<int32_t(CFfmpegInput&)>& open);
-    int32_t Connect(std::unique_ptr<CFfmpegInput> input);
+    // Takes the input only when it makes the streamer: one it fails keeps
+    // its place with the caller, which lets it go once no abort can reach it.
+    int32_t Connect(std::unique_ptr<CFfmpegInput>& input);
     // Why the source gives the renderer no picture.
     CString WhyNoPicture(const AVFormatContext* context, int videoIndex) const;
     int32_t SetTarget(int32_t state);
