@@ -78,7 +78,7 @@ CString MediaReasonOfCurrentFailure()
 
 bool IsCancelledFailure()
 {
-    if (const std::shared_ptr<CCancellation> current = CCancellation::Current(); current && current->IsCancelled())
+    if (CCancellation::IsCurrentCancelled())
         return true;
     try {
         throw;

@@ -40,6 +40,11 @@ struct CWorkerPool::CState : std::enable_shared_from_this<CWorkerPool::CState> {
         const auto found = keyRunning.find(key);
         return found == keyRunning.end() || found->second < perKeyLimit;
     }
+    // Lock held: the queued job of the ticket, or the end.
+    std::deque<CQueued>::iterator FindQueuedLocked(uint64_t ticket)
+    {
+        return std::find_if(queue.begin(), queue.end(), [&](const CQueued& job) { return job.ticket == ticket; });
+    }
     // Lock held: the oldest queued job that may start now, or the end.
     std::deque<CQueued>::iterator FirstStartableLocked()
     {
@@ -212,8 +217,7 @@ uint64_t CWorkerPool::Submit(Job job, const std::string& key)
         std::lock_guard lock(state.lock);
         // Without a thread the job would wait for ever: it is not taken.
         if (state.workers.empty()) {
-            const auto queued = std::find_if(state.queue.begin(), state.queue.end(),
-                                             [&](const CState::CQueued& entry) { return entry.ticket == ticket; });
+            const auto queued = state.FindQueuedLocked(ticket);
             if (queued != state.queue.end())
                 state.queue.erase(queued);
             throw CThreadException(failure);
@@ -259,8 +263,7 @@ bool CWorkerPool::CancelOrWait(uint64_t ticket, int32_t graceMs)
 {
     CState& state = *m_State;
     std::unique_lock lock(state.lock);
-    const auto queued = std::find_if(state.queue.begin(), state.queue.end(),
-                                     [&](const CState::CQueued& entry) { return entry.ticket == ticket; });
+    const auto queued = state.FindQueuedLocked(ticket);
     if (queued != state.queue.end()) {
         state.queue.erase(queued);
         return true;
@@ -293,8 +296,7 @@ bool CWorkerPool::Cancel(uint64_t ticket)
 {
     CState& state = *m_State;
     std::lock_guard lock(state.lock);
-    const auto queued = std::find_if(state.queue.begin(), state.queue.end(),
-                                     [&](const CState::CQueued& entry) { return entry.ticket == ticket; });
+    const auto queued = state.FindQueuedLocked(ticket);
     if (queued == state.queue.end())
         return false;
     state.queue.erase(queued);
@@ -375,14 +377,6 @@ size_t CWorkerPool::GetThreadCount() const
 size_t CWorkerPool::GetMaxThreads() const
 {
     return m_State->maxThreads;
-}
-
-bool CWorkerPool::IsPoolThread() const
-{
-    const std::shared_ptr<CThreadWatch> self = CThreadWatch::Current();
-    std::lock_guard lock(m_State->lock);
-    return std::any_of(m_State->workers.begin(), m_State->workers.end(),
-                       [&](const auto& worker) { return worker->watch == self; });
 }
 
 void CWorkerPool::CState::WorkerLoop(CWorker& worker)

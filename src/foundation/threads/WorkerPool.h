@@ -65,8 +65,6 @@ public:
     // The threads the pool has now (those that ended idle not counted).
     size_t GetThreadCount() const;
     size_t GetMaxThreads() const;
-    // Whether the calling thread is one of the pool's.
-    bool IsPoolThread() const;
 
 private:
     struct CState;
